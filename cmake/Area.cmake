@@ -1,0 +1,34 @@
+# glorp_area(<target> <dir> DEPS <libs...>)
+#
+# One library per area of the layout. Sources are every *.cpp under <dir>;
+# files ending in _test.cpp form the area's GoogleTest program, files ending
+# in _fuzz.cpp are fuzz targets and never part of the library.
+function(glorp_area target dir)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
+  set(srcs ${all})
+  list(FILTER srcs EXCLUDE REGEX "_(test|fuzz)\\.cpp$")
+  set(tests ${all})
+  list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
+
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${A_DEPS})
+    target_compile_definitions(${target} PUBLIC GLORP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${A_DEPS})
+    target_compile_definitions(${target} INTERFACE GLORP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  endif()
+
+  if(tests)
+    add_executable(${target}_tests ${tests})
+    target_link_libraries(${target}_tests PRIVATE ${target} GTest::gtest GTest::gmock GTest::gtest_main)
+    # Each test runs in its own process: the game's services and bus are
+    # process-wide, so no test sees another's state.
+    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "GLORP_TEST=1")
+  endif()
+endfunction()
