@@ -1,0 +1,75 @@
+#include "engine/component.h"
+
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/world.h"
+
+namespace engine {
+
+Component::Component() = default;
+
+// A copy starts fresh: not attached, not awake, no registered operations
+// (they are bound to the original; Awake registers them again).
+Component::Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
+
+Component::~Component() = default;
+
+Transform* Component::transform() const {
+  return gameObject_ ? gameObject_->transform() : nullptr;
+}
+
+bool Component::IsActiveAndEnabled() const {
+  return gameObject_ && enabled_ && awoken_ && !destroyed_ && gameObject_->activeInHierarchy();
+}
+
+void Component::SetEnabled(bool value) {
+  if (enabled_ == value) return;
+  enabled_ = value;
+  if (!gameObject_ || !awoken_ || destroyed_ || !gameObject_->activeInHierarchy()) return;
+  if (value && !enableCalled_) {
+    enableCalled_ = true;
+    OnEnable();
+    World::Get().QueueStart(this);
+  } else if (!value && enableCalled_) {
+    enableCalled_ = false;
+    OnDisable();
+  }
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+  return World::Get().StartRoutine(this, std::move(routine));
+}
+void Component::StopRoutine(RoutineHandle handle) { World::Get().StopRoutine(this, handle); }
+void Component::StopAllRoutines() { World::Get().StopAllRoutines(this); }
+
+void Component::RegisterMethod(std::string name, Method method) {
+  methods_[std::move(name)] = std::move(method);
+}
+
+void Component::RegisterMethod(std::string name, std::function<void()> method) {
+  methods_[std::move(name)] = [m = std::move(method)](const std::any&) { m(); };
+}
+
+bool Component::HasMethod(std::string_view name) const { return methods_.find(name) != methods_.end(); }
+
+bool Component::CallMethod(std::string_view name, const std::any& argument) {
+  auto it = methods_.find(name);
+  if (it == methods_.end()) return false;
+  Method m = it->second;  // the call may register or remove operations
+  m(argument);
+  return true;
+}
+
+void Component::Invoke(std::string name, float delay) {
+  World::Get().AddInvoke(this, std::move(name), delay, -1);
+}
+void Component::InvokeRepeating(std::string name, float delay, float period) {
+  World::Get().AddInvoke(this, std::move(name), delay, period);
+}
+void Component::CancelInvoke(std::string_view name) { World::Get().CancelInvoke(this, name, false); }
+void Component::CancelInvoke() { World::Get().CancelInvoke(this, {}, true); }
+bool Component::IsInvoking(std::string_view name) const {
+  return World::Get().IsInvoking(this, name);
+}
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+#pragma once
+// Components: the units of behaviour that live on scene objects. The world
+// calls their hooks; subclasses override the ones they need.
+//
+// Lifecycle: Awake runs inside AddComponent (or at first activation of an
+// inactive object), OnEnable on every activation, Start once before the
+// first Update (never inside the call that created the component), then
+// FixedUpdate / Update / LateUpdate each frame, OnDisable when deactivated
+// and OnDestroy when destroyed.
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <map>
+
+#include "engine/object.h"
+#include "engine/routine.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+
+class Component : public Object {
+ public:
+  using Method = std::function<void(const std::any& argument)>;
+
+  Component();
+  Component(const Component& other);
+  ~Component() override;
+
+  GameObject* gameObject() const { return gameObject_; }
+  Transform* transform() const;
+
+  // The enabled switch of the component itself.
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool value);
+  // Enabled, awake and on an object active in the hierarchy.
+  bool IsActiveAndEnabled() const;
+
+  // Routines of this component; they end when it is destroyed or its object
+  // is deactivated.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(RoutineHandle handle);
+  void StopAllRoutines();
+
+  // Operations callable by name (delayed calls, SendMessage, animation events).
+  void RegisterMethod(std::string name, Method method);
+  void RegisterMethod(std::string name, std::function<void()> method);
+  bool HasMethod(std::string_view name) const;
+  // Calls a registered operation; false when there is none of that name.
+  bool CallMethod(std::string_view name, const std::any& argument = {});
+
+  // Delayed calls of a registered operation, in scaled game time.
+  void Invoke(std::string name, float delay);
+  void InvokeRepeating(std::string name, float delay, float period);
+  void CancelInvoke(std::string_view name);
+  void CancelInvoke();
+  bool IsInvoking(std::string_view name) const;
+
+  // A copy of this component for Instantiate; nullptr when the type cannot
+  // be copied. Derive from Cloneable<T> to support it.
+  virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+
+ protected:
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void FixedUpdate() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationQuit() {}
+  // After a camera on the same object has rendered.
+  virtual void OnPostRender() {}
+
+ private:
+  friend class GameObject;
+  friend class World;
+
+  GameObject* gameObject_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since
+  bool destroyed_ = false;     // OnDestroy ran
+  std::map<std::string, Method, std::less<>> methods_;
+};
+
+// Gives a component type a Clone that copies it, for Instantiate.
+template <class Derived, class Base = Component>
+class Cloneable : public Base {
+ public:
+  using Base::Base;
+  std::unique_ptr<Component> Clone() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+};
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#include "engine/object.h"
+
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+struct Slot {
+  Object* object = nullptr;
+  std::uint32_t generation = 1;
+};
+
+// Main thread only, like every engine call.
+struct Registry {
+  std::vector<Slot> slots{Slot{}};  // index 0 is never handed out
+  std::vector<std::uint32_t> free;
+
+  ObjectId Add(Object* o) {
+    std::uint32_t index;
+    if (!free.empty()) {
+      index = free.back();
+      free.pop_back();
+    } else {
+      index = static_cast<std::uint32_t>(slots.size());
+      slots.push_back({});
+    }
+    slots[index].object = o;
+    return {index, slots[index].generation};
+  }
+
+  void Remove(ObjectId id) {
+    if (id.index == 0 || id.index >= slots.size()) return;
+    Slot& s = slots[id.index];
+    if (s.generation != id.generation) return;
+    s.object = nullptr;
+    if (++s.generation == 0) s.generation = 1;
+    free.push_back(id.index);
+  }
+};
+
+Registry& TheRegistry() {
+  static Registry* r = new Registry();  // never destroyed: objects may die during exit
+  return *r;
+}
+
+}  // namespace
+
+Object::Object() : id_(TheRegistry().Add(this)) {}
+Object::Object(std::string name) : id_(TheRegistry().Add(this)), name_(std::move(name)) {}
+Object::Object(const Object& other) : id_(TheRegistry().Add(this)), name_(other.name_) {}
+Object::~Object() { TheRegistry().Remove(id_); }
+
+bool Object::IsAlive(ObjectId id) { return Resolve(id) != nullptr; }
+
+Object* Object::Resolve(ObjectId id) {
+  auto& r = TheRegistry();
+  if (id.index == 0 || id.index >= r.slots.size()) return nullptr;
+  const Slot& s = r.slots[id.index];
+  return s.generation == id.generation ? s.object : nullptr;
+}
+
+}  // namespace engine

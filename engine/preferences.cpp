@@ -1,0 +1,162 @@
+#include "engine/preferences.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "engine/application.h"
+#include "engine/log.h"
+
+namespace engine {
+
+namespace {
+constexpr int kFormatVersion = 1;
+}
+
+Preferences& Preferences::Get() {
+  static Preferences* store = new Preferences(Application::DataPath() / "preferences.json");
+  return *store;
+}
+
+Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) { Load(); }
+
+void Preferences::Load() {
+  std::error_code ec;
+  if (!std::filesystem::exists(file_, ec)) return;
+  std::ifstream in(file_, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  try {
+    auto doc = nlohmann::json::parse(buffer.str());
+    if (!doc.is_object() || !doc.contains("entries") || !doc["entries"].is_object())
+      throw std::runtime_error("no entries");
+    for (const auto& [key, entry] : doc["entries"].items()) {
+      const std::string type = entry.at("type").get<std::string>();
+      if (type == "string") {
+        values_[key] = entry.at("value").get<std::string>();
+      } else if (type == "int") {
+        values_[key] = entry.at("value").get<int>();
+      } else if (type == "float") {
+        values_[key] = entry.at("value").get<float>();
+      } else {
+        throw std::runtime_error("unknown type " + type);
+      }
+    }
+  } catch (const std::exception& e) {
+    // Keep the damaged file for inspection; start with an empty store.
+    values_.clear();
+    auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+    std::filesystem::path kept = file_;
+    kept += ".damaged-" + std::to_string(stamp);
+    std::filesystem::rename(file_, kept, ec);
+    Log::Error("Preferences: " + file_.string() + " is unreadable (" + e.what() +
+               "); starting empty, the damaged file is kept as " + kept.string());
+  }
+}
+
+void Preferences::SetString(std::string_view key, std::string value) {
+  values_.insert_or_assign(std::string(key), std::move(value));
+  dirty_ = true;
+}
+
+std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::string(defaultValue);
+  if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+  return std::string(defaultValue);
+}
+
+void Preferences::SetInt(std::string_view key, int value) {
+  values_.insert_or_assign(std::string(key), value);
+  dirty_ = true;
+}
+
+int Preferences::GetInt(std::string_view key, int defaultValue) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  if (auto* i = std::get_if<int>(&it->second)) return *i;
+  return defaultValue;
+}
+
+void Preferences::SetFloat(std::string_view key, float value) {
+  values_.insert_or_assign(std::string(key), value);
+  dirty_ = true;
+}
+
+float Preferences::GetFloat(std::string_view key, float defaultValue) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  if (auto* f = std::get_if<float>(&it->second)) return *f;
+  return defaultValue;
+}
+
+bool Preferences::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void Preferences::DeleteKey(std::string_view key) {
+  auto it = values_.find(key);
+  if (it != values_.end()) {
+    values_.erase(it);
+    dirty_ = true;
+  }
+}
+
+void Preferences::DeleteAll() {
+  values_.clear();
+  dirty_ = true;
+}
+
+bool Preferences::Save() {
+  nlohmann::json entries = nlohmann::json::object();
+  for (const auto& [key, value] : values_) {
+    nlohmann::json e;
+    std::visit(
+        [&](const auto& v) {
+          using V = std::decay_t<decltype(v)>;
+          e["type"] = std::is_same_v<V, std::string> ? "string" : std::is_same_v<V, int> ? "int" : "float";
+          e["value"] = v;
+        },
+        value);
+    entries[key] = std::move(e);
+  }
+  nlohmann::json doc = {{"version", kFormatVersion}, {"entries", std::move(entries)}};
+  const std::string text = doc.dump(2);
+
+  std::error_code ec;
+  std::filesystem::create_directories(file_.parent_path(), ec);
+  std::filesystem::path tmp = file_;
+  tmp += ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    Log::Error("Preferences: cannot write " + tmp.string());
+    return false;
+  }
+  std::size_t written = 0;
+  while (written < text.size()) {
+    ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  bool ok = written == text.size() && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) {
+    std::filesystem::rename(tmp, file_, ec);
+    ok = !ec;
+  }
+  if (!ok) {
+    std::filesystem::remove(tmp, ec);
+    Log::Error("Preferences: saving " + file_.string() + " failed");
+    return false;
+  }
+  dirty_ = false;
+  return true;
+}
+
+}  // namespace engine

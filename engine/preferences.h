@@ -1,0 +1,44 @@
+#pragma once
+// The persistent key-value preference store: strings, ints and floats in
+// one file under the application-data folder, written atomically.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace engine {
+
+class Preferences {
+ public:
+  // The process-wide store, backed by "<data path>/preferences.json".
+  static Preferences& Get();
+
+  explicit Preferences(std::filesystem::path file);
+
+  void SetString(std::string_view key, std::string value);
+  std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+  void SetInt(std::string_view key, int value);
+  int GetInt(std::string_view key, int defaultValue = 0) const;
+  void SetFloat(std::string_view key, float value);
+  float GetFloat(std::string_view key, float defaultValue = 0) const;
+  bool HasKey(std::string_view key) const;
+  void DeleteKey(std::string_view key);
+  void DeleteAll();
+  // Writes pending changes: temporary file, flush, rename. False on failure
+  // (logged); the previous file is then left as it was.
+  bool Save();
+
+  const std::filesystem::path& File() const { return file_; }
+
+ private:
+  using Value = std::variant<std::string, int, float>;
+  void Load();
+
+  std::filesystem::path file_;
+  std::map<std::string, Value, std::less<>> values_;
+  bool dirty_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,582 @@
+#include "engine/world.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include "engine/application.h"
+#include "engine/camera.h"
+#include "engine/log.h"
+
+namespace engine {
+
+namespace {
+constexpr double kMaximumDeltaTime = 1.0 / 3.0;  // caps physics catch-up after a stall
+bool g_quitting = false;
+}  // namespace
+
+std::vector<GameObject*> Scene::GetRootGameObjects() const {
+  std::vector<GameObject*> out;
+  for (GameObject* go : World::Get().AllObjects())
+    if (go->scene() == this && !go->transform()->parent()) out.push_back(go);
+  return out;
+}
+
+World& World::Get() {
+  static World* world = new World();  // lives to process exit
+  return *world;
+}
+
+World::World() {
+  persistent_.name_ = "DontDestroyOnLoad";
+  persistent_.loaded_ = true;
+  auto first = std::make_unique<Scene>();
+  first->name_ = "Untitled";
+  first->loaded_ = true;
+  active_ = first.get();
+  scenes_.push_back(std::move(first));
+}
+
+void Application::Quit() { World::Get().Quit(); }
+bool Application::IsQuitting() { return g_quitting; }
+
+// ---- objects and components ----
+
+GameObject* World::NewObject(std::string name) {
+  objects_.push_back(std::unique_ptr<GameObject>(new GameObject(std::move(name))));
+  GameObject* go = objects_.back().get();
+  go->scene_ = active_;
+  return go;
+}
+
+std::vector<GameObject*> World::AllObjects() const {
+  std::vector<GameObject*> out;
+  out.reserve(objects_.size());
+  for (const auto& o : objects_)
+    if (o) out.push_back(o.get());
+  return out;
+}
+
+void World::Register(Component* c) { behaviours_.push_back(c); }
+
+void World::Unregister(Component* c) {
+  std::replace(behaviours_.begin(), behaviours_.end(), c, static_cast<Component*>(nullptr));
+  std::replace(pendingStart_.begin(), pendingStart_.end(), c, static_cast<Component*>(nullptr));
+  std::erase_if(cameras_, [c](Camera* cam) { return static_cast<Component*>(cam) == c; });
+  compactNeeded_ = true;
+}
+
+void World::QueueStart(Component* c) {
+  if (!c->started_) pendingStart_.push_back(c);
+}
+
+void World::Call(Component* c, void (Component::*hook)(), const char* hookName) {
+  try {
+    (c->*hook)();
+  } catch (const std::exception& e) {
+    Log::Error(std::string("Exception in ") + hookName + " of " + c->gameObject()->Name() + ": " +
+               e.what());
+  }
+}
+
+void World::RunPendingStarts() {
+  // Start may add components that need starting too: loop until settled.
+  while (!pendingStart_.empty()) {
+    std::vector<Component*> batch;
+    batch.swap(pendingStart_);
+    for (Component* c : batch) {
+      if (!c || c->started_ || c->destroyed_ || !c->IsActiveAndEnabled()) continue;
+      c->started_ = true;
+      Call(c, &Component::Start, "Start");
+    }
+  }
+}
+
+void World::RunPhase(void (Component::*hook)(), bool) {
+  const char* name = hook == &Component::Update         ? "Update"
+                     : hook == &Component::LateUpdate   ? "LateUpdate"
+                     : hook == &Component::FixedUpdate  ? "FixedUpdate"
+                                                        : "hook";
+  const std::size_t n = behaviours_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = behaviours_[i];
+    if (!c || !c->started_ || !c->IsActiveAndEnabled()) continue;
+    Call(c, hook, name);
+  }
+}
+
+// ---- frame loop ----
+
+void World::Step() {
+  int fps = Application::TargetFrameRate();
+  Step(fps > 0 ? 1.0f / static_cast<float>(fps) : 1.0f / 30.0f);
+}
+
+void World::Step(float unscaledDelta) {
+  if (unscaledDelta < 0) unscaledDelta = 0;
+  inFrame_ = true;
+  if (pendingLoad_) DoLoadScene(*std::exchange(pendingLoad_, std::nullopt));
+
+  ++Time::frameCount_;
+  Time::unscaledDelta_ = unscaledDelta;
+  Time::delta_ = unscaledDelta * Time::timeScale_;
+  Time::unscaledTime_ += unscaledDelta;
+  Time::time_ += Time::delta_;
+
+  RunPendingStarts();
+  FixedSteps();
+  RunPendingStarts();
+  RunPhase(&Component::Update);
+  ResumeRoutines(Phase::Update);
+  RunInvokes();
+  RunPendingStarts();
+  RunPhase(&Component::LateUpdate);
+
+  for (Camera* cam : std::vector<Camera*>(cameras_)) {
+    Component* camComponent = cam;
+    if (!Object::IsAlive(camComponent) || !camComponent->IsActiveAndEnabled()) continue;
+    GameObject* go = camComponent->gameObject();
+    for (std::size_t i = 0; i < go->components_.size(); ++i) {
+      Component* c = go->components_[i].get();
+      if (c->IsActiveAndEnabled()) Call(c, &Component::OnPostRender, "OnPostRender");
+    }
+  }
+
+  ResumeRoutines(Phase::EndOfFrame);
+  ProcessDestroys();
+  inFrame_ = false;
+  if (pendingLoad_) DoLoadScene(*std::exchange(pendingLoad_, std::nullopt));
+  if (compactNeeded_) Compact();
+}
+
+void World::FixedSteps() {
+  fixedAccumulator_ += std::min<double>(Time::delta_, kMaximumDeltaTime);
+  const float frameDelta = Time::delta_;
+  const float step = Time::fixedDelta_;
+  while (fixedAccumulator_ + 1e-9 >= step) {
+    fixedAccumulator_ -= step;
+    Time::inFixedStep_ = true;
+    Time::delta_ = step;
+    RunPhase(&Component::FixedUpdate, true);
+    ResumeRoutines(Phase::Fixed);
+    physicsStepped_.Emit();
+    Time::inFixedStep_ = false;
+    Time::delta_ = frameDelta;
+  }
+}
+
+std::int64_t World::Run(const RunOptions& options) {
+  using Clock = std::chrono::steady_clock;
+  std::int64_t frames = 0;
+  auto next = Clock::now();
+  const double start = Time::GameTime();
+  while (!quitRequested_) {
+    if (options.maxFrames >= 0 && frames >= options.maxFrames) break;
+    if (options.maxSeconds >= 0 && Time::GameTime() - start >= options.maxSeconds) break;
+    int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 30;
+    auto frameLength = std::chrono::duration<double>(1.0 / fps);
+    if (options.realTime) {
+      std::this_thread::sleep_until(next);
+      next += std::chrono::duration_cast<Clock::duration>(frameLength);
+    }
+    Step(static_cast<float>(frameLength.count()));
+    ++frames;
+  }
+  return frames;
+}
+
+void World::SetPaused(bool paused) {
+  paused_ = paused;
+  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+    Component* c = behaviours_[i];
+    if (!c || !c->IsActiveAndEnabled()) continue;
+    try {
+      c->OnApplicationPause(paused);
+    } catch (const std::exception& e) {
+      Log::Error(std::string("Exception in OnApplicationPause: ") + e.what());
+    }
+  }
+}
+
+void World::Quit() {
+  if (quitRequested_) return;
+  quitRequested_ = true;
+  g_quitting = true;
+  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+    Component* c = behaviours_[i];
+    if (!c || !c->IsActiveAndEnabled()) continue;
+    Call(c, &Component::OnApplicationQuit, "OnApplicationQuit");
+  }
+}
+
+// ---- routines ----
+
+RoutineHandle World::StartRoutine(Component* owner, Routine routine) {
+  if (!routine.Valid()) return {};
+  if (!owner->gameObject() || !owner->gameObject()->activeInHierarchy()) {
+    Log::Error("StartRoutine: the object '" +
+               (owner->gameObject() ? owner->gameObject()->Name() : std::string("?")) +
+               "' is inactive, the routine does not start");
+    return {};
+  }
+  auto r = std::make_unique<RunningRoutine>();
+  r->id = ++lastRoutineId_;
+  r->owner = owner->Id();
+  r->ownerPtr = owner;
+  r->handle = routine.Release();
+  RunningRoutine* raw = r.get();
+  routines_.push_back(std::move(r));
+  Resume(*raw);  // runs to its first wait now
+  return raw->handle ? RoutineHandle{raw->id} : RoutineHandle{};
+}
+
+void World::Resume(RunningRoutine& r) {
+  r.running = true;
+  r.handle.resume();
+  r.running = false;
+  auto& promise = r.handle.promise();
+  if (promise.error) {
+    try {
+      std::rethrow_exception(promise.error);
+    } catch (const std::exception& e) {
+      Log::Error(std::string("Exception in routine: ") + e.what());
+    } catch (...) {
+      Log::Error("Exception in routine");
+    }
+    promise.error = nullptr;
+    r.stopRequested = true;
+  }
+  if (r.handle.done() || r.stopRequested) {
+    r.handle.destroy();
+    r.handle = {};
+    compactNeeded_ = true;
+  }
+}
+
+bool World::Ready(const RunningRoutine& r, Phase phase) const {
+  const auto& p = r.handle.promise();
+  switch (p.wait) {
+    case RoutineWait::EndOfFrame: return phase == Phase::EndOfFrame;
+    case RoutineWait::FixedUpdate: return phase == Phase::Fixed;
+    default: break;
+  }
+  if (phase != Phase::Update || Time::FrameCount() <= p.suspendFrame) return false;
+  switch (p.wait) {
+    case RoutineWait::None:
+    case RoutineWait::NextFrame: return true;
+    case RoutineWait::GameSeconds: return Time::GameTime() + 1e-9 >= p.resumeAt;
+    case RoutineWait::RealtimeSeconds: return Time::RealtimeSinceStartup() + 1e-9 >= p.resumeAt;
+    case RoutineWait::Until: return !p.until || p.until();
+    default: return false;
+  }
+}
+
+void World::ResumeRoutines(Phase phase) {
+  const std::size_t n = routines_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    RunningRoutine* r = routines_[i].get();
+    if (!r->handle) continue;
+    if (r->stopRequested || !Object::IsAlive(r->owner)) {
+      r->handle.destroy();
+      r->handle = {};
+      compactNeeded_ = true;
+      continue;
+    }
+    bool ready;
+    try {
+      ready = Ready(*r, phase);
+    } catch (const std::exception& e) {
+      Log::Error(std::string("Exception in routine wait: ") + e.what());
+      r->stopRequested = true;
+      continue;
+    }
+    if (ready) Resume(*r);
+  }
+}
+
+void World::StopRoutine(Component* owner, RoutineHandle handle) {
+  for (auto& r : routines_) {
+    if (r->id != handle.id || r->ownerPtr != owner || !r->handle) continue;
+    if (r->running) {
+      r->stopRequested = true;  // destroyed once it suspends
+    } else {
+      r->handle.destroy();
+      r->handle = {};
+      compactNeeded_ = true;
+    }
+  }
+}
+
+void World::StopAllRoutines(const Component* owner) {
+  for (auto& r : routines_) {
+    if (r->ownerPtr != owner || !r->handle || r->owner != owner->Id()) continue;
+    if (r->running) {
+      r->stopRequested = true;
+    } else {
+      r->handle.destroy();
+      r->handle = {};
+      compactNeeded_ = true;
+    }
+  }
+}
+
+std::size_t World::RoutineCount() const {
+  std::size_t n = 0;
+  for (const auto& r : routines_) n += r->handle && !r->stopRequested;
+  return n;
+}
+
+// ---- delayed calls ----
+
+void World::AddInvoke(Component* owner, std::string name, float delay, float period) {
+  invokes_.push_back({owner->Id(), owner, std::move(name), Time::GameTime() + std::max(0.0f, delay),
+                      period, false});
+}
+
+void World::CancelInvoke(const Component* owner, std::string_view name, bool all) {
+  for (auto& inv : invokes_)
+    if (inv.ownerPtr == owner && inv.owner == owner->Id() && (all || inv.name == name))
+      inv.cancelled = true;
+  compactNeeded_ = true;
+}
+
+bool World::IsInvoking(const Component* owner, std::string_view name) const {
+  for (const auto& inv : invokes_)
+    if (!inv.cancelled && inv.ownerPtr == owner && inv.owner == owner->Id() && inv.name == name)
+      return true;
+  return false;
+}
+
+void World::RunInvokes() {
+  const std::size_t n = invokes_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (invokes_[i].cancelled || Time::GameTime() + 1e-9 < invokes_[i].fireAt) continue;
+    PendingInvoke inv = invokes_[i];  // the call may add invokes and move the vector
+    Component* c = Object::IsAlive(inv.owner) ? inv.ownerPtr : nullptr;
+    if (!c || c->destroyed_) {
+      invokes_[i].cancelled = true;
+      continue;
+    }
+    if (inv.period >= 0) {
+      invokes_[i].fireAt = inv.fireAt + std::max(inv.period, 1e-4f);
+    } else {
+      invokes_[i].cancelled = true;
+    }
+    compactNeeded_ = true;
+    if (!c->HasMethod(inv.name)) {
+      Log::Error("Trying to Invoke method: " + c->gameObject()->Name() + "." + inv.name +
+                 " couldn't be called.");
+      continue;
+    }
+    try {
+      c->CallMethod(inv.name);
+    } catch (const std::exception& e) {
+      Log::Error("Exception in " + inv.name + ": " + e.what());
+    }
+  }
+}
+
+// ---- destroying ----
+
+void World::Destroy(Object* object, float delay) {
+  if (!Object::IsAlive(object)) return;
+  if (delay > 0) {
+    timedDestroys_.push_back({object->Id(), Time::GameTime() + delay});
+    return;
+  }
+  object->MarkDestroyRequested();
+  deferredDestroys_.push_back(object->Id());
+}
+
+void World::DestroyImmediate(Object* object) {
+  if (!Object::IsAlive(object)) return;
+  if (auto* go = dynamic_cast<GameObject*>(object)) {
+    DestroyObjectNow(go);
+  } else if (auto* c = dynamic_cast<Component*>(object)) {
+    DestroyComponentNow(c);
+  }
+}
+
+void World::ProcessDestroys() {
+  for (auto& t : timedDestroys_) {
+    if (Time::GameTime() + 1e-9 >= t.at) {
+      if (Object* o = Object::Resolve(t.target)) {
+        o->MarkDestroyRequested();
+        deferredDestroys_.push_back(t.target);
+      }
+      t.target = {};
+    }
+  }
+  std::erase_if(timedDestroys_, [](const TimedDestroy& t) { return !t.target; });
+  // OnDestroy handlers may destroy more; keep going until none is left.
+  while (!deferredDestroys_.empty()) {
+    std::vector<ObjectId> batch;
+    batch.swap(deferredDestroys_);
+    for (ObjectId id : batch)
+      if (Object* o = Object::Resolve(id)) DestroyImmediate(o);
+  }
+}
+
+void World::DisableTree(GameObject* go) {
+  for (std::size_t i = 0; i < go->components_.size(); ++i) {
+    Component* c = go->components_[i].get();
+    StopAllRoutines(c);
+    if (c->enableCalled_) {
+      c->enableCalled_ = false;
+      Call(c, &Component::OnDisable, "OnDisable");
+    }
+  }
+  for (Transform* child : std::vector<Transform*>(go->transform_->children_))
+    DisableTree(child->gameObject());
+}
+
+void World::OnDestroyTree(GameObject* go) {
+  for (std::size_t i = 0; i < go->components_.size(); ++i) {
+    Component* c = go->components_[i].get();
+    if (c->destroyed_) continue;
+    c->destroyed_ = true;
+    CancelInvoke(c, {}, true);
+    if (c->awoken_) Call(c, &Component::OnDestroy, "OnDestroy");
+  }
+  for (Transform* child : std::vector<Transform*>(go->transform_->children_))
+    OnDestroyTree(child->gameObject());
+}
+
+void World::FreeTree(GameObject* go) {
+  for (Transform* child : std::vector<Transform*>(go->transform_->children_))
+    FreeTree(child->gameObject());
+  for (auto& c : go->components_) Unregister(c.get());
+  for (auto& o : objects_) {
+    if (o.get() == go) {
+      o.reset();
+      break;
+    }
+  }
+  compactNeeded_ = true;
+}
+
+void World::DestroyObjectNow(GameObject* go) {
+  go->MarkDestroyRequested();
+  DisableTree(go);
+  OnDestroyTree(go);
+  if (!Object::IsAlive(go)) return;  // an OnDestroy destroyed it already
+  if (Transform* p = go->transform_->parent_) {
+    auto& s = p->children_;
+    s.erase(std::remove(s.begin(), s.end(), go->transform_), s.end());
+    go->transform_->parent_ = nullptr;
+  }
+  FreeTree(go);
+}
+
+void World::DestroyComponentNow(Component* c) {
+  GameObject* go = c->gameObject();
+  if (!go) return;
+  if (c == go->transform_) {
+    DestroyObjectNow(go);
+    return;
+  }
+  c->MarkDestroyRequested();
+  StopAllRoutines(c);
+  if (c->enableCalled_) {
+    c->enableCalled_ = false;
+    Call(c, &Component::OnDisable, "OnDisable");
+  }
+  if (!c->destroyed_) {
+    c->destroyed_ = true;
+    CancelInvoke(c, {}, true);
+    if (c->awoken_) Call(c, &Component::OnDestroy, "OnDestroy");
+  }
+  Unregister(c);
+  auto& list = go->components_;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->get() == c) {
+      list.erase(it);
+      break;
+    }
+  }
+}
+
+void World::Compact() {
+  compactNeeded_ = false;
+  std::erase(behaviours_, nullptr);
+  std::erase(pendingStart_, nullptr);
+  std::erase_if(objects_, [](const auto& o) { return !o; });
+  std::erase_if(routines_, [](const auto& r) { return !r->handle; });
+  std::erase_if(invokes_, [](const PendingInvoke& i) { return i.cancelled; });
+}
+
+// ---- scenes ----
+
+int World::AddSceneToBuild(std::string name, SceneBuilder builder) {
+  build_.push_back({std::move(name), std::move(builder)});
+  return static_cast<int>(build_.size()) - 1;
+}
+
+std::string World::SceneNameAt(int buildIndex) const {
+  if (buildIndex < 0 || buildIndex >= SceneCountInBuild()) return {};
+  return build_[static_cast<std::size_t>(buildIndex)].name;
+}
+
+int World::BuildIndexOf(std::string_view name) const {
+  for (std::size_t i = 0; i < build_.size(); ++i)
+    if (build_[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+bool World::LoadScene(std::string_view name) {
+  int index = BuildIndexOf(name);
+  if (index < 0) {
+    Log::Error("Scene '" + std::string(name) +
+               "' couldn't be loaded because it has not been added to the build settings");
+    return false;
+  }
+  return LoadScene(index);
+}
+
+bool World::LoadScene(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= SceneCountInBuild()) {
+    Log::Error("Scene with build index " + std::to_string(buildIndex) +
+               " couldn't be loaded because it is not in the build settings");
+    return false;
+  }
+  pendingLoad_ = buildIndex;
+  return true;
+}
+
+void World::DoLoadScene(int buildIndex) {
+  // Everything outside the persistent scene dies with the old scene.
+  for (GameObject* go : AllObjects()) {
+    if (Object::IsAlive(go) && go->scene_ != &persistent_ && !go->transform_->parent_)
+      DestroyObjectNow(go);
+  }
+  for (auto& s : scenes_) s->loaded_ = false;
+  scenes_.clear();
+  auto scene = std::make_unique<Scene>();
+  const auto& entry = build_[static_cast<std::size_t>(buildIndex)];
+  scene->name_ = entry.name;
+  scene->path_ = "Scenes/" + entry.name;
+  scene->buildIndex_ = buildIndex;
+  active_ = scene.get();
+  scenes_.push_back(std::move(scene));
+  if (entry.builder) entry.builder(*active_);
+  active_->loaded_ = true;
+  sceneLoaded_.Emit(*active_);
+}
+
+void World::DontDestroyOnLoad(GameObject* object) {
+  if (!Object::IsAlive(object)) return;
+  Transform* root = object->transform()->root();
+  std::vector<Transform*> stack{root};
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    t->gameObject()->scene_ = &persistent_;
+    for (Transform* c : t->children_) stack.push_back(c);
+  }
+}
+
+void World::RegisterCamera(Camera* camera) { cameras_.push_back(camera); }
+void World::UnregisterCamera(Camera* camera) { std::erase(cameras_, camera); }
+
+}  // namespace engine
