@@ -1,0 +1,76 @@
+#include "framework/core/game.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace Zelvo {
+
+std::string ClassNameOf(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  std::string name = status == 0 && demangled ? demangled.get() : type.name();
+  if (auto pos = name.rfind("::"); pos != std::string::npos) name = name.substr(pos + 2);
+  return name;
+}
+
+Zelvo::Blackboard& Game::Blackboard() {
+  static Zelvo::Blackboard* board = new Zelvo::Blackboard();  // lives to process exit
+  return *board;
+}
+
+Game::~Game() = default;
+
+void Game::Awake() {
+  if (created_) {
+    // Another root finished its start-up earlier: this one never starts.
+    engine::World::Get().Destroy(gameObject());
+    return;
+  }
+  engine::World::Get().DontDestroyOnLoad(gameObject());
+  instance_ = this;
+  debugMode_ = false;
+  Setup();
+  Initialize();
+  gameObject()->SetName("Game");
+  initialized_ = true;
+  created_ = true;
+}
+
+void Game::OnEnable() {
+  sceneLoadedToken_ = engine::World::Get().SceneLoaded().Connect(
+      [this](const engine::Scene& scene) { OnLevelLoaded.Raise(scene.buildIndex()); });
+}
+
+void Game::OnDisable() {
+  if (sceneLoadedToken_) engine::World::Get().SceneLoaded().Disconnect(sceneLoadedToken_);
+  sceneLoadedToken_ = 0;
+}
+
+void Game::Update() {
+  if (!initialized_) return;
+  GameUpdate();
+  OnFrame.Raise();
+}
+
+void Game::LateUpdate() {
+  if (!initialized_) return;
+  GameLateUpdate();
+  OnPostFrame.Raise();
+  Blackboard().BlackboardLateUpdate();
+}
+
+void Game::FixedUpdate() {
+  if (!initialized_) return;
+  GameFixedUpdate();
+  OnTick.Raise();
+}
+
+void Game::OnApplicationQuit() {
+  if (initialized_) DeInitialize();
+  initialized_ = false;
+}
+
+}  // namespace Zelvo
