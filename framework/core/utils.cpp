@@ -1,0 +1,109 @@
+#include "framework/core/utils.h"
+
+#include <curl/curl.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/application.h"
+#include "engine/camera.h"
+#include "engine/http.h"
+#include "engine/layers.h"
+#include "engine/log.h"
+#include "engine/time.h"
+
+namespace Zelvo {
+
+namespace {
+constexpr int kAllButIgnoreRaycast = ~(1 << engine::LayerMask::kIgnoreRaycast);
+}
+
+bool Utils::IsCameraRayHittingGameObject(engine::Vector3 position, const engine::GameObject* gameobject) {
+  engine::Camera* camera = engine::Camera::main();
+  if (!camera || !gameobject) return false;
+  auto hits = engine::Physics::RaycastAll(camera->ScreenPointToRay(position),
+                                          std::numeric_limits<float>::infinity(), kAllButIgnoreRaycast);
+  for (const auto& hit : hits)
+    if (hit.gameObject() == gameobject) return true;
+  return false;
+}
+
+bool Utils::IsCameraRayHittingGameObject2D(engine::Vector3 position, const engine::GameObject* gameobject) {
+  engine::Camera* camera = engine::Camera::main();
+  if (!camera || !gameobject) return false;
+  engine::Vector3 world = camera->ScreenToWorldPoint(position);
+  for (engine::Collider2D* c : engine::Physics2D::OverlapPointAll({world.x, world.y}, kAllButIgnoreRaycast))
+    if (c->gameObject() == gameobject) return true;
+  return false;
+}
+
+bool Utils::AspectRatio16_9() {
+  float r = static_cast<float>(engine::Screen::Width()) / static_cast<float>(engine::Screen::Height());
+  return std::fabs(r - 1.7777778f) <= std::fabs(r - 1.3333334f);
+}
+
+std::int64_t Utils::GetUnixTimestamp() {
+  std::int64_t ms = engine::Time::UtcNowUnixMs();
+  return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+}
+
+bool Utils::IsURLValid(std::string_view source) {
+  if (source.empty()) return false;
+  CURLU* url = curl_url();
+  if (!url) return false;
+  bool valid = false;
+  const std::string text(source);
+  // No guessing of schemes: a relative address fails to parse.
+  if (curl_url_set(url, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme) {
+      valid = std::string_view(scheme) == "http";  // curl lower-cases the scheme
+      curl_free(scheme);
+    }
+  }
+  curl_url_cleanup(url);
+  return valid;
+}
+
+engine::Routine Utils::HttpGetByUrl(std::string url, Callback<std::string> received) {
+  auto request = engine::HttpRequest::Get(url);
+  co_await engine::WaitFor{request};
+  if (std::string error = request->Error(); !error.empty()) {
+    engine::Log::Info("Error: " + error);
+    co_return;
+  }
+  if (received) received(request->Text());
+}
+
+}  // namespace Zelvo
+
+namespace Utilities {
+
+int Utils::LayerToInt(std::string_view layer) {
+  int index = engine::LayerMask::NameToLayer(layer);
+  return static_cast<int>(1u << (static_cast<unsigned>(index) & 31u));
+}
+
+void Utils::CopyDeclaredState(engine::SphereCollider& to, const engine::SphereCollider& from) {
+  to.center = from.center;
+  to.radius = from.radius;
+  to.isTrigger = from.isTrigger;
+}
+
+void Utils::CopyDeclaredState(engine::BoxCollider& to, const engine::BoxCollider& from) {
+  to.center = from.center;
+  to.size = from.size;
+  to.isTrigger = from.isTrigger;
+}
+
+void Utils::CopyDeclaredState(engine::CircleCollider2D& to, const engine::CircleCollider2D& from) {
+  to.offset = from.offset;
+  to.radius = from.radius;
+}
+
+void Utils::CopyDeclaredState(engine::BoxCollider2D& to, const engine::BoxCollider2D& from) {
+  to.offset = from.offset;
+  to.size = from.size;
+}
+
+}  // namespace Utilities
