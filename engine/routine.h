@@ -15,6 +15,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "engine/time.h"
@@ -29,6 +30,10 @@ class AsyncOperation {
   virtual float Progress() const { return IsDone() ? 1.0f : 0.0f; }
 };
 
+// Every wait is trivially destructible on purpose: g++ 12 destroys the
+// temporaries of a co_await expression twice, which is harmless only for
+// such types. Predicates therefore capture references or plain values
+// (`[this]`, `[&]`), and WaitFor names an operation the routine keeps.
 struct NextFrame {};
 struct WaitForSeconds {
   float seconds;
@@ -38,14 +43,33 @@ struct WaitForSecondsRealtime {
 };
 struct WaitForEndOfFrame {};
 struct WaitForFixedUpdate {};
+
+template <class F>
 struct WaitUntil {
-  std::function<bool()> predicate;
+  static_assert(std::is_trivially_destructible_v<F>,
+                "capture only references or plain values in a wait predicate");
+  F predicate;
 };
+template <class F>
+WaitUntil(F) -> WaitUntil<F>;
+
+template <class F>
 struct WaitWhile {
-  std::function<bool()> predicate;
+  static_assert(std::is_trivially_destructible_v<F>,
+                "capture only references or plain values in a wait predicate");
+  F predicate;
 };
+template <class F>
+WaitWhile(F) -> WaitWhile<F>;
+
+// Waits until an operation is done. The routine must hold the operation
+// (a local shared_ptr) for as long as it waits.
 struct WaitFor {
-  std::shared_ptr<const AsyncOperation> operation;
+  template <class T>
+  explicit WaitFor(const std::shared_ptr<T>& op) : operation(op.get()) {}
+  template <class T>
+  explicit WaitFor(std::shared_ptr<T>&&) = delete;  // keep the operation in a local
+  const AsyncOperation* operation;
 };
 
 enum class RoutineWait { None, NextFrame, GameSeconds, RealtimeSeconds, EndOfFrame, FixedUpdate, Until };
@@ -78,16 +102,18 @@ class Routine {
     }
     std::suspend_always await_transform(WaitForEndOfFrame) { return Set(RoutineWait::EndOfFrame); }
     std::suspend_always await_transform(WaitForFixedUpdate) { return Set(RoutineWait::FixedUpdate); }
-    std::suspend_always await_transform(WaitUntil w) {
-      until = std::move(w.predicate);
+    template <class F>
+    std::suspend_always await_transform(const WaitUntil<F>& w) {
+      until = w.predicate;
       return Set(RoutineWait::Until);
     }
-    std::suspend_always await_transform(WaitWhile w) {
-      until = [p = std::move(w.predicate)] { return !p(); };
+    template <class F>
+    std::suspend_always await_transform(const WaitWhile<F>& w) {
+      until = [p = w.predicate] { return !p(); };
       return Set(RoutineWait::Until);
     }
-    std::suspend_always await_transform(WaitFor w) {
-      until = [op = std::move(w.operation)] { return !op || op->IsDone(); };
+    std::suspend_always await_transform(const WaitFor& w) {
+      until = [op = w.operation] { return !op || op->IsDone(); };
       return Set(RoutineWait::Until);
     }
 

@@ -172,6 +172,7 @@ std::int64_t World::Run(const RunOptions& options) {
   auto next = Clock::now();
   const double start = Time::GameTime();
   while (!quitRequested_) {
+    if (options.stop && options.stop->load()) break;
     if (options.maxFrames >= 0 && frames >= options.maxFrames) break;
     if (options.maxSeconds >= 0 && Time::GameTime() - start >= options.maxSeconds) break;
     int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 30;

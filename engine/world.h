@@ -7,6 +7,7 @@
 //   Update, routines, delayed calls, LateUpdate, post-render,
 //   end-of-frame routines, deferred destroys, then a pending scene load.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,6 +47,8 @@ struct RunOptions {
   std::int64_t maxFrames = -1;  // -1: until quit or time is up
   double maxSeconds = -1;       // of game time; -1: no limit
   bool realTime = false;        // sleep to the target frame rate
+  // Polled once per frame: set from a signal handler to stop cleanly.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 class World {

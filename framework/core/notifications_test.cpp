@@ -1,0 +1,212 @@
+#include "framework/core/notifications.h"
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/world.h"
+
+namespace Zelvo {
+namespace {
+
+struct Recorder {
+  std::vector<std::string> calls;
+  void A() { calls.push_back("A"); }
+  void B() { calls.push_back("B"); }
+  void C() { calls.push_back("C"); }
+  void Int(int v) { calls.push_back("int:" + std::to_string(v)); }
+  void IntVec(int v, engine::Vector3 p) { calls.push_back("intvec:" + std::to_string(v) + "," + std::to_string(p.x)); }
+};
+
+TEST(StringHelperHash, KnownValues) {
+  EXPECT_EQ(StringHelper::Hash(""), 3074457345618258791ull);
+  EXPECT_EQ(StringHelper::Hash("abc"), 0x48B0FCD76AD04747ull);
+  EXPECT_EQ(StringHelper::Hash("TUTORIAL_026"), 15185570877742751556ull);
+  EXPECT_NE(StringHelper::Hash("Count"), StringHelper::Hash("count"));
+}
+
+TEST(StringHelperHash, HashesUtf16CodeUnits) {
+  // "é" is one UTF-16 unit 0xE9; U+1F436 is the surrogate pair D83D DC36.
+  auto step = [](std::uint64_t h, std::uint64_t c) { return (h + c) * StringHelper::kHashFactor; };
+  EXPECT_EQ(StringHelper::Hash("\xC3\xA9"), step(StringHelper::kHashSeed, 0xE9));
+  EXPECT_EQ(StringHelper::Hash("\xF0\x9F\x90\xB6"),
+            step(step(StringHelper::kHashSeed, 0xD83D), 0xDC36));
+  // A stray continuation byte counts as one replacement character.
+  EXPECT_EQ(StringHelper::Hash("\x80"), step(StringHelper::kHashSeed, 0xFFFD));
+}
+
+TEST(Notifications, DuplicatesRunTwiceAndRemovalTakesOneAtATime) {
+  Recorder r;
+  auto a = Callback<>::Bind<&Recorder::A>(&r);
+  Notifications<>::AddListener("Ping", a);
+  Notifications<>::AddListener("Ping", a);
+  Notifications<>::Invoke("Ping");
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"A", "A"}));
+
+  Notifications<>::RemoveListener("Ping", Callback<>::Bind<&Recorder::A>(&r));
+  EXPECT_EQ(Notifications<>::ListenerCount("Ping"), 1u);
+  Notifications<>::RemoveListener("Ping", a);
+  EXPECT_EQ(Notifications<>::ListenerCount("Ping"), 0u);
+  r.calls.clear();
+  Notifications<>::Invoke("Ping");
+  EXPECT_TRUE(r.calls.empty());
+  // Removing what is not there does nothing.
+  Notifications<>::RemoveListener("Ping", a);
+  Notifications<>::RemoveListener("Nobody", a);
+}
+
+TEST(Notifications, OrderIsKeptAfterRemovingTheMiddleOne) {
+  Recorder r;
+  Notifications<>::AddListener("E", Callback<>::Bind<&Recorder::A>(&r));
+  Notifications<>::AddListener("E", Callback<>::Bind<&Recorder::B>(&r));
+  Notifications<>::AddListener("E", Callback<>::Bind<&Recorder::C>(&r));
+  Notifications<>::RemoveListener("E", Callback<>::Bind<&Recorder::B>(&r));
+  Notifications<>::Invoke("E");
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"A", "C"}));
+}
+
+TEST(Notifications, HandlerIdentityIsTargetPlusMethod) {
+  Recorder r1, r2;
+  EXPECT_EQ(Callback<>::Bind<&Recorder::A>(&r1), Callback<>::Bind<&Recorder::A>(&r1));
+  EXPECT_FALSE(Callback<>::Bind<&Recorder::A>(&r1) == Callback<>::Bind<&Recorder::A>(&r2));
+  EXPECT_FALSE(Callback<>::Bind<&Recorder::A>(&r1) == Callback<>::Bind<&Recorder::B>(&r1));
+  Callback<> lambda([] {});
+  Callback<> copy = lambda;
+  EXPECT_EQ(lambda, copy);
+  EXPECT_FALSE(lambda == Callback<>([] {}));
+}
+
+TEST(Notifications, SignaturesAreSeparateChannels) {
+  Recorder r;
+  Notifications<int>::AddListener("RefreshBonesHUD", Callback<int>::Bind<&Recorder::Int>(&r));
+  Notifications<int, engine::Vector3>::AddListener(
+      "RefreshBonesHUD", Callback<int, engine::Vector3>::Bind<&Recorder::IntVec>(&r));
+  Notifications<int>::Invoke("RefreshBonesHUD", 3);
+  Notifications<int, engine::Vector3>::Invoke("RefreshBonesHUD", 4, engine::Vector3{1, 0, 0});
+  Notifications<bool>::Invoke("RefreshBonesHUD", true);
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"int:3", "intvec:4,1.000000"}));
+
+  int heard = 0;
+  Notifications<std::string, std::any>::AddListener("X", Callback<std::string, std::any>(
+                                                              [&](const std::string&, const std::any&) { ++heard; }));
+  Notifications<std::any, std::any>::Invoke("X", std::any(1), std::any(2));
+  EXPECT_EQ(heard, 0);
+  // Names are case-sensitive.
+  Notifications<int>::Invoke("refreshboneshud", 5);
+  EXPECT_EQ(r.calls.size(), 2u);
+}
+
+TEST(Notifications, ChangesDuringARaiseTakeEffectOnTheNextRaise) {
+  std::vector<std::string> calls;
+  Callback<> late([&] { calls.push_back("late"); });
+  Callback<> self;
+  self = Callback<>([&] {
+    calls.push_back("self");
+    Notifications<>::RemoveListener("Go", self);
+    Notifications<>::AddListener("Go", late);
+  });
+  Notifications<>::AddListener("Go", self);
+  Notifications<>::Invoke("Go");
+  EXPECT_EQ(calls, (std::vector<std::string>{"self"}));
+  Notifications<>::Invoke("Go");
+  EXPECT_EQ(calls, (std::vector<std::string>{"self", "late"}));
+}
+
+TEST(Notifications, NestedRaiseOfTheSameEvent) {
+  int depth = 0, calls = 0;
+  Notifications<int>::AddListener("Nest", Callback<int>([&](int n) {
+                                    ++calls;
+                                    depth = std::max(depth, n);
+                                    if (n < 3) Notifications<int>::Invoke("Nest", n + 1);
+                                  }));
+  Notifications<int>::Invoke("Nest", 1);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(depth, 3);
+}
+
+TEST(Notifications, AThrowingHandlerStopsOnlyThatRaise) {
+  std::vector<std::string> calls;
+  bool fail = true;
+  Notifications<>::AddListener("T", Callback<>([&] { calls.push_back("first"); }));
+  Notifications<>::AddListener("T", Callback<>([&] {
+                                 if (fail) throw std::runtime_error("boom");
+                                 calls.push_back("second");
+                               }));
+  Notifications<>::AddListener("T", Callback<>([&] { calls.push_back("third"); }));
+  EXPECT_THROW(Notifications<>::Invoke("T"), std::runtime_error);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first"}));
+  fail = false;
+  Notifications<>::Invoke("T");
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "first", "second", "third"}));
+}
+
+TEST(Notifications, ClearAndRemoveAllTouchOnlyTheirTable) {
+  int ints = 0, bools = 0, plain = 0;
+  Notifications<int>::AddListener("A", Callback<int>([&](int) { ++ints; }));
+  Notifications<int>::AddListener("B", Callback<int>([&](int) { ++ints; }));
+  Notifications<bool>::AddListener("A", Callback<bool>([&](bool) { ++bools; }));
+  Notifications<>::AddListener("A", Callback<>([&] { ++plain; }));
+  Notifications<int>::Clear();
+  Notifications<int>::Invoke("A", 1);
+  Notifications<int>::Invoke("B", 1);
+  Notifications<bool>::Invoke("A", true);
+  Notifications<>::Invoke("A");
+  EXPECT_EQ(ints, 0);
+  EXPECT_EQ(bools, 1);
+  EXPECT_EQ(plain, 1);
+  Notifications<>::RemoveAllListeners("A");
+  Notifications<>::Invoke("A");
+  EXPECT_EQ(plain, 1);
+  // The empty text is an ordinary name.
+  Notifications<>::AddListener("", Callback<>([&] { ++plain; }));
+  Notifications<>::Invoke("");
+  EXPECT_EQ(plain, 2);
+}
+
+class Listener : public engine::Component {
+ public:
+  int heard = 0;
+  void OnPing() { ++heard; }
+};
+
+TEST(Notifications, AListenerWhoseComponentDiedIsDroppedNotCalled) {
+  engine::LogCapture log;
+  auto* go = engine::GameObject::Create("Listener");
+  auto* l = go->AddComponent<Listener>();
+  Notifications<>::AddListener("Ping", Callback<>::Bind<&Listener::OnPing>(l));
+  Notifications<>::Invoke("Ping");
+  EXPECT_EQ(l->heard, 1);
+  engine::World::Get().DestroyImmediate(go);
+  Notifications<>::Invoke("Ping");  // would touch freed memory if called
+  EXPECT_EQ(Notifications<>::ListenerCount("Ping"), 0u);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "\"Ping\""));
+}
+
+TEST(Notifications, ListenerChangesOnAnotherThreadNeverCorruptARaise) {
+  std::atomic<int> heard{0};
+  Callback<int> keep([&](int) { heard.fetch_add(1, std::memory_order_relaxed); });
+  Notifications<int>::AddListener("Busy", keep);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    Callback<int> churn([](int) {});
+    while (!stop) {
+      Notifications<int>::AddListener("Busy", churn);
+      Notifications<int>::AddListener("Other", churn);
+      Notifications<int>::RemoveListener("Busy", churn);
+      Notifications<int>::RemoveListener("Other", churn);
+    }
+  });
+  for (int i = 0; i < 20000; ++i) Notifications<int>::Invoke("Busy", i);
+  stop = true;
+  writer.join();
+  EXPECT_EQ(heard.load(), 20000);
+}
+
+}  // namespace
+}  // namespace Zelvo
