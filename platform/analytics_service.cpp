@@ -1,0 +1,143 @@
+#include "platform/analytics_service.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/application.h"
+#include "engine/log.h"
+#include "engine/time.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::int64_t kHourMs = 3'600'000;
+
+nlohmann::json ToJson(const AnalyticsValue& v) {
+  return std::visit([](const auto& x) { return nlohmann::json(x); }, v.Value());
+}
+
+}  // namespace
+
+const char* AnalyticsResultName(AnalyticsResult result) {
+  switch (result) {
+    case AnalyticsResult::Ok: return "Ok";
+    case AnalyticsResult::NotInitialized: return "NotInitialized";
+    case AnalyticsResult::AnalyticsDisabled: return "AnalyticsDisabled";
+    case AnalyticsResult::TooManyItems: return "TooManyItems";
+    case AnalyticsResult::SizeLimitReached: return "SizeLimitReached";
+    case AnalyticsResult::TooManyRequests: return "TooManyRequests";
+    case AnalyticsResult::InvalidData: return "InvalidData";
+    case AnalyticsResult::UnsupportedPlatform: return "UnsupportedPlatform";
+  }
+  return "Unknown";
+}
+
+std::string AnalyticsValue::ToText() const {
+  return std::visit(
+      [](const auto& x) -> std::string {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          return x;
+        } else if constexpr (std::is_same_v<T, bool>) {
+          return x ? "True" : "False";
+        } else {
+          char buf[32];
+          auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
+          return ec == std::errc() ? std::string(buf, end) : std::string();
+        }
+      },
+      value_);
+}
+
+AnalyticsService& AnalyticsService::Get() {
+  static AnalyticsService service;
+  return service;
+}
+
+AnalyticsService::AnalyticsService()
+    : logFile_(engine::Application::DataPath() / "analytics" / "events.jsonl") {}
+
+AnalyticsResult AnalyticsService::Check(std::string_view name,
+                                        const AnalyticsProperties& properties) {
+  if (!supported_) return AnalyticsResult::UnsupportedPlatform;
+  if (!initialized_) return AnalyticsResult::NotInitialized;
+  if (!enabled_) return AnalyticsResult::AnalyticsDisabled;
+  if (name.empty()) return AnalyticsResult::InvalidData;
+  for (const auto& [key, value] : properties) {
+    if (key.empty()) return AnalyticsResult::InvalidData;
+    if (value.Is<double>() && !std::isfinite(value.As<double>())) return AnalyticsResult::InvalidData;
+  }
+  if (properties.size() > kMaxParameters) return AnalyticsResult::TooManyItems;
+  std::size_t chars = 0;
+  for (const auto& [key, value] : properties) chars += key.size() + value.ToText().size();
+  if (chars > kMaxContentChars) return AnalyticsResult::SizeLimitReached;
+  return AnalyticsResult::Ok;
+}
+
+AnalyticsResult AnalyticsService::CustomEvent(std::string_view name,
+                                              const AnalyticsProperties& properties) {
+  AnalyticsResult result = Check(name, properties);
+  const std::int64_t now = engine::Time::UtcNowUnixMs();
+  while (!sentAtMs_.empty() && now - sentAtMs_.front() >= kHourMs) sentAtMs_.pop_front();
+  if (result == AnalyticsResult::Ok && sentAtMs_.size() >= static_cast<std::size_t>(kMaxEventsPerHour))
+    result = AnalyticsResult::TooManyRequests;
+  if (!scripted_.empty()) {
+    result = scripted_.front();
+    scripted_.pop_front();
+  }
+  if (result == AnalyticsResult::Ok) sentAtMs_.push_back(now);
+  return Record(Call::Kind::CustomEvent, name, properties, result);
+}
+
+AnalyticsResult AnalyticsService::Transaction(std::string_view productId, double price,
+                                              std::string_view currency, std::string_view receipt,
+                                              std::string_view signature,
+                                              bool usingPurchasingService) {
+  AnalyticsProperties values{{"price", price},
+                             {"currency", currency},
+                             {"receipt", receipt},
+                             {"signature", signature},
+                             {"usingPurchasingService", usingPurchasingService}};
+  AnalyticsResult result = AnalyticsResult::Ok;
+  if (!supported_) result = AnalyticsResult::UnsupportedPlatform;
+  else if (!initialized_) result = AnalyticsResult::NotInitialized;
+  else if (!enabled_) result = AnalyticsResult::AnalyticsDisabled;
+  else if (productId.empty() || currency.empty() || !std::isfinite(price))
+    result = AnalyticsResult::InvalidData;
+  if (!scripted_.empty()) {
+    result = scripted_.front();
+    scripted_.pop_front();
+  }
+  return Record(Call::Kind::Transaction, productId, std::move(values), result);
+}
+
+AnalyticsResult AnalyticsService::Record(Call::Kind kind, std::string_view name,
+                                         AnalyticsProperties properties, AnalyticsResult result) {
+  calls_.push_back({kind, std::string(name), std::move(properties), result});
+  if (result == AnalyticsResult::Ok) Append(calls_.back());
+  return result;
+}
+
+void AnalyticsService::Append(const Call& call) {
+  if (logFile_.empty()) return;
+  nlohmann::json line;
+  line["time_ms"] = engine::Time::UtcNowUnixMs();
+  line["type"] = call.kind == Call::Kind::CustomEvent ? "event" : "transaction";
+  line[call.kind == Call::Kind::CustomEvent ? "name" : "product_id"] = call.name;
+  nlohmann::json props = nlohmann::json::object();
+  for (const auto& [key, value] : call.properties) props[key] = ToJson(value);
+  line["properties"] = std::move(props);
+
+  std::error_code ec;
+  std::filesystem::create_directories(logFile_.parent_path(), ec);
+  std::ofstream out(logFile_, std::ios::app);
+  // Invalid UTF-8 in a property is replaced rather than failing the write.
+  out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  if (!out) engine::Log::Warning("AnalyticsService: cannot append to " + logFile_.string());
+}
+
+}  // namespace platform

@@ -1,0 +1,475 @@
+#include "platform/store.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+#include <sodium.h>
+
+#include "engine/application.h"
+#include "engine/log.h"
+#include "engine/time.h"
+#include "platform/build_settings.h"
+#include "platform/vendor_dispatcher.h"
+
+namespace platform {
+
+namespace {
+
+std::string RandomHex(std::size_t bytes) {
+  if (sodium_init() < 0) return {};
+  std::vector<unsigned char> raw(bytes);
+  randombytes_buf(raw.data(), raw.size());
+  std::string hex(bytes * 2 + 1, '\0');
+  sodium_bin2hex(hex.data(), hex.size(), raw.data(), raw.size());
+  hex.pop_back();
+  return hex;
+}
+
+std::optional<ProductType> ProductTypeFromName(std::string_view name) {
+  for (ProductType t : {ProductType::Consumable, ProductType::NonConsumable, ProductType::Subscription})
+    if (name == ProductTypeName(t)) return t;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const char* ProductTypeName(ProductType type) {
+  switch (type) {
+    case ProductType::Consumable: return "Consumable";
+    case ProductType::NonConsumable: return "NonConsumable";
+    case ProductType::Subscription: return "Subscription";
+  }
+  return "Unknown";
+}
+
+const char* InitializationFailureReasonName(InitializationFailureReason reason) {
+  switch (reason) {
+    case InitializationFailureReason::PurchasingUnavailable: return "PurchasingUnavailable";
+    case InitializationFailureReason::NoProductsAvailable: return "NoProductsAvailable";
+    case InitializationFailureReason::AppNotKnown: return "AppNotKnown";
+  }
+  return "Unknown";
+}
+
+const char* PurchaseFailureReasonName(PurchaseFailureReason reason) {
+  switch (reason) {
+    case PurchaseFailureReason::PurchasingUnavailable: return "PurchasingUnavailable";
+    case PurchaseFailureReason::ExistingPurchasePending: return "ExistingPurchasePending";
+    case PurchaseFailureReason::ProductUnavailable: return "ProductUnavailable";
+    case PurchaseFailureReason::SignatureInvalid: return "SignatureInvalid";
+    case PurchaseFailureReason::UserCancelled: return "UserCancelled";
+    case PurchaseFailureReason::PaymentDeclined: return "PaymentDeclined";
+    case PurchaseFailureReason::DuplicateTransaction: return "DuplicateTransaction";
+    case PurchaseFailureReason::Unknown: return "Unknown";
+  }
+  return "Unknown";
+}
+
+Product* ProductCollection::WithID(std::string_view id) const {
+  for (Product* p : all_)
+    if (p->definition().id == id) return p;
+  return nullptr;
+}
+
+Product* ProductCollection::WithStoreSpecificID(std::string_view id) const {
+  for (Product* p : all_)
+    if (p->definition().storeSpecificId == id) return p;
+  return nullptr;
+}
+
+ConfigurationBuilder& ConfigurationBuilder::AddProduct(std::string id, ProductType type) {
+  for (auto& d : products_) {
+    if (d.id == id) {
+      d.type = type;
+      return *this;
+    }
+  }
+  products_.push_back({id, id, type});
+  return *this;
+}
+
+std::optional<ReceiptParts> ParseReceipt(std::string_view receipt) {
+  auto outer = nlohmann::json::parse(receipt, nullptr, false);
+  if (!outer.is_object() || !outer.contains("Payload") || !outer["Payload"].is_string())
+    return std::nullopt;
+  auto payload = nlohmann::json::parse(outer["Payload"].get<std::string>(), nullptr, false);
+  if (!payload.is_object() || !payload.contains("json") || !payload["json"].is_string() ||
+      !payload.contains("signature") || !payload["signature"].is_string())
+    return std::nullopt;
+  ReceiptParts parts;
+  parts.store = outer.value("Store", "");
+  parts.transactionId = outer.value("TransactionID", "");
+  parts.signedData = payload["json"].get<std::string>();
+  parts.signature = payload["signature"].get<std::string>();
+  return parts;
+}
+
+Store& Store::Get() {
+  static Store store;
+  return store;
+}
+
+Store::Store() {
+  DefaultOffers();
+  LoadLedger();
+}
+
+std::filesystem::path Store::LedgerFile() {
+  return engine::Application::DataPath() / "store" / "ledger.json";
+}
+
+void Store::DefaultOffers() {
+  const std::string& pkg = BuildSettings::Current().storePackageId;
+  const double prices[] = {1.99, 3.99, 14.99, 14.99, 14.99, 14.99};
+  for (int i = 0; i < 6; ++i) {
+    std::string n = std::to_string(i + 1);
+    offers_.push_back({pkg + ".coinspack" + n, "Coins Pack " + n, prices[i], "USD", ""});
+  }
+}
+
+void Store::AddOffer(Offer offer) {
+  for (auto& o : offers_) {
+    if (o.id == offer.id) {
+      o = std::move(offer);
+      return;
+    }
+  }
+  offers_.push_back(std::move(offer));
+}
+
+std::string Store::PriceText(double price, const std::string& currency) {
+  char buf[64];
+  if (currency == "USD")
+    std::snprintf(buf, sizeof buf, "$%.2f", price);
+  else
+    std::snprintf(buf, sizeof buf, "%.2f %s", price, currency.c_str());
+  return buf;
+}
+
+void Store::ScriptPurchase(Outcome outcome, PurchaseFailureReason reason) {
+  purchaseScript_.emplace_back(outcome, reason);
+}
+
+void Store::Post(std::function<void()> fn) {
+  VendorDispatcher::Post([this, gen = generation_, fn = std::move(fn)] {
+    if (gen == generation_) fn();
+  });
+}
+
+const ReceiptSigner* Store::Signer() {
+  if (!signer_) signer_ = ReceiptSigner::FromSettings(BuildSettings::Current());
+  return signer_ ? &*signer_ : nullptr;
+}
+
+std::string Store::ReceiptPublicKey() const {
+  auto* self = const_cast<Store*>(this);
+  const ReceiptSigner* s = self->Signer();
+  return s ? s->PublicKeyBase64() : std::string();
+}
+
+void Store::Initialize(IStoreListener* listener, const ConfigurationBuilder& builder) {
+  Get().DoInitialize(listener, builder);
+}
+
+void Store::DoInitialize(IStoreListener* listener, const ConfigurationBuilder& builder) {
+  std::string ids;
+  for (const auto& d : builder.products()) ids += (ids.empty() ? "" : ",") + d.id;
+  requests_.push_back({"Initialize", ids});
+  VendorDispatcher::EnsurePump();
+  listener_ = listener;
+  initialized_ = false;
+  initializing_ = true;
+  // Product objects are kept for the whole run, so pointers the app holds
+  // stay valid across re-initialisations.
+  products_.all_.clear();
+  for (const auto& d : builder.products()) {
+    Product* p = nullptr;
+    for (auto& owned : products_.owned_)
+      if (owned->definition_.id == d.id) p = owned.get();
+    if (!p) {
+      products_.owned_.push_back(std::make_unique<Product>());
+      p = products_.owned_.back().get();
+    }
+    p->definition_ = d;
+    p->available_ = false;
+    products_.all_.push_back(p);
+  }
+  Post([this] { FinishInitialize(); });
+}
+
+void Store::FinishInitialize() {
+  initializing_ = false;
+  if (!listener_) return;
+  if (!initFailures_.empty()) {
+    auto reason = initFailures_.front();
+    initFailures_.pop_front();
+    listener_->OnInitializeFailed(reason);
+    return;
+  }
+  if (!Signer()) {
+    listener_->OnInitializeFailed(InitializationFailureReason::PurchasingUnavailable);
+    return;
+  }
+  bool any = false;
+  for (Product* p : products_.all_) {
+    auto offer = std::find_if(offers_.begin(), offers_.end(),
+                              [&](const Offer& o) { return o.id == p->definition_.id; });
+    p->available_ = offer != offers_.end();
+    if (!p->available_) continue;
+    any = true;
+    p->metadata_ = {offer->title, offer->description, PriceText(offer->price, offer->currency),
+                    offer->price, offer->currency};
+    for (const auto& t : ledger_) {
+      if (t.productId == p->definition_.id && (!t.confirmed || t.type != ProductType::Consumable)) {
+        p->receipt_ = t.receipt;
+        p->transactionId_ = t.transactionId;
+      }
+    }
+  }
+  if (!any) {
+    listener_->OnInitializeFailed(InitializationFailureReason::NoProductsAvailable);
+    return;
+  }
+  initialized_ = true;
+  IStoreListener* listener = listener_;
+  const auto gen = generation_;
+  listener->OnInitialized(this, this);
+  // Purchases paid but never confirmed are handed over again.
+  std::vector<Transaction> open = Unconfirmed();
+  for (const auto& t : open) {
+    if (gen != generation_) return;
+    Product* p = products_.WithID(t.productId);
+    if (p && p->available_) Deliver(p, t);
+  }
+}
+
+void Store::InitiatePurchase(std::string_view productId) {
+  Product* p = products_.WithID(productId);
+  if (!p) {
+    requests_.push_back({"InitiatePurchase", std::string(productId)});
+    Post([this] { Refuse(nullptr, PurchaseFailureReason::ProductUnavailable); });
+    return;
+  }
+  InitiatePurchase(p);
+}
+
+void Store::InitiatePurchase(Product* product) {
+  const bool known = product && std::find(products_.all_.begin(), products_.all_.end(), product) !=
+                                    products_.all_.end();
+  requests_.push_back({"InitiatePurchase", product ? product->definition_.id : std::string()});
+  auto refuse = [this, product](PurchaseFailureReason reason) {
+    Post([this, product, reason] { Refuse(product, reason); });
+  };
+  if (!initialized_) return refuse(PurchaseFailureReason::PurchasingUnavailable);
+  if (!known || !product->available_) return refuse(PurchaseFailureReason::ProductUnavailable);
+  const std::string id = product->definition_.id;
+  if (!inFlight_.empty() || OpenTransaction(id) ||
+      std::find(deferred_.begin(), deferred_.end(), id) != deferred_.end())
+    return refuse(PurchaseFailureReason::ExistingPurchasePending);
+
+  auto [outcome, reason] = purchaseScript_.empty()
+                               ? std::pair{Outcome::Succeed, PurchaseFailureReason::Unknown}
+                               : purchaseScript_.front();
+  if (!purchaseScript_.empty()) purchaseScript_.pop_front();
+  inFlight_ = id;
+  Post([this, product, id, outcome, reason] {
+    inFlight_.clear();
+    switch (outcome) {
+      case Outcome::Succeed: Pay(product); break;
+      case Outcome::Fail: Refuse(product, reason); break;
+      case Outcome::Cancel: Refuse(product, PurchaseFailureReason::UserCancelled); break;
+      case Outcome::Defer: deferred_.push_back(id); break;
+    }
+  });
+}
+
+bool Store::CompleteDeferred(std::string_view productId) {
+  auto it = std::find(deferred_.begin(), deferred_.end(), productId);
+  if (it == deferred_.end()) return false;
+  deferred_.erase(it);
+  Product* p = nullptr;
+  for (auto& owned : products_.owned_)
+    if (owned->definition_.id == productId) p = owned.get();
+  if (!p) return false;
+  if (initialized_) {
+    Post([this, p] { Pay(p); });
+  } else {
+    // Paid while the app was away: handed over at the next initialisation.
+    ledger_.push_back(NewTransaction(*p));
+    SaveLedger();
+  }
+  return true;
+}
+
+bool Store::FailDeferred(std::string_view productId, PurchaseFailureReason reason) {
+  auto it = std::find(deferred_.begin(), deferred_.end(), productId);
+  if (it == deferred_.end()) return false;
+  deferred_.erase(it);
+  Product* p = products_.WithID(productId);
+  Post([this, p, reason] { Refuse(p, reason); });
+  return true;
+}
+
+Store::Transaction Store::NewTransaction(const Product& product) {
+  Transaction t{"GLORP." + RandomHex(8), product.definition_.id, product.definition_.type,
+                engine::Time::UtcNowUnixMs(), {}, false};
+  t.receipt = MakeReceipt(product, t.transactionId, t.purchaseTimeMs);
+  return t;
+}
+
+void Store::Pay(Product* product) {
+  Transaction t = NewTransaction(*product);
+  ledger_.push_back(t);
+  // Recorded as paid before the app hears of it, so a crash in between
+  // still delivers it at the next start.
+  SaveLedger();
+  Deliver(product, t);
+}
+
+void Store::Deliver(Product* product, const Transaction& t) {
+  product->receipt_ = t.receipt;
+  product->transactionId_ = t.transactionId;
+  if (!listener_) return;
+  const auto gen = generation_;
+  PurchaseProcessingResult answer = listener_->ProcessPurchase({product});
+  if (gen != generation_) return;
+  if (answer == PurchaseProcessingResult::Complete) {
+    for (auto& entry : ledger_)
+      if (entry.transactionId == t.transactionId) entry.confirmed = true;
+    SaveLedger();
+  }
+}
+
+void Store::Refuse(Product* product, PurchaseFailureReason reason) {
+  if (listener_) listener_->OnPurchaseFailed(product, reason);
+}
+
+Store::Transaction* Store::OpenTransaction(std::string_view productId) {
+  for (auto& t : ledger_)
+    if (t.productId == productId && !t.confirmed) return &t;
+  return nullptr;
+}
+
+std::vector<Store::Transaction> Store::Unconfirmed() const {
+  std::vector<Transaction> out;
+  for (const auto& t : ledger_)
+    if (!t.confirmed) out.push_back(t);
+  return out;
+}
+
+void Store::ConfirmPendingPurchase(Product* product) {
+  requests_.push_back({"ConfirmPendingPurchase", product ? product->definition_.id : std::string()});
+  if (!product) {
+    engine::Log::Warning("Store: ConfirmPendingPurchase without a product");
+    return;
+  }
+  Transaction* t = OpenTransaction(product->definition_.id);
+  if (!t) {
+    engine::Log::Warning("Store: no pending purchase of " + product->definition_.id + " to confirm");
+    return;
+  }
+  t->confirmed = true;
+  SaveLedger();
+}
+
+void Store::RestoreTransactions(std::function<void(bool)> done) {
+  requests_.push_back({"RestoreTransactions", {}});
+  Post([this, done = std::move(done)] {
+    if (done) done(initialized_);
+  });
+}
+
+std::string Store::MakeReceipt(const Product& product, const std::string& transactionId,
+                               std::int64_t timeMs) {
+  nlohmann::json data{{"orderId", transactionId},
+                      {"packageName", BuildSettings::Current().storePackageId},
+                      {"productId", product.definition_.id},
+                      {"purchaseTime", timeMs},
+                      {"purchaseState", 0},
+                      {"purchaseToken", RandomHex(16)}};
+  std::string signedData = data.dump();
+  const ReceiptSigner* signer = Signer();
+  nlohmann::json payload{{"json", signedData}, {"signature", signer ? signer->Sign(signedData) : ""}};
+  nlohmann::json receipt{{"Store", kStoreName}, {"TransactionID", transactionId}, {"Payload", payload.dump()}};
+  return receipt.dump();
+}
+
+void Store::Restart() {
+  ++generation_;
+  listener_ = nullptr;
+  initialized_ = false;
+  initializing_ = false;
+  inFlight_.clear();
+  signer_.reset();
+  products_.all_.clear();
+  for (auto& p : products_.owned_) {
+    p->available_ = false;
+    p->receipt_.clear();
+    p->transactionId_.clear();
+  }
+  LoadLedger();
+}
+
+void Store::LoadLedger() {
+  ledger_.clear();
+  std::filesystem::path file = LedgerFile();
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return;
+  std::ifstream in(file);
+  auto j = nlohmann::json::parse(in, nullptr, false);
+  bool ok = j.is_array();
+  if (ok) {
+    for (const auto& e : j) {
+      auto type = e.is_object() ? ProductTypeFromName(e.value("type", "")) : std::nullopt;
+      if (!type || !e.contains("transactionId") || !e["transactionId"].is_string() ||
+          !e.contains("productId") || !e["productId"].is_string()) {
+        ok = false;
+        break;
+      }
+      ledger_.push_back({e["transactionId"].get<std::string>(), e["productId"].get<std::string>(),
+                         *type, e.value("purchaseTimeMs", std::int64_t{0}), e.value("receipt", ""),
+                         e.value("confirmed", false)});
+    }
+  }
+  if (!ok) {
+    ledger_.clear();
+    std::filesystem::path aside = file;
+    aside += ".damaged";
+    std::filesystem::rename(file, aside, ec);
+    engine::Log::Error("Store: ledger " + file.string() + " is damaged; kept as " + aside.string());
+  }
+}
+
+void Store::SaveLedger() const {
+  nlohmann::json j = nlohmann::json::array();
+  for (const auto& t : ledger_) {
+    // Confirmed consumables are spent; only open purchases and ownership stay.
+    if (t.confirmed && t.type == ProductType::Consumable) continue;
+    j.push_back({{"transactionId", t.transactionId},
+                 {"productId", t.productId},
+                 {"type", ProductTypeName(t.type)},
+                 {"purchaseTimeMs", t.purchaseTimeMs},
+                 {"receipt", t.receipt},
+                 {"confirmed", t.confirmed}});
+  }
+  std::filesystem::path file = LedgerFile();
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  std::filesystem::path tmp = file;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << j.dump(2) << '\n';
+    out.flush();
+    if (!out) {
+      engine::Log::Error("Store: cannot write " + tmp.string());
+      return;
+    }
+  }
+  std::filesystem::rename(tmp, file, ec);
+  if (ec) engine::Log::Error("Store: cannot replace " + file.string() + ": " + ec.message());
+}
+
+}  // namespace platform
