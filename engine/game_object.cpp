@@ -67,7 +67,17 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
                    safeDiv(worldScale.z, ps.z)};
   }
   GameObject* go = gameObject();
-  if (parent_) go->scene_ = parent_->gameObject()->scene_;
+  if (parent_) {
+    // The whole branch moves to the new parent's scene.
+    Scene* scene = parent_->gameObject()->scene_;
+    std::vector<Transform*> branch{this};
+    while (!branch.empty()) {
+      Transform* t = branch.back();
+      branch.pop_back();
+      t->gameObject()->scene_ = scene;
+      branch.insert(branch.end(), t->children_.begin(), t->children_.end());
+    }
+  }
   go->RecomputeActive(go->ParentActive());
 }
 
@@ -136,8 +146,12 @@ GameObject::~GameObject() = default;
 GameObject* GameObject::Create(std::string name) { return World::Get().NewObject(std::move(name)); }
 
 GameObject* GameObject::Instantiate(const GameObject& original, Transform* parent) {
-  return Instantiate(original, original.transform()->position(), original.transform()->rotation(),
-                     parent);
+  if (!parent)
+    return Instantiate(original, original.transform()->position(), original.transform()->rotation());
+  // Under a parent the template's own pose is taken as the local pose.
+  const Transform* t = original.transform_;
+  return Instantiate(original, parent->TransformPoint(t->localPosition_),
+                     parent->rotation() * t->localRotation_, parent);
 }
 
 GameObject* GameObject::Instantiate(const GameObject& original, Vector3 position,

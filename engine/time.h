@@ -65,6 +65,9 @@ class Time {
   static float FixedDeltaTime() { return fixedDelta_; }
   static void SetFixedDeltaTime(float step) { fixedDelta_ = step > 0 ? step : fixedDelta_; }
   static std::int64_t FrameCount() { return frameCount_; }
+  // Waits and delays count as due this close to their time: game time sums
+  // float frame deltas, so "0.1 three times" can fall a few ulps short of 0.3.
+  static constexpr double kDueTolerance = 1e-5;
   // True while physics steps run, so DeltaTime() reads the fixed step.
   static bool InFixedTimeStep() { return inFixedStep_; }
 

@@ -266,8 +266,9 @@ bool World::Ready(const RunningRoutine& r, Phase phase) const {
   switch (p.wait) {
     case RoutineWait::None:
     case RoutineWait::NextFrame: return true;
-    case RoutineWait::GameSeconds: return Time::GameTime() + 1e-9 >= p.resumeAt;
-    case RoutineWait::RealtimeSeconds: return Time::RealtimeSinceStartup() + 1e-9 >= p.resumeAt;
+    case RoutineWait::GameSeconds: return Time::GameTime() + Time::kDueTolerance >= p.resumeAt;
+    case RoutineWait::RealtimeSeconds:
+      return Time::RealtimeSinceStartup() + Time::kDueTolerance >= p.resumeAt;
     case RoutineWait::Until: return !p.until || p.until();
     default: return false;
   }
@@ -352,7 +353,8 @@ bool World::IsInvoking(const Component* owner, std::string_view name) const {
 void World::RunInvokes() {
   const std::size_t n = invokes_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (invokes_[i].cancelled || Time::GameTime() + 1e-9 < invokes_[i].fireAt) continue;
+    if (invokes_[i].cancelled || Time::GameTime() + Time::kDueTolerance < invokes_[i].fireAt)
+      continue;
     PendingInvoke inv = invokes_[i];  // the call may add invokes and move the vector
     Component* c = Object::IsAlive(inv.owner) ? inv.ownerPtr : nullptr;
     if (!c || c->destroyed_) {
@@ -401,7 +403,7 @@ void World::DestroyImmediate(Object* object) {
 
 void World::ProcessDestroys() {
   for (auto& t : timedDestroys_) {
-    if (Time::GameTime() + 1e-9 >= t.at) {
+    if (Time::GameTime() + Time::kDueTolerance >= t.at) {
       if (Object* o = Object::Resolve(t.target)) {
         o->MarkDestroyRequested();
         deferredDestroys_.push_back(t.target);
@@ -547,9 +549,12 @@ bool World::LoadScene(int buildIndex) {
 
 void World::DoLoadScene(int buildIndex) {
   // Everything outside the persistent scene dies with the old scene.
-  for (GameObject* go : AllObjects()) {
-    if (Object::IsAlive(go) && go->scene_ != &persistent_ && !go->transform_->parent_)
-      DestroyObjectNow(go);
+  // By id: destroying a root frees its children, which the list also holds.
+  std::vector<ObjectId> ids;
+  for (GameObject* go : AllObjects()) ids.push_back(go->Id());
+  for (ObjectId id : ids) {
+    auto* go = static_cast<GameObject*>(Object::Resolve(id));
+    if (go && go->scene_ != &persistent_ && !go->transform_->parent_) DestroyObjectNow(go);
   }
   for (auto& s : scenes_) s->loaded_ = false;
   scenes_.clear();
