@@ -1,0 +1,365 @@
+#include "server/event_scripts.h"
+
+#include "server/backend_test_support.h"
+#include "server/server_limits.h"
+
+namespace server::testing {
+namespace {
+
+class EventScripts : public BackendFixture {
+ protected:
+  void SetUp() override {
+    BackendFixture::SetUp();
+    token_ = DeviceLogin();
+  }
+  json Ok(const std::string& key, json attrs = json::object()) { return BackendFixture::Ok(token_, key, attrs); }
+  json Refused(const std::string& key, json attrs = json::object()) {
+    json reply = Event(token_, key, attrs);
+    EXPECT_TRUE(reply.contains("error")) << key << " " << attrs.dump();
+    return reply.value("error", json::object());
+  }
+  json Details() { return BackendFixture::Details(token_); }
+  void Bones(std::int64_t amount) {
+    while (amount > 0) {
+      const auto step = std::min(amount, limits::kMaxSoftCoinGrant);
+      Ok("GRANT_SOFTCOIN", {{"AMOUNT", step}});
+      amount -= step;
+    }
+  }
+  void Coins(std::int64_t amount) {
+    while (amount > 0) {
+      const auto step = std::min(amount, limits::kMaxHardCoinGrant);
+      Ok("GRANT_HARDCOIN", {{"AMOUNT", step}});
+      amount -= step;
+    }
+  }
+  void Cards(const std::string& name, std::int64_t amount) { Ok("GRANT_CARD", {{"CARD_NAME", name}, {"AMOUNT", amount}}); }
+  void UnlockDog(int id) { Ok("UNLOCK_DOG", {{"DOG_ID", id}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}}); }
+  // Refused, and the account reads back exactly as before.
+  void RefusedUnchanged(const std::string& key, json attrs, const std::string& errorKey) {
+    const json before = Details();
+    json errors = Refused(key, attrs);
+    EXPECT_TRUE(errors.contains(errorKey)) << key << ": " << errors.dump();
+    EXPECT_EQ(Details(), before) << key << " changed the account";
+  }
+
+  std::string token_;
+};
+
+TEST_F(EventScripts, LoginFlagsAreSetFromTheValue) {
+  Ok("ACCOUNT_LOGIN_DATA", {{"LOGIN_TYPE", "LOGIN_GY"}, {"LOGIN_VALUE", 1}});
+  Ok("ACCOUNT_LOGIN_DATA", {{"LOGIN_TYPE", "LOGIN_UP"}, {"LOGIN_VALUE", 7}});
+  EXPECT_EQ(Details()["scriptData"]["LOGIN_GY"], true);
+  Ok("ACCOUNT_LOGIN_DATA", {{"LOGIN_TYPE", "LOGIN_GY"}, {"LOGIN_VALUE", 0}});
+  const json data = Details()["scriptData"];
+  EXPECT_EQ(data["LOGIN_GY"], false);
+  EXPECT_EQ(data["LOGIN_UP"], true);
+}
+
+TEST_F(EventScripts, LoginFlagOutsideTheThreeIsRefused) {
+  // Otherwise a client could overwrite any key of its record.
+  RefusedUnchanged("ACCOUNT_LOGIN_DATA", {{"LOGIN_TYPE", "DOGS"}, {"LOGIN_VALUE", 1}}, "LOGIN_TYPE");
+  RefusedUnchanged("ACCOUNT_LOGIN_DATA", {{"LOGIN_TYPE", "TUTORIAL_GIFT"}, {"LOGIN_VALUE", 1}}, "LOGIN_TYPE");
+}
+
+TEST_F(EventScripts, UnlockDogWritesEveryFieldTheReaderNeeds) {
+  Ok("UNLOCK_DOG", {{"DOG_ID", 2}, {"DOG_NAME", "Bolt"}, {"DOG_SEX", "F"}});
+  const json dog = Dog(Details(), 2);
+  EXPECT_EQ(dog, (json{{"id", 2}, {"unlocked", true}, {"level", 1}, {"name", "Bolt"}, {"sex", "F"}}));
+}
+
+TEST_F(EventScripts, UnlockDogNeverLowersALevel) {
+  UnlockDog(0);
+  Cards("DOG_0000", 2);
+  Bones(100);
+  Ok("UPGRADE_DOG", {{"DOG_ID", 0}, {"CARD_NAME", "DOG_0000"}, {"CARD_AMOUNT", 2}, {"SOFTCOIN_AMOUNT", 100}});
+  UnlockDog(0);
+  EXPECT_EQ(Dog(Details(), 0)["level"], 2);
+}
+
+TEST_F(EventScripts, BadAttributesAreRefusedWithTheirName) {
+  struct Case {
+    const char* key;
+    json attrs;
+    const char* errorKey;
+    const char* reason;
+  } cases[] = {
+      {"UNLOCK_DOG", {{"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}}, "DOG_ID", "REQUIRED"},
+      {"UNLOCK_DOG", {{"DOG_ID", "1"}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}}, "DOG_ID", "INVALID"},
+      {"UNLOCK_DOG", {{"DOG_ID", 1.5}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}}, "DOG_ID", "INVALID"},
+      {"UNLOCK_DOG", {{"DOG_ID", 4}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}}, "DOG_ID", "UNKNOWN"},
+      {"UNLOCK_DOG", {{"DOG_ID", -1}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}}, "DOG_ID", "UNKNOWN"},
+      {"UNLOCK_DOG", {{"DOG_ID", 1}, {"DOG_NAME", 5}, {"DOG_SEX", "M"}}, "DOG_NAME", "INVALID"},
+      {"UNLOCK_DOG", {{"DOG_ID", 1}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "X"}}, "DOG_SEX", "INVALID"},
+      {"UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 5}, {"TIME", 1}}, "ACTIVITY", "INVALID"},
+      {"UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 0}, {"TIME", -1}}, "TIME", "INVALID"},
+      {"UNLOCK_CARD", {{"CARD_ID", 2}}, "CARD_ID", "UNKNOWN"},
+      {"UPDATE_LAST_MATCHES", {{"NEW_MATCH_POSITION", 0}}, "NEW_MATCH_POSITION", "INVALID"},
+      {"UPDATE_LAST_MATCHES", {{"NEW_MATCH_POSITION", 5}}, "NEW_MATCH_POSITION", "INVALID"},
+      {"REFRESH_DOGSHELTER_DATE", {{"YEAR", 2023}, {"MONTH", 2}, {"DAY", 29}, {"QUARTER", 0}}, "DAY", "INVALID"},
+      {"REFRESH_DOGSHELTER_DATE", {{"YEAR", 2024}, {"MONTH", 13}, {"DAY", 1}, {"QUARTER", 0}}, "DAY", "INVALID"},
+      {"REFRESH_DOGSHELTER_DATE", {{"YEAR", 2024}, {"MONTH", 1}, {"DAY", 1}, {"QUARTER", 8}}, "QUARTER", "INVALID"},
+      {"REFRESH_DOGSHELTER_DOGID",
+       {{"DOG_ID", 1}, {"REFRESH_SHOP_DOGCARD_ID", 1}, {"REFRESH_SHOP_DOGCARD_BOUGHT", 0},
+        {"REFRESH_SHOP_SKILLCARD_ID", 3}, {"REFRESH_SHOP_SKILLCARD_BOUGHT", 0}},
+       "REFRESH_SHOP_SKILLCARD_ID", "UNKNOWN"},
+      {"GRANT_CARD", {{"CARD_NAME", "DOG_0009"}, {"AMOUNT", 1}}, "CARD_NAME", "UNKNOWN"},
+      {"GRANT_CARD", {{"CARD_NAME", "XP"}, {"AMOUNT", 1}}, "CARD_NAME", "UNKNOWN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.attrs.dump());
+    const json before = Details();
+    const json errors = Refused(c.key, c.attrs);
+    EXPECT_EQ(errors.value(c.errorKey, ""), c.reason) << errors.dump();
+    EXPECT_EQ(Details(), before);
+  }
+}
+
+TEST_F(EventScripts, UnknownEventKeyIsRefused) {
+  EXPECT_EQ(Refused("GRANT_EVERYTHING").value("eventKey", ""), "UNKNOWN");
+}
+
+TEST_F(EventScripts, NameTimersFeelingsAndVictoriesAreStoredOnTheEntry) {
+  UnlockDog(1);
+  Ok("CHANGE_DOG_NAME", {{"DOG_ID", 1}, {"DOG_NAME", "Luna"}, {"DOG_SEX", "F"}});
+  const char* keys[] = {"time_food", "time_water", "time_wash", "time_exercise", "time_gift"};
+  for (int activity = 0; activity < 5; ++activity)
+    Ok("UPDATE_DOG_TIMER", {{"DOG_ID", 1}, {"ACTIVITY", activity}, {"TIME", 1000 + activity}});
+  Ok("UPDATE_DOG_FEELINGS", {{"DOG_ID", 1}, {"LOVE", 99}, {"JOY", 0}, {"DISCIPLINE", -5}, {"TIME", 63000000000}});
+  Ok("ADD_VICTORY", {{"DOG_ID", 1}});
+  Ok("ADD_VICTORY", {{"DOG_ID", 1}});
+
+  const json dog = Dog(Details(), 1);
+  EXPECT_EQ(dog["name"], "Luna");
+  EXPECT_EQ(dog["sex"], "F");
+  for (int activity = 0; activity < 5; ++activity) EXPECT_EQ(dog[keys[activity]], 1000 + activity);
+  EXPECT_EQ(dog["feelings"],
+            (json{{"love", 99}, {"joy", 0}, {"discipline", -5}, {"timeLastRefresh", 63000000000}}));
+  EXPECT_EQ(dog["victories"], 2);
+}
+
+TEST_F(EventScripts, WritesToADogNotYetUnlockedMakeALockedEntry) {
+  Ok("UPDATE_DOG_TIMER", {{"DOG_ID", 3}, {"ACTIVITY", 0}, {"TIME", 5}});
+  const json dog = Dog(Details(), 3);
+  EXPECT_EQ(dog["unlocked"], false);
+  EXPECT_EQ(dog["level"], 1);
+  EXPECT_EQ(dog["time_food"], 5);
+}
+
+TEST_F(EventScripts, UnlockCardAddsAnUnlockedLevelOneEntryOnce) {
+  Ok("UNLOCK_CARD", {{"CARD_ID", 1}});
+  Ok("UNLOCK_CARD", {{"CARD_ID", 7}});
+  Ok("UNLOCK_CARD", {{"CARD_ID", 1}});
+  const json cards = Details()["scriptData"]["CARDS"]["cards"];
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[0], (json{{"id", 1}, {"unlocked", true}, {"level", 1}}));
+  EXPECT_EQ(cards[1], (json{{"id", 7}, {"unlocked", true}, {"level", 1}}));
+}
+
+TEST_F(EventScripts, OnlyTutorialFourMarksTheGift) {
+  Ok("TUTORIAL_COMPLETED", {{"TUTORIAL_ID", 1}});
+  EXPECT_FALSE(Details()["scriptData"].contains("TUTORIAL_GIFT"));
+  Ok("TUTORIAL_COMPLETED", {{"TUTORIAL_ID", 4}});
+  EXPECT_EQ(Details()["scriptData"]["TUTORIAL_GIFT"], true);
+}
+
+TEST_F(EventScripts, GrantsStayWithinTheTablesLimits) {
+  struct Case {
+    const char* key;
+    std::int64_t allowed, tooMuch;
+    const char* currency;
+  } cases[] = {
+      {"GRANT_ELO", limits::kMaxEloChange, limits::kMaxEloChange + 1, "currency2"},
+      {"GRANT_ELO", limits::kMinEloChange, limits::kMinEloChange - 1, "currency2"},
+      {"GRANT_SOFTCOIN", limits::kMaxSoftCoinGrant, limits::kMaxSoftCoinGrant + 1, "currency3"},
+      {"GRANT_HARDCOIN", limits::kMaxHardCoinGrant, limits::kMaxHardCoinGrant + 1, "currency4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::int64_t before = Details()[c.currency];
+    Ok(c.key, {{"AMOUNT", c.allowed}});
+    EXPECT_EQ(Details()[c.currency], before + c.allowed);
+    RefusedUnchanged(c.key, {{"AMOUNT", c.tooMuch}}, "AMOUNT");
+  }
+}
+
+TEST_F(EventScripts, RatingMayFallBelowZeroButBalancesMayNot) {
+  Ok("GRANT_ELO", {{"AMOUNT", -18}});
+  EXPECT_EQ(Details()["currency2"], -18);
+  Bones(10);
+  Ok("GRANT_SOFTCOIN", {{"AMOUNT", -10}});
+  EXPECT_EQ(Details()["currency3"], 0);
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", -1}}, "SOFTCOIN");
+  RefusedUnchanged("GRANT_HARDCOIN", {{"AMOUNT", -1}}, "HARDCOIN");
+  RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "SKILL_0001"}, {"AMOUNT", -1}}, "SKILL_0001");
+}
+
+TEST_F(EventScripts, LastMatchesKeepTheLatestFive) {
+  for (int place : {1, 2, 3, 4, 1, 2, 3}) Ok("UPDATE_LAST_MATCHES", {{"NEW_MATCH_POSITION", place}});
+  EXPECT_EQ(Details()["scriptData"]["LAST_MATCHES"], (json{3, 4, 1, 2, 3}));
+}
+
+TEST_F(EventScripts, ShelterDateAndOffersAreStoredUnderTheirKeys) {
+  Ok("REFRESH_DOGSHELTER_DATE", {{"YEAR", 2024}, {"MONTH", 2}, {"DAY", 29}, {"QUARTER", 7}});
+  Ok("REFRESH_DOGSHELTER_DOGID", {{"DOG_ID", 2},
+                                  {"REFRESH_SHOP_DOGCARD_ID", 1},
+                                  {"REFRESH_SHOP_DOGCARD_BOUGHT", 0},
+                                  {"REFRESH_SHOP_SKILLCARD_ID", 7},
+                                  {"REFRESH_SHOP_SKILLCARD_BOUGHT", 1}});
+  const json data = Details()["scriptData"];
+  EXPECT_EQ(data["REFRESH_DOGSHELTER_YEAR"], 2024);
+  EXPECT_EQ(data["REFRESH_DOGSHELTER_MONTH"], 2);
+  EXPECT_EQ(data["REFRESH_DOGSHELTER_DAY"], 29);
+  EXPECT_EQ(data["REFRESH_DOGSHELTER_QUARTER"], 7);
+  EXPECT_EQ(data["REFRESH_DOGSHELTER_DOGID"], 2);
+  EXPECT_EQ(data["REFRESH_SHOP_DOGCARD_ID"], 1);
+  EXPECT_EQ(data["REFRESH_SHOP_DOGCARD_BOUGHT"], 0);
+  EXPECT_EQ(data["REFRESH_SHOP_SKILLCARD_ID"], 7);
+  EXPECT_EQ(data["REFRESH_SHOP_SKILLCARD_BOUGHT"], 1);
+}
+
+TEST_F(EventScripts, GetTimeReturnsTheServerClock) {
+  clock_->SetMs(1234567);
+  EXPECT_EQ(Ok("GET_TIME")["scriptData"], (json{{"time", 1234567}}));
+  clock_->AdvanceMs(1000);
+  EXPECT_EQ(Ok("GET_TIME")["scriptData"]["time"], 1235567);
+}
+
+TEST_F(EventScripts, ConvertGivesBonesForCoinsAtTheGamesRate) {
+  Coins(10);
+  Ok("CONVERT_SOFT_TO_HARD", {{"AMOUNT_SOFT", 100}, {"AMOUNT_HARD", 6}});
+  const json details = Details();
+  EXPECT_EQ(details["currency3"], 100);
+  EXPECT_EQ(details["currency4"], 4);
+  // 17 bones cost 2 coins; asking them for 1 is refused.
+  RefusedUnchanged("CONVERT_SOFT_TO_HARD", {{"AMOUNT_SOFT", 17}, {"AMOUNT_HARD", 1}}, "AMOUNT_HARD");
+  // Short of coins: neither balance moves.
+  RefusedUnchanged("CONVERT_SOFT_TO_HARD", {{"AMOUNT_SOFT", 700}, {"AMOUNT_HARD", 42}}, "HARDCOIN");
+  RefusedUnchanged("CONVERT_SOFT_TO_HARD", {{"AMOUNT_SOFT", 0}, {"AMOUNT_HARD", 0}}, "AMOUNT_SOFT");
+}
+
+TEST_F(EventScripts, GrantCardAddsToTheNamedCurrency) {
+  Cards("DOG_0001", 3);
+  Cards("DOG_0001", limits::kMaxCardGrant);
+  EXPECT_EQ(Details()["currencies"]["DOG_0001"], 3 + limits::kMaxCardGrant);
+  RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", limits::kMaxCardGrant + 1}}, "AMOUNT");
+}
+
+TEST_F(EventScripts, UpgradeDogTakesTheCostAndRaisesOneLevel) {
+  UnlockDog(1);
+  Cards("DOG_0001", 5);
+  Bones(250);
+  Ok("UPGRADE_DOG", {{"DOG_ID", 1}, {"CARD_NAME", "DOG_0001"}, {"CARD_AMOUNT", 2}, {"SOFTCOIN_AMOUNT", 100}});
+  const json details = Details();
+  EXPECT_EQ(Dog(details, 1)["level"], 2);
+  EXPECT_EQ(details["currencies"]["DOG_0001"], 3);
+  EXPECT_EQ(details["currency3"], 150);
+}
+
+TEST_F(EventScripts, UpgradeRefusalsLeaveCardsAndBonesAlone) {
+  UnlockDog(1);
+  Cards("DOG_0001", 4);
+  Bones(150);
+  auto attrs = [](int dog, const char* name, int cards, int bones) {
+    return json{{"DOG_ID", dog}, {"CARD_NAME", name}, {"CARD_AMOUNT", cards}, {"SOFTCOIN_AMOUNT", bones}};
+  };
+  RefusedUnchanged("UPGRADE_DOG", attrs(0, "DOG_0000", 2, 100), "DOG_ID");           // not unlocked
+  RefusedUnchanged("UPGRADE_DOG", attrs(1, "DOG_0002", 2, 100), "CARD_NAME");        // another dog's card
+  RefusedUnchanged("UPGRADE_DOG", attrs(1, "DOG_0001", 1, 100), "CARD_AMOUNT");      // below the table
+  RefusedUnchanged("UPGRADE_DOG", attrs(1, "DOG_0001", 2, 99), "SOFTCOIN_AMOUNT");   // below the table
+  // The cards would suffice, the bones not: the cards taken first come back.
+  RefusedUnchanged("UPGRADE_DOG", attrs(1, "DOG_0001", 2, 200), "SOFTCOIN");
+  RefusedUnchanged("UPGRADE_DOG", attrs(1, "DOG_0001", 5, 100), "DOG_0001");
+}
+
+TEST_F(EventScripts, UpgradeStopsAtTheLastLevel) {
+  UnlockDog(0);
+  for (int level = 1; level < limits::kMaxLevel; ++level) {
+    const auto cards = limits::kNextLevelCards[level - 1];
+    const auto bones = limits::kNextLevelBones[level - 1];
+    Cards("DOG_0000", cards);
+    Bones(bones);
+    Ok("UPGRADE_DOG", {{"DOG_ID", 0}, {"CARD_NAME", "DOG_0000"}, {"CARD_AMOUNT", cards}, {"SOFTCOIN_AMOUNT", bones}});
+  }
+  EXPECT_EQ(Dog(Details(), 0)["level"], limits::kMaxLevel);
+  Cards("DOG_0000", 5000);
+  Bones(5000);
+  RefusedUnchanged("UPGRADE_DOG",
+                   {{"DOG_ID", 0}, {"CARD_NAME", "DOG_0000"}, {"CARD_AMOUNT", 5000}, {"SOFTCOIN_AMOUNT", 5000}},
+                   "DOG_ID");
+}
+
+TEST_F(EventScripts, UpgradeCardNeedsAnUnlockedCardAndItsOwnName) {
+  Cards("SKILL_0007", 2);
+  Bones(100);
+  const json attrs = {{"CARD_ID", 7}, {"CARD_NAME", "SKILL_0007"}, {"CARD_AMOUNT", 2}, {"SOFTCOIN_AMOUNT", 100}};
+  RefusedUnchanged("UPGRADE_CARD", attrs, "CARD_ID");
+  Ok("UNLOCK_CARD", {{"CARD_ID", 7}});
+  RefusedUnchanged("UPGRADE_CARD",
+                   {{"CARD_ID", 7}, {"CARD_NAME", "SKILL_0001"}, {"CARD_AMOUNT", 2}, {"SOFTCOIN_AMOUNT", 100}},
+                   "CARD_NAME");
+  Ok("UPGRADE_CARD", attrs);
+  const json details = Details();
+  EXPECT_EQ(Card(details, 7)["level"], 2);
+  EXPECT_EQ(details["currencies"]["SKILL_0007"], 0);
+  EXPECT_EQ(details["currency3"], 0);
+}
+
+TEST_F(EventScripts, BuyCardTakesBonesAddsCardsAndCountsThePurchase) {
+  Bones(1000);
+  Ok("BUY_CARD", {{"CARD_NAME", "DOG_0002"}, {"CARD_AMOUNT", 4}, {"SOFTCOIN_AMOUNT", 800}, {"CARD_TYPE", 0}});
+  const json details = Details();
+  EXPECT_EQ(details["currency3"], 200);
+  EXPECT_EQ(details["currencies"]["DOG_0002"], 4);
+  EXPECT_EQ(details["scriptData"]["REFRESH_SHOP_DOGCARD_BOUGHT"], 1);
+  EXPECT_FALSE(details["scriptData"].contains("REFRESH_SHOP_SKILLCARD_BOUGHT"));
+
+  auto buy = [](const char* name, int cards, int bones, int type) {
+    return json{{"CARD_NAME", name}, {"CARD_AMOUNT", cards}, {"SOFTCOIN_AMOUNT", bones}, {"CARD_TYPE", type}};
+  };
+  RefusedUnchanged("BUY_CARD", buy("DOG_0002", 1, 199, 0), "SOFTCOIN_AMOUNT");
+  RefusedUnchanged("BUY_CARD", buy("DOG_0002", 1, 200, 1), "CARD_NAME");
+  RefusedUnchanged("BUY_CARD", buy("SKILL_0001", 101, 20200, 1), "CARD_AMOUNT");
+  RefusedUnchanged("BUY_CARD", buy("SKILL_0001", 4, 800, 1), "SOFTCOIN");
+}
+
+TEST_F(EventScripts, LootboxCreditsItsContentsAndResetsTheDogsGift) {
+  UnlockDog(1);
+  Ok("ADD_VICTORY", {{"DOG_ID", 1}});
+  const std::string box =
+      R"({"dogID":1, "timeGift":500, "softcoins":24, "hardcoins":2, "dogcards":[{"dogCardID":"DOG_0001", )"
+      R"("dogCardAmount":2}], "skillcards":[{"skillCardID":"SKILL_0007", "skillCardAmount":1}]})";
+  Ok("GRANT_LOOTBOX", {{"JSON", box}});
+  const json details = Details();
+  EXPECT_EQ(details["currency3"], 24);
+  EXPECT_EQ(details["currency4"], 2);
+  EXPECT_EQ(details["currencies"]["DOG_0001"], 2);
+  EXPECT_EQ(details["currencies"]["SKILL_0007"], 1);
+  EXPECT_EQ(Dog(details, 1)["time_gift"], 500);
+  EXPECT_EQ(Dog(details, 1)["victories"], 0);
+}
+
+TEST_F(EventScripts, LootboxBeyondTheGiftTablesIsRefusedWhole) {
+  UnlockDog(1);
+  auto box = [](int dog, int bones, int coins, int dogCards, const char* skill, int skillCards) {
+    return json{{"JSON", json{{"dogID", dog},
+                              {"timeGift", 500},
+                              {"softcoins", bones},
+                              {"hardcoins", coins},
+                              {"dogcards", json::array({{{"dogCardID", "DOG_0001"}, {"dogCardAmount", dogCards}}})},
+                              {"skillcards", json::array({{{"skillCardID", skill}, {"skillCardAmount", skillCards}}})}}
+                             .dump()}};
+  };
+  Ok("GRANT_LOOTBOX", box(1, 58, 2, 4, "SKILL_0001", 4));
+  RefusedUnchanged("GRANT_LOOTBOX", box(1, limits::kLootboxMaxBones + 1, 1, 1, "SKILL_0001", 1), "JSON");
+  RefusedUnchanged("GRANT_LOOTBOX", box(1, 10, limits::kLootboxMaxCoins + 1, 1, "SKILL_0001", 1), "JSON");
+  RefusedUnchanged("GRANT_LOOTBOX", box(1, 10, 1, limits::kLootboxMaxDogCards + 1, "SKILL_0001", 1), "JSON");
+  // The last list is bad: bones, coins and dog cards before it are not kept.
+  RefusedUnchanged("GRANT_LOOTBOX", box(1, 10, 1, 1, "DOG_0002", 1), "JSON");
+  RefusedUnchanged("GRANT_LOOTBOX", box(2, 10, 1, 1, "SKILL_0001", 1), "JSON");  // dog not unlocked
+  RefusedUnchanged("GRANT_LOOTBOX", {{"JSON", "{not json"}}, "JSON");
+  RefusedUnchanged("GRANT_LOOTBOX", {{"JSON", R"({"dogID":1})"}}, "JSON");
+}
+
+}  // namespace
+}  // namespace server::testing
