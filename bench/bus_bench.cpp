@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "engine/math/vector.h"
 #include "framework/core/notifications.h"
@@ -32,6 +34,21 @@ struct Sink {
   void Three(int a, const engine::Vector3& v, bool c) { total += a + static_cast<long>(v.x) + c; }
 };
 
+// Subscribes for one benchmark run and unsubscribes after it: Google
+// Benchmark calls each function several times.
+template <class... Args>
+struct Subscription {
+  std::string_view name;
+  std::vector<Zelvo::Callback<Args...>> handlers;
+  ~Subscription() {
+    for (const auto& h : handlers) Zelvo::Notifications<Args...>::RemoveListener(name, h);
+  }
+  void Add(const Zelvo::Callback<Args...>& h) {
+    handlers.push_back(h);
+    Zelvo::Notifications<Args...>::AddListener(name, h);
+  }
+};
+
 template <class Raise>
 void RunRaise(benchmark::State& state, Raise raise) {
   long before = g_allocations.load();
@@ -42,34 +59,33 @@ void RunRaise(benchmark::State& state, Raise raise) {
 
 void BM_RaiseNoPayload(benchmark::State& state) {
   Sink sinks[10];
-  for (int i = 0; i < state.range(0); ++i)
-    Zelvo::Notifications<>::AddListener("BenchNone", Zelvo::Callback<>::Bind<&Sink::None>(&sinks[i]));
+  Subscription<> sub{"BenchNone", {}};
+  for (int i = 0; i < state.range(0); ++i) sub.Add(Zelvo::Callback<>::Bind<&Sink::None>(&sinks[i]));
   RunRaise(state, [] { Zelvo::Notifications<>::Invoke("BenchNone"); });
   benchmark::DoNotOptimize(sinks[0].total);
 }
 
 void BM_RaiseOne(benchmark::State& state) {
   Sink sinks[10];
-  for (int i = 0; i < state.range(0); ++i)
-    Zelvo::Notifications<int>::AddListener("BenchOne", Zelvo::Callback<int>::Bind<&Sink::One>(&sinks[i]));
+  Subscription<int> sub{"BenchOne", {}};
+  for (int i = 0; i < state.range(0); ++i) sub.Add(Zelvo::Callback<int>::Bind<&Sink::One>(&sinks[i]));
   RunRaise(state, [] { Zelvo::Notifications<int>::Invoke("BenchOne", 3); });
   benchmark::DoNotOptimize(sinks[0].total);
 }
 
 void BM_RaiseTwo(benchmark::State& state) {
   Sink sinks[10];
-  for (int i = 0; i < state.range(0); ++i)
-    Zelvo::Notifications<int, float>::AddListener("UpdatePlayerFillBar",
-                                                  Zelvo::Callback<int, float>::Bind<&Sink::Two>(&sinks[i]));
+  Subscription<int, float> sub{"UpdatePlayerFillBar", {}};
+  for (int i = 0; i < state.range(0); ++i) sub.Add(Zelvo::Callback<int, float>::Bind<&Sink::Two>(&sinks[i]));
   RunRaise(state, [] { Zelvo::Notifications<int, float>::Invoke("UpdatePlayerFillBar", 1, 0.5f); });
   benchmark::DoNotOptimize(sinks[0].total);
 }
 
 void BM_RaiseThree(benchmark::State& state) {
   Sink sinks[10];
+  Subscription<int, engine::Vector3, bool> sub{"BenchThree", {}};
   for (int i = 0; i < state.range(0); ++i)
-    Zelvo::Notifications<int, engine::Vector3, bool>::AddListener(
-        "BenchThree", Zelvo::Callback<int, engine::Vector3, bool>::Bind<&Sink::Three>(&sinks[i]));
+    sub.Add(Zelvo::Callback<int, engine::Vector3, bool>::Bind<&Sink::Three>(&sinks[i]));
   engine::Vector3 v{1, 2, 3};
   RunRaise(state, [&] { Zelvo::Notifications<int, engine::Vector3, bool>::Invoke("BenchThree", 1, v, true); });
   benchmark::DoNotOptimize(sinks[0].total);

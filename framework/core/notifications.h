@@ -71,11 +71,11 @@ class Notifications {
     const std::uint64_t key = StringHelper::Hash(eventType);
     State& s = TheState();
     ReadGuard guard(s);
-    const Table* table = s.current.load(std::memory_order_seq_cst);
-    auto it = table->find(key);
-    if (it == table->end()) return;
+    const Snapshot* snapshot = s.current.load(std::memory_order_seq_cst);
+    const std::vector<Handler>* list = snapshot->Find(key);
+    if (!list) return;
     bool sawDead = false;
-    for (const Handler& h : it->second) {
+    for (const Handler& h : *list) {
       if (!h.IsTargetAlive()) {
         sawDead = true;
         continue;
@@ -89,19 +89,48 @@ class Notifications {
   static std::size_t ListenerCount(std::string_view eventType) {
     State& s = TheState();
     ReadGuard guard(s);
-    const Table* table = s.current.load();
-    auto it = table->find(StringHelper::Hash(eventType));
-    return it == table->end() ? 0 : it->second.size();
+    const std::vector<Handler>* list = s.current.load()->Find(StringHelper::Hash(eventType));
+    return list ? list->size() : 0;
   }
 
  private:
   using Table = std::unordered_map<std::uint64_t, std::vector<Handler>>;
 
+  // An immutable table with an open-addressed index over it: keys are
+  // already hashes, so the low bits pick the slot and no division is needed.
+  struct Snapshot {
+    explicit Snapshot(Table t) : table(std::move(t)) {
+      std::size_t capacity = 8;
+      while (capacity < table.size() * 2) capacity *= 2;
+      mask = capacity - 1;
+      slots.resize(capacity);
+      for (const auto& [key, list] : table) {
+        std::size_t i = key & mask;
+        while (slots[i].list) i = (i + 1) & mask;
+        slots[i] = {key, &list};
+      }
+    }
+    const std::vector<Handler>* Find(std::uint64_t key) const {
+      for (std::size_t i = key & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots[i];
+        if (!slot.list) return nullptr;
+        if (slot.key == key) return slot.list;
+      }
+    }
+    struct Slot {
+      std::uint64_t key = 0;
+      const std::vector<Handler>* list = nullptr;
+    };
+    Table table;
+    std::vector<Slot> slots;
+    std::size_t mask = 0;
+  };
+
   struct State {
     std::mutex mutex;
-    std::atomic<const Table*> current{new Table()};
+    std::atomic<const Snapshot*> current{new Snapshot(Table())};
     std::atomic<int> readers{0};
-    std::vector<const Table*> retired;  // guarded by mutex
+    std::vector<const Snapshot*> retired;  // guarded by mutex
     std::atomic<bool> hasRetired{false};
   };
 
@@ -126,7 +155,7 @@ class Notifications {
     // Called with the lock held. A reader that starts after the swap reads
     // the new table, so with no reader left the old ones are unreachable.
     if (s.readers.load(std::memory_order_seq_cst) != 0) return;
-    for (const Table* t : s.retired) delete t;
+    for (const Snapshot* t : s.retired) delete t;
     s.retired.clear();
     s.hasRetired.store(false, std::memory_order_relaxed);
   }
@@ -135,10 +164,10 @@ class Notifications {
   static void Modify(F&& change) {
     State& s = TheState();
     std::lock_guard lock(s.mutex);
-    const Table* old = s.current.load(std::memory_order_seq_cst);
-    auto next = std::make_unique<Table>(*old);
-    change(*next);
-    s.current.store(next.release(), std::memory_order_seq_cst);
+    const Snapshot* old = s.current.load(std::memory_order_seq_cst);
+    Table next = old->table;
+    change(next);
+    s.current.store(new Snapshot(std::move(next)), std::memory_order_seq_cst);
     s.retired.push_back(old);
     s.hasRetired.store(true, std::memory_order_relaxed);
     FreeRetired(s);

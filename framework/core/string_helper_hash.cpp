@@ -6,6 +6,18 @@ namespace {
 constexpr std::uint64_t Step(std::uint64_t h, std::uint32_t unit) {
   return (h + unit) * StringHelper::kHashFactor;
 }
+
+constexpr std::uint64_t K1 = StringHelper::kHashFactor;
+constexpr std::uint64_t K2 = K1 * K1;
+constexpr std::uint64_t K3 = K2 * K1;
+constexpr std::uint64_t K4 = K3 * K1;
+
+// Four ASCII units at once: unrolling (h + c) * K four times gives
+// h*K^4 + c0*K^4 + c1*K^3 + c2*K^2 + c3*K, whose terms are independent, so
+// the dependent chain is one multiply-add per four units.
+inline std::uint64_t Step4(std::uint64_t h, const unsigned char* p) {
+  return h * K4 + (p[0] * K4 + p[1] * K3) + (p[2] * K2 + p[3] * K1);
+}
 }  // namespace
 
 std::uint64_t StringHelper::Hash(std::string_view s) {
@@ -13,6 +25,11 @@ std::uint64_t StringHelper::Hash(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
+    if (end - p >= 4 && ((p[0] | p[1] | p[2] | p[3]) & 0x80) == 0) {
+      h = Step4(h, p);
+      p += 4;
+      continue;
+    }
     unsigned c = *p;
     if (c < 0x80) {  // ASCII: the code unit is the byte
       h = Step(h, c);
