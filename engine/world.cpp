@@ -145,6 +145,7 @@ void World::Step(float unscaledDelta) {
 
   ResumeRoutines(Phase::EndOfFrame);
   ProcessDestroys();
+  AdvanceAsyncLoads();
   inFrame_ = false;
   if (pendingLoad_) DoLoadScene(*std::exchange(pendingLoad_, std::nullopt));
   if (compactNeeded_) Compact();
@@ -545,6 +546,39 @@ bool World::LoadScene(int buildIndex) {
   }
   pendingLoad_ = buildIndex;
   return true;
+}
+
+std::shared_ptr<SceneLoadOperation> World::LoadSceneAsync(std::string_view name) {
+  int index = BuildIndexOf(name);
+  if (index < 0) {
+    Log::Error("Scene '" + std::string(name) +
+               "' couldn't be loaded because it has not been added to the build settings");
+    return nullptr;
+  }
+  auto op = std::make_shared<SceneLoadOperation>();
+  op->name_ = std::string(name);
+  op->buildIndex_ = index;
+  asyncLoads_.push_back(op);
+  return op;
+}
+
+void World::AdvanceAsyncLoads() {
+  if (asyncLoads_.empty()) return;
+  // Each load advances once per frame; the first allowed one at 0.9 switches.
+  std::vector<std::shared_ptr<SceneLoadOperation>> loads = asyncLoads_;
+  for (auto& op : loads) {
+    if (op->done_) continue;
+    if (op->progress_ < 0.9f) {
+      op->progress_ = std::min(0.9f, op->progress_ + 0.9f / static_cast<float>(loadFrames_));
+      continue;
+    }
+    if (!op->allowSceneActivation) continue;
+    std::erase(asyncLoads_, op);
+    DoLoadScene(op->buildIndex_);
+    op->progress_ = 1.0f;
+    op->done_ = true;
+    break;  // one scene switch per frame
+  }
 }
 
 void World::DoLoadScene(int buildIndex) {

@@ -43,6 +43,24 @@ class Scene {
 // Builds a scene's objects when it is loaded.
 using SceneBuilder = std::function<void(Scene&)>;
 
+// A background scene load. Progress climbs to 0.9 over a few frames and
+// stays there while activation is held; once allowed, the scene switches at
+// the end of a frame and the operation is done.
+class SceneLoadOperation final : public AsyncOperation {
+ public:
+  bool IsDone() const override { return done_; }
+  float Progress() const override { return progress_; }
+  bool allowSceneActivation = true;
+  const std::string& sceneName() const { return name_; }
+
+ private:
+  friend class World;
+  std::string name_;
+  int buildIndex_ = -1;
+  float progress_ = 0;
+  bool done_ = false;
+};
+
 struct RunOptions {
   std::int64_t maxFrames = -1;  // -1: until quit or time is up
   double maxSeconds = -1;       // of game time; -1: no limit
@@ -71,6 +89,11 @@ class World {
   // when called between frames). False for a name not in the build.
   bool LoadScene(std::string_view name);
   bool LoadScene(int buildIndex);
+  // Starts a background load; nullptr (with an error logged) for a name
+  // that is not in the build.
+  std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view name);
+  // Frames a background load takes to reach 0.9 (at least 1).
+  void SetBackgroundLoadFrames(int frames) { loadFrames_ = frames < 1 ? 1 : frames; }
   Scene& ActiveScene() { return *active_; }
   Scene& PersistentScene() { return persistent_; }
   // Raised after a scene is loaded, with the scene and its build index.
@@ -166,6 +189,7 @@ class World {
   void OnDestroyTree(GameObject* go);
   void FreeTree(GameObject* go);
   void DoLoadScene(int buildIndex);
+  void AdvanceAsyncLoads();
   void Compact();
 
   // Components of objects (routines, invokes) — called by Component.
@@ -194,6 +218,8 @@ class World {
   Scene* active_ = nullptr;
   Scene persistent_;
   std::optional<int> pendingLoad_;
+  std::vector<std::shared_ptr<SceneLoadOperation>> asyncLoads_;
+  int loadFrames_ = 3;
   Signal<const Scene&> sceneLoaded_;
   Signal<> physicsStepped_;
 
