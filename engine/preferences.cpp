@@ -68,10 +68,7 @@ void Preferences::SetString(std::string_view key, std::string value) {
 }
 
 std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) const {
-  auto it = values_.find(key);
-  if (it == values_.end()) return std::string(defaultValue);
-  if (auto* s = std::get_if<std::string>(&it->second)) return *s;
-  return std::string(defaultValue);
+  return Read<std::string>(key, std::string(defaultValue));
 }
 
 void Preferences::SetInt(std::string_view key, int value) {
@@ -79,12 +76,7 @@ void Preferences::SetInt(std::string_view key, int value) {
   dirty_ = true;
 }
 
-int Preferences::GetInt(std::string_view key, int defaultValue) const {
-  auto it = values_.find(key);
-  if (it == values_.end()) return defaultValue;
-  if (auto* i = std::get_if<int>(&it->second)) return *i;
-  return defaultValue;
-}
+int Preferences::GetInt(std::string_view key, int defaultValue) const { return Read<int>(key, defaultValue); }
 
 void Preferences::SetFloat(std::string_view key, float value) {
   values_.insert_or_assign(std::string(key), value);
@@ -92,10 +84,7 @@ void Preferences::SetFloat(std::string_view key, float value) {
 }
 
 float Preferences::GetFloat(std::string_view key, float defaultValue) const {
-  auto it = values_.find(key);
-  if (it == values_.end()) return defaultValue;
-  if (auto* f = std::get_if<float>(&it->second)) return *f;
-  return defaultValue;
+  return Read<float>(key, defaultValue);
 }
 
 bool Preferences::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }

@@ -35,6 +35,14 @@ class Preferences {
  private:
   using Value = std::variant<std::string, int, float>;
   void Load();
+  // The value under key when it holds a T, else the default.
+  template <class T>
+  T Read(std::string_view key, T defaultValue) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const T* v = std::get_if<T>(&it->second);
+    return v ? *v : defaultValue;
+  }
 
   std::filesystem::path file_;
   std::map<std::string, Value, std::less<>> values_;
