@@ -188,6 +188,11 @@ class Store final : public IStoreController, public IExtensionProvider, public I
   // answer comes in a later frame.
   static void Initialize(IStoreListener* listener, const ConfigurationBuilder& builder);
 
+  // The app's listener is going away: nothing more is delivered to it.
+  void DetachListener(IStoreListener* listener) {
+    if (listener_ == listener) listener_ = nullptr;
+  }
+
   // IStoreController.
   const ProductCollection& products() const override { return products_; }
   void InitiatePurchase(Product* product) override;
