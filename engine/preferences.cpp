@@ -1,8 +1,12 @@
 #include "engine/preferences.h"
 
 #include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
@@ -17,7 +21,27 @@ namespace engine {
 
 namespace {
 constexpr int kFormatVersion = 1;
+
+// JSON has no NaN or infinities: those are written as text.
+nlohmann::json WriteFloat(float v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  return v;
 }
+
+float ReadFloat(const nlohmann::json& value, const std::string& key) {
+  if (value.is_string()) {
+    const auto& text = value.get_ref<const std::string&>();
+    if (text == "nan") return std::numeric_limits<float>::quiet_NaN();
+    if (text == "inf") return std::numeric_limits<float>::infinity();
+    if (text == "-inf") return -std::numeric_limits<float>::infinity();
+  } else if (value.is_number()) {
+    double d = value.get<double>();
+    if (std::fabs(d) <= std::numeric_limits<float>::max()) return static_cast<float>(d);
+  }
+  throw std::runtime_error("bad float for " + key);
+}
+}  // namespace
 
 Preferences& Preferences::Get() {
   static Preferences* store = new Preferences(Application::DataPath() / "preferences.json");
@@ -38,12 +62,17 @@ void Preferences::Load() {
       throw std::runtime_error("no entries");
     for (const auto& [key, entry] : doc["entries"].items()) {
       const std::string type = entry.at("type").get<std::string>();
+      const auto& value = entry.at("value");
       if (type == "string") {
-        values_[key] = entry.at("value").get<std::string>();
+        values_[key] = value.get<std::string>();
       } else if (type == "int") {
-        values_[key] = entry.at("value").get<int>();
+        // Checked first: converting an out-of-range number to int is undefined.
+        if (!value.is_number_integer() || value.get<std::int64_t>() < INT_MIN ||
+            value.get<std::int64_t>() > INT_MAX)
+          throw std::runtime_error("bad int for " + key);
+        values_[key] = value.get<int>();
       } else if (type == "float") {
-        values_[key] = entry.at("value").get<float>();
+        values_[key] = ReadFloat(value, key);
       } else {
         throw std::runtime_error("unknown type " + type);
       }
@@ -54,11 +83,18 @@ void Preferences::Load() {
     auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                      std::chrono::system_clock::now().time_since_epoch())
                      .count();
+    // Never over an earlier damaged copy.
     std::filesystem::path kept = file_;
     kept += ".damaged-" + std::to_string(stamp);
+    for (int n = 1; std::filesystem::exists(kept, ec); ++n) {
+      kept = file_;
+      kept += ".damaged-" + std::to_string(stamp) + "-" + std::to_string(n);
+    }
     std::filesystem::rename(file_, kept, ec);
     Log::Error("Preferences: " + file_.string() + " is unreadable (" + e.what() +
-               "); starting empty, the damaged file is kept as " + kept.string());
+               "); starting empty, " +
+               (ec ? "the damaged file could not be moved aside: " + ec.message()
+                   : "the damaged file is kept as " + kept.string()));
   }
 }
 
@@ -110,13 +146,26 @@ bool Preferences::Save() {
         [&](const auto& v) {
           using V = std::decay_t<decltype(v)>;
           e["type"] = std::is_same_v<V, std::string> ? "string" : std::is_same_v<V, int> ? "int" : "float";
-          e["value"] = v;
+          if constexpr (std::is_same_v<V, float>) {
+            e["value"] = WriteFloat(v);
+          } else {
+            e["value"] = v;
+          }
+          if constexpr (std::is_same_v<V, std::string>) {
+            try {
+              (void)e["value"].dump();
+            } catch (const nlohmann::json::exception&) {
+              Log::Warning("Preferences: the value of " + key +
+                           " is not UTF-8; its invalid bytes are saved as U+FFFD");
+            }
+          }
         },
         value);
     entries[key] = std::move(e);
   }
   nlohmann::json doc = {{"version", kFormatVersion}, {"entries", std::move(entries)}};
-  const std::string text = doc.dump(2);
+  // Bytes that are not UTF-8 would make a strict dump throw and no save succeed.
+  const std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 
   std::error_code ec;
   std::filesystem::create_directories(file_.parent_path(), ec);
