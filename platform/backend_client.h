@@ -1,0 +1,244 @@
+#pragma once
+// The game's client library of its backend: typed requests, replies with
+// errors and script data, and messages the backend pushes. Requests are sent
+// through a Transport; every reply and message is queued and handed over only
+// by Pump, which the game calls once a frame on its main thread. A reply thus
+// always arrives in a later frame than its request, never inside the send.
+//
+// The wire shape (JSON objects with "@class", "authToken", typed fields;
+// replies with "error" and "scriptData") is the backend's; see
+// server/backend_service.h.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/backend_transport.h"
+
+namespace platform {
+
+// The backend's data objects: JSON that keeps its keys in insertion order.
+using BackendData = nlohmann::ordered_json;
+
+class BackendResponse {
+ public:
+  explicit BackendResponse(BackendData data);
+  bool HasErrors() const;
+  // The errors: text keys to values; an empty object when there are none.
+  const BackendData& Errors() const { return errors_; }
+  // What the event script returned; nothing when the reply carries none.
+  const BackendData* ScriptData() const;
+  const BackendData& JSONData() const { return data_; }
+  std::string JSONString() const;
+
+ protected:
+  std::string Text(const char* key) const;  // "" when absent or not text
+
+  BackendData data_;
+  BackendData errors_;
+};
+
+class AuthenticationResponse : public BackendResponse {
+ public:
+  using BackendResponse::BackendResponse;
+  std::string DisplayName() const { return Text("displayName"); }
+  // True when the backend made the account with this request; may be absent.
+  std::optional<bool> NewPlayer() const;
+  std::string UserId() const { return Text("userId"); }
+  std::string AuthToken() const { return Text("authToken"); }
+};
+using RegistrationResponse = AuthenticationResponse;
+
+class AccountDetailsResponse : public BackendResponse {
+ public:
+  using BackendResponse::BackendResponse;
+  // Every named currency (card counts by card name); an empty object when absent.
+  const BackendData& Currencies() const;
+  // Numbered currencies 1..6; nothing when absent or not a whole number.
+  std::optional<std::int64_t> Currency(int number) const;
+  std::string DisplayName() const { return Text("displayName"); }
+  std::optional<std::string> LocationCountry() const;
+  std::string UserId() const { return Text("userId"); }
+};
+
+class LogEventResponse : public BackendResponse {
+ public:
+  using BackendResponse::BackendResponse;
+};
+class ChangeUserDetailsResponse : public BackendResponse {
+ public:
+  using BackendResponse::BackendResponse;
+};
+class SocialDisconnectResponse : public BackendResponse {
+ public:
+  using BackendResponse::BackendResponse;
+};
+
+// A message the backend pushed to this player.
+class BackendMessage {
+ public:
+  explicit BackendMessage(BackendData data) : data_(std::move(data)) {}
+  std::string ClassName() const;
+  const BackendData& JSONData() const { return data_; }
+
+ private:
+  BackendData data_;
+};
+
+class BackendClient {
+ public:
+  using ReplyHandler = std::function<void(BackendData reply)>;
+  using MessageHandler = std::function<void(const BackendMessage& message)>;
+
+  // The process-wide client the game uses.
+  static BackendClient& Instance();
+
+  BackendClient();
+  ~BackendClient();
+  BackendClient(const BackendClient&) = delete;
+  BackendClient& operator=(const BackendClient&) = delete;
+
+  void SetTransport(std::shared_ptr<Transport> transport);
+  bool Available() const { return transport_ != nullptr; }
+  // The id the device authentication sends (see platform/device_id.h).
+  void SetDeviceId(std::string deviceId) { deviceId_ = std::move(deviceId); }
+  const std::string& DeviceId() const { return deviceId_; }
+
+  // Signed in: the session of the last authentication reply without errors.
+  bool Authenticated() const { return !authToken_.empty(); }
+  const std::string& UserId() const { return userId_; }
+  // Drops the session. Replies already on their way are still handed over.
+  void Reset();
+
+  // Hands over every reply and message that came in before this frame.
+  void Pump();
+  // Requests sent and not yet answered or handed over.
+  std::size_t Outstanding() const;
+
+  // One handler per message class ("MatchFoundMessage", ...); an empty handler removes it.
+  void SetMessageHandler(const std::string& className, MessageHandler handler);
+
+  // Used by the requests: sends one request, with the session attached.
+  void Send(BackendData request, ReplyHandler onReply);
+
+ private:
+  struct Inbox;
+  void Deliver(BackendData reply, const ReplyHandler& handler);
+
+  std::shared_ptr<Transport> transport_;
+  std::shared_ptr<Inbox> inbox_;
+  std::string deviceId_;
+  std::string authToken_;
+  std::string userId_;
+  std::uint64_t frame_ = 0;
+  std::map<std::string, MessageHandler> messageHandlers_;
+};
+
+// Base of the typed requests: the fields set so far are sent by Send, which
+// takes a copy, so one request object can be set and sent again and again.
+class BackendRequest {
+ public:
+  const BackendData& Body() const { return body_; }
+
+ protected:
+  BackendRequest(BackendClient& client, const char* className);
+  void Set(const char* key, BackendData value) { body_[key] = std::move(value); }
+  template <class Reply>
+  void SendAs(BackendData body, std::function<void(const Reply&)> handler) const {
+    client_->Send(std::move(body), [handler = std::move(handler)](BackendData reply) {
+      if (handler) handler(Reply(std::move(reply)));
+    });
+  }
+
+  BackendClient* client_;
+  BackendData body_;
+};
+
+class DeviceAuthenticationRequest : public BackendRequest {
+ public:
+  explicit DeviceAuthenticationRequest(BackendClient& client = BackendClient::Instance())
+      : BackendRequest(client, "DeviceAuthenticationRequest") {}
+  DeviceAuthenticationRequest& SetDisplayName(std::string name) { return Set("displayName", name), *this; }
+  // Sends with the client's device id.
+  void Send(std::function<void(const AuthenticationResponse&)> handler) const;
+};
+
+class AuthenticationRequest : public BackendRequest {
+ public:
+  explicit AuthenticationRequest(BackendClient& client = BackendClient::Instance())
+      : BackendRequest(client, "AuthenticationRequest") {}
+  AuthenticationRequest& SetUserName(std::string name) { return Set("userName", name), *this; }
+  AuthenticationRequest& SetPassword(std::string password) { return Set("password", password), *this; }
+  void Send(std::function<void(const AuthenticationResponse&)> handler) const { SendAs(body_, handler); }
+};
+
+class RegistrationRequest : public BackendRequest {
+ public:
+  explicit RegistrationRequest(BackendClient& client = BackendClient::Instance())
+      : BackendRequest(client, "RegistrationRequest") {}
+  RegistrationRequest& SetDisplayName(std::string name) { return Set("displayName", name), *this; }
+  RegistrationRequest& SetUserName(std::string name) { return Set("userName", name), *this; }
+  RegistrationRequest& SetPassword(std::string password) { return Set("password", password), *this; }
+  void Send(std::function<void(const RegistrationResponse&)> handler) const { SendAs(body_, handler); }
+};
+
+class ChangeUserDetailsRequest : public BackendRequest {
+ public:
+  explicit ChangeUserDetailsRequest(BackendClient& client = BackendClient::Instance())
+      : BackendRequest(client, "ChangeUserDetailsRequest") {}
+  ChangeUserDetailsRequest& SetDisplayName(std::string name) { return Set("displayName", name), *this; }
+  ChangeUserDetailsRequest& SetUserName(std::string name) { return Set("userName", name), *this; }
+  ChangeUserDetailsRequest& SetNewPassword(std::string password) { return Set("newPassword", password), *this; }
+  ChangeUserDetailsRequest& SetOldPassword(std::string password) { return Set("oldPassword", password), *this; }
+  void Send(std::function<void(const ChangeUserDetailsResponse&)> handler) const { SendAs(body_, handler); }
+};
+
+class GooglePlayConnectRequest : public BackendRequest {
+ public:
+  explicit GooglePlayConnectRequest(BackendClient& client = BackendClient::Instance())
+      : BackendRequest(client, "GooglePlayConnectRequest") {}
+  GooglePlayConnectRequest& SetCode(std::string code) { return Set("code", code), *this; }
+  GooglePlayConnectRequest& SetRedirectUri(std::string uri) { return Set("redirectUri", uri), *this; }
+  GooglePlayConnectRequest& SetDisplayName(std::string name) { return Set("displayName", name), *this; }
+  GooglePlayConnectRequest& SetDoNotLinkToCurrentPlayer(bool value) {
+    return Set("doNotLinkToCurrentPlayer", value), *this;
+  }
+  GooglePlayConnectRequest& SetSwitchIfPossible(bool value) { return Set("switchIfPossible", value), *this; }
+  void Send(std::function<void(const AuthenticationResponse&)> handler) const { SendAs(body_, handler); }
+};
+
+class SocialDisconnectRequest : public BackendRequest {
+ public:
+  explicit SocialDisconnectRequest(BackendClient& client = BackendClient::Instance())
+      : BackendRequest(client, "SocialDisconnectRequest") {}
+  SocialDisconnectRequest& SetSystemId(std::string id) { return Set("systemId", id), *this; }
+  void Send(std::function<void(const SocialDisconnectResponse&)> handler) const { SendAs(body_, handler); }
+};
+
+class AccountDetailsRequest : public BackendRequest {
+ public:
+  explicit AccountDetailsRequest(BackendClient& client = BackendClient::Instance())
+      : BackendRequest(client, "AccountDetailsRequest") {}
+  void Send(std::function<void(const AccountDetailsResponse&)> handler) const { SendAs(body_, handler); }
+};
+
+// A server-side event: an event key and named attributes, each a whole
+// number, a text or a JSON value.
+class LogEventRequest : public BackendRequest {
+ public:
+  explicit LogEventRequest(BackendClient& client = BackendClient::Instance());
+  LogEventRequest& SetEventKey(std::string key) { return Set("eventKey", key), *this; }
+  LogEventRequest& SetNumberAttribute(const std::string& name, std::int64_t value);
+  LogEventRequest& SetTextAttribute(const std::string& name, std::string value);
+  LogEventRequest& SetJsonAttribute(const std::string& name, BackendData value);
+  void Send(std::function<void(const LogEventResponse&)> handler) const { SendAs(body_, handler); }
+};
+
+}  // namespace platform

@@ -1,0 +1,228 @@
+#include "platform/backend_client.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/log.h"
+
+namespace platform {
+namespace {
+
+using Json = BackendData;
+
+// A backend stand-in: answers every request with its own body under "echo".
+std::string Echo(std::string_view request) {
+  return Json{{"@class", "EchoResponse"}, {"echo", Json::parse(request)}}.dump();
+}
+
+class BackendClientTest : public ::testing::Test {
+ protected:
+  BackendClient client;
+};
+
+TEST_F(BackendClientTest, RepliesArriveOnlyFromTheNextPump) {
+  client.SetTransport(std::make_shared<InProcessTransport>(Echo));
+  int replies = 0;
+  AccountDetailsRequest(client).Send([&](const AccountDetailsResponse&) { ++replies; });
+  EXPECT_EQ(replies, 0);  // the in-process backend answered, but not inside the call
+  EXPECT_EQ(client.Outstanding(), 1u);
+  client.Pump();
+  EXPECT_EQ(replies, 1);
+  EXPECT_EQ(client.Outstanding(), 0u);
+  client.Pump();
+  EXPECT_EQ(replies, 1);
+}
+
+TEST_F(BackendClientTest, ARequestSentFromAReplyIsAnsweredAFrameLater) {
+  client.SetTransport(std::make_shared<InProcessTransport>(Echo));
+  std::vector<std::string> order;
+  LogEventRequest(client).SetEventKey("A").Send([&](const LogEventResponse&) {
+    order.push_back("A");
+    LogEventRequest(client).SetEventKey("B").Send([&](const LogEventResponse&) { order.push_back("B"); });
+  });
+  client.Pump();
+  EXPECT_EQ(order, (std::vector<std::string>{"A"}));
+  client.Pump();
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(BackendClientTest, RepliesFromOtherThreadsAreHandedOverOnThePumpingThread) {
+  auto transport = std::make_shared<ScriptedTransport>();
+  client.SetTransport(transport);
+  std::thread::id handledOn;
+  bool handled = false;
+  AccountDetailsRequest(client).Send([&](const AccountDetailsResponse&) {
+    handled = true;
+    handledOn = std::this_thread::get_id();
+  });
+  client.Pump();
+  EXPECT_FALSE(handled);  // nothing came back yet
+  std::thread([&] { transport->Reply(R"({"@class":"AccountDetailsResponse"})"); }).join();
+  EXPECT_FALSE(handled);
+  client.Pump();
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(handledOn, std::this_thread::get_id());
+}
+
+TEST_F(BackendClientTest, RepliesAreHandedOverInArrivalOrder) {
+  auto transport = std::make_shared<ScriptedTransport>();
+  client.SetTransport(transport);
+  std::vector<int> order;
+  for (int i = 0; i < 3; ++i)
+    LogEventRequest(client).SetEventKey("K").Send([&order, i](const LogEventResponse&) { order.push_back(i); });
+  for (int i = 0; i < 3; ++i) transport->Reply("{}");
+  client.Pump();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(BackendClientTest, TheSessionOfASuccessfulSignInGoesWithLaterRequests) {
+  auto transport = std::make_shared<ScriptedTransport>();
+  client.SetTransport(transport);
+  client.SetDeviceId("dev-1");
+  DeviceAuthenticationRequest(client).Send(nullptr);
+  EXPECT_EQ(Json::parse(transport->sent[0])["deviceId"], "dev-1");
+  transport->Reply(R"({"authToken":"t1","userId":"u1","displayName":"Pip","newPlayer":true})");
+  EXPECT_FALSE(client.Authenticated());
+  client.Pump();
+  EXPECT_TRUE(client.Authenticated());
+  EXPECT_EQ(client.UserId(), "u1");
+  EXPECT_EQ(transport->player, "u1");
+
+  AccountDetailsRequest(client).Send(nullptr);
+  EXPECT_EQ(Json::parse(transport->sent[1])["authToken"], "t1");
+
+  client.Reset();
+  EXPECT_FALSE(client.Authenticated());
+  EXPECT_EQ(transport->player, "");
+  AccountDetailsRequest(client).Send(nullptr);
+  EXPECT_FALSE(Json::parse(transport->sent[2]).contains("authToken"));
+}
+
+TEST_F(BackendClientTest, ARefusedSignInOpensNoSession) {
+  auto transport = std::make_shared<ScriptedTransport>();
+  client.SetTransport(transport);
+  AuthenticationRequest(client).SetUserName("a").SetPassword("b").Send(nullptr);
+  transport->Reply(R"({"error":{"DETAILS":"UNRECOGNISED"},"authToken":"x","userId":"u"})");
+  client.Pump();
+  EXPECT_FALSE(client.Authenticated());
+}
+
+TEST_F(BackendClientTest, BrokenRepliesBecomeErrorReplies) {
+  auto transport = std::make_shared<ScriptedTransport>();
+  client.SetTransport(transport);
+  struct Case {
+    const char* reply;
+    const char* reason;
+  } cases[] = {{"not json", "MALFORMED_REPLY"}, {"[1,2]", "MALFORMED_REPLY"}, {"", "UNAVAILABLE"}};
+  engine::LogCapture log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    std::optional<LogEventResponse> got;
+    LogEventRequest(client).SetEventKey("K").Send([&](const LogEventResponse& r) { got = r; });
+    transport->Reply(c.reply);
+    client.Pump();
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->HasErrors());
+    EXPECT_EQ(got->Errors()["backend"], c.reason);
+  }
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "BackendClient::Pump"));
+}
+
+TEST_F(BackendClientTest, WithoutATransportTheReplyIsAnErrorInTheNextFrame) {
+  bool errors = false, called = false;
+  AccountDetailsRequest(client).Send([&](const AccountDetailsResponse& r) {
+    called = true;
+    errors = r.HasErrors();
+  });
+  EXPECT_FALSE(called);
+  client.Pump();
+  EXPECT_TRUE(called);
+  EXPECT_TRUE(errors);
+}
+
+TEST_F(BackendClientTest, AttributesAreTypedAndKeepTheirOrder) {
+  auto transport = std::make_shared<ScriptedTransport>();
+  client.SetTransport(transport);
+  LogEventRequest request(client);
+  request.SetEventKey("UNLOCK_DOG")
+      .SetNumberAttribute("DOG_ID", -3)
+      .SetTextAttribute("DOG_NAME", "Rex")
+      .SetJsonAttribute("EXTRA", Json{{"a", 1}});
+  request.Send(nullptr);
+  request.SetNumberAttribute("DOG_ID", 4).Send(nullptr);  // the same object, set and sent again
+  const Json first = Json::parse(transport->sent[0]);
+  EXPECT_EQ(first["@class"], "LogEventRequest");
+  EXPECT_EQ(first["eventKey"], "UNLOCK_DOG");
+  EXPECT_EQ(first["attributes"].dump(), R"({"DOG_ID":-3,"DOG_NAME":"Rex","EXTRA":{"a":1}})");
+  EXPECT_EQ(Json::parse(transport->sent[1])["attributes"]["DOG_ID"], 4);
+}
+
+TEST_F(BackendClientTest, EachSendKeepsItsOwnHandler) {
+  auto transport = std::make_shared<ScriptedTransport>();
+  client.SetTransport(transport);
+  LogEventRequest request(client);
+  std::vector<int> got;
+  request.SetEventKey("K").Send([&](const LogEventResponse&) { got.push_back(1); });
+  request.Send([&](const LogEventResponse&) { got.push_back(2); });
+  transport->Reply("{}");
+  transport->Reply("{}");
+  client.Pump();
+  EXPECT_EQ(got, (std::vector<int>{1, 2}));
+}
+
+TEST(BackendResponses, ReadWhatIsThereAndDefaultTheRest) {
+  const AccountDetailsResponse full(Json::parse(R"({
+    "userId":"u1","displayName":"Pip","currencies":{"DOG_0001":3},
+    "currency1":10,"currency2":-5,"currency3":"lots","location":{"country":"ES"},
+    "scriptData":{"DOGS":{"dogs":[]}}})"));
+  EXPECT_FALSE(full.HasErrors());
+  EXPECT_EQ(full.UserId(), "u1");
+  EXPECT_EQ(full.Currencies()["DOG_0001"], 3);
+  EXPECT_EQ(full.Currency(1), 10);
+  EXPECT_EQ(full.Currency(2), -5);
+  EXPECT_EQ(full.Currency(3), std::nullopt);  // not a number
+  EXPECT_EQ(full.Currency(4), std::nullopt);  // absent
+  EXPECT_EQ(full.LocationCountry(), "ES");
+  ASSERT_NE(full.ScriptData(), nullptr);
+  EXPECT_TRUE(full.ScriptData()->contains("DOGS"));
+
+  const AccountDetailsResponse empty(Json::parse(R"({"currencies":5,"location":"x","scriptData":[1]})"));
+  EXPECT_TRUE(empty.Currencies().empty());
+  EXPECT_EQ(empty.LocationCountry(), std::nullopt);
+  EXPECT_EQ(empty.ScriptData(), nullptr);
+  EXPECT_EQ(empty.DisplayName(), "");
+
+  const AuthenticationResponse auth(Json::parse(R"({"displayName":"A"})"));
+  EXPECT_EQ(auth.NewPlayer(), std::nullopt);
+  EXPECT_EQ(AuthenticationResponse(Json::parse(R"({"newPlayer":false})")).NewPlayer(), false);
+}
+
+TEST(BackendResponses, AnyErrorFieldCountsAsRefused) {
+  EXPECT_TRUE(BackendResponse(Json::parse(R"({"error":{"AMOUNT":"OVER_LIMIT"}})")).HasErrors());
+  EXPECT_TRUE(BackendResponse(Json::parse(R"({"error":"boom"})")).HasErrors());
+  EXPECT_TRUE(BackendResponse(Json::parse(R"({"error":{}})")).HasErrors());
+  EXPECT_FALSE(BackendResponse(Json::parse(R"({"error":null})")).HasErrors());
+  EXPECT_EQ(BackendResponse(Json::parse(R"({"error":{"A":"B"}})")).JSONString(), R"({"error":{"A":"B"}})");
+}
+
+TEST_F(BackendClientTest, PushedMessagesGoToTheirClassHandlerOnThePump) {
+  auto transport = std::make_shared<InProcessTransport>(Echo);
+  client.SetTransport(transport);
+  std::vector<std::string> got;
+  client.SetMessageHandler("MatchFoundMessage", [&](const BackendMessage& m) { got.push_back(m.ClassName()); });
+
+  transport->Push("u1", R"({"@class":"MatchFoundMessage"})");  // nobody signed in: dropped
+  transport->SetPlayer("u1");
+  transport->Push("u2", R"({"@class":"MatchFoundMessage"})");  // another player's
+  transport->Push("u1", R"({"@class":"MatchFoundMessage"})");
+  engine::LogCapture log;
+  transport->Push("u1", R"({"@class":"UnheardMessage"})");
+  EXPECT_TRUE(got.empty());
+  client.Pump();
+  EXPECT_EQ(got, (std::vector<std::string>{"MatchFoundMessage"}));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "UnheardMessage"));
+}
+
+}  // namespace
+}  // namespace platform
