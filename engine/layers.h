@@ -11,6 +11,8 @@ class LayerMask {
  public:
   static constexpr int kIgnoreRaycast = 2;
   static constexpr int kEverything = -1;
+  // What queries look at unless told otherwise: all but "Ignore Raycast".
+  static constexpr int kDefaultRaycastLayers = ~(1 << kIgnoreRaycast);
 
   // The layer's index, or -1 for a name no layer has.
   static int NameToLayer(std::string_view name);

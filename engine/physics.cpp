@@ -18,9 +18,8 @@ std::optional<RaycastHit> SphereCollider::Raycast(const Ray& ray, float maxDista
   float cc = Vector3::Dot(oc, oc) - r * r;
   float disc = b * b - cc;
   if (disc < 0) return std::nullopt;
-  float sq = std::sqrt(disc);
-  float t = -b - sq;
-  if (t < 0) t = -b + sq;  // the ray starts inside
+  if (cc <= 0) return std::nullopt;  // the ray starts inside
+  float t = -b - std::sqrt(disc);
   if (t < 0 || t > maxDistance) return std::nullopt;
   RaycastHit hit;
   hit.distance = t;
@@ -61,7 +60,8 @@ std::optional<RaycastHit> BoxCollider::Raycast(const Ray& ray, float maxDistance
     tmax = std::min(tmax, t2);
     if (tmin > tmax) return std::nullopt;
   }
-  float hitT = tmin >= 0 ? tmin : tmax;
+  // tmin < 0: the ray starts inside (or the box is behind it).
+  float hitT = tmin;
   if (hitT < 0 || hitT > maxDistance) return std::nullopt;
   RaycastHit hit;
   hit.distance = hitT;
@@ -70,6 +70,10 @@ std::optional<RaycastHit> BoxCollider::Raycast(const Ray& ray, float maxDistance
   if (axis == 0) n = {sign, 0, 0};
   if (axis == 1) n = {0, sign, 0};
   if (axis == 2) n = {0, 0, sign};
+  // A mirrored axis turns its faces inside out.
+  const Vector3 ls = t->lossyScale();
+  auto sgn = [](float v) { return v < 0 ? -1.0f : 1.0f; };
+  n = Vector3::Scale(n, {sgn(ls.x), sgn(ls.y), sgn(ls.z)});
   hit.normal = (t->rotation() * n).Normalized();
   hit.collider = const_cast<BoxCollider*>(this);
   return hit;

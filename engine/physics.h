@@ -30,7 +30,8 @@ struct RaycastHit {
 class Collider : public Component {
  public:
   bool isTrigger = false;
-  // Distance along the ray to the first crossing, in world units.
+  // Distance along the ray to where it enters the collider, in world units;
+  // nothing when the ray starts inside.
   virtual std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance) const = 0;
 };
 
@@ -52,10 +53,10 @@ class BoxCollider final : public Cloneable<BoxCollider, Collider> {
 class Physics {
  public:
   static std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance = 1e30f,
-                                           int layerMask = LayerMask::kEverything);
+                                           int layerMask = LayerMask::kDefaultRaycastLayers);
   // Every hit along the ray, nearest first.
   static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = 1e30f,
-                                            int layerMask = LayerMask::kEverything);
+                                            int layerMask = LayerMask::kDefaultRaycastLayers);
 };
 
 class Collider2D : public Component {
@@ -79,7 +80,7 @@ class BoxCollider2D final : public Cloneable<BoxCollider2D, Collider2D> {
 class Physics2D {
  public:
   static std::vector<Collider2D*> OverlapPointAll(Vector2 point,
-                                                  int layerMask = LayerMask::kEverything);
+                                                  int layerMask = LayerMask::kDefaultRaycastLayers);
 };
 
 }  // namespace engine
