@@ -24,6 +24,11 @@ struct Vector2 {
 
   float Magnitude() const { return std::sqrt(x * x + y * y); }
   constexpr float SqrMagnitude() const { return x * x + y * y; }
+  Vector2 Normalized() const {
+    float m = Magnitude();
+    return m > 1e-5f ? *this / m : Vector2();
+  }
+  static constexpr float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
 };
 
 struct Vector3 {
@@ -69,7 +74,14 @@ struct Vector4 {
   float x = 0, y = 0, z = 0, w = 0;
   constexpr Vector4() = default;
   constexpr Vector4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+  constexpr Vector4 operator+(Vector4 o) const { return {x + o.x, y + o.y, z + o.z, w + o.w}; }
+  constexpr Vector4 operator-(Vector4 o) const { return {x - o.x, y - o.y, z - o.z, w - o.w}; }
+  constexpr Vector4 operator-() const { return {-x, -y, -z, -w}; }
+  constexpr Vector4 operator*(float s) const { return {x * s, y * s, z * s, w * s}; }
+  constexpr Vector4 operator/(float s) const { return {x / s, y / s, z / s, w / s}; }
   constexpr bool operator==(const Vector4&) const = default;
+  constexpr float SqrMagnitude() const { return x * x + y * y + z * z + w * w; }
+  float Magnitude() const { return std::sqrt(SqrMagnitude()); }
 };
 
 struct Quaternion {
