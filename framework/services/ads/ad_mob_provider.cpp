@@ -5,6 +5,7 @@
 #include "engine/log.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/notifications.h"
+#include "framework/services/parameter_text.h"
 #include "framework/services/ads/ads_manager.h"
 
 namespace Zelvo::Ads {
@@ -12,9 +13,7 @@ namespace Zelvo::Ads {
 namespace {
 
 std::string TextForm(const std::any& a) {
-  if (auto* s = std::any_cast<std::string>(&a)) return *s;
-  if (auto* v = std::any_cast<std::string_view>(&a)) return std::string(*v);
-  if (auto* c = std::any_cast<const char*>(&a)) return *c ? *c : "";
+  if (auto text = ParameterText(a)) return *text;
   if (auto* i = std::any_cast<int>(&a)) return std::to_string(*i);
   if (auto* l = std::any_cast<long>(&a)) return std::to_string(*l);
   if (auto* ll = std::any_cast<long long>(&a)) return std::to_string(*ll);

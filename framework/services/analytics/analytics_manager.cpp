@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/notifications.h"
+#include "framework/services/parameter_text.h"
 
 namespace Zelvo::Analytics {
 
@@ -16,13 +17,6 @@ namespace {
 std::vector<AnalyticsManager*>& LiveManagers() {
   static std::vector<AnalyticsManager*> live;
   return live;
-}
-
-std::optional<std::string_view> TextOf(const std::any& a) {
-  if (auto* s = std::any_cast<std::string>(&a)) return *s;
-  if (auto* v = std::any_cast<std::string_view>(&a)) return *v;
-  if (auto* c = std::any_cast<const char*>(&a); c && *c) return std::string_view(*c);
-  return std::nullopt;
 }
 
 std::string Prefix() {
@@ -77,7 +71,7 @@ void AnalyticsManager::Initialize(const Parameters& parameters) {
   Manager::Initialize(parameters);
   _eventsFactory.clear();
   for (const std::any& p : parameters) {
-    auto text = TextOf(p);
+    auto text = ParameterText(p);
     if (!text) continue;
     if (*text == kAnalyticsServiceSelector) {
       _analyticsServiceEnabled = true;

@@ -13,6 +13,7 @@
 #include "engine/http.h"
 #include "engine/log.h"
 #include "framework/core/notifications.h"
+#include "framework/services/parameter_text.h"
 #include "framework/core/string_helper.h"
 #include "framework/core/utils.h"
 #include "platform/build_settings.h"
@@ -23,13 +24,6 @@ namespace {
 
 constexpr std::size_t kMaxRemoteProducts = 100;
 constexpr std::size_t kMaxProductIdLength = 128;
-
-std::optional<std::string> TextOf(const std::any& a) {
-  if (auto* s = std::any_cast<std::string>(&a)) return *s;
-  if (auto* v = std::any_cast<std::string_view>(&a)) return std::string(*v);
-  if (auto* c = std::any_cast<const char*>(&a); c && *c) return std::string(*c);
-  return std::nullopt;
-}
 
 std::optional<bool> ReadsAsBool(std::string text) {
   const char* blanks = " \t\r\n";
@@ -101,7 +95,7 @@ void PurchaseManager2::Initialize(const Parameters& parameters) {
   const std::any& first = parameters[0];
   if (auto* list = std::any_cast<std::vector<CatalogProduct>>(&first)) {
     CreateCatalog(*list);
-  } else if (auto url = TextOf(first)) {
+  } else if (auto url = ParameterText(first)) {
     // A fetched catalogue registers products with the store: only over
     // https, and only in builds that ask for it.
     if (!platform::BuildSettings::Current().remoteCatalogEnabled) {
@@ -124,7 +118,7 @@ void PurchaseManager2::Initialize(const Parameters& parameters) {
     std::optional<bool> flag;
     if (auto* b = std::any_cast<bool>(&second))
       flag = *b;
-    else if (auto text = TextOf(second))
+    else if (auto text = ParameterText(second))
       flag = ReadsAsBool(*text);
     if (flag)
       _mustValidateOnServer = *flag;
