@@ -54,8 +54,8 @@ std::string AnalyticsValue::ToText() const {
 }
 
 AnalyticsService& AnalyticsService::Get() {
-  static AnalyticsService service;
-  return service;
+  static AnalyticsService* service = new AnalyticsService();  // lives to process exit
+  return *service;
 }
 
 AnalyticsService::AnalyticsService()

@@ -107,8 +107,8 @@ std::optional<ReceiptParts> ParseReceipt(std::string_view receipt) {
 }
 
 Store& Store::Get() {
-  static Store store;
-  return store;
+  static Store* store = new Store();  // lives to process exit, like the world
+  return *store;
 }
 
 Store::Store() {
