@@ -133,9 +133,12 @@ void World::Step(float unscaledDelta) {
   RunPendingStarts();
   RunPhase(&Component::LateUpdate);
 
-  for (Camera* cam : std::vector<Camera*>(cameras_)) {
-    Component* camComponent = cam;
-    if (!Object::IsAlive(camComponent) || !camComponent->IsActiveAndEnabled()) continue;
+  // By id: a post-render hook may destroy another camera.
+  std::vector<ObjectId> cameraIds;
+  for (Camera* cam : cameras_) cameraIds.push_back(static_cast<Component*>(cam)->Id());
+  for (ObjectId id : cameraIds) {
+    auto* camComponent = static_cast<Component*>(Object::Resolve(id));
+    if (!camComponent || !camComponent->IsActiveAndEnabled()) continue;
     GameObject* go = camComponent->gameObject();
     for (std::size_t i = 0; i < go->components_.size(); ++i) {
       Component* c = go->components_[i].get();
@@ -422,6 +425,17 @@ void World::ProcessDestroys() {
   }
 }
 
+namespace {
+// Children named by id, so hooks that destroy a sibling at once leave no
+// dangling pointer behind.
+std::vector<ObjectId> ChildIds(const GameObject* go) {
+  std::vector<ObjectId> ids;
+  for (Transform* child : go->transform()->children()) ids.push_back(child->gameObject()->Id());
+  return ids;
+}
+GameObject* ResolveObject(ObjectId id) { return static_cast<GameObject*>(Object::Resolve(id)); }
+}  // namespace
+
 void World::DisableTree(GameObject* go) {
   for (std::size_t i = 0; i < go->components_.size(); ++i) {
     Component* c = go->components_[i].get();
@@ -431,8 +445,8 @@ void World::DisableTree(GameObject* go) {
       Call(c, &Component::OnDisable, "OnDisable");
     }
   }
-  for (Transform* child : std::vector<Transform*>(go->transform_->children_))
-    DisableTree(child->gameObject());
+  for (ObjectId id : ChildIds(go))
+    if (GameObject* child = ResolveObject(id)) DisableTree(child);
 }
 
 void World::OnDestroyTree(GameObject* go) {
@@ -443,8 +457,8 @@ void World::OnDestroyTree(GameObject* go) {
     CancelInvoke(c, {}, true);
     if (c->awoken_) Call(c, &Component::OnDestroy, "OnDestroy");
   }
-  for (Transform* child : std::vector<Transform*>(go->transform_->children_))
-    OnDestroyTree(child->gameObject());
+  for (ObjectId id : ChildIds(go))
+    if (GameObject* child = ResolveObject(id)) OnDestroyTree(child);
 }
 
 void World::FreeTree(GameObject* go) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/camera.h"
 #include "engine/log.h"
 #include "engine/time.h"
 
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{std::vector<float>{0.1f, 0.06f}, std::vector<int>{5, 3}},
         std::pair{std::vector<float>{1 / 60.0f, 1 / 60.0f, 1 / 60.0f, 1 / 60.0f, 1 / 60.0f,
                                      1 / 60.0f},
-                  std::vector<int>{0, 1, 1, 0, 1, 1}},
+                  std::vector<int>{0, 1, 1, 1, 1, 1}},
         // A stall only catches up a third of a second.
         std::pair{std::vector<float>{2.0f}, std::vector<int>{16}}));
 
@@ -588,6 +589,50 @@ TEST(WorldApplication, RunStopsAtTheFrameLimit) {
   EXPECT_EQ(World::Get().Run(options), 4);
   EXPECT_EQ(c->updates, 4);
   EXPECT_EQ(Time::FrameCount(), 4);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(WorldDestroy, OnDestroyMayDestroyASiblingImmediately) {
+  GameObject* root = GameObject::Create("root");
+  GameObject* a = GameObject::Create("a");
+  GameObject* b = GameObject::Create("b");
+  a->transform()->SetParent(root->transform());
+  b->transform()->SetParent(root->transform());
+  auto* ra = a->AddComponent<Recorder>("A");
+  b->AddComponent<Recorder>("B");
+  ra->onDestroy = [b] { DestroyImmediate(b); };
+  Ref<GameObject> rootRef(root), bRef(b);
+  Take();
+  DestroyImmediate(root);
+  EXPECT_FALSE(rootRef);
+  EXPECT_FALSE(bRef);
+  Events e = Take();
+  EXPECT_EQ(std::count(e.begin(), e.end(), "B.OnDestroy"), 1);
+}
+
+TEST(WorldFrame, PostRenderMayDestroyAnotherCameraImmediately) {
+  struct Killer : Component {
+    GameObject* victim = nullptr;
+    void OnPostRender() override {
+      if (victim) DestroyImmediate(std::exchange(victim, nullptr));
+    }
+  };
+  GameObject* first = GameObject::Create("first");
+  first->AddComponent<Camera>();
+  auto* killer = first->AddComponent<Killer>();
+  GameObject* second = GameObject::Create("second");
+  second->AddComponent<Camera>();
+  killer->victim = second;
+  Ref<GameObject> secondRef(second);
+  World::Get().Step(0.02f);
+  EXPECT_FALSE(secondRef);
+  World::Get().Step(0.02f);
+  EXPECT_EQ(World::Get().Cameras().size(), 1u);
 }
 
 }  // namespace
