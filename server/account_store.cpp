@@ -81,11 +81,13 @@ std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path) {
     return nullptr;
   }
   std::unique_ptr<AccountStore> store(new AccountStore(db));
-  sqlite3_busy_timeout(db, 5000);
-  // WAL keeps readers off the writer's back; FULL syncs the log at each
-  // commit, so a committed request survives a power cut as well as a crash.
-  if (!store->Exec("PRAGMA journal_mode=WAL") || !store->Exec("PRAGMA synchronous=FULL") ||
-      !store->Exec("PRAGMA foreign_keys=ON") || !store->Exec(kSchema) || !store->Prepare())
+  sqlite3_busy_timeout(db, 1000);
+  // WAL appends each commit to a log; FULL syncs the log at each commit, so
+  // a committed request survives a power cut as well as a crash. The service
+  // holds the file alone: a second process never writes the same accounts.
+  if (!store->Exec("PRAGMA locking_mode=EXCLUSIVE") || !store->Exec("PRAGMA journal_mode=WAL") ||
+      !store->Exec("PRAGMA synchronous=FULL") || !store->Exec("PRAGMA foreign_keys=ON") || !store->Exec(kSchema) ||
+      !store->Prepare())
     return nullptr;
   return store;
 }

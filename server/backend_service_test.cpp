@@ -89,6 +89,20 @@ TEST_F(Backend, AccountsAndTheirDataSurviveARestart) {
   EXPECT_FALSE(Authenticate("ana", "secret").contains("error"));
 }
 
+TEST_F(Backend, CommittedRequestsSurviveACrash) {
+  service_.reset();
+  // The child commits a grant and dies without closing anything.
+  EXPECT_EXIT(
+      {
+        Start();
+        Ok(DeviceLogin(), "GRANT_SOFTCOIN", {{"AMOUNT", 77}});
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  Start();
+  EXPECT_EQ(Details(DeviceLogin())["currency3"], 77);
+}
+
 TEST_F(Backend, SessionsEndWithTheProcess) {
   const std::string token = DeviceLogin();
   Start();
@@ -235,13 +249,15 @@ TEST_F(Backend, GamesServicesLinkJoinsTheSignedInAccountButNeverAnother) {
 }
 
 TEST_F(Backend, DamagedStoredDataIsReportedAndLeftAsItIs) {
-  const std::string token = DeviceLogin();
-  Ok(token, "GRANT_SOFTCOIN", {{"AMOUNT", 5}});
+  Ok(DeviceLogin(), "GRANT_SOFTCOIN", {{"AMOUNT", 5}});
+  service_.reset();  // the service holds the file alone while it runs
   ExecSql("UPDATE accounts SET script_data = '{broken'");
+  Start();
   engine::LogCapture log;
-  EXPECT_EQ(Event(token, "GRANT_SOFTCOIN", {{"AMOUNT", 5}})["error"]["account"], "DAMAGED");
-  EXPECT_EQ(Call({{"@class", "AccountDetailsRequest"}, {"authToken", token}})["error"]["account"], "DAMAGED");
+  EXPECT_EQ(Call({{"@class", "DeviceAuthenticationRequest"}, {"deviceId", "device-1"}})["error"]["account"],
+            "DAMAGED");
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "damaged"));
+  service_.reset();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &db), SQLITE_OK);
   sqlite3_stmt* s = nullptr;
@@ -251,6 +267,14 @@ TEST_F(Backend, DamagedStoredDataIsReportedAndLeftAsItIs) {
   EXPECT_EQ(sqlite3_column_int64(s, 1), 5);
   sqlite3_finalize(s);
   sqlite3_close(db);
+}
+
+TEST_F(Backend, ASecondServiceOnTheSameFileIsRefused) {
+  DeviceLogin();
+  engine::LogCapture log;
+  BackendOptions options;
+  options.databasePath = DatabasePath();
+  EXPECT_EQ(BackendService::Open(options), nullptr);
 }
 
 TEST_F(Backend, AFileThatIsNotAStoreIsRefused) {
