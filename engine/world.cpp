@@ -436,8 +436,10 @@ std::vector<ObjectId> ChildIds(const GameObject* go) {
 GameObject* ResolveObject(ObjectId id) { return static_cast<GameObject*>(Object::Resolve(id)); }
 }  // namespace
 
+// A hook may destroy this very object at once: check it still lives after each.
 void World::DisableTree(GameObject* go) {
-  for (std::size_t i = 0; i < go->components_.size(); ++i) {
+  const ObjectId self = go->Id();
+  for (std::size_t i = 0; Object::IsAlive(self) && i < go->components_.size(); ++i) {
     Component* c = go->components_[i].get();
     StopAllRoutines(c);
     if (c->enableCalled_) {
@@ -445,18 +447,21 @@ void World::DisableTree(GameObject* go) {
       Call(c, &Component::OnDisable, "OnDisable");
     }
   }
+  if (!Object::IsAlive(self)) return;
   for (ObjectId id : ChildIds(go))
     if (GameObject* child = ResolveObject(id)) DisableTree(child);
 }
 
 void World::OnDestroyTree(GameObject* go) {
-  for (std::size_t i = 0; i < go->components_.size(); ++i) {
+  const ObjectId self = go->Id();
+  for (std::size_t i = 0; Object::IsAlive(self) && i < go->components_.size(); ++i) {
     Component* c = go->components_[i].get();
     if (c->destroyed_) continue;
     c->destroyed_ = true;
     CancelInvoke(c, {}, true);
     if (c->awoken_) Call(c, &Component::OnDestroy, "OnDestroy");
   }
+  if (!Object::IsAlive(self)) return;
   for (ObjectId id : ChildIds(go))
     if (GameObject* child = ResolveObject(id)) OnDestroyTree(child);
 }
@@ -475,10 +480,11 @@ void World::FreeTree(GameObject* go) {
 }
 
 void World::DestroyObjectNow(GameObject* go) {
+  const ObjectId self = go->Id();
   go->MarkDestroyRequested();
   DisableTree(go);
-  OnDestroyTree(go);
-  if (!Object::IsAlive(go)) return;  // an OnDestroy destroyed it already
+  if (Object::IsAlive(self)) OnDestroyTree(go);
+  if (!Object::IsAlive(self)) return;  // a hook destroyed it already
   if (Transform* p = go->transform_->parent_) {
     auto& s = p->children_;
     s.erase(std::remove(s.begin(), s.end(), go->transform_), s.end());

@@ -637,3 +637,42 @@ TEST(WorldFrame, PostRenderMayDestroyAnotherCameraImmediately) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(WorldDestroy, OnDestroyMayDestroyItsOwnObjectImmediately) {
+  GameObject* go = GameObject::Create("self");
+  auto* first = go->AddComponent<Recorder>("First");
+  go->AddComponent<Recorder>("Second");
+  first->onDestroy = [go] { DestroyImmediate(go); };
+  Ref<GameObject> ref(go);
+  Take();
+  Destroy(go);
+  World::Get().Step(0.01f);
+  EXPECT_FALSE(ref);
+  Events e = Take();
+  EXPECT_EQ(std::count(e.begin(), e.end(), "First.OnDestroy"), 1);
+  EXPECT_EQ(std::count(e.begin(), e.end(), "Second.OnDestroy"), 1);
+}
+
+TEST(WorldDestroy, OnDestroyOfAChildMayDestroyItsParentImmediately) {
+  GameObject* parent = GameObject::Create("parent");
+  GameObject* child = GameObject::Create("child");
+  child->transform()->SetParent(parent->transform());
+  parent->AddComponent<Recorder>("P");
+  auto* first = child->AddComponent<Recorder>("C1");
+  child->AddComponent<Recorder>("C2");
+  first->onDestroy = [parent] { DestroyImmediate(parent); };
+  Ref<GameObject> parentRef(parent);
+  Take();
+  Destroy(child);
+  World::Get().Step(0.01f);
+  EXPECT_FALSE(parentRef);
+  Events e = Take();
+  for (const char* hook : {"P.OnDestroy", "C1.OnDestroy", "C2.OnDestroy"})
+    EXPECT_EQ(std::count(e.begin(), e.end(), hook), 1) << hook;
+}
+
+}  // namespace
+}  // namespace engine
