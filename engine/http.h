@@ -17,6 +17,8 @@ class HttpRequest final : public AsyncOperation {
   struct Options {
     long timeoutSeconds = 30;
     std::size_t maxBodyBytes = 8 * 1024 * 1024;  // larger bodies fail
+    // Refuse anything but https, redirects included.
+    bool httpsOnly = false;
   };
 
   // Starts a GET of url.

@@ -157,6 +157,7 @@ engine::Routine PurchaseManager2::GetCatalog(float period) {
 engine::Routine PurchaseManager2::FetchCatalog(std::string url) {
   engine::HttpRequest::Options options;
   options.maxBodyBytes = platform::BuildSettings::Current().remoteCatalogMaxBytes;
+  options.httpsOnly = true;
   auto request = engine::HttpRequest::Get(std::move(url), options);
   co_await engine::WaitFor{request};
   if (std::string error = request->Error(); !error.empty()) {
