@@ -602,23 +602,28 @@ void World::AdvanceAsyncLoads() {
 }
 
 void World::DoLoadScene(int buildIndex) {
+  // The new scene is active before the old one is torn down, so objects that
+  // OnDestroy hooks create meanwhile belong to a scene that lives on.
+  auto scene = std::make_unique<Scene>();
+  const auto& entry = build_[static_cast<std::size_t>(buildIndex)];
+  scene->name_ = entry.name;
+  scene->path_ = "Scenes/" + entry.name;
+  scene->buildIndex_ = buildIndex;
+  Scene* next = scene.get();
+  std::vector<std::unique_ptr<Scene>> old = std::exchange(scenes_, {});
+  scenes_.push_back(std::move(scene));
+  active_ = next;
   // Everything outside the persistent scene dies with the old scene.
   // By id: destroying a root frees its children, which the list also holds.
   std::vector<ObjectId> ids;
   for (GameObject* go : AllObjects()) ids.push_back(go->Id());
   for (ObjectId id : ids) {
     auto* go = static_cast<GameObject*>(Object::Resolve(id));
-    if (go && go->scene_ != &persistent_ && !go->transform_->parent_) DestroyObjectNow(go);
+    if (go && go->scene_ != &persistent_ && go->scene_ != next && !go->transform_->parent_)
+      DestroyObjectNow(go);
   }
-  for (auto& s : scenes_) s->loaded_ = false;
-  scenes_.clear();
-  auto scene = std::make_unique<Scene>();
-  const auto& entry = build_[static_cast<std::size_t>(buildIndex)];
-  scene->name_ = entry.name;
-  scene->path_ = "Scenes/" + entry.name;
-  scene->buildIndex_ = buildIndex;
-  active_ = scene.get();
-  scenes_.push_back(std::move(scene));
+  for (auto& s : old) s->loaded_ = false;
+  old.clear();
   if (entry.builder) entry.builder(*active_);
   active_->loaded_ = true;
   sceneLoaded_.Emit(*active_);

@@ -676,3 +676,28 @@ TEST(WorldDestroy, OnDestroyOfAChildMayDestroyItsParentImmediately) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(WorldScenes, ObjectsCreatedWhileTheOldSceneIsTornDownBelongToTheNewOne) {
+  World& w = World::Get();
+  w.AddSceneToBuild("Next", {});
+  GameObject* old = GameObject::Create("old");
+  auto* r = old->AddComponent<Recorder>();
+  GameObject* spawned = nullptr;
+  r->onDestroy = [&] { spawned = GameObject::Create("lazy-singleton"); };
+  w.LoadScene("Next");
+  World::Get().Step(0.01f);
+  ASSERT_NE(spawned, nullptr);
+  Ref<GameObject> ref(spawned);
+  EXPECT_TRUE(ref);
+  EXPECT_EQ(spawned->scene(), &w.ActiveScene());
+  EXPECT_EQ(w.ActiveScene().GetRootGameObjects(), (std::vector<GameObject*>{spawned}));
+  w.LoadScene("Next");
+  World::Get().Step(0.01f);
+  EXPECT_FALSE(ref);
+}
+
+}  // namespace
+}  // namespace engine
