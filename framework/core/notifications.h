@@ -23,7 +23,7 @@
 
 #include "engine/log.h"
 #include "framework/core/callback.h"
-#include "framework/core/string_helper.h"
+#include "framework/core/text_hash.h"
 
 namespace Zelvo {
 
@@ -33,13 +33,13 @@ class Notifications {
   using Handler = Callback<Args...>;
 
   static void AddListener(std::string_view eventType, const Handler& handler) {
-    Modify([&](Table& t) { t[StringHelper::Hash(eventType)].push_back(handler); });
+    Modify([&](Table& t) { t[TextHash(eventType)].push_back(handler); });
   }
 
   // Removes the most recently added equal handler; the channel goes with
   // its last handler.
   static void RemoveListener(std::string_view eventType, const Handler& handler) {
-    const std::uint64_t key = StringHelper::Hash(eventType);
+    const std::uint64_t key = TextHash(eventType);
     Modify([&](Table& t) {
       auto it = t.find(key);
       if (it == t.end()) return;
@@ -55,7 +55,7 @@ class Notifications {
   }
 
   static void RemoveAllListeners(std::string_view eventType) {
-    const std::uint64_t key = StringHelper::Hash(eventType);
+    const std::uint64_t key = TextHash(eventType);
     Modify([&](Table& t) { t.erase(key); });
   }
 
@@ -68,7 +68,7 @@ class Notifications {
   // Calls every handler of the channel, in subscription order. A handler
   // that throws ends the raise; the exception reaches the caller.
   static void Invoke(std::string_view eventType, const Args&... args) {
-    const std::uint64_t key = StringHelper::Hash(eventType);
+    const std::uint64_t key = TextHash(eventType);
     State& s = TheState();
     ReadGuard guard(s);
     const Snapshot* snapshot = s.current.load(std::memory_order_seq_cst);
@@ -89,7 +89,7 @@ class Notifications {
   static std::size_t ListenerCount(std::string_view eventType) {
     State& s = TheState();
     ReadGuard guard(s);
-    const std::vector<Handler>* list = s.current.load()->Find(StringHelper::Hash(eventType));
+    const std::vector<Handler>* list = s.current.load()->Find(TextHash(eventType));
     return list ? list->size() : 0;
   }
 

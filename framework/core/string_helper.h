@@ -13,6 +13,7 @@
 
 #include "engine/math/vector.h"
 #include "framework/core/serialization/xml_codec.h"
+#include "framework/core/text_hash.h"
 
 namespace Zelvo {
 
@@ -22,12 +23,12 @@ struct NumberFormatInfo {
 };
 
 struct StringHelper {
-  static constexpr std::uint64_t kHashSeed = 0x2AAAAAAAAAAAAB67ull;
-  static constexpr std::uint64_t kHashFactor = 0x2AAAAAAAAAAAAB6Full;
+  static constexpr std::uint64_t kHashSeed = kTextHashSeed;
+  static constexpr std::uint64_t kHashFactor = kTextHashFactor;
 
   // Hashes the UTF-16 code units of a UTF-8 text (characters beyond the
   // basic plane as surrogate pairs), so keys match those made from UTF-16.
-  static std::uint64_t Hash(std::string_view utf8);
+  static std::uint64_t Hash(std::string_view utf8) { return TextHash(utf8); }
 
   // The stored-data codec. Save writes the object's XML document (UTF-8
   // with byte-order mark) as one line of Base64; with compress, the gzip of

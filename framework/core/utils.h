@@ -14,6 +14,7 @@
 #include "engine/physics.h"
 #include "engine/routine.h"
 #include "framework/core/callback.h"
+#include "framework/core/pool_objects.h"
 
 namespace Zelvo {
 
@@ -87,6 +88,9 @@ class Utils {
     T1 _x{};
     T2 _y{};
   };
+
+  template <class T>
+  using PoolObjects = Zelvo::PoolObjects<T>;
 
   // Whether a ray from the main camera through the screen point hits the
   // object (every layer but the one ray casts ignore).

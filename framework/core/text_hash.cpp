@@ -1,13 +1,13 @@
-#include "framework/core/string_helper.h"
+#include "framework/core/text_hash.h"
 
 namespace Zelvo {
 
 namespace {
 constexpr std::uint64_t Step(std::uint64_t h, std::uint32_t unit) {
-  return (h + unit) * StringHelper::kHashFactor;
+  return (h + unit) * kTextHashFactor;
 }
 
-constexpr std::uint64_t K1 = StringHelper::kHashFactor;
+constexpr std::uint64_t K1 = kTextHashFactor;
 constexpr std::uint64_t K2 = K1 * K1;
 constexpr std::uint64_t K3 = K2 * K1;
 constexpr std::uint64_t K4 = K3 * K1;
@@ -20,8 +20,8 @@ inline std::uint64_t Step4(std::uint64_t h, const unsigned char* p) {
 }
 }  // namespace
 
-std::uint64_t StringHelper::Hash(std::string_view s) {
-  std::uint64_t h = kHashSeed;
+std::uint64_t TextHash(std::string_view s) {
+  std::uint64_t h = kTextHashSeed;
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
