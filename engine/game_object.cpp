@@ -156,8 +156,8 @@ GameObject* GameObject::Instantiate(const GameObject& original, Transform* paren
 
 GameObject* GameObject::Instantiate(const GameObject& original, Vector3 position,
                                     Quaternion rotation, Transform* parent) {
-  // Copy the whole tree inactive, then activate once, so every copied
-  // component is awake before any of them is enabled.
+  // Copy the whole tree inactive, then activate it once, so the copies wake
+  // (Awake, then OnEnable, component by component) in their final pose.
   struct Copier {
     GameObject* Copy(const GameObject& src, Transform* parentT) {
       GameObject* dst = World::Get().NewObject(src.Name());
@@ -206,11 +206,12 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   components_.push_back(std::move(component));
   World::Get().Register(c);
   if (activeInHierarchy_) {
+    // A throwing hook is logged, as in every other phase; the component stays.
     c->awoken_ = true;
-    c->Awake();
-    if (c->enabled_ && !c->destroyed_ && activeInHierarchy_ && !c->enableCalled_) {
+    World::Get().Call(c, &Component::Awake, "Awake");
+    if (Object::IsAlive(c) && c->enabled_ && !c->destroyed_ && activeInHierarchy_ && !c->enableCalled_) {
       c->enableCalled_ = true;
-      c->OnEnable();
+      World::Get().Call(c, &Component::OnEnable, "OnEnable");
       World::Get().QueueStart(c);
     }
   }

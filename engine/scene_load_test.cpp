@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "engine/log.h"
 #include "engine/world.h"
 
@@ -65,6 +67,28 @@ TEST(SceneLoad, PersistentObjectsSurviveAndOthersDie) {
   EXPECT_TRUE(Object::IsAlive(kept));
   EXPECT_TRUE(Object::IsAlive(child));
   EXPECT_FALSE(gone);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+struct ThrowsInAwake : Component {
+  void Awake() override { throw std::runtime_error("no"); }
+};
+
+TEST(ComponentFailures, AThrowingAwakeIsLoggedAndATransformIsNotDestroyed) {
+  LogCapture log;
+  auto* go = GameObject::Create("Fragile");
+  EXPECT_NE(go->AddComponent<ThrowsInAwake>(), nullptr);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Awake"));
+  World::Get().Destroy(go->transform());
+  World::Get().DestroyImmediate(go->transform());
+  World::Get().Step(0.02f);
+  EXPECT_TRUE(Object::IsAlive(go));
+  EXPECT_EQ(log.Count(LogLevel::Error), 3u);
 }
 
 }  // namespace

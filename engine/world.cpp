@@ -388,6 +388,11 @@ void World::RunInvokes() {
 
 void World::Destroy(Object* object, float delay) {
   if (!Object::IsAlive(object)) return;
+  if (auto* t = dynamic_cast<Transform*>(object)) {
+    Log::Error("Destroying the transform of '" + t->gameObject()->Name() +
+               "' is not allowed; destroy the object instead");
+    return;
+  }
   if (delay > 0) {
     timedDestroys_.push_back({object->Id(), Time::GameTime() + delay});
     return;
@@ -497,7 +502,8 @@ void World::DestroyComponentNow(Component* c) {
   GameObject* go = c->gameObject();
   if (!go) return;
   if (c == go->transform_) {
-    DestroyObjectNow(go);
+    Log::Error("Destroying the transform of '" + go->Name() +
+               "' is not allowed; destroy the object instead");
     return;
   }
   c->MarkDestroyRequested();
