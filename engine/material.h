@@ -1,0 +1,48 @@
+#pragma once
+// A material: named float, colour and texture-offset properties. Nothing is
+// drawn; the values are kept so that code and tests can read them back.
+// Renderers and interface graphics share materials by pointer.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/math/color.h"
+#include "engine/math/vector.h"
+
+namespace engine {
+
+class Material {
+ public:
+  explicit Material(std::string name = "Material") : name_(std::move(name)) {}
+
+  const std::string& name() const { return name_; }
+
+  void SetFloat(std::string_view property, float value) { floats_[std::string(property)] = value; }
+  // 0 when the material has no such property.
+  float GetFloat(std::string_view property) const { return Lookup(floats_, property, 0.0f); }
+  bool HasFloat(std::string_view property) const { return floats_.find(property) != floats_.end(); }
+
+  void SetColor(std::string_view property, Color value) { colors_[std::string(property)] = value; }
+  Color GetColor(std::string_view property) const { return Lookup(colors_, property, Color{}); }
+
+  void SetTextureOffset(std::string_view texture, Vector2 offset) { offsets_[std::string(texture)] = offset; }
+  Vector2 GetTextureOffset(std::string_view texture) const { return Lookup(offsets_, texture, Vector2{}); }
+
+ private:
+  template <class Map, class T>
+  static T Lookup(const Map& map, std::string_view key, T fallback) {
+    auto it = map.find(key);
+    return it == map.end() ? fallback : it->second;
+  }
+
+  std::string name_;
+  std::map<std::string, float, std::less<>> floats_;
+  std::map<std::string, Color, std::less<>> colors_;
+  std::map<std::string, Vector2, std::less<>> offsets_;
+};
+
+using MaterialPtr = std::shared_ptr<Material>;
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#pragma once
+// Interface graphics: text labels and images. Nothing is drawn; what would
+// be shown is kept for code and tests to read.
+
+#include <string>
+
+#include "engine/camera.h"
+#include "engine/component.h"
+#include "engine/material.h"
+#include "engine/math/color.h"
+
+namespace engine {
+
+class Graphic : public Component {
+ public:
+  Color color = Color::White();
+  // Whether touches can land on this graphic.
+  bool raycastTarget = true;
+  // The material in use; the default material when none was set.
+  MaterialPtr material() const { return material_ ? material_ : defaultMaterial(); }
+  void SetMaterial(MaterialPtr material) { material_ = std::move(material); }
+  // The material the graphic has of its own (one shared by every graphic
+  // unless set on this one).
+  MaterialPtr defaultMaterial() const { return defaultMaterial_ ? defaultMaterial_ : SharedDefault(); }
+  void SetDefaultMaterial(MaterialPtr material) { defaultMaterial_ = std::move(material); }
+
+ private:
+  static MaterialPtr SharedDefault() {
+    static MaterialPtr shared = std::make_shared<Material>("Default UI Material");
+    return shared;
+  }
+  MaterialPtr material_;
+  MaterialPtr defaultMaterial_;
+};
+
+// A text label; the text keeps its rich-text markup.
+class Text final : public Cloneable<Text, Graphic> {
+ public:
+  std::string text;
+  int fontSize = 14;
+  std::string font = "Arial";
+};
+
+// An image showing a sprite (by id).
+class Image final : public Cloneable<Image, Graphic> {
+ public:
+  std::string sprite;
+  float fillAmount() const { return fillAmount_; }
+  // Clamped to 0..1.
+  void SetFillAmount(float value) { fillAmount_ = value < 0 ? 0 : value > 1 ? 1 : value; }
+
+ private:
+  float fillAmount_ = 1;
+};
+
+// The root of an interface layer drawn over a camera.
+class Canvas final : public Cloneable<Canvas> {
+ public:
+  enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
+  RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+  Ref<Camera> worldCamera;
+  float planeDistance = 100;
+};
+
+}  // namespace engine
