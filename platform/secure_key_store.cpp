@@ -1,0 +1,121 @@
+#include "platform/secure_key_store.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "engine/application.h"
+#include "engine/log.h"
+
+namespace platform {
+
+namespace {
+
+bool IsPlainAlias(std::string_view alias) {
+  if (alias.empty() || alias.size() > 64 || alias == "." || alias == "..") return false;
+  for (char c : alias)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+          c == '-' || c == '.'))
+      return false;
+  return true;
+}
+
+bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Creates the file with owner-only permissions from the start (never a
+// moment with wider ones), then renames it into place.
+bool WriteKeyFile(const std::filesystem::path& path, const SecureKeyStore::Key& key) {
+  const std::string temporary = path.string() + ".tmp";
+  ::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  const bool ok = WriteAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SecureKeyStore SecureKeyStore::ForApplication() { return SecureKeyStore(engine::Application::DataPath() / "keys"); }
+
+std::optional<std::filesystem::path> SecureKeyStore::KeyPath(std::string_view alias) const {
+  if (!IsPlainAlias(alias)) return std::nullopt;
+  return folder_ / (std::string(alias) + ".key");
+}
+
+std::optional<SecureKeyStore::Key> SecureKeyStore::GetKey(std::string_view alias) const {
+  const auto path = KeyPath(alias);
+  if (!path) return std::nullopt;
+  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  Key key{};
+  unsigned char extra = 0;
+  std::size_t got = 0;
+  while (got < key.size()) {
+    const ssize_t n = ::read(fd, key.data() + got, key.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  const bool longer = got == key.size() && ::read(fd, &extra, 1) > 0;
+  ::close(fd);
+  if (got != key.size() || longer) {
+    sodium_memzero(key.data(), key.size());
+    engine::Log::Warning("SecureKeyStore: the key file " + path->string() + " is damaged");
+    return std::nullopt;
+  }
+  return key;
+}
+
+std::optional<SecureKeyStore::Key> SecureKeyStore::GetOrCreateKey(std::string_view alias) const {
+  const auto path = KeyPath(alias);
+  if (!path) {
+    engine::Log::Error("SecureKeyStore: refused key alias \"" + std::string(alias) + "\"");
+    return std::nullopt;
+  }
+  if (auto key = GetKey(alias)) return key;
+  if (sodium_init() < 0) {
+    engine::Log::Error("SecureKeyStore: the crypto library did not start");
+    return std::nullopt;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder_, ec);
+  std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, ec);
+  Key key{};
+  randombytes_buf(key.data(), key.size());
+  if (!WriteKeyFile(*path, key)) {
+    sodium_memzero(key.data(), key.size());
+    engine::Log::Error("SecureKeyStore: cannot keep a key in " + folder_.string());
+    return std::nullopt;
+  }
+  return key;
+}
+
+bool SecureKeyStore::DeleteKey(std::string_view alias) const {
+  const auto path = KeyPath(alias);
+  if (!path) return false;
+  std::error_code ec;
+  return std::filesystem::remove(*path, ec);
+}
+
+}  // namespace platform

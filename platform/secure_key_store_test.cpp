@@ -1,0 +1,94 @@
+#include "platform/secure_key_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "engine/application.h"
+#include "engine/log.h"
+
+namespace platform {
+namespace {
+
+class SecureKeyStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = std::filesystem::temp_directory_path() / ("glorp-keys-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    engine::Application::SetDataPath(root);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  std::filesystem::path root;
+};
+
+TEST_F(SecureKeyStoreTest, AKeyIsMadeOnFirstUseAndKeptOwnerOnly) {
+  const SecureKeyStore store = SecureKeyStore::ForApplication();
+  EXPECT_FALSE(store.GetKey("record").has_value()) << "reading never creates";
+  const auto key = store.GetOrCreateKey("record");
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(store.GetKey("record"), key);
+  EXPECT_EQ(store.GetOrCreateKey("record"), key);
+
+  const auto path = *store.KeyPath("record");
+  EXPECT_EQ(path, root / "keys" / "record.key");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(path.parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u) << "the key folder is closed to others";
+  EXPECT_EQ(std::filesystem::file_size(path), SecureKeyStore::KeyBytes);
+}
+
+TEST_F(SecureKeyStoreTest, AliasesAndDevicesHaveTheirOwnKeys) {
+  const SecureKeyStore store = SecureKeyStore::ForApplication();
+  const SecureKeyStore otherDevice(root / "other");
+  const auto key = store.GetOrCreateKey("a");
+  EXPECT_NE(store.GetOrCreateKey("b"), key);
+  EXPECT_NE(otherDevice.GetOrCreateKey("a"), key);
+}
+
+TEST_F(SecureKeyStoreTest, ALostOrDamagedKeyIsGoneAndANewOneIsMade) {
+  const SecureKeyStore store = SecureKeyStore::ForApplication();
+  const auto first = store.GetOrCreateKey("record");
+  ASSERT_TRUE(first);
+  for (const char* damaged : {"", "short", "0123456789012345678901234567890123456789"}) {
+    SCOPED_TRACE(damaged);
+    std::ofstream(*store.KeyPath("record"), std::ios::binary | std::ios::trunc) << damaged;
+    engine::LogCapture log;
+    EXPECT_FALSE(store.GetKey("record").has_value());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "damaged"));
+  }
+  EXPECT_TRUE(store.DeleteKey("record"));
+  EXPECT_FALSE(store.GetKey("record").has_value());
+  const auto second = store.GetOrCreateKey("record");
+  ASSERT_TRUE(second);
+  EXPECT_NE(second, first);
+}
+
+TEST_F(SecureKeyStoreTest, AliasesThatAreNoPlainNameAreRefused) {
+  const SecureKeyStore store = SecureKeyStore::ForApplication();
+  for (const char* alias : {"", "..", ".", "../escape", "a/b", "a\\b", "x\ny"}) {
+    SCOPED_TRACE(alias);
+    engine::LogCapture log;
+    EXPECT_FALSE(store.KeyPath(alias).has_value());
+    EXPECT_FALSE(store.GetOrCreateKey(alias).has_value());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "refused"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(root / "escape.key"));
+}
+
+TEST_F(SecureKeyStoreTest, AFolderThatCannotBeWrittenGivesNoKey) {
+  std::filesystem::create_directories(root);
+  std::ofstream(root / "keys") << "a file where the folder should be";
+  engine::LogCapture log;
+  EXPECT_FALSE(SecureKeyStore::ForApplication().GetOrCreateKey("record").has_value());
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "cannot keep"));
+}
+
+}  // namespace
+}  // namespace platform
