@@ -23,6 +23,9 @@ class GameSparksClient : public Zelvo::Manager {
   // True once the first server reading arrived; before it ServerTimeNow
   // counts up from 0001-01-01.
   virtual bool HasServerTime() const = 0;
+  // Runs the action at once when the server time is known, else after the
+  // first reading (asking for one when none is on its way).
+  virtual void WhenServerTimeKnown(Zelvo::Callback<> action) = 0;
   virtual bool IsPlayerAuthenticated() const = 0;
   virtual bool IsMatchmakingActive() const = 0;
 
