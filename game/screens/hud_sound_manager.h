@@ -1,0 +1,44 @@
+#pragma once
+// The interface sounds of one screen, played through the sound service. The
+// longer jingles can lower the music while they play.
+
+#include <memory>
+
+#include "engine/audio.h"
+#include "engine/component.h"
+#include "engine/routine.h"
+#include "framework/services/sound/audio_clip_wrapper.h"
+
+class HUD_SoundManager : public engine::Component {
+ public:
+  using Clip = Zelvo::Sound::AudioClipWrapperPtr;
+
+  std::shared_ptr<engine::AudioMixer> audioMixer;
+  Clip buttonSound, popupSound, speechBubbleSound, closeSound, specialButtonSound, openGiftSound,
+      giftAppears, activityEnd, adoption, buyBones, buyCards, giftCards, giftOpening, upgradeSkillDog;
+
+  void PlayButtonSound() { Play(buttonSound); }
+  void PlayPopUpSound() { Play(popupSound); }
+  void PlaySpeechBubbleSound() { Play(speechBubbleSound); }
+  void PlayCloseSound() { Play(closeSound); }
+  void PlaySpecialButtonSound() { Play(specialButtonSound); }
+  void PlayOpenGiftSound() { Play(openGiftSound); }
+  void PlayGiftAppears() { Play(giftAppears); }
+  void PlayActivityEnd(bool turnOffMusicWhilePlaying) { Play(activityEnd, turnOffMusicWhilePlaying); }
+  void PlayAdoption(bool turnOffMusicWhilePlaying) { Play(adoption, turnOffMusicWhilePlaying); }
+  void PlayBuyBones(bool turnOffMusicWhilePlaying) { Play(buyBones, turnOffMusicWhilePlaying); }
+  void PlayBuyCards(bool turnOffMusicWhilePlaying) { Play(buyCards, turnOffMusicWhilePlaying); }
+  void PlayGiftCards(bool turnOffMusicWhilePlaying) { Play(giftCards, turnOffMusicWhilePlaying); }
+  void PlayGiftOpening(bool turnOffMusicWhilePlaying) { Play(giftOpening, turnOffMusicWhilePlaying); }
+  void PlayUpgradeSkillDog(bool turnOffMusicWhilePlaying) { Play(upgradeSkillDog, turnOffMusicWhilePlaying); }
+
+  // Lowers the music for the clip's length, then restores what it read.
+  engine::Routine TurnOffMusicVolumeWhileAudioAlive(Clip aw);
+  // Reads "MusicVolume" (0 when it can't be read), sets it to -10 dB and
+  // returns the value read.
+  float MusicVolumeToZero();
+  void SetMusicVolume(float volume);
+
+ private:
+  void Play(const Clip& clip, bool turnOffMusicWhilePlaying = false);
+};

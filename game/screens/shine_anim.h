@@ -1,0 +1,28 @@
+#pragma once
+// Drives the offset of a shine texture on an image from an animated value.
+
+#include "engine/component.h"
+#include "engine/material.h"
+#include "engine/math/vector.h"
+
+class ShineAnim : public engine::Component {
+ public:
+  static constexpr const char* kShineTexture = "_ShineTex";
+  // The horizontal offset; written by an animation clip.
+  float animValue = 0;
+
+ protected:
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  engine::MaterialPtr _mat;
+  engine::Vector2 _dummyValue;
+};
+
+// Binds a screen-space interface layer to the scene's main camera.
+class SetCanvasCameraReference : public engine::Component {
+ protected:
+  void Awake() override;
+};
