@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <iostream>
 
 #include "engine/application.h"
 #include "engine/game_object.h"
@@ -15,6 +16,8 @@
 #include "framework/core/game.h"
 #include "framework/core/player_prefs.h"
 #include "framework/core/timer_manager.h"
+#include "framework/services/demo/sound_demo.h"
+#include "framework/services/demo/touch_script.h"
 
 namespace {
 
@@ -25,6 +28,9 @@ struct Options {
   std::int64_t frames = 150;  // five seconds at 30 per second
   double seconds = -1;
   bool realTime = false;
+  std::string touchScript;  // replay this script instead of running freely
+  bool traceInput = false;
+  bool soundDemo = false;
 };
 
 void Usage() {
@@ -34,6 +40,9 @@ void Usage() {
       "  --seconds S    run S seconds of game time, then quit\n"
       "  --realtime     pace frames to the target frame rate (30 per second)\n"
       "  --data-dir D   application-data folder (default: $GLORP_DATA_DIR or ~/.local/share/glorp)\n"
+      "  --touch-script F  replay a touch script (format: framework/services/demo/touch_script.h)\n"
+      "  --trace-input  with --touch-script, print every input event\n"
+      "  --sound-demo   run a short sound scenario and print each frame's channels\n"
       "  --help         this text");
 }
 
@@ -84,6 +93,12 @@ int main(int argc, char** argv) {
       options.frames = -1;
     } else if (arg == "--realtime") {
       options.realTime = true;
+    } else if (arg == "--touch-script" && i + 1 < argc) {
+      options.touchScript = argv[++i];
+    } else if (arg == "--trace-input") {
+      options.traceInput = true;
+    } else if (arg == "--sound-demo") {
+      options.soundDemo = true;
     } else if (arg == "--data-dir" && i + 1 < argc) {
       engine::Application::SetDataPath(argv[++i]);
     } else {
@@ -96,6 +111,17 @@ int main(int argc, char** argv) {
   auto& world = engine::World::Get();
   engine::Log::Info("glorp: data folder " + engine::Application::DataPath().string());
   engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
+
+  if (!options.touchScript.empty()) {
+    int rc = Zelvo::In::RunTouchScript(options.touchScript, options.traceInput, std::cout);
+    world.Quit();
+    return rc;
+  }
+  if (options.soundDemo) {
+    Zelvo::Sound::PrintSoundDemo(Zelvo::Sound::RunSoundDemo(), std::cout);
+    world.Quit();
+    return 0;
+  }
 
   engine::RunOptions run;
   run.maxFrames = options.frames;
