@@ -32,6 +32,26 @@ std::size_t Write(char* data, std::size_t size, std::size_t count, void* user) {
 
 }  // namespace
 
+std::optional<std::string> AbsoluteUrlScheme(std::string_view url) {
+  if (url.empty()) return std::nullopt;
+  CURLU* h = curl_url();
+  if (!h) return std::nullopt;
+  std::optional<std::string> result;
+  const std::string text(url);
+  // No scheme guessing: a relative address fails to parse.
+  if (curl_url_set(h, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_get(h, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(h, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host)
+      result = scheme;  // curl gives the scheme lower-cased
+    curl_free(scheme);
+    curl_free(host);
+  }
+  curl_url_cleanup(h);
+  return result;
+}
+
 std::shared_ptr<HttpRequest> HttpRequest::Get(std::string url) { return Get(std::move(url), {}); }
 
 std::shared_ptr<HttpRequest> HttpRequest::Get(std::string url, Options options) {

@@ -6,11 +6,17 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/routine.h"
 
 namespace engine {
+
+// The lower-case scheme of an absolute address with a host, or nothing for
+// a relative, hostless or unparsable one.
+std::optional<std::string> AbsoluteUrlScheme(std::string_view url);
 
 class HttpRequest final : public AsyncOperation {
  public:

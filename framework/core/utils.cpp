@@ -1,7 +1,5 @@
 #include "framework/core/utils.h"
 
-#include <curl/curl.h>
-
 #include <cmath>
 #include <limits>
 
@@ -47,23 +45,7 @@ std::int64_t Utils::GetUnixTimestamp() {
   return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
 }
 
-bool Utils::IsURLValid(std::string_view source) {
-  if (source.empty()) return false;
-  CURLU* url = curl_url();
-  if (!url) return false;
-  bool valid = false;
-  const std::string text(source);
-  // No guessing of schemes: a relative address fails to parse.
-  if (curl_url_set(url, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
-    char* scheme = nullptr;
-    if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme) {
-      valid = std::string_view(scheme) == "http";  // curl lower-cases the scheme
-      curl_free(scheme);
-    }
-  }
-  curl_url_cleanup(url);
-  return valid;
-}
+bool Utils::IsURLValid(std::string_view source) { return engine::AbsoluteUrlScheme(source) == "http"; }
 
 engine::Routine Utils::HttpGetByUrl(std::string url, Callback<std::string> received) {
   auto request = engine::HttpRequest::Get(url);

@@ -1,7 +1,5 @@
 #include "framework/services/purchases/purchase_manager2.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -65,22 +63,7 @@ std::string Describe(const platform::Product* product) {
 PurchaseManager2::~PurchaseManager2() { platform::Store::Get().DetachListener(this); }
 
 bool PurchaseManager2::IsSecureCatalogUrl(std::string_view url) {
-  if (url.empty()) return false;
-  CURLU* h = curl_url();
-  if (!h) return false;
-  bool ok = false;
-  const std::string text(url);
-  if (curl_url_set(h, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
-    char* scheme = nullptr;
-    char* host = nullptr;
-    if (curl_url_get(h, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(h, CURLUPART_HOST, &host, 0) == CURLUE_OK)
-      ok = std::string_view(scheme) == "https" && host && *host;
-    curl_free(scheme);
-    curl_free(host);
-  }
-  curl_url_cleanup(h);
-  return ok;
+  return engine::AbsoluteUrlScheme(url) == "https";
 }
 
 void PurchaseManager2::Initialize(const Parameters& parameters) {
