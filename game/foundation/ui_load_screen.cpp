@@ -1,0 +1,60 @@
+#include "game/foundation/ui_load_screen.h"
+
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/time.h"
+#include "framework/core/debug_log.h"
+#include "framework/core/notifications.h"
+#include "game/foundation/used_events.h"
+
+namespace {
+void Activate(PanelFade* panel, const char* what) {
+  if (panel)
+    panel->gameObject()->SetActive(true);
+  else
+    engine::Log::Warning(std::string(what) + " not found!");
+}
+}  // namespace
+
+void UI_LoadScreen::Awake() {
+  engine::Log::Info("UI_LoadScreen::AddListeners");
+  Zelvo::Notifications<>::AddListener(UsedEvents::EnableLoadingScreen,
+                                      Zelvo::Callback<>::Bind<&UI_LoadScreen::EnableLoadingScreen>(this));
+  Zelvo::Notifications<>::AddListener(UsedEvents::DisableLoadingScreen,
+                                      Zelvo::Callback<>::Bind<&UI_LoadScreen::DisableLoadingScreen>(this));
+}
+
+void UI_LoadScreen::OnDestroy() {
+  Zelvo::Notifications<>::RemoveListener(UsedEvents::EnableLoadingScreen,
+                                         Zelvo::Callback<>::Bind<&UI_LoadScreen::EnableLoadingScreen>(this));
+  Zelvo::Notifications<>::RemoveListener(UsedEvents::DisableLoadingScreen,
+                                         Zelvo::Callback<>::Bind<&UI_LoadScreen::DisableLoadingScreen>(this));
+  Zelvo::DebugLog::Log("UI_LoadScreen::OnDestroy " + gameObject()->Name());
+}
+
+void UI_LoadScreen::EnableLoadingScreen() {
+  if (!gameObject()->activeInHierarchy()) return;  // routines need an active object
+  StartRoutine(ShowPanels());
+}
+
+engine::Routine UI_LoadScreen::ShowPanels() {
+  Activate(blackFadePanel.Get(), "blackFadePanel");
+  float counted = 0;
+  do {
+    co_await engine::NextFrame{};
+    counted += engine::Time::DeltaTime();
+  } while (counted < kLoadingPanelDelay);
+  Activate(loadingScreenPanel.Get(), "loadingScreenPanel");
+}
+
+void UI_LoadScreen::DisableLoadingScreen() {
+  engine::Log::Info("Received DisableLoadingScreen");
+  if (PanelFade* p = loadingScreenPanel.Get(); p && p->gameObject()->activeSelf()) {
+    engine::Log::Info("loadingScreenPanel.DisableLoadingScreen");
+    p->Disable();
+  }
+  if (PanelFade* p = blackFadePanel.Get(); p && p->gameObject()->activeSelf()) {
+    engine::Log::Info("blackFadePanelDisableLoadingScreen");
+    p->Disable();
+  }
+}

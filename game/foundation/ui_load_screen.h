@@ -1,0 +1,26 @@
+#pragma once
+// The loading screen: a black fade shown at once on "EnableLoadingScreen"
+// and the loading panel 0.2 s later; both fade out on
+// "DisableLoadingScreen".
+
+#include "engine/component.h"
+#include "engine/object.h"
+#include "engine/routine.h"
+#include "game/foundation/panel_fade.h"
+
+class UI_LoadScreen : public engine::Component {
+ public:
+  static constexpr float kLoadingPanelDelay = 0.2f;
+
+  engine::Ref<PanelFade> blackFadePanel;
+  engine::Ref<PanelFade> loadingScreenPanel;
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  void EnableLoadingScreen();
+  void DisableLoadingScreen();
+  engine::Routine ShowPanels();
+};
