@@ -1,0 +1,86 @@
+// The service itself, its clock copy and the request layer of its events.
+
+#include "game/online/game_sparks_manager.h"
+
+#include <cstdlib>
+
+#include "engine/time.h"
+#include "framework/services/analytics/custom_event.h"
+#include "game/online/game_sparks_internal.h"
+
+namespace Net {
+
+using namespace Internal;
+
+GameSparksManager::GameSparksManager() = default;
+GameSparksManager::~GameSparksManager() = default;
+
+std::string GameSparksManager::GamesServicesRedirectUri() {
+  const char* uri = std::getenv("GLORP_GAMES_SERVICES_REDIRECT_URI");
+  return uri ? uri : "";
+}
+
+// --- Life as a service ---
+
+void GameSparksManager::Initialize(const Zelvo::Parameters& parameters) {
+  Manager::Initialize(parameters);
+  _matchMakingStarted = false;
+  _playerAuthenticated = false;
+  _registrationRequest = std::make_unique<platform::RegistrationRequest>(Client());
+  _authenticationRequest = std::make_unique<platform::AuthenticationRequest>(Client());
+  _accountDetailsRequest = std::make_unique<platform::AccountDetailsRequest>(Client());
+}
+
+void GameSparksManager::DeInitialize() {
+  Manager::DeInitialize();
+  LogoutPlayer();
+}
+
+void GameSparksManager::ManagerUpdate() {
+  // Frame time in 32-bit float milliseconds, as the engine gives it.
+  const float ms = engine::Time::DeltaTime() * 1000.0f;
+  _serverTimeNow = _serverTimeNow.AddMilliseconds(static_cast<double>(ms));
+  // Replies and pushed messages reach the game here, on the main thread.
+  Client().Pump();
+}
+
+void GameSparksManager::LogoutPlayer() {
+  if (!_playerAuthenticated) return;
+  Client().Reset();
+  _playerAuthenticated = false;
+  Raise(UsedEvents::OnNetLoggedOut);
+}
+
+// --- The request layer ---
+
+void GameSparksManager::SendLogEvent(const std::string& eventKey, const std::vector<Attribute>& attributes,
+                                     LogEventHandler onReply) {
+  platform::LogEventRequest request(Client());
+  request.SetEventKey(eventKey);
+  for (const Attribute& a : attributes) {
+    if (a.isText)
+      request.SetTextAttribute(a.name, a.text);
+    else
+      request.SetNumberAttribute(a.name, a.number);
+  }
+  engine::Ref<GameSparksManager> self(this);
+  request.Send([self, onReply = std::move(onReply)](const platform::LogEventResponse& reply) {
+    // A reply that outlives the service has nobody left to tell.
+    if (self && onReply) onReply(reply);
+  });
+}
+
+void GameSparksManager::SendWithCallback(const std::string& eventKey, const std::vector<Attribute>& attributes,
+                                         std::function<void()> onSuccess, Zelvo::Callback<bool> callback) {
+  SendLogEvent(eventKey, attributes,
+               [onSuccess = std::move(onSuccess), callback](const platform::LogEventResponse& reply) {
+                 if (reply.HasErrors()) {
+                   Call(callback, false);
+                   return;
+                 }
+                 if (onSuccess) onSuccess();
+                 Call(callback, true);
+               });
+}
+
+}  // namespace Net

@@ -1,0 +1,169 @@
+#pragma once
+// The game's one client of its backend: sign-in and account linking, the
+// account read into the saved record, a server-side event for every change
+// of progress, and a running copy of the backend's clock. Requests go out
+// through the backend client library; every reply arrives later, on the
+// main thread, from the library's pump that this service runs each frame.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/core/callback.h"
+#include "framework/core/date_time.h"
+#include "game/foundation/enum_korvane.h"
+#include "game/foundation/game_sparks_client.h"
+#include "platform/backend_client.h"
+
+namespace Zelvo::Analytics {
+class CustomEvent;
+}
+
+namespace Net {
+
+class GameSparksManager : public GameSparksClient {
+ public:
+  using AuthenticationResponse = platform::AuthenticationResponse;
+  using ChangeUserDetailsResponse = platform::ChangeUserDetailsResponse;
+
+  GameSparksManager();
+  ~GameSparksManager() override;
+
+  void Initialize(const Zelvo::Parameters& parameters) override;
+  void DeInitialize() override;
+
+  // --- State ---
+  bool IsPlayerAuthenticated() const override { return _playerAuthenticated; }
+  bool IsMatchmakingActive() const override { return _matchMakingStarted; }
+  const platform::BackendData& Currencies() const { return _currenciesData; }
+  const std::string& DisplayName() const { return _displayName; }
+  Zelvo::DateTime ServerTimeNow() const override { return _serverTimeNow; }
+  bool HasServerTime() const override { return _serverTimeKnown; }
+  void WhenServerTimeKnown(Zelvo::Callback<> action) override;
+  Zelvo::DateTime NextShopRefreshTime() const { return _nextShopRefreshTime; }
+  bool IsGameCenterLinked() const { return _isGameCenterLinked; }
+  bool IsGooglePlayLinked() const { return _isGooglePlayLinked; }
+  bool IsUserPasswordAccount() const { return _isUserPasswordAccount; }
+  bool Tutorial_Gift() const { return _tutorialGift; }
+  // The backend's user id of the signed-in account ("" before any account read).
+  const std::string& PlayerID() const { return _playerID; }
+
+  // --- Sign-in and account linking ---
+  void DeviceLoginPlayer(AuthenticationCallback callback);
+  void DeviceLoginPlayer(std::string displayName, AuthenticationCallback callback) override;
+  // Register, or sign in when the user name exists already.
+  void LoginPlayer(std::string displayname, std::string username, std::string password);
+  void LoginPlayer(std::string username, std::string password, AuthenticationCallback callback) override;
+  void RegisterWithUsernamePassword(std::string username, std::string password,
+                                    Zelvo::Callback<ChangeUserDetailsResponse> callback);
+  void AccountLoginDataEvent(std::string loginType, int loginValue);
+  void GooglePlayLogin(std::string AuthCode, std::string displayName, AuthenticationCallback callback) override;
+  void GooglePlayLink(std::string AuthCode, std::string displayName, Zelvo::Callback<bool> callback);
+  void GooglePlayUnlink(Zelvo::Callback<bool> callback);
+  void PlayerChangeData(std::string displayName, Zelvo::Callback<bool> callback);
+  void LogoutPlayer() override;
+
+  // --- Account data ---
+  void RefreshPlayerData(Zelvo::Callback<bool> callback) override;
+  void RetrieveDogData(Zelvo::Callback<bool> callback) override;
+  void RetrieveCardData();
+
+  // --- Dog and progress events ---
+  void UnlockDog(int dogID, std::string name, EnumKorvane::DogSex sex, std::string acquisitionType, Zelvo::Callback<bool> callback);
+  void UpdateDogTimer(int dogID, int activityID, Zelvo::DateTime time, Zelvo::Callback<bool> callback) override;
+  void UpdateDogFeelings(int dogID, engine::Vector3 feelingValues, Zelvo::Callback<bool> callback) override;
+  void AddVictory(int dogID, Zelvo::Callback<bool> callback);
+  void TutorialCompleted(int tutorialID, Zelvo::Callback<bool> callback);
+  void ChangeDogName(int dogID, std::string name, EnumKorvane::DogSex sex, Zelvo::Callback<bool> callback);
+  void UnlockCard(int cardID) override;
+  void Grant_ELO(int eloAmount);
+  void Grant_SoftCoins(int softCoins, Zelvo::Callback<bool> callback);
+  void Grant_HardCoins(int hardCoins, Zelvo::Callback<bool> callback);
+  void AddLastMatchPosition(int newPosition, Zelvo::Callback<bool> callback);
+
+  // --- Server time ---
+  void Get_ServerTime() override;
+  void Get_ServerTime(Zelvo::Callback<Zelvo::DateTime> callback);
+  void Get_Time(Zelvo::Callback<Zelvo::DateTime> callback);
+  void Get_Time();
+
+  // The redirect address of the games-services sign-in (a deployment
+  // setting: GLORP_GAMES_SERVICES_REDIRECT_URI).
+  static std::string GamesServicesRedirectUri();
+
+ protected:
+  void ManagerUpdate() override;
+
+ private:
+  using LogEventHandler = std::function<void(const platform::LogEventResponse&)>;
+  struct Attribute {
+    std::string name;
+    bool isText;
+    std::int64_t number;
+    std::string text;
+  };
+  static Attribute Number(std::string name, std::int64_t value) { return {std::move(name), false, value, {}}; }
+  static Attribute Text(std::string name, std::string value) { return {std::move(name), true, 0, std::move(value)}; }
+
+  // A new log-event request with its attributes in order, sent at once.
+  void SendLogEvent(const std::string& eventKey, const std::vector<Attribute>& attributes, LogEventHandler onReply);
+  // A completion-callback event: callback(true) after onSuccess, false on errors.
+  void SendWithCallback(const std::string& eventKey, const std::vector<Attribute>& attributes,
+                        std::function<void()> onSuccess, Zelvo::Callback<bool> callback);
+
+  // Sends the account read; onSuccess runs before callback(true).
+  void ReadAccount(std::function<void(const platform::AccountDetailsResponse&)> onSuccess,
+                   Zelvo::Callback<bool> callback);
+  void AuthorizingPlayer(std::string username, std::string password);
+  void OnSignInFailed(const AuthenticationResponse& reply);
+  void ProcessScriptData(const platform::AccountDetailsResponse& reply);
+  void ApplyDogGroup(const platform::BackendData& scriptData);
+  void ApplyCardGroup(const platform::BackendData& scriptData);
+  void ApplyShelterGroup(const platform::BackendData& scriptData);
+  void ApplyShopGroup(const platform::BackendData& scriptData);
+  void ApplyLastMatchesGroup(const platform::BackendData& scriptData);
+  bool ApplyFlagsAndUserId(const platform::AccountDetailsResponse& reply);
+
+  // Server time: one "GET_TIME" whose answer goes to onTime (UTC).
+  void RequestTime(std::function<void(std::optional<Zelvo::DateTime>)> onTime);
+  void SetServerTime(Zelvo::DateTime serverTime);
+  // Runs the write now, or once the first server reading arrives; it gets the
+  // distance by which that reading moved the clock copy.
+  void AfterServerTime(std::function<void(Zelvo::TimeSpan)> write);
+  void SendDogTimer(int dogID, int activityID, Zelvo::DateTime time, Zelvo::Callback<bool> callback);
+  void SendDogFeelings(int dogID, engine::Vector3 feelingValues, Zelvo::Callback<bool> callback);
+
+  void ReportDogUnlocked(int dogID, const std::string& acquisitionType);
+
+  platform::BackendClient& Client() const { return platform::BackendClient::Instance(); }
+
+  std::string _currentMatchType;
+  bool _playerAuthenticated = false;
+  std::string _playerID;
+  bool _matchMakingStarted = false;
+  platform::BackendData _currenciesData = platform::BackendData::object();
+  std::string _displayName;
+  Zelvo::DateTime _serverTimeNow;
+  Zelvo::DateTime _nextShopRefreshTime;
+  bool _isGameCenterLinked = false;
+  bool _isGooglePlayLinked = false;
+  bool _isUserPasswordAccount = false;
+  bool _tutorialGift = false;
+
+  std::unique_ptr<platform::RegistrationRequest> _registrationRequest;
+  std::unique_ptr<platform::AuthenticationRequest> _authenticationRequest;
+  std::unique_ptr<platform::ChangeUserDetailsRequest> _changeUserDetailsRequest;
+  std::unique_ptr<platform::AccountDetailsRequest> _accountDetailsRequest;
+
+  bool _serverTimeKnown = false;
+  bool _serverTimeRequested = false;
+  std::vector<std::function<void(Zelvo::TimeSpan)>> _waitingForServerTime;
+
+  // Unlock analytics events, kept until the analytics service has sent them.
+  std::vector<std::unique_ptr<Zelvo::Analytics::CustomEvent>> _unlockEvents;
+};
+
+}  // namespace Net
