@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLORP_BENCHMARKS=OFF >/dev/null
-cmake --build build/release --target glorp
+cmake --build build/release --target glorp -j "$(./scripts/build_jobs.sh)"
 exec ./build/release/glorp "$@"

@@ -3,8 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLORP_SANITIZE=ON >/dev/null
-cmake --build build/asan
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLORP_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 >/dev/null
+cmake --build build/asan -j "$(./scripts/build_jobs.sh)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 120

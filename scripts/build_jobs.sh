@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# How many compile jobs this machine can run at once: one per core, but no
+# more than one per 1.5 GiB of memory (a sanitised compile takes about 1 GiB).
+set -euo pipefail
+cores=$(nproc)
+mem_kib=$(awk '/MemAvailable/ {print $2}' /proc/meminfo)
+by_mem=$(( mem_kib / (1536 * 1024) ))
+(( by_mem < 1 )) && by_mem=1
+echo $(( cores < by_mem ? cores : by_mem ))
