@@ -1,0 +1,44 @@
+#include "game/foundation/record_demo.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "engine/preferences.h"
+#include "game/foundation/data_manager.h"
+#include "game/foundation/foundation_test_support.h"
+
+namespace Data {
+namespace {
+
+using RecordDemoTest = FoundationTesting::FoundationTest;
+
+std::string Between(const std::string& text, const std::string& from, const std::string& to) {
+  const auto a = text.find(from);
+  if (a == std::string::npos) return {};
+  const auto b = text.find(to, a + from.size());
+  return text.substr(a + from.size(), b == std::string::npos ? std::string::npos : b - a - from.size());
+}
+
+TEST_F(RecordDemoTest, PrintsTheStoredTextAndItsXmlAndKeepsTheRecord) {
+  std::ostringstream first;
+  PrintRecordDemo(first);
+  EXPECT_NE(first.str().find("Player record: new on this run"), std::string::npos) << first.str();
+  const std::string stored = Between(first.str(), "Stored text (\"Gamedata\"):\n", "\n");
+  EXPECT_TRUE(stored.starts_with("77u/"));
+  EXPECT_NE(first.str().find("Decoded XML:\n<?xml version=\"1.0\" encoding=\"utf-8\"?>"), std::string::npos);
+  EXPECT_NE(first.str().find("<PlayerDogData>"), std::string::npos) << "one entry per catalogue dog";
+  EXPECT_NE(first.str().find("dogs: 4"), std::string::npos);
+
+  // The record reached the preference store file.
+  engine::Preferences file(dataDir / "preferences.json");
+  EXPECT_EQ(file.GetString(DataManager::GameDataKey), stored);
+
+  std::ostringstream second;
+  PrintRecordDemo(second);
+  EXPECT_NE(second.str().find("Player record: kept from an earlier run"), std::string::npos);
+  EXPECT_EQ(Between(second.str(), "Installed: ", ","), Between(first.str(), "Installed: ", ","));
+}
+
+}  // namespace
+}  // namespace Data
