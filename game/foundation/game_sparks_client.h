@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/log.h"
 #include "engine/math/vector.h"
 #include "framework/core/callback.h"
 #include "framework/core/date_time.h"
@@ -37,6 +38,11 @@ class GameSparksClient : public Zelvo::Manager {
   virtual void RefreshPlayerData(Zelvo::Callback<bool> callback) = 0;
   virtual void RetrieveDogData(Zelvo::Callback<bool> callback) = 0;
   virtual void Get_ServerTime() = 0;
+  // Asks for the shelter's goods; the answer raises "GetDogShelterData". The
+  // default only says that this client cannot.
+  virtual void ListVirtualGoodsDogs() {
+    engine::Log::Warning("GameSparksClient::ListVirtualGoodsDogs: not available in this client");
+  }
 
   virtual void UpdateDogTimer(int dogID, int activityID, Zelvo::DateTime time, Zelvo::Callback<bool> callback) = 0;
   virtual void UpdateDogFeelings(int dogID, engine::Vector3 feelingValues, Zelvo::Callback<bool> callback) = 0;

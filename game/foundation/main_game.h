@@ -4,9 +4,16 @@
 // service it has just added, and is never cleared afterwards.
 
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string_view>
+#include <vector>
 
+#include "engine/audio.h"
 #include "framework/core/game.h"
+#include "framework/services/sound/audio_clip_wrapper.h"
+#include "game/foundation/analytics_events.h"
 #include "game/foundation/game_sparks_client.h"
 
 namespace Zelvo::In {
@@ -33,6 +40,7 @@ class DataManager;
 // Services of later layers, known here by name only.
 class SceneLoader;
 class LocalNotificationManager;
+class DogList;
 
 namespace Comp {
 
@@ -52,6 +60,60 @@ class MainGame : public Zelvo::Game {
 
   // The languages the options panel offers, in this order.
   static constexpr std::array<std::string_view, 3> supportedLanguages{"English", "Spanish", "Portuguese"};
+
+  // How the root adds and removes the services that live in the layers
+  // above the foundation, each in its place in the start-up order. The
+  // program sets them before the boot scene loads; a missing one is logged
+  // and its field stays empty.
+  struct UpperServices {
+    std::function<LocalNotificationManager*()> addLocalNotificationManager;
+    std::function<void()> removeLocalNotificationManager;
+    std::function<Net::GameSparksClient*()> addGameSparksManager;
+    std::function<void()> removeGameSparksManager;
+  };
+  static void SetUpperServices(UpperServices services) { upperServices_ = std::move(services); }
+
+  // Authored on the component; set before its object is first activated.
+  std::shared_ptr<const DogList> dogList;
+  std::shared_ptr<engine::AudioMixer> audioMixer;
+  Zelvo::Sound::AudioClipWrapperPtr menuMusic;
+  Zelvo::Sound::AudioClipWrapperPtr splashMusic;
+
+  void PlayMenuMusic();
+  void PlaySplashScreenMusic();
+
+  // False until the remote-settings service has reported an update; until
+  // then the root's label says that no remote value arrived.
+  bool RemoteSettingsUpdated() const { return remoteSettingsUpdated_; }
+  // Raised with the build index after every scene load.
+  static constexpr std::string_view kOnLevelLoadedEvent = "OnLevelLoaded";
+  static constexpr std::string_view kNoRemoteSettingsLabel = "Remote settings did not update any values";
+  // The first-session event of this run, or none.
+  const Analytics_Events::FirstSession* FirstSessionAnalytics() const { return firstSessionAnalytics.get(); }
+
+ protected:
+  void Setup() override {}
+  void Initialize() override;
+  void DeInitialize() override;
+  void GameOnGUI() override;
+  void Start() override;
+  void OnApplicationPause(bool paused) override;
+  void OnDestroy() override;
+
+ private:
+  void LevelLoaded(int level);
+  void AddServices();
+  void AddPurchaseService();
+  void FileSessionEvents();
+  void FillFirstSessionCounts();
+
+  static inline UpperServices upperServices_;
+
+  std::unique_ptr<Analytics_Events::FirstSession> firstSessionAnalytics;
+  // The session events of this run, kept until the analytics service has sent them.
+  std::vector<std::unique_ptr<Analytics_Events::Session>> sessionEvents_;
+  bool remoteSettingsUpdated_ = false;
+  std::uint64_t remoteSettingsToken_ = 0;
 };
 
 }  // namespace Comp
