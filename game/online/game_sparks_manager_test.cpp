@@ -4,7 +4,11 @@
 
 #include "engine/time.h"
 #include "framework/core/notifications.h"
+#include "game/foundation/global_variables.h"
 #include "game/online/online_test_support.h"
+#include "game/online/script_data.h"
+#include "server/embedded_backend.h"
+#include "server/server_clock.h"
 
 namespace Net::testing {
 namespace {
@@ -133,6 +137,115 @@ TEST_F(GameSparksManagerTest, RepliesThatOutliveTheServiceAreDropped) {
   ASSERT_TRUE(transport_->Reply("{}"));
   platform::BackendClient::Instance().Pump();
   EXPECT_FALSE(called);
+}
+
+}  // namespace
+}  // namespace Net::testing
+
+// The road the foundation relies on, against the real backend in this
+// process: device sign-in, the server time, the account read into the
+// record, a care timer and a feelings change sent, kept by the backend and
+// read back.
+namespace Net::testing {
+namespace {
+
+class EmbeddedRoadTest : public OnlineFixture {
+ protected:
+  void SetUp() override {
+    OnlineFixture::SetUp();
+    serverClock_ = std::make_shared<server::ManualClock>(kServerNow.ToUnixMilliseconds());
+    Start();
+  }
+  void Start() {
+    backend_.reset();
+    server::BackendOptions options;
+    options.clock = serverClock_;
+    options.hashStrength = server::HashStrength::Minimum;
+    backend_ = server::EmbeddedBackend::Start(folder_, options);
+    ASSERT_NE(backend_, nullptr);
+    backend_->Connect(platform::BackendClient::Instance());
+  }
+  // Frames until every request is answered.
+  void Settle() {
+    for (int i = 0; i < 20 && platform::BackendClient::Instance().Outstanding() > 0; ++i) Frame();
+    Frame();
+    ASSERT_EQ(platform::BackendClient::Instance().Outstanding(), 0u);
+  }
+
+  static inline const Zelvo::DateTime kServerNow =
+      *Zelvo::DateTime::FromParts(2024, 6, 1, 10, 47, 31, 250, Zelvo::DateTimeKind::Utc);
+  std::shared_ptr<server::ManualClock> serverClock_;
+  std::unique_ptr<server::EmbeddedBackend> backend_;
+};
+
+TEST_F(EmbeddedRoadTest, CareAndFeelingsReachTheBackendAndComeBack) {
+  int retrieved = 0;
+  Zelvo::Notifications<>::AddListener("OnPlayerDataRetrieved", Zelvo::Callback<>([&] { ++retrieved; }));
+  manager_->DeviceLoginPlayer({});
+  Settle();
+  ASSERT_TRUE(manager_->IsPlayerAuthenticated());
+  EXPECT_EQ(retrieved, 1);
+  manager_->Get_ServerTime();
+  Settle();
+  ASSERT_TRUE(manager_->HasServerTime());
+  EXPECT_NEAR((manager_->ServerTimeNow() - kServerNow).TotalSeconds(), 0, 1);
+
+  bool adopted = false;
+  manager_->UnlockDog(1, "Rex", EnumKorvane::DogSex::GIRL, "Tutorial",
+                      Zelvo::Callback<bool>([&](bool ok) { adopted = ok; }));
+  Settle();
+  ASSERT_TRUE(adopted);
+  Record().SelectedDog = 1;
+
+  // A finished meal and a feelings change, an hour and a bit later.
+  serverClock_->AdvanceMs(3'600'000 + 125'000);
+  manager_->Get_ServerTime();
+  Settle();
+  const Zelvo::DateTime fedAt = manager_->ServerTimeNow();
+  Record().ChangeHealth(DogHealth::HealthStates::HUNGRY);
+  Settle();
+  EXPECT_EQ(ScriptData::SecondsOf(Dog(1).healthState.lastFeed), ScriptData::SecondsOf(fedAt));
+  // The adoption's feelings were neutral at 10:00; one whole hour has worn them down by 1.
+  Record().ChangeInFeels(engine::Vector3(30, -10, 5));
+  Settle();
+  const DogFeelings sent = Dog(1).feelingsState;
+  EXPECT_EQ(sent.Love(), 29);
+  EXPECT_EQ(sent.Joy(), -11);
+  EXPECT_EQ(sent.Discipline(), 4);
+
+  // Forget the dog locally, read it back from the backend.
+  Dog(1) = Data::PlayerDogData(1, "", 1, 0, EnumKorvane::DogSex::BOY, 0, Zelvo::DateTime());
+  bool read = false;
+  manager_->RetrieveDogData(Zelvo::Callback<bool>([&](bool ok) { read = ok; }));
+  Settle();
+  ASSERT_TRUE(read);
+  const Data::PlayerDogData& dog = Dog(1);
+  EXPECT_TRUE(dog.adopted);
+  EXPECT_EQ(dog.name, "Rex");
+  EXPECT_EQ(dog.sex, EnumKorvane::DogSex::GIRL);
+  EXPECT_EQ(dog.level, 1);
+  EXPECT_EQ(ScriptData::SecondsOf(dog.healthState.lastFeed), ScriptData::SecondsOf(fedAt));
+  EXPECT_EQ(dog.feelingsState.Love(), sent.Love());
+  EXPECT_EQ(dog.feelingsState.Joy(), sent.Joy());
+  EXPECT_EQ(dog.feelingsState.Discipline(), sent.Discipline());
+  EXPECT_EQ(dog.feelingsState.timeLastRefresh,
+            *Zelvo::DateTime::FromParts(2024, 6, 1, 11, 0, 0));  // the start of the hour sent
+  // The feelings change made the overdue needs just due again; the meal was not overdue.
+  EXPECT_NEAR((fedAt - dog.healthState.lastWash).TotalHours(), GlobalVariables::hoursDirty, 0.01);
+  EXPECT_NEAR((fedAt - dog.healthState.lastDrink).TotalHours(), GlobalVariables::hoursThirsty, 0.01);
+
+  // The stored record holds the same, and so does the backend after a restart.
+  data_->LoadGameData();
+  EXPECT_TRUE(Dog(1).adopted);
+  manager_->LogoutPlayer();
+  Start();
+  manager_->DeviceLoginPlayer({});
+  Settle();
+  Dog(1) = Data::PlayerDogData();
+  manager_->RetrieveDogData({});
+  Settle();
+  EXPECT_EQ(Dog(1).name, "Rex");
+  EXPECT_EQ(Dog(1).feelingsState.Joy(), sent.Joy());
 }
 
 }  // namespace
