@@ -1,0 +1,44 @@
+#include "game/online/online_services.h"
+
+#include <memory>
+
+#include "engine/application.h"
+#include "engine/log.h"
+#include "framework/core/game.h"
+#include "game/online/game_sparks_manager.h"
+#include "server/embedded_backend.h"
+
+namespace Net {
+
+namespace {
+
+std::unique_ptr<server::EmbeddedBackend>& Embedded() {
+  static std::unique_ptr<server::EmbeddedBackend> backend;
+  return backend;
+}
+
+}  // namespace
+
+GameSparksClient* AddEmbeddedGameSparksManager() {
+  if (!Zelvo::Game::Instance()) {
+    engine::Log::Error("AddEmbeddedGameSparksManager: there is no root object");
+    return nullptr;
+  }
+  auto& backend = Embedded();
+  if (!backend) backend = server::EmbeddedBackend::Start(engine::Application::DataPath());
+  if (backend)
+    backend->Connect(platform::BackendClient::Instance());
+  else
+    engine::Log::Error("AddEmbeddedGameSparksManager: the embedded backend did not start; the game plays offline");
+  return Zelvo::Game::AddManager<GameSparksManager>();
+}
+
+void RemoveEmbeddedGameSparksManager() {
+  Zelvo::Game::RemoveManager<GameSparksManager>();
+  if (Embedded()) {
+    platform::BackendClient::Instance().SetTransport(nullptr);
+    Embedded().reset();
+  }
+}
+
+}  // namespace Net
