@@ -18,6 +18,7 @@
 #include "framework/core/timer_manager.h"
 #include "framework/services/demo/sound_demo.h"
 #include "framework/services/demo/touch_script.h"
+#include "game/foundation/record_demo.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ struct Options {
   std::string touchScript;  // replay this script instead of running freely
   bool traceInput = false;
   bool soundDemo = false;
+  bool record = false;
 };
 
 void Usage() {
@@ -43,6 +45,7 @@ void Usage() {
       "  --touch-script F  replay a touch script (format: framework/services/demo/touch_script.h)\n"
       "  --trace-input  with --touch-script, print every input event\n"
       "  --sound-demo   run a short sound scenario and print each frame's channels\n"
+      "  --record       print the stored text and the decoded XML of the player record\n"
       "  --help         this text");
 }
 
@@ -99,6 +102,8 @@ int main(int argc, char** argv) {
       options.traceInput = true;
     } else if (arg == "--sound-demo") {
       options.soundDemo = true;
+    } else if (arg == "--record") {
+      options.record = true;
     } else if (arg == "--data-dir" && i + 1 < argc) {
       engine::Application::SetDataPath(argv[++i]);
     } else {
@@ -116,6 +121,11 @@ int main(int argc, char** argv) {
     int rc = Zelvo::In::RunTouchScript(options.touchScript, options.traceInput, std::cout);
     world.Quit();
     return rc;
+  }
+  if (options.record) {
+    Data::PrintRecordDemo(std::cout);
+    world.Quit();
+    return 0;
   }
   if (options.soundDemo) {
     Zelvo::Sound::PrintSoundDemo(Zelvo::Sound::RunSoundDemo(), std::cout);
