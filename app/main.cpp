@@ -19,6 +19,7 @@
 #include "framework/services/demo/sound_demo.h"
 #include "framework/services/demo/touch_script.h"
 #include "game/foundation/record_demo.h"
+#include "game/online/account_demo.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ struct Options {
   bool traceInput = false;
   bool soundDemo = false;
   bool record = false;
+  bool accountDemo = false;
 };
 
 void Usage() {
@@ -46,6 +48,7 @@ void Usage() {
       "  --trace-input  with --touch-script, print every input event\n"
       "  --sound-demo   run a short sound scenario and print each frame's channels\n"
       "  --record       print the stored text and the decoded XML of the player record\n"
+      "  --account-demo sign in by device against the embedded backend and print the account\n"
       "  --help         this text");
 }
 
@@ -104,6 +107,8 @@ int main(int argc, char** argv) {
       options.soundDemo = true;
     } else if (arg == "--record") {
       options.record = true;
+    } else if (arg == "--account-demo") {
+      options.accountDemo = true;
     } else if (arg == "--data-dir" && i + 1 < argc) {
       engine::Application::SetDataPath(argv[++i]);
     } else {
@@ -115,6 +120,7 @@ int main(int argc, char** argv) {
 
   auto& world = engine::World::Get();
   engine::Log::Info("glorp: data folder " + engine::Application::DataPath().string());
+  if (options.accountDemo) return Net::RunAccountDemo(std::cout);
   engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
 
   if (!options.touchScript.empty()) {
