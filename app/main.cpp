@@ -18,6 +18,7 @@
 #include "framework/core/timer_manager.h"
 #include "framework/services/demo/sound_demo.h"
 #include "framework/services/demo/touch_script.h"
+#include "game/tools/run_game.h"
 #include "game/foundation/record_demo.h"
 #include "game/online/account_demo.h"
 
@@ -33,6 +34,7 @@ struct Options {
   std::string touchScript;  // replay this script instead of running freely
   bool traceInput = false;
   bool soundDemo = false;
+  bool trace = false;
   bool record = false;
   bool accountDemo = false;
 };
@@ -47,6 +49,7 @@ void Usage() {
       "  --touch-script F  replay a touch script (format: framework/services/demo/touch_script.h)\n"
       "  --trace-input  with --touch-script, print every input event\n"
       "  --sound-demo   run a short sound scenario and print each frame's channels\n"
+      "  --trace        print the bus events and scene loads with their times\n"
       "  --record       print the stored text and the decoded XML of the player record\n"
       "  --account-demo sign in by device against the embedded backend and print the account\n"
       "  --help         this text");
@@ -105,6 +108,8 @@ int main(int argc, char** argv) {
       options.traceInput = true;
     } else if (arg == "--sound-demo") {
       options.soundDemo = true;
+    } else if (arg == "--trace") {
+      options.trace = true;
     } else if (arg == "--record") {
       options.record = true;
     } else if (arg == "--account-demo") {
@@ -119,6 +124,18 @@ int main(int argc, char** argv) {
   }
 
   auto& world = engine::World::Get();
+  if (options.touchScript.empty() && !options.soundDemo && !options.record && !options.accountDemo) {
+    // The game itself: the boot scene, the sign-in and the scene it chooses.
+    GameRun::GameOptions game;
+    game.frames = options.frames;
+    game.seconds = options.seconds;
+    game.realTime = options.realTime;
+    game.trace = options.trace;
+    game.stop = &g_stop;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    return GameRun::RunGame(game);
+  }
   engine::Log::Info("glorp: data folder " + engine::Application::DataPath().string());
   if (options.accountDemo) return Net::RunAccountDemo(std::cout);
   engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();

@@ -145,7 +145,7 @@ void EmptyScene::Login_UserPassword(std::uint64_t chain) {
                          if (r.HasErrors())
                            Login_Social(chain);
                          else
-                           LoadNextLevel(chain, r);
+                           LoadNextLevel(chain, r, "the stored account");
                        }));
 }
 
@@ -168,7 +168,7 @@ void EmptyScene::Login_Social(std::uint64_t chain) {
                                if (r.HasErrors())
                                  DeviceLogin(chain);
                                else
-                                 LoadNextLevel(chain, r);
+                                 LoadNextLevel(chain, r, "games services");
                              }));
   });
 }
@@ -183,7 +183,7 @@ void EmptyScene::DeviceLogin(std::uint64_t chain) {
 void EmptyScene::OnDeviceLogin(std::uint64_t chain, const Reply& reply) {
   if (!Current(chain)) return;
   if (!reply.HasErrors()) {
-    LoadNextLevel(chain, reply);
+    LoadNextLevel(chain, reply, "device");
     return;
   }
   // Any failure, not only a time-out, leaves the player a way forward.
@@ -192,9 +192,11 @@ void EmptyScene::OnDeviceLogin(std::uint64_t chain, const Reply& reply) {
   ShowRetryPanel();
 }
 
-void EmptyScene::LoadNextLevel(std::uint64_t chain, const Reply& reply) {
+void EmptyScene::LoadNextLevel(std::uint64_t chain, const Reply& reply, const char* how) {
   Net::GameSparksClient* backend = Backend();
   if (!backend || !DataService()) return;
+  engine::Log::Info(std::string("EmptyScene: signed in by ") + how + " as \"" + reply.DisplayName() + "\" (user " +
+                    reply.UserId() + (reply.NewPlayer().value_or(false) ? ", new player)" : ")"));
   backend->Get_ServerTime();
   if (reply.NewPlayer().value_or(false)) {
     if (DataService()->dogList)

@@ -53,7 +53,7 @@ class EmptyScene : public engine::Component {
   void Login_Social(std::uint64_t chain);
   void DeviceLogin(std::uint64_t chain);
   void OnDeviceLogin(std::uint64_t chain, const Reply& reply);
-  void LoadNextLevel(std::uint64_t chain, const Reply& reply);
+  void LoadNextLevel(std::uint64_t chain, const Reply& reply, const char* how);
   bool PlayerHasAnyDog() const;
   void LoadScene(std::string_view scene);
   void ShowRetryPanel();

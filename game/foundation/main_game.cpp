@@ -130,6 +130,7 @@ void MainGame::AddPurchaseService() {
 }
 
 void MainGame::Start() {
+  if (!Initialized()) return;  // a second root, ending itself
   if (audioMixer && dataManager) audioMixer->SetFloat("MasterVolume", dataManager->GameData().MasterVolumeDB);
   // The start is the first return to the foreground.
   if (!engine::World::Get().IsPaused()) FileSessionEvents();

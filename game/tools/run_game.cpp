@@ -1,0 +1,117 @@
+#include "game/tools/run_game.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "engine/application.h"
+#include "engine/log.h"
+#include "engine/time.h"
+#include "engine/world.h"
+#include "framework/core/notifications.h"
+#include "game/foundation/main_game.h"
+#include "game/foundation/scenes_names.h"
+#include "game/foundation/used_events.h"
+#include "game/tools/game_scenes.h"
+#include "platform/backend_client.h"
+#include "platform/games_services.h"
+#include "platform/remote_settings.h"
+#include "server/embedded_backend.h"
+
+namespace GameRun {
+
+namespace {
+
+std::string Stamp() {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "[trace %8.3f s, frame %lld] ", engine::Time::GameTime(),
+                static_cast<long long>(engine::Time::FrameCount()));
+  return buf;
+}
+
+// Names heard on the bus besides the game's own, as the framework raises them.
+constexpr std::string_view kFrameworkEvents[] = {
+    "OnLevelLoaded", "SessionEnded", "LanguageLoaded", "OnLanguageChange", "Ads_AdStarted", "Ads_AdCompleted",
+    "Ads_RewardedAdCompleted", "Ads_LoadFailed", "PurchaseInitialized", "PurchaseProductPurchased",
+    "PurchaseProductPurchaseFailed"};
+
+template <class... Args>
+void TraceChannel(std::string_view name, const char* payload) {
+  Zelvo::Notifications<Args...>::AddListener(
+      name, Zelvo::Callback<Args...>([name = std::string(name), payload](const Args&... args) {
+        std::string line = Stamp() + "bus " + name;
+        if constexpr (sizeof...(Args) > 0) {
+          line += " (" + std::string(payload) + ")";
+          ((line += " " + [](const auto& a) {
+              if constexpr (std::is_same_v<std::decay_t<decltype(a)>, std::string>)
+                return "\"" + a + "\"";
+              else
+                return std::to_string(a);
+            }(args)),
+           ...);
+        }
+        engine::Log::Info(line);
+      }));
+}
+
+void StartTrace() {
+  auto traceName = [](std::string_view name) {
+    TraceChannel<>(name, "");
+    TraceChannel<int>(name, "int");
+    TraceChannel<bool>(name, "bool");
+    TraceChannel<float>(name, "float");
+    TraceChannel<std::string>(name, "text");
+  };
+  for (std::string_view name : UsedEvents::All) traceName(name);
+  for (std::string_view name : kFrameworkEvents) traceName(name);
+  engine::World::Get().SceneLoaded().Connect([](const engine::Scene& scene) {
+    engine::Log::Info(Stamp() + "scene loaded \"" + scene.name() + "\" (build index " +
+                      std::to_string(scene.buildIndex()) + ")");
+  });
+}
+
+}  // namespace
+
+int RunGame(const GameOptions& options) {
+  if (options.dataDir) engine::Application::SetDataPath(*options.dataDir);
+  const auto folder = engine::Application::DataPath();
+  engine::Log::Info("glorp: data folder " + folder.string());
+
+  server::BackendOptions backendOptions;
+  // Games-services codes are the stand-in's own, each good once.
+  backendOptions.gamesServicesVerifier = [](const std::string& code, const std::string&) {
+    return platform::GamesServices::Get().RedeemServerAuthCode(code);
+  };
+  // Lives to process exit: the client may still send while the process ends.
+  static std::unique_ptr<server::EmbeddedBackend> backend;
+  backend = server::EmbeddedBackend::Start(folder, backendOptions);
+  if (!backend) {
+    engine::Log::Error("glorp: the backend could not start under " + folder.string());
+    return 1;
+  }
+  backend->Connect(platform::BackendClient::Instance());
+
+  GameScenes::RegisterScenes();
+  GameScenes::InstallUpperServices();
+  if (options.trace) StartTrace();
+
+  auto& world = engine::World::Get();
+  // The engine starts with the first scene of the build; the remote-settings
+  // service fetches its values as the app starts.
+  world.LoadScene(std::string(ScenesNames::Empty));
+  platform::RemoteSettings::Get().Fetch();
+
+  engine::RunOptions run;
+  run.maxFrames = options.frames;
+  run.maxSeconds = options.seconds;
+  run.realTime = options.realTime;
+  run.stop = options.stop;
+  const std::int64_t frames = world.Run(run);
+  engine::Log::Info("glorp: quitting after " + std::to_string(frames) + " frames in scene \"" +
+                    world.ActiveScene().name() + "\"");
+  world.Quit();
+  return 0;
+}
+
+}  // namespace GameRun

@@ -1,0 +1,28 @@
+#pragma once
+// The game's start for the glorp program: the backend embedded in the
+// process on the application-data folder, the scenes of the build, the boot
+// scene, the frame loop and the quit.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace GameRun {
+
+struct GameOptions {
+  // The application-data folder; the engine's default when none.
+  std::optional<std::filesystem::path> dataDir;
+  std::int64_t frames = 150;  // -1: until stopped or the time is up
+  double seconds = -1;        // of game time; -1: no limit
+  bool realTime = false;
+  // Prints every bus event of the game's names and every scene load, with times.
+  bool trace = false;
+  const std::atomic<bool>* stop = nullptr;
+};
+
+// Runs the game and quits it. Returns the process exit code (0, or 1 when
+// the backend cannot start).
+int RunGame(const GameOptions& options);
+
+}  // namespace GameRun
