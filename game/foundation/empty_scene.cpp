@@ -128,6 +128,17 @@ engine::Routine EmptyScene::DelayedSignIn(std::uint64_t chain) {
   if (Current(chain)) Login_UserPassword(chain);
 }
 
+Zelvo::Callback<platform::AuthenticationResponse> EmptyScene::SignedInOr(std::uint64_t chain, const char* how,
+                                                                         void (EmptyScene::*next)(std::uint64_t)) {
+  return Zelvo::Callback<Reply>(this, [this, chain, how, next](const Reply& r) {
+    if (!Current(chain)) return;
+    if (r.HasErrors())
+      (this->*next)(chain);
+    else
+      LoadNextLevel(chain, r, how);
+  });
+}
+
 void EmptyScene::Login_UserPassword(std::uint64_t chain) {
   Net::GameSparksClient* backend = Backend();
   if (!backend || !DataService()) {
@@ -140,13 +151,8 @@ void EmptyScene::Login_UserPassword(std::uint64_t chain) {
     Login_Social(chain);
     return;
   }
-  backend->LoginPlayer(*record.Username, *record.Password, Zelvo::Callback<Reply>(this, [this, chain](const Reply& r) {
-                         if (!Current(chain)) return;
-                         if (r.HasErrors())
-                           Login_Social(chain);
-                         else
-                           LoadNextLevel(chain, r, "the stored account");
-                       }));
+  backend->LoginPlayer(*record.Username, *record.Password,
+                       SignedInOr(chain, "the stored account", &EmptyScene::Login_Social));
 }
 
 void EmptyScene::Login_Social(std::uint64_t chain) {
@@ -163,13 +169,7 @@ void EmptyScene::Login_Social(std::uint64_t chain) {
     }
     auto& gs = platform::GamesServices::Get();
     backend->GooglePlayLogin(gs.GetServerAuthCode(), gs.UserDisplayName(),
-                             Zelvo::Callback<Reply>(this, [this, chain](const Reply& r) {
-                               if (!Current(chain)) return;
-                               if (r.HasErrors())
-                                 DeviceLogin(chain);
-                               else
-                                 LoadNextLevel(chain, r, "games services");
-                             }));
+                             SignedInOr(chain, "games services", &EmptyScene::DeviceLogin));
   });
 }
 

@@ -49,6 +49,8 @@ class EmptyScene : public engine::Component {
   void ApplyRemoteSettings();
   void StartSignInChain();
   engine::Routine DelayedSignIn(std::uint64_t chain);
+  // A sign-in reply handler: success goes to the destination, a refusal to next.
+  Zelvo::Callback<Reply> SignedInOr(std::uint64_t chain, const char* how, void (EmptyScene::*next)(std::uint64_t));
   void Login_UserPassword(std::uint64_t chain);
   void Login_Social(std::uint64_t chain);
   void DeviceLogin(std::uint64_t chain);
