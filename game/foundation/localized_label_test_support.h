@@ -41,9 +41,7 @@ struct LocalizedLabelTest : FoundationTest {
   }
   void Asset(const std::string& language, const std::map<std::string, std::string>& texts) {
     auto m = Zelvo::I18n::LanguageMessages::CreateInstance(language, texts);
-    std::string lower = language;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::ofstream(assets / "Localization" / ("localization." + lower + ".json")) << LanguageAssetText(*m);
+    std::ofstream(assets / "Localization" / (Zelvo::I18n::LanguageAssetName(language) + ".json")) << LanguageAssetText(*m);
   }
   void StartLocalization() { l10n = Zelvo::Game::AddManager<Zelvo::I18n::LocalizationManager>(); }
   // An inactive object with a label, so the test can author the component

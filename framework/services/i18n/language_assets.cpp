@@ -16,11 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 std::optional<std::string> ReadFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
@@ -120,7 +115,7 @@ LanguageBuildResult BuildLanguageAssets(const fs::path& sourceDir, const fs::pat
   if (!result.errors.empty()) return result;
 
   for (const Source& s : sources) {
-    const fs::path asset = outDir / ("localization." + Lower(s.messages->Language()) + ".json");
+    const fs::path asset = outDir / (LanguageAssetName(s.messages->Language()) + ".json");
     const std::string wanted = LanguageAssetText(*s.messages);
     if (!write) {
       if (ReadFile(asset) != wanted) result.stale.push_back(asset.string());

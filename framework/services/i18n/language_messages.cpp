@@ -1,5 +1,7 @@
 #include "framework/services/i18n/language_messages.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "engine/log.h"
@@ -103,6 +105,12 @@ nlohmann::json LanguageMessages::ToJson() const {
 
 std::string LanguageMessages::ToString() const {
   return _language + " with " + std::to_string(Messages().size()) + " strings";
+}
+
+std::string LanguageAssetName(std::string language) {
+  std::transform(language.begin(), language.end(), language.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return "localization." + language;
 }
 
 }  // namespace Zelvo::I18n

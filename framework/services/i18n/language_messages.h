@@ -78,4 +78,8 @@ class LanguageMessages {
   LanguageDictionary _messages;
 };
 
+// The asset name of a language under the "Localization" folder:
+// "localization." and the language name in lower case (no extension).
+std::string LanguageAssetName(std::string language);
+
 }  // namespace Zelvo::I18n

@@ -21,13 +21,6 @@ const std::array<std::string_view, 44> LocalizationManager::supportedLanguages =
     "Spanish",   "Swedish",    "Thai",       "Turkish",       "Ukrainian",         "Vietnamese",
     "ChineseSimplified", "ChineseTraditional"};
 
-namespace {
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-}  // namespace
-
 void LocalizationTable::ValidateLanguageCode(std::string& languageCode) {
   if (languageCode.empty()) languageCode = engine::Application::SystemLanguage();
   const auto& list = LocalizationManager::supportedLanguages;
@@ -40,7 +33,7 @@ bool LocalizationTable::Load(const std::string& path, const std::string& languag
   std::string name = languageCode;
   ValidateLanguageCode(name);
   if (name == _currentLanguage->Language()) return true;
-  const std::string assetPath = path + "Localization/localization." + Lower(name);
+  const std::string assetPath = path + "Localization/" + LanguageAssetName(name);
   std::shared_ptr<LanguageMessages> asset;
   if (auto json = engine::Assets::LoadJson(assetPath)) asset = LanguageMessages::FromJson(*json, assetPath);
   if (!asset || asset->Messages().empty()) {

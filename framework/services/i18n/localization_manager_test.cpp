@@ -43,9 +43,7 @@ struct LocalizationTest : Testing::FrameTest {
   }
   void Asset(const std::string& language, std::map<std::string, std::string> texts) {
     auto m = LanguageMessages::CreateInstance(language, texts);
-    std::string lower = language;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::ofstream(root / "Localization" / ("localization." + lower + ".json")) << LanguageAssetText(*m);
+    std::ofstream(root / "Localization" / (LanguageAssetName(language) + ".json")) << LanguageAssetText(*m);
   }
   LocalizationManager* Start() {
     auto* l = Game::AddManager<LocalizationManager>({std::any(std::string("Localization")), std::any(std::string())});

@@ -44,9 +44,7 @@ struct LocalizedTextTest : Testing::FrameTest {
   }
   void Asset(const std::string& language, std::map<std::string, std::string> texts) {
     auto m = LanguageMessages::CreateInstance(language, texts);
-    std::string lower = language;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::ofstream(root / "Localization" / ("localization." + lower + ".json")) << LanguageAssetText(*m);
+    std::ofstream(root / "Localization" / (LanguageAssetName(language) + ".json")) << LanguageAssetText(*m);
   }
   static engine::Text* Label(const std::string& id, const std::string& authored, bool active = true) {
     auto* go = engine::GameObject::Create("Label");
