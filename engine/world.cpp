@@ -93,11 +93,7 @@ void World::RunPendingStarts() {
   }
 }
 
-void World::RunPhase(void (Component::*hook)(), bool) {
-  const char* name = hook == &Component::Update         ? "Update"
-                     : hook == &Component::LateUpdate   ? "LateUpdate"
-                     : hook == &Component::FixedUpdate  ? "FixedUpdate"
-                                                        : "hook";
+void World::RunPhase(void (Component::*hook)(), const char* name) {
   const std::size_t n = behaviours_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = behaviours_[i];
@@ -115,7 +111,6 @@ void World::Step() {
 
 void World::Step(float unscaledDelta) {
   if (unscaledDelta < 0) unscaledDelta = 0;
-  inFrame_ = true;
   if (pendingLoad_) DoLoadScene(*std::exchange(pendingLoad_, std::nullopt));
 
   ++Time::frameCount_;
@@ -127,11 +122,11 @@ void World::Step(float unscaledDelta) {
   RunPendingStarts();
   FixedSteps();
   RunPendingStarts();
-  RunPhase(&Component::Update);
+  RunPhase(&Component::Update, "Update");
   ResumeRoutines(Phase::Update);
   RunInvokes();
   RunPendingStarts();
-  RunPhase(&Component::LateUpdate);
+  RunPhase(&Component::LateUpdate, "LateUpdate");
 
   // By id: a post-render hook may destroy another camera.
   std::vector<ObjectId> cameraIds;
@@ -149,7 +144,6 @@ void World::Step(float unscaledDelta) {
   ResumeRoutines(Phase::EndOfFrame);
   ProcessDestroys();
   AdvanceAsyncLoads();
-  inFrame_ = false;
   if (pendingLoad_) DoLoadScene(*std::exchange(pendingLoad_, std::nullopt));
   if (compactNeeded_) Compact();
 }
@@ -162,7 +156,7 @@ void World::FixedSteps() {
     fixedAccumulator_ -= step;
     Time::inFixedStep_ = true;
     Time::delta_ = step;
-    RunPhase(&Component::FixedUpdate, true);
+    RunPhase(&Component::FixedUpdate, "FixedUpdate");
     ResumeRoutines(Phase::Fixed);
     physicsStepped_.Emit();
     Time::inFixedStep_ = false;

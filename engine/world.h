@@ -175,7 +175,7 @@ class World {
   void Unregister(Component* c);
   void QueueStart(Component* c);
   void RunPendingStarts();
-  void RunPhase(void (Component::*hook)(), bool isFixed = false);
+  void RunPhase(void (Component::*hook)(), const char* name);
   void Call(Component* c, void (Component::*hook)(), const char* hookName);
   void FixedSteps();
   void ResumeRoutines(Phase phase);
@@ -225,7 +225,6 @@ class World {
 
   double fixedAccumulator_ = 0;
   std::uint64_t lastRoutineId_ = 0;
-  bool inFrame_ = false;
   bool paused_ = false;
   bool quitRequested_ = false;
   bool compactNeeded_ = false;
