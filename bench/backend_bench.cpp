@@ -11,7 +11,7 @@
 #include <random>
 
 #include "engine/log.h"
-#include "server/embedded_backend.h"
+#include "game/online/embedded_backend.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct Rig {
     folder = std::filesystem::temp_directory_path() / ("backend_bench_" + std::to_string(rd()));
     server::BackendOptions options;
     options.hashStrength = server::HashStrength::Minimum;
-    backend = server::EmbeddedBackend::Start(folder, options);
+    backend = Net::EmbeddedBackend::Start(folder, options);
     backend->Connect(client);
     platform::DeviceAuthenticationRequest(client).Send(nullptr);
     client.Pump();
@@ -37,7 +37,7 @@ struct Rig {
   }
   std::filesystem::path folder;
   platform::BackendClient client;
-  std::unique_ptr<server::EmbeddedBackend> backend;
+  std::unique_ptr<Net::EmbeddedBackend> backend;
 };
 
 // One frame: a care timer, a feelings change and a victory sent, then pumped.

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "engine/log.h"
+#include "server/server_log.h"
 
 namespace server {
 
@@ -37,7 +37,7 @@ constexpr const char* kColumns =
     "created_ms";
 
 void LogSqlError(std::string_view what, sqlite3* db) {
-  engine::Log::Error(std::string("AccountStore: ") + std::string(what) + ": " + sqlite3_errmsg(db));
+  Log::Error(std::string("AccountStore: ") + std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
 void BindText(sqlite3_stmt* s, int index, const std::string& text) {
@@ -76,7 +76,7 @@ std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
-    engine::Log::Error("AccountStore: cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+    Log::Error("AccountStore: cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
     sqlite3_close(db);
     return nullptr;
   }
@@ -103,7 +103,7 @@ AccountStore::~AccountStore() {
 bool AccountStore::Exec(const char* sql) {
   char* message = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    engine::Log::Error(std::string("AccountStore: ") + (message ? message : "statement failed"));
+    Log::Error(std::string("AccountStore: ") + (message ? message : "statement failed"));
     sqlite3_free(message);
     return false;
   }
@@ -183,12 +183,12 @@ AccountStore::LoadResult AccountStore::Load(const std::string& accountId, Accoun
   auto cardsJson = nlohmann::json::parse(cards, nullptr, false);
   auto scriptJson = nlohmann::json::parse(script, nullptr, false);
   if (!cardsJson.is_object() || !scriptJson.is_object()) {
-    engine::Log::Error("AccountStore: stored data of account " + accountId + " is damaged; left as it is");
+    Log::Error("AccountStore: stored data of account " + accountId + " is damaged; left as it is");
     return LoadResult::Damaged;
   }
   for (const auto& [name, value] : cardsJson.items()) {
     if (!value.is_number_integer()) {
-      engine::Log::Error("AccountStore: stored currency " + name + " of account " + accountId + " is damaged");
+      Log::Error("AccountStore: stored currency " + name + " of account " + accountId + " is damaged");
       return LoadResult::Damaged;
     }
     a.cards[name] = value.get<std::int64_t>();

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "engine/log.h"
+#include "server/server_log.h"
 #include "server/event_scripts.h"
 #include "server/server_limits.h"
 
@@ -75,7 +75,7 @@ const json kStoreError = Refused("backend", "STORAGE");
 
 std::unique_ptr<BackendService> BackendService::Open(BackendOptions options) {
   if (sodium_init() < 0) {
-    engine::Log::Error("BackendService: the crypto library did not start");
+    Log::Error("BackendService: the crypto library did not start");
     return nullptr;
   }
   auto store = AccountStore::Open(options.databasePath);

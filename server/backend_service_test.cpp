@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/log.h"
+#include "server/server_log.h"
 #include "server/backend_test_support.h"
 
 namespace server::testing {
@@ -253,10 +253,10 @@ TEST_F(Backend, DamagedStoredDataIsReportedAndLeftAsItIs) {
   service_.reset();  // the service holds the file alone while it runs
   ExecSql("UPDATE accounts SET script_data = '{broken'");
   Start();
-  engine::LogCapture log;
+  LogCapture log;
   EXPECT_EQ(Call({{"@class", "DeviceAuthenticationRequest"}, {"deviceId", "device-1"}})["error"]["account"],
             "DAMAGED");
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "damaged"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "damaged"));
   service_.reset();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &db), SQLITE_OK);
@@ -271,7 +271,7 @@ TEST_F(Backend, DamagedStoredDataIsReportedAndLeftAsItIs) {
 
 TEST_F(Backend, ASecondServiceOnTheSameFileIsRefused) {
   DeviceLogin();
-  engine::LogCapture log;
+  LogCapture log;
   BackendOptions options;
   options.databasePath = DatabasePath();
   EXPECT_EQ(BackendService::Open(options), nullptr);
@@ -280,11 +280,11 @@ TEST_F(Backend, ASecondServiceOnTheSameFileIsRefused) {
 TEST_F(Backend, AFileThatIsNotAStoreIsRefused) {
   service_.reset();
   std::ofstream(DatabasePath(), std::ios::trunc) << "this is not a database, just text that is long enough";
-  engine::LogCapture log;
+  LogCapture log;
   BackendOptions options;
   options.databasePath = DatabasePath();
   EXPECT_EQ(BackendService::Open(options), nullptr);
-  EXPECT_GT(log.Count(engine::LogLevel::Error), 0u);
+  EXPECT_GT(log.Count(LogLevel::Error), 0u);
 }
 
 TEST_F(Backend, PushedMessagesReachTheSink) {

@@ -11,7 +11,7 @@
 #include "game/foundation/global_variables.h"
 #include "game/foundation/main_game.h"
 #include "game/online/game_sparks_manager.h"
-#include "server/embedded_backend.h"
+#include "game/online/embedded_backend.h"
 
 namespace Net {
 
@@ -65,7 +65,7 @@ void Print(std::ostream& out, const GameSparksManager& backend, const Data::Game
 
 int RunAccountDemo(std::ostream& out) {
   const auto folder = engine::Application::DataPath();
-  auto backend = server::EmbeddedBackend::Start(folder);
+  auto backend = Net::EmbeddedBackend::Start(folder);
   if (!backend) {
     out << "The backend could not start under " << folder.string() << "\n";
     return 1;

@@ -7,7 +7,7 @@
 #include "game/foundation/global_variables.h"
 #include "game/online/online_test_support.h"
 #include "game/online/script_data.h"
-#include "server/embedded_backend.h"
+#include "game/online/embedded_backend.h"
 #include "server/server_clock.h"
 
 namespace Net::testing {
@@ -161,7 +161,7 @@ class EmbeddedRoadTest : public OnlineFixture {
     server::BackendOptions options;
     options.clock = serverClock_;
     options.hashStrength = server::HashStrength::Minimum;
-    backend_ = server::EmbeddedBackend::Start(folder_, options);
+    backend_ = Net::EmbeddedBackend::Start(folder_, options);
     ASSERT_NE(backend_, nullptr);
     backend_->Connect(platform::BackendClient::Instance());
   }
@@ -175,7 +175,7 @@ class EmbeddedRoadTest : public OnlineFixture {
   static inline const Zelvo::DateTime kServerNow =
       *Zelvo::DateTime::FromParts(2024, 6, 1, 10, 47, 31, 250, Zelvo::DateTimeKind::Utc);
   std::shared_ptr<server::ManualClock> serverClock_;
-  std::unique_ptr<server::EmbeddedBackend> backend_;
+  std::unique_ptr<Net::EmbeddedBackend> backend_;
 };
 
 TEST_F(EmbeddedRoadTest, CareAndFeelingsReachTheBackendAndComeBack) {

@@ -6,14 +6,14 @@
 #include "engine/log.h"
 #include "framework/core/game.h"
 #include "game/online/game_sparks_manager.h"
-#include "server/embedded_backend.h"
+#include "game/online/embedded_backend.h"
 
 namespace Net {
 
 namespace {
 
-std::unique_ptr<server::EmbeddedBackend>& Embedded() {
-  static std::unique_ptr<server::EmbeddedBackend> backend;
+std::unique_ptr<Net::EmbeddedBackend>& Embedded() {
+  static std::unique_ptr<Net::EmbeddedBackend> backend;
   return backend;
 }
 
@@ -25,7 +25,7 @@ GameSparksClient* AddEmbeddedGameSparksManager() {
     return nullptr;
   }
   auto& backend = Embedded();
-  if (!backend) backend = server::EmbeddedBackend::Start(engine::Application::DataPath());
+  if (!backend) backend = Net::EmbeddedBackend::Start(engine::Application::DataPath());
   if (backend)
     backend->Connect(platform::BackendClient::Instance());
   else

@@ -17,7 +17,7 @@
 #include "platform/backend_client.h"
 #include "platform/games_services.h"
 #include "platform/remote_settings.h"
-#include "server/embedded_backend.h"
+#include "game/online/embedded_backend.h"
 
 namespace GameRun {
 
@@ -84,8 +84,8 @@ int RunGame(const GameOptions& options) {
     return platform::GamesServices::Get().RedeemServerAuthCode(code);
   };
   // Lives to process exit: the client may still send while the process ends.
-  static std::unique_ptr<server::EmbeddedBackend> backend;
-  backend = server::EmbeddedBackend::Start(folder, backendOptions);
+  static std::unique_ptr<Net::EmbeddedBackend> backend;
+  backend = Net::EmbeddedBackend::Start(folder, backendOptions);
   if (!backend) {
     engine::Log::Error("glorp: the backend could not start under " + folder.string());
     return 1;

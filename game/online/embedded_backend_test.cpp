@@ -1,13 +1,16 @@
-#include "server/embedded_backend.h"
+#include "game/online/embedded_backend.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-namespace server {
+namespace Net {
 namespace {
 
 using platform::BackendData;
+using server::BackendOptions;
+using server::HashStrength;
+using server::ManualClock;
 
 // Seconds from 0001-01-01 to 1970-01-01, as the client counts its times.
 constexpr std::int64_t kEpochSeconds = 62135596800;
@@ -138,4 +141,4 @@ TEST_F(EmbeddedBackendTest, PushedMessagesReachOnlyTheSignedInPlayer) {
 }
 
 }  // namespace
-}  // namespace server
+}  // namespace Net

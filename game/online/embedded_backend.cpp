@@ -1,12 +1,29 @@
-#include "server/embedded_backend.h"
+#include "game/online/embedded_backend.h"
 
 #include "engine/log.h"
 #include "platform/device_id.h"
+#include "server/server_log.h"
 
-namespace server {
+namespace Net {
+
+namespace {
+
+// The backend's lines go to the game's log.
+void ForwardBackendLog() {
+  server::Log::SetSink([](server::LogLevel level, std::string_view message) {
+    switch (level) {
+      case server::LogLevel::Info: engine::Log::Info(message); break;
+      case server::LogLevel::Warning: engine::Log::Warning(message); break;
+      case server::LogLevel::Error: engine::Log::Error(message); break;
+    }
+  });
+}
+
+}  // namespace
 
 std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Start(const std::filesystem::path& appDataFolder,
-                                                        BackendOptions options) {
+                                                        server::BackendOptions options) {
+  ForwardBackendLog();
   std::error_code ec;
   std::filesystem::create_directories(appDataFolder, ec);
   if (ec) {
@@ -16,14 +33,15 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Start(const std::filesystem::p
   options.databasePath = (appDataFolder / "backend.sqlite").string();
   std::unique_ptr<EmbeddedBackend> backend(new EmbeddedBackend());
   backend->folder_ = appDataFolder;
-  backend->service_ = BackendService::Open(std::move(options));
+  backend->service_ = server::BackendService::Open(std::move(options));
   if (!backend->service_) return nullptr;
-  BackendService* service = backend->service_.get();
+  server::BackendService* service = backend->service_.get();
   backend->transport_ = std::make_shared<platform::InProcessTransport>(
       [service](std::string_view request) { return service->HandleText(request); });
   std::weak_ptr<platform::InProcessTransport> transport = backend->transport_;
   service->SetMessageSink([transport](const std::string& playerId, const nlohmann::json& message) {
-    if (auto t = transport.lock()) t->Push(playerId, message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    if (auto t = transport.lock())
+      t->Push(playerId, message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   });
   return backend;
 }
@@ -37,4 +55,4 @@ void EmbeddedBackend::Connect(platform::BackendClient& client) {
   client.SetTransport(transport_);
 }
 
-}  // namespace server
+}  // namespace Net
