@@ -1,6 +1,7 @@
 #include "engine/component.h"
 
 #include "engine/game_object.h"
+#include "engine/lifecycle.h"
 #include "engine/log.h"
 #include "engine/world.h"
 
@@ -10,7 +11,8 @@ Component::Component() = default;
 
 // A copy starts fresh: not attached, not awake, no registered operations
 // (they are bound to the original; Awake registers them again).
-Component::Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
+Component::Component(const Component& other)
+    : Object(other), executionOrder_(other.executionOrder_), enabled_(other.enabled_) {}
 
 Component::~Component() = default;
 
@@ -25,16 +27,13 @@ bool Component::IsActiveAndEnabled() const {
 void Component::SetEnabled(bool value) {
   if (enabled_ == value) return;
   enabled_ = value;
-  if (!gameObject_ || !awoken_ || destroyed_ || !gameObject_->activeInHierarchy()) return;
-  if (value && !enableCalled_) {
-    enableCalled_ = true;
-    OnEnable();
-    World::Get().QueueStart(this);
-  } else if (!value && enableCalled_) {
-    enableCalled_ = false;
-    OnDisable();
-  }
+  Lifecycle::EnabledChanged(*this);
 }
+
+// The type has no hook of its own for this phase: the world stops calling it.
+void Component::FixedUpdate() { emptyHooks_ |= 1u << kFixedSlot; }
+void Component::Update() { emptyHooks_ |= 1u << kUpdateSlot; }
+void Component::LateUpdate() { emptyHooks_ |= 1u << kLateSlot; }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
   return World::Get().StartRoutine(this, std::move(routine));

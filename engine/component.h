@@ -6,15 +6,23 @@
 // inactive object), OnEnable on every activation, Start once before the
 // first Update (never inside the call that created the component), then
 // FixedUpdate / Update / LateUpdate each frame, OnDisable when deactivated
-// and OnDestroy when destroyed.
+// and OnDestroy when destroyed. Every hook is called through the guarded
+// invoker of engine/lifecycle.h: a hook that throws is logged and the
+// frame goes on.
+//
+// Component's own FixedUpdate, Update and LateUpdate are empty and tell the
+// world that the type has none, so it stops calling them; an override need
+// not (and should not) call them.
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <map>
 
+#include "engine/execution_order.h"
 #include "engine/object.h"
 #include "engine/routine.h"
 
@@ -22,10 +30,15 @@ namespace engine {
 
 class GameObject;
 class Transform;
+class PhaseList;
 
 class Component : public Object {
  public:
   using Method = std::function<void(const std::any& argument)>;
+
+  // The execution order of this type (engine/execution_order.h); a
+  // subclass hides it with its own.
+  static constexpr int kExecutionOrder = ExecutionOrder::Default;
 
   Component();
   Component(const Component& other);
@@ -39,6 +52,8 @@ class Component : public Object {
   void SetEnabled(bool value);
   // Enabled, awake and on an object active in the hierarchy.
   bool IsActiveAndEnabled() const;
+  // The order its type was added with (kExecutionOrder of that type).
+  int executionOrder() const { return executionOrder_; }
 
   // Routines of this component; they end when it is destroyed or its object
   // is deactivated.
@@ -69,9 +84,9 @@ class Component : public Object {
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
-  virtual void FixedUpdate() {}
+  virtual void Update();
+  virtual void LateUpdate();
+  virtual void FixedUpdate();
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationQuit() {}
@@ -81,8 +96,20 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class World;
+  friend class Lifecycle;
+  friend class PhaseList;
+  friend struct Hooks;
+
+  // One slot per phase list the component is in (see PhaseList): the three
+  // frame hooks, and every component for pause and quit.
+  enum PhaseSlot { kFixedSlot = 0, kUpdateSlot = 1, kLateSlot = 2, kEverySlot = 3 };
+  static constexpr int kPhaseLists = 4;
+  static constexpr std::uint32_t kNoSlot = 0xffffffffu;
 
   GameObject* gameObject_ = nullptr;
+  int executionOrder_ = ExecutionOrder::Default;
+  std::uint32_t phaseSlots_[kPhaseLists] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
+  std::uint8_t emptyHooks_ = 0;  // phases whose hook is Component's own (bit per phase list)
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/lifecycle.h"
 #include "engine/log.h"
 #include "engine/world.h"
 
@@ -66,7 +67,6 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y),
                    safeDiv(worldScale.z, ps.z)};
   }
-  GameObject* go = gameObject();
   if (parent_) {
     // The whole branch moves to the new parent's scene.
     Scene* scene = parent_->gameObject()->scene_;
@@ -78,7 +78,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
       branch.insert(branch.end(), t->children_.begin(), t->children_.end());
     }
   }
-  go->RecomputeActive(go->ParentActive());
+  Lifecycle::UpdateActive(*gameObject());
 }
 
 Transform* Transform::GetChild(int index) const {
@@ -205,61 +205,13 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   c->gameObject_ = this;
   components_.push_back(std::move(component));
   World::Get().Register(c);
-  if (activeInHierarchy_) {
-    // A throwing hook is logged, as in every other phase; the component stays.
-    c->awoken_ = true;
-    World::Get().Call(c, &Component::Awake, "Awake");
-    if (Object::IsAlive(c) && c->enabled_ && !c->destroyed_ && activeInHierarchy_ && !c->enableCalled_) {
-      c->enableCalled_ = true;
-      World::Get().Call(c, &Component::OnEnable, "OnEnable");
-      World::Get().QueueStart(c);
-    }
-  }
-}
-
-bool GameObject::ParentActive() const {
-  Transform* p = transform_->parent();
-  return !p || p->gameObject()->activeInHierarchy_;
+  Lifecycle::Attached(*c);
 }
 
 void GameObject::SetActive(bool value) {
   if (activeSelf_ == value) return;
   activeSelf_ = value;
-  RecomputeActive(ParentActive());
-}
-
-void GameObject::RecomputeActive(bool parentActive) {
-  bool now = activeSelf_ && parentActive;
-  if (now == activeInHierarchy_) return;
-  activeInHierarchy_ = now;
-  World& world = World::Get();
-  if (now) {
-    // Awake every component first time the object becomes active, then enable.
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-      Component* c = components_[i].get();
-      if (!c->awoken_ && !c->destroyed_) {
-        c->awoken_ = true;
-        c->Awake();
-      }
-      if (!activeInHierarchy_) return;  // Awake deactivated us
-      if (c->enabled_ && !c->enableCalled_ && !c->destroyed_) {
-        c->enableCalled_ = true;
-        c->OnEnable();
-        world.QueueStart(c);
-      }
-    }
-  } else {
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-      Component* c = components_[i].get();
-      world.StopAllRoutines(c);
-      if (c->enableCalled_) {
-        c->enableCalled_ = false;
-        c->OnDisable();
-      }
-    }
-  }
-  std::vector<Transform*> kids = transform_->children_;
-  for (Transform* child : kids) child->gameObject()->RecomputeActive(activeInHierarchy_);
+  Lifecycle::UpdateActive(*this);
 }
 
 int GameObject::SendMessageRecursive(std::string_view name, const std::any& argument) {

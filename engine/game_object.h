@@ -97,6 +97,7 @@ class GameObject final : public Object {
     static_assert(std::is_base_of_v<Component, T>);
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = owned.get();
+    static_cast<Component*>(raw)->executionOrder_ = T::kExecutionOrder;
     Attach(std::move(owned));
     return raw;
   }
@@ -134,12 +135,11 @@ class GameObject final : public Object {
   friend class World;
   friend class Component;
   friend class Transform;
+  friend class Lifecycle;
   explicit GameObject(std::string name);
   GameObject(const GameObject&) = delete;
 
   void Attach(std::unique_ptr<Component> component);
-  void RecomputeActive(bool parentActive);
-  bool ParentActive() const;
   int SendMessageRecursive(std::string_view name, const std::any& argument);
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;

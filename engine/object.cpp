@@ -1,5 +1,9 @@
 #include "engine/object.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -45,6 +49,15 @@ Registry& TheRegistry() {
 }
 
 }  // namespace
+
+std::string ClassNameOf(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  std::string name = status == 0 && demangled ? demangled.get() : type.name();
+  if (auto pos = name.rfind("::"); pos != std::string::npos) name = name.substr(pos + 2);
+  return name;
+}
 
 Object::Object() : id_(TheRegistry().Add(this)) {}
 Object::Object(std::string name) : id_(TheRegistry().Add(this)), name_(std::move(name)) {}

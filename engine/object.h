@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 
 namespace engine {
 
@@ -16,6 +17,9 @@ struct ObjectId {
   constexpr explicit operator bool() const { return generation != 0; }
   constexpr bool operator==(const ObjectId&) const = default;
 };
+
+// The unqualified class name of a type ("Button").
+std::string ClassNameOf(const std::type_info& type);
 
 class Object {
  public:

@@ -58,9 +58,19 @@ std::vector<GameObject*> World::AllObjects() const {
   return out;
 }
 
-void World::Register(Component* c) { behaviours_.push_back(c); }
+void World::Register(Component* c) {
+  behaviours_.push_back(c);
+  fixedUpdates_.Add(c);
+  updates_.Add(c);
+  lateUpdates_.Add(c);
+  everyComponent_.Add(c);
+}
 
 void World::Unregister(Component* c) {
+  fixedUpdates_.Remove(c);
+  updates_.Remove(c);
+  lateUpdates_.Remove(c);
+  everyComponent_.Remove(c);
   std::replace(behaviours_.begin(), behaviours_.end(), c, static_cast<Component*>(nullptr));
   std::replace(pendingStart_.begin(), pendingStart_.end(), c, static_cast<Component*>(nullptr));
   std::erase_if(cameras_, [c](Camera* cam) { return static_cast<Component*>(cam) == c; });
@@ -71,35 +81,30 @@ void World::QueueStart(Component* c) {
   if (!c->started_) pendingStart_.push_back(c);
 }
 
-void World::Call(Component* c, void (Component::*hook)(), const char* hookName) {
-  try {
-    (c->*hook)();
-  } catch (const std::exception& e) {
-    Log::Error(std::string("Exception in ") + hookName + " of " + c->gameObject()->Name() + ": " +
-               e.what());
-  }
-}
-
 void World::RunPendingStarts() {
   // Start may add components that need starting too: loop until settled.
   while (!pendingStart_.empty()) {
     std::vector<Component*> batch;
     batch.swap(pendingStart_);
-    for (Component* c : batch) {
-      if (!c || c->started_ || c->destroyed_ || !c->IsActiveAndEnabled()) continue;
-      c->started_ = true;
-      Call(c, &Component::Start, "Start");
-    }
+    std::erase(batch, nullptr);
+    std::stable_sort(batch.begin(), batch.end(), [](const Component* a, const Component* b) {
+      return a->executionOrder_ < b->executionOrder_;
+    });
+    for (Component* c : batch) Lifecycle::RunStart(*c);
   }
 }
 
-void World::RunPhase(void (Component::*hook)(), const char* name) {
-  const std::size_t n = behaviours_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = behaviours_[i];
-    if (!c || !c->started_ || !c->IsActiveAndEnabled()) continue;
-    Call(c, hook, name);
-  }
+void World::RunPhase(PhaseList& list, const Hook<>& hook, int slot) {
+  const auto bit = static_cast<std::uint8_t>(1u << slot);
+  list.ForEach([&](Component* c) {
+    if (!c->started_ || !c->IsActiveAndEnabled()) return;
+    CallHook(*c, hook);
+    // Component's own empty hook ran: this type has none of its own.
+    if (Object::IsAlive(c) && (c->emptyHooks_ & bit)) {
+      list.Remove(c);
+      compactNeeded_ = true;
+    }
+  });
 }
 
 // ---- frame loop ----
@@ -122,11 +127,11 @@ void World::Step(float unscaledDelta) {
   RunPendingStarts();
   FixedSteps();
   RunPendingStarts();
-  RunPhase(&Component::Update, "Update");
+  RunPhase(updates_, Hooks::Update, Component::kUpdateSlot);
   ResumeRoutines(Phase::Update);
   RunInvokes();
   RunPendingStarts();
-  RunPhase(&Component::LateUpdate, "LateUpdate");
+  RunPhase(lateUpdates_, Hooks::LateUpdate, Component::kLateSlot);
 
   // By id: a post-render hook may destroy another camera.
   std::vector<ObjectId> cameraIds;
@@ -135,9 +140,15 @@ void World::Step(float unscaledDelta) {
     auto* camComponent = static_cast<Component*>(Object::Resolve(id));
     if (!camComponent || !camComponent->IsActiveAndEnabled()) continue;
     GameObject* go = camComponent->gameObject();
-    for (std::size_t i = 0; i < go->components_.size(); ++i) {
-      Component* c = go->components_[i].get();
-      if (c->IsActiveAndEnabled()) Call(c, &Component::OnPostRender, "OnPostRender");
+    std::vector<ObjectId> ids;
+    for (const auto& c : go->components_) ids.push_back(c->Id());
+    std::stable_sort(ids.begin(), ids.end(), [](ObjectId a, ObjectId b) {
+      return static_cast<Component*>(Object::Resolve(a))->executionOrder_ <
+             static_cast<Component*>(Object::Resolve(b))->executionOrder_;
+    });
+    for (ObjectId id : ids) {
+      auto* c = static_cast<Component*>(Object::Resolve(id));
+      if (c && c->IsActiveAndEnabled()) CallHook(*c, Hooks::OnPostRender);
     }
   }
 
@@ -156,7 +167,7 @@ void World::FixedSteps() {
     fixedAccumulator_ -= step;
     Time::inFixedStep_ = true;
     Time::delta_ = step;
-    RunPhase(&Component::FixedUpdate, "FixedUpdate");
+    RunPhase(fixedUpdates_, Hooks::FixedUpdate, Component::kFixedSlot);
     ResumeRoutines(Phase::Fixed);
     physicsStepped_.Emit();
     Time::inFixedStep_ = false;
@@ -187,26 +198,18 @@ std::int64_t World::Run(const RunOptions& options) {
 
 void World::SetPaused(bool paused) {
   paused_ = paused;
-  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-    Component* c = behaviours_[i];
-    if (!c || !c->IsActiveAndEnabled()) continue;
-    try {
-      c->OnApplicationPause(paused);
-    } catch (const std::exception& e) {
-      Log::Error(std::string("Exception in OnApplicationPause: ") + e.what());
-    }
-  }
+  everyComponent_.ForEach([&](Component* c) {
+    if (c->IsActiveAndEnabled()) CallHook(*c, Hooks::OnApplicationPause, paused);
+  });
 }
 
 void World::Quit() {
   if (quitRequested_) return;
   quitRequested_ = true;
   g_quitting = true;
-  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-    Component* c = behaviours_[i];
-    if (!c || !c->IsActiveAndEnabled()) continue;
-    Call(c, &Component::OnApplicationQuit, "OnApplicationQuit");
-  }
+  everyComponent_.ForEach([](Component* c) {
+    if (c->IsActiveAndEnabled()) CallHook(*c, Hooks::OnApplicationQuit);
+  });
 }
 
 // ---- routines ----
@@ -238,10 +241,8 @@ void World::Resume(RunningRoutine& r) {
   if (promise.error) {
     try {
       std::rethrow_exception(promise.error);
-    } catch (const std::exception& e) {
-      Log::Error(std::string("Exception in routine: ") + e.what());
     } catch (...) {
-      Log::Error("Exception in routine");
+      ReportCurrentException(Object::IsAlive(r.owner) ? r.ownerPtr : nullptr, "routine");
     }
     promise.error = nullptr;
     r.stopRequested = true;
@@ -283,11 +284,8 @@ void World::ResumeRoutines(Phase phase) {
       compactNeeded_ = true;
       continue;
     }
-    bool ready;
-    try {
-      ready = Ready(*r, phase);
-    } catch (const std::exception& e) {
-      Log::Error(std::string("Exception in routine wait: ") + e.what());
+    bool ready = false;
+    if (!CallGuarded(r->ownerPtr, "routine wait", [&] { ready = Ready(*r, phase); })) {
       r->stopRequested = true;
       continue;
     }
@@ -370,11 +368,7 @@ void World::RunInvokes() {
                  " couldn't be called.");
       continue;
     }
-    try {
-      c->CallMethod(inv.name);
-    } catch (const std::exception& e) {
-      Log::Error("Exception in " + inv.name + ": " + e.what());
-    }
+    CallGuarded(c, inv.name, [&] { c->CallMethod(inv.name); });
   }
 }
 
@@ -438,14 +432,8 @@ GameObject* ResolveObject(ObjectId id) { return static_cast<GameObject*>(Object:
 // A hook may destroy this very object at once: check it still lives after each.
 void World::DisableTree(GameObject* go) {
   const ObjectId self = go->Id();
-  for (std::size_t i = 0; Object::IsAlive(self) && i < go->components_.size(); ++i) {
-    Component* c = go->components_[i].get();
-    StopAllRoutines(c);
-    if (c->enableCalled_) {
-      c->enableCalled_ = false;
-      Call(c, &Component::OnDisable, "OnDisable");
-    }
-  }
+  for (std::size_t i = 0; Object::IsAlive(self) && i < go->components_.size(); ++i)
+    Lifecycle::Disable(*go->components_[i]);
   if (!Object::IsAlive(self)) return;
   for (ObjectId id : ChildIds(go))
     if (GameObject* child = ResolveObject(id)) DisableTree(child);
@@ -453,13 +441,8 @@ void World::DisableTree(GameObject* go) {
 
 void World::OnDestroyTree(GameObject* go) {
   const ObjectId self = go->Id();
-  for (std::size_t i = 0; Object::IsAlive(self) && i < go->components_.size(); ++i) {
-    Component* c = go->components_[i].get();
-    if (c->destroyed_) continue;
-    c->destroyed_ = true;
-    CancelInvoke(c, {}, true);
-    if (c->awoken_) Call(c, &Component::OnDestroy, "OnDestroy");
-  }
+  for (std::size_t i = 0; Object::IsAlive(self) && i < go->components_.size(); ++i)
+    Lifecycle::Destroy(*go->components_[i]);
   if (!Object::IsAlive(self)) return;
   for (ObjectId id : ChildIds(go))
     if (GameObject* child = ResolveObject(id)) OnDestroyTree(child);
@@ -501,16 +484,10 @@ void World::DestroyComponentNow(Component* c) {
     return;
   }
   c->MarkDestroyRequested();
-  StopAllRoutines(c);
-  if (c->enableCalled_) {
-    c->enableCalled_ = false;
-    Call(c, &Component::OnDisable, "OnDisable");
-  }
-  if (!c->destroyed_) {
-    c->destroyed_ = true;
-    CancelInvoke(c, {}, true);
-    if (c->awoken_) Call(c, &Component::OnDestroy, "OnDestroy");
-  }
+  const ObjectId id = c->Id();
+  Lifecycle::Disable(*c);
+  if (Object::IsAlive(id)) Lifecycle::Destroy(*c);
+  if (!Object::IsAlive(id)) return;  // a hook destroyed it already
   Unregister(c);
   auto& list = go->components_;
   for (auto it = list.begin(); it != list.end(); ++it) {
@@ -525,6 +502,10 @@ void World::Compact() {
   compactNeeded_ = false;
   std::erase(behaviours_, nullptr);
   std::erase(pendingStart_, nullptr);
+  fixedUpdates_.Compact();
+  updates_.Compact();
+  lateUpdates_.Compact();
+  everyComponent_.Compact();
   std::erase_if(objects_, [](const auto& o) { return !o; });
   std::erase_if(routines_, [](const auto& r) { return !r->handle; });
   std::erase_if(invokes_, [](const PendingInvoke& i) { return i.cancelled; });

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "engine/game_object.h"
+#include "engine/lifecycle.h"
+#include "engine/phase_list.h"
 #include "engine/routine.h"
 #include "engine/signal.h"
 
@@ -145,6 +147,7 @@ class World {
  private:
   friend class GameObject;
   friend class Component;
+  friend class Lifecycle;
 
   World();
 
@@ -175,8 +178,7 @@ class World {
   void Unregister(Component* c);
   void QueueStart(Component* c);
   void RunPendingStarts();
-  void RunPhase(void (Component::*hook)(), const char* name);
-  void Call(Component* c, void (Component::*hook)(), const char* hookName);
+  void RunPhase(PhaseList& list, const Hook<>& hook, int slot);
   void FixedSteps();
   void ResumeRoutines(Phase phase);
   bool Ready(const RunningRoutine& r, Phase phase) const;
@@ -201,7 +203,11 @@ class World {
   bool IsInvoking(const Component* owner, std::string_view name) const;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Component*> behaviours_;
+  std::vector<Component*> behaviours_;  // every component, in the order added
+  PhaseList fixedUpdates_{Component::kFixedSlot};
+  PhaseList updates_{Component::kUpdateSlot};
+  PhaseList lateUpdates_{Component::kLateSlot};
+  PhaseList everyComponent_{Component::kEverySlot};
   std::vector<Component*> pendingStart_;
   std::vector<std::unique_ptr<RunningRoutine>> routines_;
   std::vector<PendingInvoke> invokes_;

@@ -1,20 +1,8 @@
 #include "framework/core/game.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
-
 namespace Zelvo {
 
-std::string ClassNameOf(const std::type_info& type) {
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(
-      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-  std::string name = status == 0 && demangled ? demangled.get() : type.name();
-  if (auto pos = name.rfind("::"); pos != std::string::npos) name = name.substr(pos + 2);
-  return name;
-}
+std::string ClassNameOf(const std::type_info& type) { return engine::ClassNameOf(type); }
 
 Zelvo::Blackboard& Game::Blackboard() {
   static Zelvo::Blackboard* board = new Zelvo::Blackboard();  // lives to process exit
