@@ -24,6 +24,11 @@ bool Component::IsActiveAndEnabled() const {
   return gameObject_ && enabled_ && awoken_ && !destroyed_ && gameObject_->activeInHierarchy();
 }
 
+void Component::Keep(Connection connection) {
+  if (destroyed_) return;  // dropped at once: it would outlive its owner
+  connections_.push_back(std::move(connection));
+}
+
 void Component::SetEnabled(bool value) {
   if (enabled_ == value) return;
   enabled_ = value;

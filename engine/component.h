@@ -21,7 +21,9 @@
 #include <string>
 #include <string_view>
 #include <map>
+#include <vector>
 
+#include "engine/connection.h"
 #include "engine/execution_order.h"
 #include "engine/object.h"
 #include "engine/routine.h"
@@ -54,6 +56,11 @@ class Component : public Object {
   bool IsActiveAndEnabled() const;
   // The order its type was added with (kExecutionOrder of that type).
   int executionOrder() const { return executionOrder_; }
+
+  // Keeps a connection for as long as this component lives: it goes when
+  // the component is destroyed, right after OnDestroy.
+  //   Keep(World::Get().SceneLoaded().Connect(this, [this](const Scene& s) { ... }));
+  void Keep(Connection connection);
 
   // Routines of this component; they end when it is destroyed or its object
   // is deactivated.
@@ -116,6 +123,7 @@ class Component : public Object {
   bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since
   bool destroyed_ = false;     // OnDestroy ran
   std::map<std::string, Method, std::less<>> methods_;
+  std::vector<Connection> connections_;
 };
 
 // Gives a component type a Clone that copies it, for Instantiate.

@@ -5,6 +5,7 @@
 #include <any>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/game_object.h"
@@ -283,6 +284,84 @@ TEST(ComponentLookup, EnabledAndActiveFlags) {
   go->SetActive(false);
   EXPECT_FALSE(c->IsActiveAndEnabled());
   EXPECT_TRUE(c->enabled());
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// A receiver that destroys, at once, the component or object it is given.
+class Destroyer : public Component {
+ public:
+  Object* victim = nullptr;
+
+ protected:
+  void Awake() override {
+    RegisterMethod("Ping", [this] {
+      if (victim) DestroyImmediate(std::exchange(victim, nullptr));
+    });
+  }
+};
+
+TEST(MessagesLifetime, AReceiverDestroyedBeforeOrDuringSendMessageIsNotCalled) {
+  struct Case {
+    const char* name;
+    bool wholeObject, during;
+  };
+  for (const Case& c : {Case{"component, before", false, false}, Case{"component, during", false, true},
+                        Case{"object, during", true, true}}) {
+    GameObject* go = GameObject::Create("a");
+    auto* destroyer = go->AddComponent<Destroyer>();
+    auto* victim = go->AddComponent<Pinger>();
+    auto* after = go->AddComponent<Pinger>();
+    Object* target = c.wholeObject ? static_cast<Object*>(go) : victim;
+    Ref<Pinger> victimRef(victim), afterRef(after);
+    if (c.during)
+      destroyer->victim = target;
+    else
+      DestroyImmediate(target);
+    go->SendMessage("Ping");  // would touch freed memory if the dead were called
+    EXPECT_FALSE(victimRef) << c.name;
+    if (!c.wholeObject) {
+      EXPECT_EQ(after->pings, 1) << c.name;
+    }
+  }
+}
+
+TEST(MessagesLifetime, ABroadcastSkipsAChildDestroyedBeforeOrByAnEarlierReceiver) {
+  for (bool during : {false, true}) {
+    GameObject* root = GameObject::Create("root");
+    GameObject* first = GameObject::Create("first");
+    GameObject* second = GameObject::Create("second");
+    first->transform()->SetParent(root->transform());
+    second->transform()->SetParent(root->transform());
+    auto* destroyer = first->AddComponent<Destroyer>();
+    Ref<Pinger> victim(second->AddComponent<Pinger>());
+    auto* rootPinger = root->AddComponent<Pinger>();
+    if (during)
+      destroyer->victim = second;
+    else
+      DestroyImmediate(second);
+    root->BroadcastMessage("Ping");
+    EXPECT_FALSE(victim);
+    EXPECT_EQ(rootPinger->pings, 1);
+  }
+}
+
+TEST(InvokesLifetime, ACallDueInTheSameFrameAsItsOwnersDestroyIsNotMade) {
+  auto* destroyer = GameObject::Create("d")->AddComponent<Destroyer>();
+  auto* victim = GameObject::Create("v")->AddComponent<Pinger>();
+  World::Get().Step(0.1f);
+  destroyer->victim = victim->gameObject();
+  destroyer->Invoke("Ping", 0.1f);
+  victim->Invoke("Ping", 0.1f);
+  victim->InvokeRepeating("Ping", 0.1f, 0.1f);
+  Ref<Pinger> ref(victim);
+  World::Get().Step(0.1f);  // the destroyer's call comes first and destroys it at once
+  EXPECT_FALSE(ref);
+  World::Get().Step(0.1f);
 }
 
 }  // namespace

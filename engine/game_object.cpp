@@ -214,27 +214,35 @@ void GameObject::SetActive(bool value) {
   Lifecycle::UpdateActive(*this);
 }
 
-int GameObject::SendMessageRecursive(std::string_view name, const std::any& argument) {
+// Receivers are named by id: one may destroy another, or the object, at once.
+int GameObject::SendMessageToComponents(std::string_view name, const std::any& argument) {
+  std::vector<ObjectId> ids;
+  ids.reserve(components_.size());
+  for (const auto& c : components_) ids.push_back(c->Id());
   int receivers = 0;
-  for (std::size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i].get();
-    if (!c->destroyed_ && c->CallMethod(name, argument)) ++receivers;
+  for (ObjectId id : ids) {
+    auto* c = static_cast<Component*>(Object::Resolve(id));
+    if (c && !c->destroyed_ && c->CallMethod(name, argument)) ++receivers;
   }
-  std::vector<Transform*> kids = transform_->children_;
-  for (Transform* child : kids) {
-    GameObject* go = child->gameObject();
-    if (go->activeInHierarchy_) receivers += go->SendMessageRecursive(name, argument);
+  return receivers;
+}
+
+int GameObject::SendMessageRecursive(std::string_view name, const std::any& argument) {
+  const ObjectId self = Id();
+  int receivers = SendMessageToComponents(name, argument);
+  if (!Object::IsAlive(self)) return receivers;
+  std::vector<ObjectId> kids;
+  for (Transform* child : transform_->children_) kids.push_back(child->gameObject()->Id());
+  for (ObjectId id : kids) {
+    auto* go = static_cast<GameObject*>(Object::Resolve(id));
+    if (go && go->activeInHierarchy_) receivers += go->SendMessageRecursive(name, argument);
   }
   return receivers;
 }
 
 void GameObject::SendMessage(std::string_view name, const std::any& argument,
                              SendMessageOptions options) {
-  int receivers = 0;
-  for (std::size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i].get();
-    if (!c->destroyed_ && c->CallMethod(name, argument)) ++receivers;
-  }
+  const int receivers = SendMessageToComponents(name, argument);
   if (receivers == 0 && options == SendMessageOptions::RequireReceiver)
     Log::Error("SendMessage " + std::string(name) + " has no receiver!");
 }

@@ -140,6 +140,7 @@ class GameObject final : public Object {
   GameObject(const GameObject&) = delete;
 
   void Attach(std::unique_ptr<Component> component);
+  int SendMessageToComponents(std::string_view name, const std::any& argument);
   int SendMessageRecursive(std::string_view name, const std::any& argument);
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;

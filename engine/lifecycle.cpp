@@ -117,7 +117,11 @@ void Lifecycle::Destroy(Component& c) {
   if (c.destroyed_) return;
   c.destroyed_ = true;
   World::Get().CancelInvoke(&c, {}, true);
+  const ObjectId id = c.Id();
   if (c.awoken_) CallHook(c, Hooks::OnDestroy);
+  if (!Object::IsAlive(id)) return;  // OnDestroy freed it, and its connections with it
+  std::vector<Connection> connections = std::move(c.connections_);
+  connections.clear();
 }
 
 }  // namespace engine

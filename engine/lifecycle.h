@@ -93,7 +93,7 @@ class Lifecycle {
   // Stops its routines and calls OnDisable when OnEnable ran last.
   static void Disable(Component& c);
   // OnDestroy, once and only after Awake (Disable comes first); its delayed
-  // calls are cancelled.
+  // calls are cancelled and its connections dropped.
   static void Destroy(Component& c);
 };
 

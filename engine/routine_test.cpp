@@ -389,3 +389,36 @@ TEST_F(RoutineStops, ARoutineNeverStartedIsFreedWithoutRunning) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+Routine DestroyNextFrame(Object* victim) {
+  co_await NextFrame{};
+  DestroyImmediate(victim);
+}
+
+Routine CountFrames(int* frames) {
+  for (;;) {
+    co_await NextFrame{};
+    ++*frames;
+  }
+}
+
+TEST(RoutineLifetime, ARoutineWhoseOwnerIsDestroyedBeforeOrDuringTheResumeIsNotResumed) {
+  for (bool during : {false, true}) {
+    auto* killer = GameObject::Create("killer")->AddComponent<Host>();
+    auto* victim = GameObject::Create("victim")->AddComponent<Host>();
+    int frames = 0;
+    if (during) killer->StartRoutine(DestroyNextFrame(victim->gameObject()));
+    victim->StartRoutine(CountFrames(&frames));
+    if (!during) DestroyImmediate(victim->gameObject());
+    World::Get().Step(0.01f);
+    World::Get().Step(0.01f);
+    EXPECT_EQ(frames, 0) << (during ? "during" : "before");
+    EXPECT_EQ(World::Get().RoutineCount(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace engine

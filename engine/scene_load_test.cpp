@@ -18,7 +18,7 @@ TEST(SceneLoadAsync, HoldsAtNinetyPercentUntilAllowed) {
     GameObject::Create("Home");
   });
   std::vector<std::string> loaded;
-  world.SceneLoaded().Connect([&](const Scene& s) { loaded.push_back(s.name()); });
+  Connection connection = world.SceneLoaded().Connect([&](const Scene& s) { loaded.push_back(s.name()); });
 
   auto* old = GameObject::Create("OldSceneObject");
   Ref<GameObject> oldRef(old);

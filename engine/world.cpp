@@ -169,7 +169,7 @@ void World::FixedSteps() {
     Time::delta_ = step;
     RunPhase(fixedUpdates_, Hooks::FixedUpdate, Component::kFixedSlot);
     ResumeRoutines(Phase::Fixed);
-    physicsStepped_.Emit();
+    physicsStepped_.Raise();
     Time::inFixedStep_ = false;
     Time::delta_ = frameDelta;
   }
@@ -607,7 +607,7 @@ void World::DoLoadScene(int buildIndex) {
   old.clear();
   if (entry.builder) entry.builder(*active_);
   active_->loaded_ = true;
-  sceneLoaded_.Emit(*active_);
+  sceneLoaded_.Raise(*active_);
 }
 
 void World::DontDestroyOnLoad(GameObject* object) {

@@ -384,7 +384,8 @@ TEST(WorldScenes, LoadReplacesSceneObjectsAndKeepsSurvivors) {
     GameObject::Create("home-root")->AddComponent<Recorder>("H");
   });
   std::vector<std::pair<std::string, int>> loaded;
-  w.SceneLoaded().Connect([&](const Scene& s) { loaded.emplace_back(s.name(), s.buildIndex()); });
+  Connection connection =
+      w.SceneLoaded().Connect([&](const Scene& s) { loaded.emplace_back(s.name(), s.buildIndex()); });
 
   GameObject* parent = GameObject::Create("old-parent");
   GameObject* child = GameObject::Create("old-child");

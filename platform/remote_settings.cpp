@@ -149,7 +149,7 @@ void RemoteSettings::Load() {
 void RemoteSettings::FetchNow() {
   Load();
   ++updates_;
-  updated_.Emit();
+  updated_.Raise();
 }
 
 void RemoteSettings::Fetch() {
@@ -157,7 +157,7 @@ void RemoteSettings::Fetch() {
   VendorDispatcher::EnsurePump();
   VendorDispatcher::Post([this] {
     ++updates_;
-    updated_.Emit();
+    updated_.Raise();
   });
 }
 

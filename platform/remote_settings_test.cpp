@@ -91,13 +91,12 @@ TEST_F(RemoteSettingsTest, ADamagedFileGivesTheCompiledValues) {
 
 TEST_F(RemoteSettingsTest, FetchReportsTheUpdateInALaterFrame) {
   int updates = 0;
-  auto token = settings.Updated().Connect([&] { ++updates; });
+  engine::Connection connection = settings.Updated().Connect([&] { ++updates; });
   settings.Fetch();
   EXPECT_EQ(updates, 0);
   VendorDispatcher::RunPending();
   EXPECT_EQ(updates, 1);
   EXPECT_EQ(settings.UpdateCount(), 1);
-  settings.Updated().Disconnect(token);
 }
 
 }  // namespace

@@ -1,38 +1,33 @@
 #pragma once
 // A button and its click event. Listeners are named by their target object
 // and a name, so code can tell whether one is attached and detach it; a
-// listener whose target has been destroyed is skipped.
+// listener whose target has been destroyed is never called.
 
 #include <functional>
-#include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "engine/component.h"
+#include "engine/signal.h"
 
 namespace engine {
 
-class ClickEvent {
+class ClickEvent : public Signal<> {
  public:
   // Appends a listener; the same target and name may be added twice and
   // then run twice, as the engine's events do.
-  void AddListener(const Object* target, std::string name, std::function<void()> call);
+  void AddListener(const Object* target, std::string_view name, std::function<void()> call) {
+    if (!call) call = [] {};
+    Add(Delegate<>::Named(target, name, std::move(call)));
+  }
   // Removes the last listener added with this target and name.
-  void RemoveListener(const Object* target, std::string_view name);
-  bool HasListener(const Object* target, std::string_view name) const;
-  void RemoveAllListeners() { listeners_.clear(); }
-  std::size_t Count() const { return listeners_.size(); }
+  void RemoveListener(const Object* target, std::string_view name) { Remove(Delegate<>::Named(target, name)); }
+  bool HasListener(const Object* target, std::string_view name) const {
+    return Contains(Delegate<>::Named(target, name));
+  }
+  void RemoveAllListeners() { Clear(); }
   // Calls every live listener, in the order added, on a snapshot.
-  void Invoke() const;
-
- private:
-  struct Listener {
-    ObjectId target;
-    bool hasTarget;
-    std::string name;
-    std::function<void()> call;
-  };
-  std::vector<Listener> listeners_;
+  void Invoke() const { Raise(); }
 };
 
 class Button final : public Component {

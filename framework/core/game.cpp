@@ -28,13 +28,12 @@ void Game::Awake() {
 }
 
 void Game::OnEnable() {
-  sceneLoadedToken_ = engine::World::Get().SceneLoaded().Connect(
-      [this](const engine::Scene& scene) { OnLevelLoaded.Raise(scene.buildIndex()); });
+  sceneLoaded_ = engine::World::Get().SceneLoaded().Connect(
+      this, [this](const engine::Scene& scene) { OnLevelLoaded.Raise(scene.buildIndex()); });
 }
 
 void Game::OnDisable() {
-  if (sceneLoadedToken_) engine::World::Get().SceneLoaded().Disconnect(sceneLoadedToken_);
-  sceneLoadedToken_ = 0;
+  sceneLoaded_.Disconnect();
 }
 
 void Game::Update() {

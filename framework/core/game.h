@@ -108,7 +108,7 @@ class Game : public engine::Component {
   }
 
   bool initialized_ = false;
-  std::uint64_t sceneLoadedToken_ = 0;
+  engine::Connection sceneLoaded_;
 
   static inline engine::Ref<Game> instance_;
   static inline bool created_ = false;

@@ -9,8 +9,8 @@
 // Old tables are freed once no raise can still be reading them.
 //
 // The bus does not own its subscribers. A listener whose target object has
-// been destroyed is never called: it is dropped, with a warning naming the
-// event, when a raise finds it dead.
+// been destroyed, before a raise or during it, is never called: it is
+// dropped, with a warning naming the event, when a raise finds it dead.
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/connection.h"
 #include "engine/log.h"
 #include "framework/core/callback.h"
 #include "framework/core/text_hash.h"
@@ -52,6 +53,13 @@ class Notifications {
       }
       if (list.empty()) t.erase(it);
     });
+  }
+
+  // Adds the handler until the returned connection is dropped; a component
+  // keeps it with Keep, so its subscription goes when it is destroyed.
+  [[nodiscard]] static engine::Connection Connect(std::string_view eventType, const Handler& handler) {
+    AddListener(eventType, handler);
+    return engine::Connection([name = std::string(eventType), handler] { RemoveListener(name, handler); });
   }
 
   static void RemoveAllListeners(std::string_view eventType) {

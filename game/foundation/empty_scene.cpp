@@ -36,12 +36,7 @@ Net::GameSparksClient* Backend() { return Comp::MainGame::gamesparksManager; }
 }  // namespace
 
 void EmptyScene::Awake() {
-  remoteSettingsToken_ = platform::RemoteSettings::Get().Updated().Connect([this] { HandleRemoteUpdate(); });
-}
-
-void EmptyScene::OnDestroy() {
-  if (remoteSettingsToken_) platform::RemoteSettings::Get().Updated().Disconnect(remoteSettingsToken_);
-  remoteSettingsToken_ = 0;
+  Keep(platform::RemoteSettings::Get().Updated().Connect(this, [this] { HandleRemoteUpdate(); }));
 }
 
 void EmptyScene::Update() {
@@ -160,8 +155,8 @@ void EmptyScene::Login_Social(std::uint64_t chain) {
   services.Configure({.requestServerAuthCode = true, .forceRefresh = false});
   services.SetDebugLog(true);
   services.Activate();
-  services.Authenticate([this, chain, id = Id()](bool ok) {
-    if (!engine::Object::IsAlive(id) || !Current(chain)) return;
+  services.Authenticate(Zelvo::Callback<bool>(this, [this, chain](bool ok) {
+    if (!Current(chain)) return;
     Net::GameSparksClient* backend = Backend();
     if (!ok || !backend) {
       DeviceLogin(chain);
@@ -170,7 +165,7 @@ void EmptyScene::Login_Social(std::uint64_t chain) {
     auto& gs = platform::GamesServices::Get();
     backend->GooglePlayLogin(gs.GetServerAuthCode(), gs.UserDisplayName(),
                              SignedInOr(chain, "games services", &EmptyScene::DeviceLogin));
-  });
+  }));
 }
 
 void EmptyScene::DeviceLogin(std::uint64_t chain) {

@@ -40,7 +40,6 @@ class EmptyScene : public engine::Component {
  protected:
   void Awake() override;
   void Update() override;
-  void OnDestroy() override;
 
  private:
   using Reply = platform::AuthenticationResponse;
@@ -71,5 +70,4 @@ class EmptyScene : public engine::Component {
   std::uint64_t lastChain_ = 0;
   int chainsStarted_ = 0;
   bool sceneChosen_ = false;
-  std::uint64_t remoteSettingsToken_ = 0;
 };

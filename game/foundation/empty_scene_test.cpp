@@ -84,7 +84,7 @@ struct EmptySceneTest : FoundationTesting::FoundationTest {
   InstantPanel* update = nullptr;
   engine::Button* button = nullptr;
   std::vector<std::string> loaded;
-  std::uint64_t token = 0;
+  engine::Connection token;
 
   void SetUp() override {
     FoundationTest::SetUp();
@@ -107,7 +107,7 @@ struct EmptySceneTest : FoundationTesting::FoundationTest {
     world.Step();
   }
   void TearDown() override {
-    world.SceneLoaded().Disconnect(token);
+    token.Disconnect();
     Comp::MainGame::dataManager = nullptr;
     Comp::MainGame::sceneLoader = nullptr;
     FoundationTest::TearDown();
@@ -135,7 +135,7 @@ struct EmptySceneTest : FoundationTesting::FoundationTest {
   }
   void RemoteUpdate(const BackendData& values = BackendData::object()) {
     platform::RemoteSettings::Get().SetValues(values);
-    platform::RemoteSettings::Get().Updated().Emit();
+    platform::RemoteSettings::Get().Updated().Raise();
   }
   void RunSeconds(double s) {
     const double end = engine::Time::GameTime() + s;

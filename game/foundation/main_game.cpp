@@ -52,8 +52,7 @@ void MainGame::Initialize() {
   platform::AnalyticsService::Get().SetEnabled(true);
   platform::AnalyticsService::Get().SetDeviceStatsEnabled(true);
   Zelvo::DebugLog::Log("Korvane::Initialize()");
-  remoteSettingsToken_ =
-      platform::RemoteSettings::Get().Updated().Connect([this] { remoteSettingsUpdated_ = true; });
+  Keep(platform::RemoteSettings::Get().Updated().Connect(this, [this] { remoteSettingsUpdated_ = true; }));
   if (Game* root = Game::Instance()) root->OnLevelLoaded.Add(Zelvo::Callback<int>::Bind<&MainGame::LevelLoaded>(this));
 
   AddServices();
@@ -208,11 +207,6 @@ void MainGame::DeInitialize() {
   if (Game* root = Game::Instance()) root->OnLevelLoaded.Remove(Zelvo::Callback<int>::Bind<&MainGame::LevelLoaded>(this));
   Zelvo::Notifications<>::RemoveListener(UsedEvents::PlayMenuMusic, MenuMusicHandler(this));
   Zelvo::Notifications<>::RemoveListener(UsedEvents::EnableLoadingScreen, SplashHandler(this));
-}
-
-void MainGame::OnDestroy() {
-  if (remoteSettingsToken_) platform::RemoteSettings::Get().Updated().Disconnect(remoteSettingsToken_);
-  remoteSettingsToken_ = 0;
 }
 
 }  // namespace Comp

@@ -98,7 +98,6 @@ class MainGame : public Zelvo::Game {
   void GameOnGUI() override;
   void Start() override;
   void OnApplicationPause(bool paused) override;
-  void OnDestroy() override;
 
  private:
   void LevelLoaded(int level);
@@ -113,7 +112,6 @@ class MainGame : public Zelvo::Game {
   // The session events of this run, kept until the analytics service has sent them.
   std::vector<std::unique_ptr<Analytics_Events::Session>> sessionEvents_;
   bool remoteSettingsUpdated_ = false;
-  std::uint64_t remoteSettingsToken_ = 0;
 };
 
 }  // namespace Comp

@@ -11,15 +11,14 @@
 void SceneLoader::Initialize(const Zelvo::Parameters& parameters) {
   Manager::Initialize(parameters);
   info = std::make_shared<LoadingInfo>();
-  if (!sceneLoadedToken_)
-    sceneLoadedToken_ = engine::World::Get().SceneLoaded().Connect(
-        [this](const engine::Scene& scene) { OnSceneLoaded(scene); });
+  if (!sceneLoaded_.Connected())
+    sceneLoaded_ = engine::World::Get().SceneLoaded().Connect(
+        this, [this](const engine::Scene& scene) { OnSceneLoaded(scene); });
 }
 
 void SceneLoader::DeInitialize() {
   Manager::DeInitialize();
-  if (sceneLoadedToken_) engine::World::Get().SceneLoaded().Disconnect(sceneLoadedToken_);
-  sceneLoadedToken_ = 0;
+  sceneLoaded_.Disconnect();
 }
 
 std::shared_ptr<const SceneLoader::LoadingInfo> SceneLoader::LoadScene(std::string_view levelName,

@@ -42,5 +42,5 @@ class SceneLoader : public Zelvo::Manager {
 
   std::shared_ptr<LoadingInfo> info;
   std::shared_ptr<engine::SceneLoadOperation> operation_;
-  std::uint64_t sceneLoadedToken_ = 0;
+  engine::Connection sceneLoaded_;
 };

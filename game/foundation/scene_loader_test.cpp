@@ -24,7 +24,7 @@ struct SceneLoaderTest : ::testing::Test {
   std::vector<std::pair<std::string, double>> events;
   Zelvo::Callback<> onEnable{[this] { events.emplace_back("Enable", engine::Time::GameTime()); }};
   Zelvo::Callback<> onDisable{[this] { events.emplace_back("Disable", engine::Time::GameTime()); }};
-  std::uint64_t token = 0;
+  engine::Connection token;
 
   void SetUp() override {
     for (const char* name : {"Empty", "MainMenu", "Gameplayv7"}) world.AddSceneToBuild(name, nullptr);
@@ -39,7 +39,7 @@ struct SceneLoaderTest : ::testing::Test {
     });
     world.Step();  // calls come from inside frames
   }
-  void TearDown() override { world.SceneLoaded().Disconnect(token); }
+  void TearDown() override { token.Disconnect(); }
 
   double TimeOf(const std::string& what) const {
     for (const auto& [name, at] : events)

@@ -65,10 +65,11 @@ void StartTrace() {
   };
   for (std::string_view name : UsedEvents::All) traceName(name);
   for (std::string_view name : kFrameworkEvents) traceName(name);
+  // For the whole run.
   engine::World::Get().SceneLoaded().Connect([](const engine::Scene& scene) {
     engine::Log::Info(Stamp() + "scene loaded \"" + scene.name() + "\" (build index " +
                       std::to_string(scene.buildIndex()) + ")");
-  });
+  }).Release();
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ int RunTouchScript(const std::string& path, bool trace, std::ostream& out) {
   const auto onKeyDown = keyTrace("OnKeyDownEvent"), onKeyPress = keyTrace("OnKeyPressEvent"),
              onKeyUp = keyTrace("OnKeyUpEvent");
   auto subscribe = [&](bool on) {
-    auto touch = [on](ConcurrentEvent<TouchExPtr>& e, const Callback<TouchExPtr>& cb) { on ? e.Add(cb) : e.Remove(cb); };
+    auto touch = [on](Event<TouchExPtr>& e, const Callback<TouchExPtr>& cb) { on ? e.Add(cb) : e.Remove(cb); };
     auto key = [on](std::string_view name, const Callback<engine::KeyCode>& cb) {
       on ? Notifications<engine::KeyCode>::AddListener(name, cb) : Notifications<engine::KeyCode>::RemoveListener(name, cb);
     };

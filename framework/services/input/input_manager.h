@@ -17,10 +17,10 @@
 
 #include "engine/input.h"
 #include "engine/math/vector.h"
+#include "framework/core/event.h"
 #include "framework/core/manager.h"
 #include "framework/core/notifications.h"
 #include "framework/services/input/commands.h"
-#include "framework/services/input/concurrent_event.h"
 #include "framework/services/input/touch_ex.h"
 
 namespace Zelvo::In {
@@ -46,11 +46,11 @@ class InputManager : public Manager {
   bool horizontalLeftAxisInUse = false;
   bool horizontalRightAxisInUse = false;
 
-  ConcurrentEvent<float, float> OnMouseMove;
-  ConcurrentEvent<TouchExPtr> OnTouchStart;
-  ConcurrentEvent<TouchExPtr> OnTouchMove;
-  ConcurrentEvent<TouchExPtr> OnTouchPress;
-  ConcurrentEvent<TouchExPtr> OnTouchEnd;
+  Event<float, float> OnMouseMove;
+  Event<TouchExPtr> OnTouchStart;
+  Event<TouchExPtr> OnTouchMove;
+  Event<TouchExPtr> OnTouchPress;
+  Event<TouchExPtr> OnTouchEnd;
 
   // Parameters: a std::shared_ptr<Controllers> (the last one wins) sets the
   // gamepad maps; anything else is ignored.
