@@ -1,9 +1,18 @@
 #include "server/account_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "server/server_limits.h"
 #include "server/server_log.h"
 
 namespace server {
@@ -22,14 +31,17 @@ CREATE TABLE IF NOT EXISTS accounts(
   currencies TEXT NOT NULL,
   script_data TEXT NOT NULL,
   created_ms INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS devices(
-  device_id TEXT PRIMARY KEY,
+CREATE TABLE IF NOT EXISTS device_logins(
+  device_hash TEXT PRIMARY KEY,
   account_id TEXT NOT NULL REFERENCES accounts(id));
 CREATE TABLE IF NOT EXISTS social(
   system TEXT NOT NULL,
   external_id TEXT NOT NULL,
   account_id TEXT NOT NULL REFERENCES accounts(id),
   PRIMARY KEY(system, external_id));
+CREATE TABLE IF NOT EXISTS meta(
+  name TEXT PRIMARY KEY,
+  value TEXT NOT NULL);
 )sql";
 
 constexpr const char* kColumns =
@@ -57,25 +69,45 @@ std::string ColumnText(sqlite3_stmt* s, int index) {
   return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(s, index)) : std::string();
 }
 
-// Binds every column of an account in the order of kColumns, from index 1.
-void BindAccount(sqlite3_stmt* s, const Account& a) {
-  BindText(s, 1, a.id);
-  BindText(s, 2, a.displayName);
-  BindOptionalText(s, 3, a.userName);
-  BindOptionalText(s, 4, a.passwordHash);
-  BindText(s, 5, a.country);
-  for (int i = 0; i < 6; ++i) sqlite3_bind_int64(s, 6 + i, a.currency[i]);
-  BindText(s, 12, nlohmann::json(a.cards).dump());
-  BindText(s, 13, a.scriptData.dump());
-  sqlite3_bind_int64(s, 14, a.createdMs);
+std::string Dump(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The store's file is its owner's alone, from its first byte: made 0600 (or
+// narrowed to it), and its folder made 0700 when the store makes it. SQLite
+// gives its journal files the mode of the main file.
+bool PrepareFiles(const std::string& path) {
+  const std::filesystem::path file(path);
+  const auto folder = file.parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
+    std::filesystem::create_directories(folder.parent_path(), ec);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      Log::Error("AccountStore: cannot make " + folder.string() + ": " + std::strerror(errno));
+      return false;
+    }
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    Log::Error("AccountStore: cannot open " + path + ": " + std::strerror(errno));
+    return false;
+  }
+  const bool narrowed = ::fchmod(fd, 0600) == 0;
+  ::close(fd);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string journal = path + suffix;
+    if (::chmod(journal.c_str(), 0600) != 0 && errno != ENOENT) return false;
+  }
+  return narrowed;
 }
 
 }  // namespace
 
-std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path) {
+std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path, const DeviceIdHasher& deviceHasher) {
+  if (!PrepareFiles(path)) return nullptr;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
+  // One thread (the writer) uses the connection at a time.
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     Log::Error("AccountStore: cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
     sqlite3_close(db);
     return nullptr;
@@ -83,11 +115,11 @@ std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path) {
   std::unique_ptr<AccountStore> store(new AccountStore(db));
   sqlite3_busy_timeout(db, 1000);
   // WAL appends each commit to a log; FULL syncs the log at each commit, so
-  // a committed request survives a power cut as well as a crash. The service
+  // a committed batch survives a power cut as well as a crash. The service
   // holds the file alone: a second process never writes the same accounts.
   if (!store->Exec("PRAGMA locking_mode=EXCLUSIVE") || !store->Exec("PRAGMA journal_mode=WAL") ||
       !store->Exec("PRAGMA synchronous=FULL") || !store->Exec("PRAGMA foreign_keys=ON") || !store->Exec(kSchema) ||
-      !store->Prepare())
+      !store->Prepare() || !store->SetUpDeviceKey(deviceHasher))
     return nullptr;
   return store;
 }
@@ -95,7 +127,8 @@ std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path) {
 AccountStore::AccountStore(sqlite3* db) : db_(db) {}
 
 AccountStore::~AccountStore() {
-  for (auto* s : {load_, insert_, update_, byDevice_, byUserName_, bySocial_, linkDevice_, linkSocial_, unlinkSocial_})
+  for (auto* s : {begin_, commit_, rollback_, savepoint_, release_, rollbackTo_, load_, insert_, update_, byDevice_,
+                  byUserName_, bySocial_, linkDevice_, linkSocial_, unlinkSocial_})
     sqlite3_finalize(s);
   sqlite3_close(db_);
 }
@@ -118,13 +151,19 @@ bool AccountStore::Prepare() {
       "UPDATE accounts SET display_name = ?2, user_name = ?3, password_hash = ?4, country = ?5, c1 = ?6, c2 = ?7, "
       "c3 = ?8, c4 = ?9, c5 = ?10, c6 = ?11, currencies = ?12, script_data = ?13, created_ms = ?14 WHERE id = ?1";
   const std::pair<sqlite3_stmt**, std::string> statements[] = {
+      {&begin_, "BEGIN IMMEDIATE"},
+      {&commit_, "COMMIT"},
+      {&rollback_, "ROLLBACK"},
+      {&savepoint_, "SAVEPOINT request"},
+      {&release_, "RELEASE request"},
+      {&rollbackTo_, "ROLLBACK TO request"},
       {&load_, load},
       {&insert_, insert},
       {&update_, update},
-      {&byDevice_, "SELECT account_id FROM devices WHERE device_id = ?1"},
+      {&byDevice_, "SELECT account_id FROM device_logins WHERE device_hash = ?1"},
       {&byUserName_, "SELECT id FROM accounts WHERE user_name = ?1"},
       {&bySocial_, "SELECT account_id FROM social WHERE system = ?1 AND external_id = ?2"},
-      {&linkDevice_, "INSERT INTO devices(device_id, account_id) VALUES(?1, ?2)"},
+      {&linkDevice_, "INSERT INTO device_logins(device_hash, account_id) VALUES(?1, ?2)"},
       {&linkSocial_, "INSERT OR REPLACE INTO social(system, external_id, account_id) VALUES(?1, ?2, ?3)"},
       {&unlinkSocial_, "DELETE FROM social WHERE system = ?1 AND account_id = ?2"},
   };
@@ -137,22 +176,87 @@ bool AccountStore::Prepare() {
   return true;
 }
 
-AccountStore::Transaction::Transaction(AccountStore& store) : store_(store) {
-  ok_ = store_.Exec("BEGIN IMMEDIATE");
-  done_ = !ok_;
+// Records which device key the store's device sign-ins were made under, and
+// turns the device ids of an older store into hashes.
+bool AccountStore::SetUpDeviceKey(const DeviceIdHasher& deviceHasher) {
+  auto scalar = [this](const char* sql, std::string& out) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) return false;
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) out = ColumnText(s, 0);
+    sqlite3_finalize(s);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+  };
+  std::string check, logins, clearTable;
+  if (!scalar("SELECT value FROM meta WHERE name = 'device_key_check'", check) ||
+      !scalar("SELECT count(*) FROM device_logins", logins) ||
+      !scalar("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'devices'", clearTable)) {
+    LogSqlError("device key", db_);
+    return false;
+  }
+  const std::string expected = deviceHasher.KeyCheck();
+  if (!check.empty() && check != expected && logins != "0") {
+    Log::Error("AccountStore: the store's device sign-ins were made under another device key; restore that key");
+    return false;
+  }
+  if (check == expected && clearTable.empty()) return true;
+
+  if (!Begin()) return false;
+  bool ok = true;
+  sqlite3_stmt* s = nullptr;
+  if (ok && !clearTable.empty()) {
+    // Freed pages are zeroed, so the clear ids leave no trace in the file.
+    ok = Exec("PRAGMA secure_delete=ON");
+    std::vector<std::pair<std::string, std::string>> rows;
+    if (ok && sqlite3_prepare_v2(db_, "SELECT device_id, account_id FROM devices", -1, &s, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(s) == SQLITE_ROW) rows.emplace_back(ColumnText(s, 0), ColumnText(s, 1));
+      sqlite3_finalize(s);
+    } else {
+      ok = false;
+    }
+    for (const auto& [deviceId, accountId] : rows) ok = ok && LinkDevice(deviceHasher.Hash(deviceId), accountId);
+    ok = ok && Exec("DROP TABLE devices");
+    if (ok) Log::Info("AccountStore: " + std::to_string(rows.size()) + " device sign-ins now kept as hashes");
+  }
+  if (ok && sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO meta(name, value) VALUES('device_key_check', ?1)", -1, &s,
+                               nullptr) == SQLITE_OK) {
+    BindText(s, 1, expected);
+    ok = sqlite3_step(s) == SQLITE_DONE;
+    sqlite3_finalize(s);
+  } else {
+    ok = false;
+  }
+  if (!ok || !Commit()) {
+    LogSqlError("device key", db_);
+    Rollback();
+    return false;
+  }
+  if (!clearTable.empty()) {
+    // Moves every page back into the main file and empties the journal.
+    Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    Exec("PRAGMA secure_delete=OFF");
+  }
+  return true;
 }
 
-AccountStore::Transaction::~Transaction() {
-  if (!done_) store_.Exec("ROLLBACK");
+bool AccountStore::Step(sqlite3_stmt* s) {
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  if (rc != SQLITE_DONE) {
+    LogSqlError(sqlite3_sql(s), db_);
+    return false;
+  }
+  return true;
 }
 
-bool AccountStore::Transaction::Commit() {
-  if (done_) return false;
-  done_ = true;
-  if (store_.Exec("COMMIT")) return true;
-  store_.Exec("ROLLBACK");
-  return false;
+bool AccountStore::Begin() { return Step(begin_); }
+bool AccountStore::Commit() { return Step(commit_); }
+void AccountStore::Rollback() {
+  if (!sqlite3_get_autocommit(db_)) Step(rollback_);
 }
+bool AccountStore::Savepoint() { return Step(savepoint_); }
+bool AccountStore::ReleaseSavepoint() { return Step(release_); }
+bool AccountStore::RollbackToSavepoint() { return Step(rollbackTo_) && Step(release_); }
 
 AccountStore::LoadResult AccountStore::Load(const std::string& accountId, Account& out) {
   sqlite3_stmt* s = load_;
@@ -209,17 +313,27 @@ bool AccountStore::RunWrite(sqlite3_stmt* s) {
   return true;
 }
 
-bool AccountStore::Insert(const Account& account) {
-  sqlite3_reset(insert_);
-  BindAccount(insert_, account);
-  return RunWrite(insert_);
+AccountStore::WriteResult AccountStore::Write(sqlite3_stmt* s, const Account& a, bool oneRowChanged) {
+  const std::string cards = Dump(nlohmann::json(a.cards));
+  const std::string script = Dump(a.scriptData);
+  if (cards.size() + script.size() > limits::kMaxRecordBytes) return WriteResult::TooLarge;
+  sqlite3_reset(s);
+  BindText(s, 1, a.id);
+  BindText(s, 2, a.displayName);
+  BindOptionalText(s, 3, a.userName);
+  BindOptionalText(s, 4, a.passwordHash);
+  BindText(s, 5, a.country);
+  for (int i = 0; i < 6; ++i) sqlite3_bind_int64(s, 6 + i, a.currency[i]);
+  BindText(s, 12, cards);
+  BindText(s, 13, script);
+  sqlite3_bind_int64(s, 14, a.createdMs);
+  if (!RunWrite(s) || (oneRowChanged && sqlite3_changes(db_) != 1)) return WriteResult::Failed;
+  return WriteResult::Ok;
 }
 
-bool AccountStore::Update(const Account& account) {
-  sqlite3_reset(update_);
-  BindAccount(update_, account);
-  return RunWrite(update_) && sqlite3_changes(db_) == 1;
-}
+AccountStore::WriteResult AccountStore::Insert(const Account& account) { return Write(insert_, account, false); }
+
+AccountStore::WriteResult AccountStore::Update(const Account& account) { return Write(update_, account, true); }
 
 std::optional<std::string> AccountStore::FindOne(sqlite3_stmt* s, const std::string& a, const std::string* b) {
   sqlite3_reset(s);
@@ -235,8 +349,8 @@ std::optional<std::string> AccountStore::FindOne(sqlite3_stmt* s, const std::str
   return found;
 }
 
-std::optional<std::string> AccountStore::FindByDevice(const std::string& deviceId) {
-  return FindOne(byDevice_, deviceId, nullptr);
+std::optional<std::string> AccountStore::FindByDevice(const std::string& deviceHash) {
+  return FindOne(byDevice_, deviceHash, nullptr);
 }
 
 std::optional<std::string> AccountStore::FindByUserName(const std::string& userName) {
@@ -247,9 +361,9 @@ std::optional<std::string> AccountStore::FindBySocial(const std::string& system,
   return FindOne(bySocial_, system, &externalId);
 }
 
-bool AccountStore::LinkDevice(const std::string& deviceId, const std::string& accountId) {
+bool AccountStore::LinkDevice(const std::string& deviceHash, const std::string& accountId) {
   sqlite3_reset(linkDevice_);
-  BindText(linkDevice_, 1, deviceId);
+  BindText(linkDevice_, 1, deviceHash);
   BindText(linkDevice_, 2, accountId);
   return RunWrite(linkDevice_);
 }

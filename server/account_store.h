@@ -1,13 +1,19 @@
 #pragma once
-// Accounts in one SQLite file (WAL journal). Every change of the service runs
-// inside one transaction, so a refused or interrupted request leaves nothing
-// behind and a crash loses nothing committed.
+// Accounts in one SQLite file (WAL journal, every commit synced). The store
+// is driven by one writer (server/store_writer.h): a batch of requests is one
+// transaction, each request inside its own savepoint, so a refused request
+// leaves nothing behind and a crash loses nothing committed.
+//
+// The file and its journal are readable only by their owner; a folder made
+// for them is owner-only too. Device sign-ins are kept as keyed hashes of the
+// device ids (server/device_id_hash.h).
 
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "server/account.h"
+#include "server/device_id_hash.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -17,37 +23,35 @@ namespace server {
 class AccountStore {
  public:
   // Opens (and creates when missing) the store; nothing and a log line when
-  // the file cannot be opened or is not a store of ours.
-  static std::unique_ptr<AccountStore> Open(const std::string& path);
+  // the file cannot be opened, is not a store of ours, or holds device
+  // sign-ins made under another device key. A store of an older layout with
+  // device ids in clear is converted to hashes on the way.
+  static std::unique_ptr<AccountStore> Open(const std::string& path, const DeviceIdHasher& deviceHasher);
   ~AccountStore();
   AccountStore(const AccountStore&) = delete;
   AccountStore& operator=(const AccountStore&) = delete;
 
-  // One write transaction; rolled back unless committed.
-  class Transaction {
-   public:
-    explicit Transaction(AccountStore& store);
-    ~Transaction();
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    bool Ok() const { return ok_; }
-    bool Commit();
-
-   private:
-    AccountStore& store_;
-    bool ok_ = false;
-    bool done_ = false;
-  };
+  // The writer's transaction and the savepoint around each request in it.
+  bool Begin();
+  bool Commit();
+  void Rollback();
+  bool Savepoint();
+  bool ReleaseSavepoint();
+  bool RollbackToSavepoint();
 
   enum class LoadResult { Found, Missing, Damaged };
   LoadResult Load(const std::string& accountId, Account& out);
-  bool Insert(const Account& account);
-  bool Update(const Account& account);
+  // TooLarge: the account's card counts and script data would pass the
+  // stored-record cap (server_limits.h); nothing was written.
+  enum class WriteResult { Ok, Failed, TooLarge };
+  WriteResult Insert(const Account& account);
+  WriteResult Update(const Account& account);
 
-  std::optional<std::string> FindByDevice(const std::string& deviceId);
+  // Device sign-ins by the device id's keyed hash.
+  std::optional<std::string> FindByDevice(const std::string& deviceHash);
+  bool LinkDevice(const std::string& deviceHash, const std::string& accountId);
   std::optional<std::string> FindByUserName(const std::string& userName);
   std::optional<std::string> FindBySocial(const std::string& system, const std::string& externalId);
-  bool LinkDevice(const std::string& deviceId, const std::string& accountId);
   bool LinkSocial(const std::string& system, const std::string& externalId, const std::string& accountId);
   bool UnlinkSocial(const std::string& system, const std::string& accountId);
 
@@ -55,10 +59,19 @@ class AccountStore {
   explicit AccountStore(sqlite3* db);
   bool Prepare();
   bool Exec(const char* sql);
+  bool Step(sqlite3_stmt* statement);
+  bool SetUpDeviceKey(const DeviceIdHasher& deviceHasher);
+  WriteResult Write(sqlite3_stmt* statement, const Account& account, bool oneRowChanged);
   std::optional<std::string> FindOne(sqlite3_stmt* statement, const std::string& a, const std::string* b);
   bool RunWrite(sqlite3_stmt* statement);
 
   sqlite3* db_;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
+  sqlite3_stmt* savepoint_ = nullptr;
+  sqlite3_stmt* release_ = nullptr;
+  sqlite3_stmt* rollbackTo_ = nullptr;
   sqlite3_stmt* load_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* update_ = nullptr;

@@ -2,31 +2,21 @@
 
 #include <sodium.h>
 
+#include <exception>
 #include <utility>
 
-#include "server/server_log.h"
 #include "server/event_scripts.h"
+#include "server/random_text.h"
+#include "server/request_check.h"
 #include "server/server_limits.h"
+#include "server/server_log.h"
 
 namespace server {
 
 namespace {
 
 using nlohmann::json;
-
-constexpr std::size_t kMaxDeviceId = 128;
-constexpr std::size_t kMaxUserName = 64;
-constexpr std::size_t kMaxPassword = 128;
-constexpr std::size_t kMaxDisplayName = 32;
-
-std::string RandomHex(std::size_t bytes) {
-  std::string raw(bytes, '\0');
-  randombytes_buf(raw.data(), raw.size());
-  std::string hex(bytes * 2 + 1, '\0');
-  sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
-  hex.pop_back();
-  return hex;
-}
+namespace lim = server::limits;
 
 json Refused(std::string_view key, std::string_view reason) { return json{{"error", {{key, reason}}}}; }
 
@@ -39,12 +29,12 @@ bool TextField(const json& request, const char* key, std::optional<std::string>&
     errors[key] = "INVALID";
     return false;
   }
-  std::string text = it->get<std::string>();
+  const auto& text = it->get_ref<const std::string&>();
   if (text.size() < minLen || text.size() > maxLen) {
     errors[key] = "INVALID";
     return false;
   }
-  out = std::move(text);
+  out = text;
   return true;
 }
 
@@ -69,109 +59,158 @@ bool SameData(const Account& a, const Account& b) {
   return a.currency == b.currency && a.cards == b.cards && a.scriptData == b.scriptData;
 }
 
-const json kStoreError = Refused("backend", "STORAGE");
+StoreWriter::Outcome Reply(json reply) { return StoreWriter::Outcome{std::move(reply), false, nullptr}; }
+StoreWriter::Outcome StorageError() { return Reply(Refused("backend", "STORAGE")); }
+StoreWriter::Outcome Damaged() { return Reply(Refused("account", "DAMAGED")); }
+
+// Refuses a write the store could not make; nothing when it was made.
+std::optional<StoreWriter::Outcome> WriteFailed(AccountStore::WriteResult result) {
+  switch (result) {
+    case AccountStore::WriteResult::Ok: return std::nullopt;
+    case AccountStore::WriteResult::TooLarge: return Reply(Refused("account", "RECORD_FULL"));
+    case AccountStore::WriteResult::Failed: break;
+  }
+  return StorageError();
+}
+
+json Taken() { return json{{"error", {{"USERNAME", "TAKEN"}}}, {"newPlayer", false}}; }
+
+// The reply's kind: the request's with "Request" replaced by "Response".
+std::string ReplyKind(const json& request) {
+  auto kind = request.find("@class");
+  if (kind == request.end() || !kind->is_string()) return "ErrorResponse";
+  std::string name = kind->get<std::string>();
+  if (auto at = name.rfind("Request"); at != std::string::npos && at + 7 == name.size() && IsValidUtf8(name))
+    return name.replace(at, 7, "Response");
+  return "ErrorResponse";
+}
+
+json Finish(json reply, const json& request) {
+  reply["@class"] = ReplyKind(request);
+  if (auto id = request.find("requestId"); id != request.end() && id->is_string() &&
+                                           id->get_ref<const std::string&>().size() <= lim::kMaxTextBytes &&
+                                           IsValidUtf8(id->get_ref<const std::string&>()))
+    reply["requestId"] = *id;
+  return reply;
+}
 
 }  // namespace
+
+const std::map<std::string, BackendService::Kind, std::less<>>& BackendService::Kinds() {
+  static const std::map<std::string, Kind, std::less<>> kinds = {
+      {"DeviceAuthenticationRequest", {&BackendService::DeviceAuthentication, false}},
+      {"AuthenticationRequest", {&BackendService::Authentication, false}},
+      {"RegistrationRequest", {&BackendService::Registration, false}},
+      {"GooglePlayConnectRequest", {&BackendService::GooglePlayConnect, false}},
+      {"EndSessionRequest", {&BackendService::EndSession, true}},
+      {"ChangeUserDetailsRequest", {&BackendService::ChangeUserDetails, true}},
+      {"SocialDisconnectRequest", {&BackendService::SocialDisconnect, true}},
+      {"AccountDetailsRequest", {&BackendService::AccountDetails, true}},
+      {"LogEventRequest", {&BackendService::LogEvent, true}},
+  };
+  return kinds;
+}
 
 std::unique_ptr<BackendService> BackendService::Open(BackendOptions options) {
   if (sodium_init() < 0) {
     Log::Error("BackendService: the crypto library did not start");
     return nullptr;
   }
-  auto store = AccountStore::Open(options.databasePath);
+  auto hasher = DeviceIdHasher::FromKey(options.deviceKey);
+  if (!hasher) {
+    Log::Error("BackendService: the device key must be " + std::to_string(DeviceIdHasher::kKeyBytes) + " bytes");
+    return nullptr;
+  }
+  auto store = AccountStore::Open(options.databasePath, *hasher);
   if (!store) return nullptr;
-  return std::unique_ptr<BackendService>(new BackendService(std::move(options), std::move(store)));
+  return std::unique_ptr<BackendService>(new BackendService(std::move(options), *hasher, std::move(store)));
 }
 
-BackendService::BackendService(BackendOptions options, std::unique_ptr<AccountStore> store)
-    : options_(std::move(options)), clock_(options_.clock), store_(std::move(store)) {
-  if (!clock_) clock_ = std::make_shared<SystemClock>();
+BackendService::BackendService(BackendOptions options, DeviceIdHasher hasher, std::unique_ptr<AccountStore> store)
+    : options_(std::move(options)),
+      hasher_(hasher),
+      clock_(options_.clock ? options_.clock : std::make_shared<SystemClock>()),
+      sessions_(options_.sessionClock ? options_.sessionClock : std::make_shared<SteadyClock>(), options_.sessions),
+      writer_(std::make_unique<StoreWriter>(std::move(store), options_.maxBatch)) {
+  // The key has done its work; keep no second copy of it around.
+  sodium_memzero(options_.deviceKey.data(), options_.deviceKey.size());
 }
+
+BackendService::~BackendService() = default;
 
 void BackendService::SetMessageSink(MessageSink sink) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(sinkMutex_);
   sink_ = std::move(sink);
 }
 
 void BackendService::PushMessage(const std::string& playerId, const json& message) {
   MessageSink sink;
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(sinkMutex_);
     sink = sink_;
   }
   if (sink) sink(playerId, message);
 }
 
 std::string BackendService::HandleText(std::string_view request, const CallerContext& caller) {
-  const json parsed = json::parse(request, nullptr, false);
-  return Handle(parsed, caller).dump(-1, ' ', false, json::error_handler_t::replace);
+  try {
+    // Too long to be a request: refused before it is even parsed.
+    const json reply = request.size() > lim::kMaxRequestBytes
+                           ? Finish(Refused("request", "TOO_LARGE"), json())
+                           : Handle(json::parse(request, nullptr, false), caller);
+    return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+  } catch (const std::exception& e) {
+    Log::Error(std::string("BackendService: a request text failed: ") + e.what());
+    return R"({"@class":"ErrorResponse","error":{"backend":"INTERNAL"}})";
+  }
 }
 
 json BackendService::Handle(const json& request, const CallerContext& caller) {
+  try {
+    return Dispatch(request, caller);
+  } catch (const std::exception& e) {
+    Log::Error(std::string("BackendService: a request failed: ") + e.what());
+    return json{{"@class", "ErrorResponse"}, {"error", {{"backend", "INTERNAL"}}}};
+  }
+}
+
+json BackendService::Dispatch(const json& request, const CallerContext& caller) {
   if (!request.is_object() || !request.contains("@class") || !request["@class"].is_string()) {
     json reply = Refused("@class", "REQUIRED");
     reply["@class"] = "ErrorResponse";
     return reply;
   }
-  const std::string kind = request["@class"].get<std::string>();
-  json reply;
-  if (kind == "DeviceAuthenticationRequest") {
-    reply = DeviceAuthentication(request, caller);
-  } else if (kind == "AuthenticationRequest") {
-    reply = Authentication(request, caller);
-  } else if (kind == "RegistrationRequest") {
-    reply = Registration(request, caller);
-  } else if (kind == "GooglePlayConnectRequest") {
-    reply = GooglePlayConnect(request, caller);
-  } else if (kind == "ChangeUserDetailsRequest" || kind == "SocialDisconnectRequest" ||
-             kind == "AccountDetailsRequest" || kind == "LogEventRequest") {
-    std::optional<std::string> accountId;
-    {
-      std::lock_guard lock(mutex_);
-      accountId = SessionAccount(request);
-    }
-    if (!accountId)
-      reply = Refused("authentication", "NOTAUTHORIZED");
-    else if (kind == "ChangeUserDetailsRequest")
-      reply = ChangeUserDetails(request, *accountId);
-    else if (kind == "SocialDisconnectRequest")
-      reply = SocialDisconnect(request, *accountId);
-    else if (kind == "AccountDetailsRequest")
-      reply = AccountDetails(*accountId);
-    else
-      reply = LogEvent(request, *accountId);
-  } else {
-    reply = Refused("@class", "UNKNOWN");
+  // Size, depth and encoding first: nothing past here sees an oversized or
+  // broken request, and no lock is taken for one.
+  if (auto why = CheckRequestShape(request)) return Finish(Refused("request", *why), request);
+  auto kind = Kinds().find(request["@class"].get_ref<const std::string&>());
+  if (kind == Kinds().end()) return Finish(Refused("@class", "UNKNOWN"), request);
+  Call call{request, caller, {}};
+  if (kind->second.needsSession) {
+    auto token = request.find("authToken");
+    std::optional<std::string> account;
+    if (token != request.end() && token->is_string()) account = sessions_.Find(token->get<std::string>());
+    if (!account) return Finish(Refused("authentication", "NOTAUTHORIZED"), request);
+    call.accountId = std::move(*account);
   }
-
-  std::string replyKind = kind;
-  if (auto at = replyKind.rfind("Request"); at != std::string::npos && at + 7 == replyKind.size())
-    replyKind.replace(at, 7, "Response");
-  else
-    replyKind = "ErrorResponse";
-  reply["@class"] = replyKind;
-  if (auto id = request.find("requestId"); id != request.end() && id->is_string()) reply["requestId"] = *id;
-  return reply;
+  return Finish((this->*kind->second.handler)(call), request);
 }
 
-std::optional<std::string> BackendService::SessionAccount(const json& request) {
-  auto token = request.find("authToken");
-  if (token == request.end() || !token->is_string()) return std::nullopt;
-  auto it = sessions_.find(token->get<std::string>());
-  if (it == sessions_.end()) return std::nullopt;
-  return it->second;
+const std::string& BackendService::DecoyHash() {
+  std::call_once(decoyOnce_, [this] {
+    decoyHash_ = HashPassword(RandomHex(16), options_.hashStrength).value_or("");
+  });
+  return decoyHash_;
 }
 
-json BackendService::SignIn(const Account& account, bool newPlayer) {
-  std::string token = RandomHex(24);
-  sessions_[token] = account.id;
-  return json{{"authToken", token},
-              {"userId", account.id},
-              {"displayName", account.displayName},
-              {"newPlayer", newPlayer}};
+BackendService::Outcome BackendService::SignedIn(const Account& account, bool newPlayer) {
+  json reply = {{"userId", account.id}, {"displayName", account.displayName}, {"newPlayer", newPlayer}};
+  // The session opens only once the account is durable.
+  return Outcome{std::move(reply), true,
+                 [this, id = account.id](json& r) { r["authToken"] = sessions_.Open(id); }};
 }
 
-Account BackendService::NewAccount(const std::string& displayName, const CallerContext& caller) {
+Account BackendService::NewAccount(const std::string& displayName, const CallerContext& caller) const {
   Account account;
   account.id = RandomHex(12);
   account.displayName = displayName;
@@ -180,209 +219,227 @@ Account BackendService::NewAccount(const std::string& displayName, const CallerC
   return account;
 }
 
-// Signs in to a known account, noting the caller's country; holds mutex_.
-json BackendService::SignInExisting(const std::string& accountId, const CallerContext& caller) {
+// Signs in to a known account, noting the caller's country.
+BackendService::Outcome BackendService::SignInExisting(AccountStore& store, const std::string& accountId,
+                                                       const CallerContext& caller) {
   Account account;
-  if (store_->Load(accountId, account) != AccountStore::LoadResult::Found) return Refused("account", "DAMAGED");
+  if (store.Load(accountId, account) != AccountStore::LoadResult::Found) return Damaged();
   if (!caller.country.empty() && caller.country != account.country) {
-    AccountStore::Transaction tx(*store_);
     account.country = caller.country;
-    if (!tx.Ok() || !store_->Update(account) || !tx.Commit()) return kStoreError;
+    if (auto failed = WriteFailed(store.Update(account))) return *failed;
   }
-  return SignIn(account, false);
+  return SignedIn(account, false);
 }
 
-json BackendService::DeviceAuthentication(const json& request, const CallerContext& caller) {
+json BackendService::DeviceAuthentication(const Call& call) {
   json errors = json::object();
   std::string deviceId;
   std::optional<std::string> displayName;
-  if (!RequiredText(request, "deviceId", deviceId, 1, kMaxDeviceId, errors) ||
-      !TextField(request, "displayName", displayName, 0, kMaxDisplayName, errors))
+  if (!RequiredText(call.request, "deviceId", deviceId, 1, lim::kMaxDeviceIdBytes, errors) ||
+      !TextField(call.request, "displayName", displayName, 0, lim::kMaxDisplayNameBytes, errors))
     return json{{"error", errors}};
-
-  std::lock_guard lock(mutex_);
-  if (auto known = store_->FindByDevice(deviceId)) return SignInExisting(*known, caller);
-  Account account = NewAccount(displayName.value_or(""), caller);
-  AccountStore::Transaction tx(*store_);
-  if (!tx.Ok() || !store_->Insert(account) || !store_->LinkDevice(deviceId, account.id) || !tx.Commit())
-    return kStoreError;
-  return SignIn(account, true);
+  const std::string deviceHash = hasher_.Hash(deviceId);
+  return writer_->Run([&](AccountStore& store) {
+    if (auto known = store.FindByDevice(deviceHash)) return SignInExisting(store, *known, call.caller);
+    Account account = NewAccount(displayName.value_or(""), call.caller);
+    if (auto failed = WriteFailed(store.Insert(account))) return *failed;
+    if (!store.LinkDevice(deviceHash, account.id)) return StorageError();
+    return SignedIn(account, true);
+  });
 }
 
-json BackendService::Authentication(const json& request, const CallerContext& caller) {
+json BackendService::Authentication(const Call& call) {
   json errors = json::object();
   std::string userName, password;
-  if (!RequiredText(request, "userName", userName, 1, kMaxUserName, errors) ||
-      !RequiredText(request, "password", password, 1, kMaxPassword, errors))
+  if (!RequiredText(call.request, "userName", userName, 1, lim::kMaxUserNameBytes, errors) ||
+      !RequiredText(call.request, "password", password, 1, lim::kMaxPasswordBytes, errors))
     return Refused("DETAILS", "UNRECOGNISED");
 
+  const std::string& decoy = DecoyHash();
   std::string accountId, hash;
-  {
-    std::lock_guard lock(mutex_);
-    auto id = store_->FindByUserName(userName);
+  writer_->Run([&](AccountStore& store) {
     Account account;
-    if (id && store_->Load(*id, account) == AccountStore::LoadResult::Found) {
+    auto id = store.FindByUserName(userName);
+    if (id && store.Load(*id, account) == AccountStore::LoadResult::Found) {
       accountId = account.id;
       hash = account.passwordHash;
     }
-  }
-  // The hash is checked outside the lock: it is slow on purpose.
-  if (accountId.empty() || !VerifyPassword(password, hash)) return Refused("DETAILS", "UNRECOGNISED");
-  std::lock_guard lock(mutex_);
-  return SignInExisting(accountId, caller);
+    return Reply(json::object());
+  });
+  // The slow check runs outside the writer. An unknown user name (or an
+  // account without a password) is checked against the decoy, so it takes
+  // as long as a wrong password.
+  const bool known = !accountId.empty() && !hash.empty();
+  const bool matches = VerifyPassword(password, known ? hash : decoy);
+  if (!known || !matches) return Refused("DETAILS", "UNRECOGNISED");
+  return writer_->Run([&](AccountStore& store) { return SignInExisting(store, accountId, call.caller); });
 }
 
-json BackendService::Registration(const json& request, const CallerContext& caller) {
+json BackendService::Registration(const Call& call) {
   json errors = json::object();
   std::string displayName, userName, password;
-  if (!RequiredText(request, "displayName", displayName, 1, kMaxDisplayName, errors) |
-      !RequiredText(request, "userName", userName, 1, kMaxUserName, errors) |
-      !RequiredText(request, "password", password, 1, kMaxPassword, errors))
+  if (!RequiredText(call.request, "displayName", displayName, 1, lim::kMaxDisplayNameBytes, errors) |
+      !RequiredText(call.request, "userName", userName, 1, lim::kMaxUserNameBytes, errors) |
+      !RequiredText(call.request, "password", password, 1, lim::kMaxPasswordBytes, errors))
     return json{{"error", errors}};
-  {
-    std::lock_guard lock(mutex_);
-    if (store_->FindByUserName(userName)) return json{{"error", {{"USERNAME", "TAKEN"}}}, {"newPlayer", false}};
-  }
+  bool taken = false;
+  writer_->Run([&](AccountStore& store) {
+    taken = store.FindByUserName(userName).has_value();
+    return Reply(json::object());
+  });
+  if (taken) return Taken();
   auto hash = HashPassword(password, options_.hashStrength);
   if (!hash) return Refused("password", "NOT_HASHED");
 
-  std::lock_guard lock(mutex_);
-  // Taken again while the password was being hashed?
-  if (store_->FindByUserName(userName)) return json{{"error", {{"USERNAME", "TAKEN"}}}, {"newPlayer", false}};
-  Account account = NewAccount(displayName, caller);
-  account.userName = userName;
-  account.passwordHash = *hash;
-  AccountStore::Transaction tx(*store_);
-  if (!tx.Ok() || !store_->Insert(account) || !tx.Commit()) return kStoreError;
-  return SignIn(account, true);
+  return writer_->Run([&](AccountStore& store) {
+    // Taken again while the password was being hashed?
+    if (store.FindByUserName(userName)) return Reply(Taken());
+    Account account = NewAccount(displayName, call.caller);
+    account.userName = userName;
+    account.passwordHash = *hash;
+    if (auto failed = WriteFailed(store.Insert(account))) return *failed;
+    return SignedIn(account, true);
+  });
 }
 
-json BackendService::GooglePlayConnect(const json& request, const CallerContext& caller) {
+json BackendService::GooglePlayConnect(const Call& call) {
   json errors = json::object();
   std::string code;
   std::optional<std::string> redirectUri, displayName;
-  if (!RequiredText(request, "code", code, 1, 4096, errors) ||
-      !TextField(request, "redirectUri", redirectUri, 0, 2048, errors) ||
-      !TextField(request, "displayName", displayName, 0, kMaxDisplayName, errors))
+  if (!RequiredText(call.request, "code", code, 1, lim::kMaxTextBytes, errors) ||
+      !TextField(call.request, "redirectUri", redirectUri, 0, lim::kMaxRedirectUriBytes, errors) ||
+      !TextField(call.request, "displayName", displayName, 0, lim::kMaxDisplayNameBytes, errors))
     return json{{"error", errors}};
   if (!options_.gamesServicesVerifier) return Refused("code", "NOT_SUPPORTED");
   // The identity comes only from a verified code, never from the request.
   const auto externalId = options_.gamesServicesVerifier(code, redirectUri.value_or(""));
   if (!externalId || externalId->empty()) return Refused("code", "UNRECOGNISED");
-  const bool doNotLink = BoolField(request, "doNotLinkToCurrentPlayer", false);
-  const bool switchIfPossible = BoolField(request, "switchIfPossible", true);
+  const bool doNotLink = BoolField(call.request, "doNotLinkToCurrentPlayer", false);
+  const bool switchIfPossible = BoolField(call.request, "switchIfPossible", true);
+  std::optional<std::string> current;
+  if (auto token = call.request.find("authToken"); token != call.request.end() && token->is_string())
+    current = sessions_.Find(token->get<std::string>());
 
-  std::lock_guard lock(mutex_);
-  const auto current = SessionAccount(request);
-  const auto linked = store_->FindBySocial("GY", *externalId);
-  if (current && !doNotLink) {
-    if (!linked) {
-      AccountStore::Transaction tx(*store_);
-      if (!tx.Ok() || !store_->LinkSocial("GY", *externalId, *current) || !tx.Commit()) return kStoreError;
-      return SignInExisting(*current, caller);
+  return writer_->Run([&](AccountStore& store) {
+    const auto linked = store.FindBySocial("GY", *externalId);
+    if (current && !doNotLink) {
+      if (!linked) {
+        if (!store.LinkSocial("GY", *externalId, *current)) return StorageError();
+        return SignInExisting(store, *current, call.caller);
+      }
+      if (*linked == *current || switchIfPossible) return SignInExisting(store, *linked, call.caller);
+      return Reply(Refused("code", "ACCOUNT_ALREADY_LINKED"));
     }
-    if (*linked == *current || switchIfPossible) return SignInExisting(*linked, caller);
-    return Refused("code", "ACCOUNT_ALREADY_LINKED");
-  }
-  if (linked) return SignInExisting(*linked, caller);
-  Account account = NewAccount(displayName.value_or(""), caller);
-  AccountStore::Transaction tx(*store_);
-  if (!tx.Ok() || !store_->Insert(account) || !store_->LinkSocial("GY", *externalId, account.id) || !tx.Commit())
-    return kStoreError;
-  return SignIn(account, true);
+    if (linked) return SignInExisting(store, *linked, call.caller);
+    Account account = NewAccount(displayName.value_or(""), call.caller);
+    if (auto failed = WriteFailed(store.Insert(account))) return *failed;
+    if (!store.LinkSocial("GY", *externalId, account.id)) return StorageError();
+    return SignedIn(account, true);
+  });
 }
 
-json BackendService::ChangeUserDetails(const json& request, const std::string& accountId) {
+json BackendService::EndSession(const Call& call) {
+  sessions_.End(call.request["authToken"].get<std::string>());
+  return json::object();
+}
+
+json BackendService::ChangeUserDetails(const Call& call) {
   json errors = json::object();
   std::optional<std::string> displayName, userName, newPassword, oldPassword;
-  if (!TextField(request, "displayName", displayName, 1, kMaxDisplayName, errors) |
-      !TextField(request, "userName", userName, 1, kMaxUserName, errors) |
-      !TextField(request, "newPassword", newPassword, 1, kMaxPassword, errors) |
-      !TextField(request, "oldPassword", oldPassword, 0, kMaxPassword, errors))
+  if (!TextField(call.request, "displayName", displayName, 1, lim::kMaxDisplayNameBytes, errors) |
+      !TextField(call.request, "userName", userName, 1, lim::kMaxUserNameBytes, errors) |
+      !TextField(call.request, "newPassword", newPassword, 1, lim::kMaxPasswordBytes, errors) |
+      !TextField(call.request, "oldPassword", oldPassword, 0, lim::kMaxPasswordBytes, errors))
     return json{{"error", errors}};
 
-  std::string currentHash;
-  {
-    std::lock_guard lock(mutex_);
+  std::optional<std::string> currentHash;
+  writer_->Run([&](AccountStore& store) {
     Account account;
-    if (store_->Load(accountId, account) != AccountStore::LoadResult::Found) return Refused("account", "DAMAGED");
-    currentHash = account.passwordHash;
-  }
+    if (store.Load(call.accountId, account) == AccountStore::LoadResult::Found) currentHash = account.passwordHash;
+    return Reply(json::object());
+  });
+  if (!currentHash) return Refused("account", "DAMAGED");
   std::optional<std::string> newHash;
   if (newPassword) {
     // A password once set is replaced only by someone who knows it.
-    if (!currentHash.empty() && !(oldPassword && VerifyPassword(*oldPassword, currentHash)))
+    if (!currentHash->empty() && !(oldPassword && VerifyPassword(*oldPassword, *currentHash)))
       return Refused("OLD_PASSWORD", "INVALID");
     newHash = HashPassword(*newPassword, options_.hashStrength);
     if (!newHash) return Refused("newPassword", "NOT_HASHED");
   }
 
-  std::lock_guard lock(mutex_);
-  Account account;
-  if (store_->Load(accountId, account) != AccountStore::LoadResult::Found) return Refused("account", "DAMAGED");
-  if (newHash && account.passwordHash != currentHash) return Refused("OLD_PASSWORD", "INVALID");
-  if (userName && *userName != account.userName) {
-    if (store_->FindByUserName(*userName)) return Refused("USERNAME", "TAKEN");
-    account.userName = *userName;
-  }
-  if (displayName) account.displayName = *displayName;
-  if (newHash) account.passwordHash = *newHash;
-  AccountStore::Transaction tx(*store_);
-  if (!tx.Ok() || !store_->Update(account) || !tx.Commit()) return kStoreError;
-  return json{{"userId", account.id}, {"displayName", account.displayName}};
+  return writer_->Run([&](AccountStore& store) {
+    Account account;
+    if (store.Load(call.accountId, account) != AccountStore::LoadResult::Found) return Damaged();
+    if (newHash && account.passwordHash != *currentHash) return Reply(Refused("OLD_PASSWORD", "INVALID"));
+    if (userName && *userName != account.userName) {
+      if (store.FindByUserName(*userName)) return Reply(Refused("USERNAME", "TAKEN"));
+      account.userName = *userName;
+    }
+    if (displayName) account.displayName = *displayName;
+    if (newHash) account.passwordHash = *newHash;
+    if (auto failed = WriteFailed(store.Update(account))) return *failed;
+    return Outcome{json{{"userId", account.id}, {"displayName", account.displayName}}, true, nullptr};
+  });
 }
 
-json BackendService::SocialDisconnect(const json& request, const std::string& accountId) {
-  auto system = request.find("systemId");
-  if (system == request.end() || !system->is_string()) return Refused("systemId", "REQUIRED");
+json BackendService::SocialDisconnect(const Call& call) {
+  auto system = call.request.find("systemId");
+  if (system == call.request.end() || !system->is_string()) return Refused("systemId", "REQUIRED");
   const std::string id = system->get<std::string>();
   if (id != "GY" && id != "GC") return Refused("systemId", "UNKNOWN");
-  std::lock_guard lock(mutex_);
-  AccountStore::Transaction tx(*store_);
-  if (!tx.Ok() || !store_->UnlinkSocial(id, accountId) || !tx.Commit()) return kStoreError;
-  return json::object();
+  return writer_->Run([&](AccountStore& store) {
+    if (!store.UnlinkSocial(id, call.accountId)) return StorageError();
+    return Outcome{json::object(), true, nullptr};
+  });
 }
 
-json BackendService::AccountDetails(const std::string& accountId) {
-  std::lock_guard lock(mutex_);
-  Account account;
-  if (store_->Load(accountId, account) != AccountStore::LoadResult::Found) return Refused("account", "DAMAGED");
-  json currencies = json::object();
-  for (auto name : limits::kDogCards) currencies[std::string(name)] = 0;
-  for (const auto& card : limits::kSkillCards) currencies[std::string(card.name)] = 0;
-  for (const auto& [name, count] : account.cards) currencies[name] = count;
-  json reply = {{"userId", account.id},
-                {"displayName", account.displayName},
-                {"currencies", currencies},
-                {"location", {{"country", account.country}}},
-                {"scriptData", account.scriptData}};
-  for (int i = 0; i < 6; ++i) reply["currency" + std::to_string(i + 1)] = account.currency[i];
-  return reply;
+json BackendService::AccountDetails(const Call& call) {
+  return writer_->Run([&](AccountStore& store) {
+    Account account;
+    if (store.Load(call.accountId, account) != AccountStore::LoadResult::Found) return Damaged();
+    json currencies = json::object();
+    for (auto name : lim::kDogCards) currencies[std::string(name)] = 0;
+    for (const auto& card : lim::kSkillCards) currencies[std::string(card.name)] = 0;
+    for (const auto& [name, count] : account.cards) currencies[name] = count;
+    json reply = {{"userId", account.id},
+                  {"displayName", account.displayName},
+                  {"currencies", std::move(currencies)},
+                  {"location", {{"country", account.country}}},
+                  {"scriptData", std::move(account.scriptData)}};
+    for (int i = 0; i < 6; ++i) reply["currency" + std::to_string(i + 1)] = account.currency[i];
+    return Reply(std::move(reply));
+  });
 }
 
-json BackendService::LogEvent(const json& request, const std::string& accountId) {
+json BackendService::LogEvent(const Call& call) {
+  const json& request = call.request;
   auto key = request.find("eventKey");
   if (key == request.end() || !key->is_string()) return Refused("eventKey", "REQUIRED");
   const std::string eventKey = key->get<std::string>();
   if (!IsEventKey(eventKey)) return Refused("eventKey", "UNKNOWN");
   static const json kNoAttributes = json::object();
   auto attributes = request.find("attributes");
-  const json& attrs = attributes != request.end() && attributes->is_object() ? *attributes : kNoAttributes;
   if (attributes != request.end() && !attributes->is_object() && !attributes->is_null())
     return Refused("attributes", "INVALID");
+  const json& attrs = attributes != request.end() && attributes->is_object() ? *attributes : kNoAttributes;
+  json errors = json::object();
+  if (!CheckAttributeTexts(attrs, errors)) return json{{"error", errors}};
+  const std::int64_t nowMs = clock_->NowMs();
 
-  std::lock_guard lock(mutex_);
-  AccountStore::Transaction tx(*store_);
-  if (!tx.Ok()) return kStoreError;
-  Account before;
-  if (store_->Load(accountId, before) != AccountStore::LoadResult::Found) return Refused("account", "DAMAGED");
-  Account after = before;
-  ScriptResult result = RunEventScript(eventKey, attrs, after, clock_->NowMs());
-  if (!result.ok) return json{{"error", result.errors}};
-  if (!SameData(before, after) && (!store_->Update(after) || !tx.Commit())) return kStoreError;
-  json reply = json::object();
-  if (!result.scriptData.empty()) reply["scriptData"] = result.scriptData;
-  return reply;
+  return writer_->Run([&](AccountStore& store) {
+    Account before;
+    if (store.Load(call.accountId, before) != AccountStore::LoadResult::Found) return Damaged();
+    Account after = before;
+    ScriptResult result = RunEventScript(eventKey, attrs, after, nowMs);
+    if (!result.ok) return Reply(json{{"error", result.errors}});
+    const bool changed = !SameData(before, after);
+    if (changed)
+      if (auto failed = WriteFailed(store.Update(after))) return *failed;
+    json reply = json::object();
+    if (!result.scriptData.empty()) reply["scriptData"] = std::move(result.scriptData);
+    return Outcome{std::move(reply), changed, nullptr};
+  });
 }
 
 }  // namespace server

@@ -30,6 +30,7 @@
 //                                switchIfPossible? (true)
 //     all four -> authToken, userId, displayName, newPlayer; a refused
 //     registration of a taken user name also carries newPlayer false
+//   EndSessionRequest            (signs out: the token is no longer valid)
 //   ChangeUserDetailsRequest     displayName?, userName?, newPassword?,
 //                                oldPassword? (needed to replace a password)
 //   SocialDisconnectRequest      systemId ("GY" or "GC")
@@ -41,8 +42,16 @@
 // Times inside the script data are whole seconds since 0001-01-01 00:00:00;
 // "GET_TIME" returns the server clock in milliseconds since 1970-01-01 UTC.
 //
-// Threads: Handle may be called from any thread; requests are applied one at
-// a time, each in its own transaction.
+// Limits: a request larger than 16 KiB, nested deeper than 8, or with a text
+// that is not UTF-8 or longer than its field allows is refused with
+// {"request": "TOO_LARGE" | "TOO_DEEP" | "INVALID_UTF8"} or {field: "INVALID"}
+// before it reaches the store; an account's stored record is capped
+// ({"account": "RECORD_FULL"}). Sessions end at sign-out and after an idle time.
+//
+// Threads: Handle may be called from any thread and never throws. Every
+// request that reads or writes the store queues for one writer (group
+// commit, server/store_writer.h); Handle returns once the request's batch is
+// durable.
 
 #include <functional>
 #include <map>
@@ -55,8 +64,11 @@
 #include <nlohmann/json.hpp>
 
 #include "server/account_store.h"
+#include "server/device_id_hash.h"
 #include "server/password_hash.h"
 #include "server/server_clock.h"
+#include "server/session_table.h"
+#include "server/store_writer.h"
 
 namespace server {
 
@@ -67,9 +79,17 @@ using GamesServicesVerifier =
 
 struct BackendOptions {
   std::string databasePath;              // the SQLite file; made when missing
+  // The secret key (32 bytes) of the device ids' keyed hash; a setting of
+  // the deployment, never stored beside the database. Required.
+  std::string deviceKey;
   std::shared_ptr<const Clock> clock;    // the server clock; the system clock when empty
   HashStrength hashStrength = HashStrength::Interactive;
   GamesServicesVerifier gamesServicesVerifier;  // empty: games-services sign-in is refused
+  // Sessions: their idle time is measured on sessionClock (a monotonic clock
+  // when empty).
+  std::shared_ptr<const Clock> sessionClock;
+  SessionLimits sessions;
+  std::size_t maxBatch = 1024;  // requests in one group commit
 };
 
 // What the transport knows of the caller beyond the request itself.
@@ -81,8 +101,9 @@ class BackendService {
  public:
   using MessageSink = std::function<void(const std::string& playerId, const nlohmann::json& message)>;
 
-  // Nothing (and a log line) when the store cannot be opened.
+  // Nothing (and a log line) when the store cannot be opened or the device key is missing.
   static std::unique_ptr<BackendService> Open(BackendOptions options);
+  ~BackendService();
 
   nlohmann::json Handle(const nlohmann::json& request, const CallerContext& caller = {});
   // The same for request text; text that is not a JSON object gets an error reply.
@@ -92,30 +113,52 @@ class BackendService {
   void PushMessage(const std::string& playerId, const nlohmann::json& message);
 
   const Clock& ServerClock() const { return *clock_; }
+  // Batches and requests the writer has taken so far.
+  StoreWriter::Counts WriterTotals() const { return writer_->Totals(); }
 
  private:
-  BackendService(BackendOptions options, std::unique_ptr<AccountStore> store);
+  struct Call {
+    const nlohmann::json& request;
+    const CallerContext& caller;
+    std::string accountId;  // the session's account, for kinds that need one
+  };
+  using Outcome = StoreWriter::Outcome;
+  struct Kind {
+    nlohmann::json (BackendService::*handler)(const Call&);
+    bool needsSession;
+  };
+  static const std::map<std::string, Kind, std::less<>>& Kinds();
 
-  nlohmann::json DeviceAuthentication(const nlohmann::json& request, const CallerContext& caller);
-  nlohmann::json Authentication(const nlohmann::json& request, const CallerContext& caller);
-  nlohmann::json Registration(const nlohmann::json& request, const CallerContext& caller);
-  nlohmann::json GooglePlayConnect(const nlohmann::json& request, const CallerContext& caller);
-  nlohmann::json ChangeUserDetails(const nlohmann::json& request, const std::string& accountId);
-  nlohmann::json SocialDisconnect(const nlohmann::json& request, const std::string& accountId);
-  nlohmann::json AccountDetails(const std::string& accountId);
-  nlohmann::json LogEvent(const nlohmann::json& request, const std::string& accountId);
+  BackendService(BackendOptions options, DeviceIdHasher hasher, std::unique_ptr<AccountStore> store);
 
-  // Callers hold mutex_.
-  std::optional<std::string> SessionAccount(const nlohmann::json& request);
-  nlohmann::json SignIn(const Account& account, bool newPlayer);
-  Account NewAccount(const std::string& displayName, const CallerContext& caller);
-  nlohmann::json SignInExisting(const std::string& accountId, const CallerContext& caller);
+  nlohmann::json Dispatch(const nlohmann::json& request, const CallerContext& caller);
+
+  nlohmann::json DeviceAuthentication(const Call& call);
+  nlohmann::json Authentication(const Call& call);
+  nlohmann::json Registration(const Call& call);
+  nlohmann::json GooglePlayConnect(const Call& call);
+  nlohmann::json EndSession(const Call& call);
+  nlohmann::json ChangeUserDetails(const Call& call);
+  nlohmann::json SocialDisconnect(const Call& call);
+  nlohmann::json AccountDetails(const Call& call);
+  nlohmann::json LogEvent(const Call& call);
+
+  // Run on the writer.
+  Outcome SignedIn(const Account& account, bool newPlayer);
+  Outcome SignInExisting(AccountStore& store, const std::string& accountId, const CallerContext& caller);
+  Account NewAccount(const std::string& displayName, const CallerContext& caller) const;
+
+  // A hash to check unknown user names against, so they cost what a wrong password costs.
+  const std::string& DecoyHash();
 
   BackendOptions options_;
+  DeviceIdHasher hasher_;
   std::shared_ptr<const Clock> clock_;
-  std::unique_ptr<AccountStore> store_;
-  std::mutex mutex_;
-  std::map<std::string, std::string> sessions_;  // token -> account id
+  SessionTable sessions_;
+  std::unique_ptr<StoreWriter> writer_;
+  std::once_flag decoyOnce_;
+  std::string decoyHash_;
+  std::mutex sinkMutex_;
   MessageSink sink_;
 };
 

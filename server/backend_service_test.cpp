@@ -1,6 +1,11 @@
 #include "server/backend_service.h"
 
 #include <sqlite3.h>
+#include <sys/mman.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include <fstream>
 #include <sstream>
@@ -39,22 +44,6 @@ class Backend : public BackendFixture {
       return code.substr(5);
     };
     Start();
-  }
-  std::string FileBytes() {
-    std::string all;
-    for (const char* suffix : {"", "-wal"}) {
-      std::ifstream in(DatabasePath() + suffix, std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      all += ss.str();
-    }
-    return all;
-  }
-  void ExecSql(const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
   }
 };
 
@@ -101,6 +90,43 @@ TEST_F(Backend, CommittedRequestsSurviveACrash) {
       ::testing::ExitedWithCode(0), "");
   Start();
   EXPECT_EQ(Details(DeviceLogin())["currency3"], 77);
+}
+
+TEST_F(Backend, NoAcknowledgedEventIsLostWhenTheProcessDiesUnderLoad) {
+  constexpr int kSessions = 8;
+  constexpr int kEvents = 400;
+  // Counts of acknowledged grants, shared with the child that dies.
+  void* shared = ::mmap(nullptr, sizeof(std::atomic<int>) * kSessions, PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* acked = new (shared) std::atomic<int>[kSessions]{};
+  service_.reset();
+  EXPECT_EXIT(
+      {
+        Start();
+        std::vector<std::string> tokens;
+        for (int i = 0; i < kSessions; ++i) tokens.push_back(DeviceLogin("load-" + std::to_string(i)));
+        std::atomic<int> sent{0};
+        std::vector<std::thread> sessions;
+        for (int i = 0; i < kSessions; ++i)
+          sessions.emplace_back([&, i] {
+            for (;;) {
+              if (!Event(tokens[i], "GRANT_SOFTCOIN", {{"AMOUNT", 1}}).contains("error")) acked[i].fetch_add(1);
+              // Dies with the other sessions' requests still under way.
+              if (sent.fetch_add(1) == kEvents) std::_Exit(0);
+            }
+          });
+        for (auto& t : sessions) t.join();
+      },
+      ::testing::ExitedWithCode(0), "");
+  Start();
+  for (int i = 0; i < kSessions; ++i) {
+    SCOPED_TRACE(i);
+    const std::int64_t stored = Details(DeviceLogin("load-" + std::to_string(i)))["currency3"];
+    EXPECT_GE(stored, acked[i].load());
+    EXPECT_LE(stored, acked[i].load() + 1);  // at most the one in flight, durable but not yet answered
+  }
+  ::munmap(shared, sizeof(std::atomic<int>) * kSessions);
 }
 
 TEST_F(Backend, SessionsEndWithTheProcess) {
@@ -250,7 +276,6 @@ TEST_F(Backend, GamesServicesLinkJoinsTheSignedInAccountButNeverAnother) {
 
 TEST_F(Backend, DamagedStoredDataIsReportedAndLeftAsItIs) {
   Ok(DeviceLogin(), "GRANT_SOFTCOIN", {{"AMOUNT", 5}});
-  service_.reset();  // the service holds the file alone while it runs
   ExecSql("UPDATE accounts SET script_data = '{broken'");
   Start();
   LogCapture log;
@@ -272,18 +297,14 @@ TEST_F(Backend, DamagedStoredDataIsReportedAndLeftAsItIs) {
 TEST_F(Backend, ASecondServiceOnTheSameFileIsRefused) {
   DeviceLogin();
   LogCapture log;
-  BackendOptions options;
-  options.databasePath = DatabasePath();
-  EXPECT_EQ(BackendService::Open(options), nullptr);
+  EXPECT_EQ(BackendService::Open(Options()), nullptr);
 }
 
 TEST_F(Backend, AFileThatIsNotAStoreIsRefused) {
   service_.reset();
   std::ofstream(DatabasePath(), std::ios::trunc) << "this is not a database, just text that is long enough";
   LogCapture log;
-  BackendOptions options;
-  options.databasePath = DatabasePath();
-  EXPECT_EQ(BackendService::Open(options), nullptr);
+  EXPECT_EQ(BackendService::Open(Options()), nullptr);
   EXPECT_GT(log.Count(LogLevel::Error), 0u);
 }
 

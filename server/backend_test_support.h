@@ -3,10 +3,13 @@
 // with a clock the test sets and cheap password hashing.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "server/backend_service.h"
@@ -22,6 +25,7 @@ class BackendFixture : public ::testing::Test {
     folder_ = std::filesystem::temp_directory_path() / ("backend_test_" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(folder_);
     clock_ = std::make_shared<ManualClock>(1700000000000);
+    sessionClock_ = std::make_shared<ManualClock>(0);
     Start();
   }
   void TearDown() override {
@@ -32,17 +36,48 @@ class BackendFixture : public ::testing::Test {
 
   std::string DatabasePath() const { return (folder_ / "backend.sqlite").string(); }
 
+  // The options of the fixture's service.
+  BackendOptions Options() const {
+    BackendOptions options;
+    options.databasePath = DatabasePath();
+    options.deviceKey = kDeviceKey;
+    options.clock = clock_;
+    options.sessionClock = sessionClock_;
+    options.hashStrength = HashStrength::Minimum;
+    options.gamesServicesVerifier = verifier_;
+    options.sessions = sessionLimits_;
+    return options;
+  }
+
   // (Re)starts the service on the same file, as after a process restart.
   void Start() {
     service_.reset();
-    BackendOptions options;
-    options.databasePath = DatabasePath();
-    options.clock = clock_;
-    options.hashStrength = HashStrength::Minimum;
-    options.gamesServicesVerifier = verifier_;
-    service_ = BackendService::Open(options);
+    service_ = BackendService::Open(Options());
     ASSERT_NE(service_, nullptr);
   }
+
+  // Runs SQL on the stopped service's file (the service holds it alone while it runs).
+  void ExecSql(const std::string& sql) {
+    service_.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+
+  // The bytes of the store and its journal.
+  std::string FileBytes() const {
+    std::string all;
+    for (const char* suffix : {"", "-wal"}) {
+      std::ifstream in(DatabasePath() + suffix, std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      all += ss.str();
+    }
+    return all;
+  }
+
+  static inline const std::string kDeviceKey = std::string(DeviceIdHasher::kKeyBytes, 'k');
 
   json Call(json request, const CallerContext& caller = {}) { return service_->Handle(request, caller); }
 
@@ -84,6 +119,8 @@ class BackendFixture : public ::testing::Test {
 
   std::filesystem::path folder_;
   std::shared_ptr<ManualClock> clock_;
+  std::shared_ptr<ManualClock> sessionClock_;
+  SessionLimits sessionLimits_;
   GamesServicesVerifier verifier_;
   std::unique_ptr<BackendService> service_;
 };

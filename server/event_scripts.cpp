@@ -3,7 +3,9 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "server/server_limits.h"
 
@@ -17,6 +19,28 @@ namespace lim = server::limits;
 // Seconds from 0001-01-01 00:00:00 to 9999-12-31 23:59:59: the range of the
 // client's date-times.
 constexpr std::int64_t kMaxTimeSeconds = 315537897599;
+
+// The longest text each text attribute may carry; others get the request's
+// general limit.
+std::size_t TextLimit(std::string_view key) {
+  static constexpr std::pair<std::string_view, std::size_t> kLimits[] = {
+      {"DOG_NAME", lim::kMaxDogNameBytes}, {"DOG_SEX", 1},  {"LOGIN_TYPE", 16},
+      {"CARD_NAME", 16},                   {"JSON", lim::kMaxLootboxBytes},
+  };
+  for (const auto& [name, limit] : kLimits)
+    if (name == key) return limit;
+  return lim::kMaxTextBytes;
+}
+
+// A whole number of a JSON value within [min, max]; nothing otherwise.
+std::optional<std::int64_t> WholeIn(const json& value, std::int64_t min, std::int64_t max) {
+  if (!value.is_number_integer()) return std::nullopt;
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+    return std::nullopt;
+  const auto n = value.get<std::int64_t>();
+  if (n < min || n > max) return std::nullopt;
+  return n;
+}
 
 // Reads typed attributes and collects what is wrong with them.
 class Script {
@@ -33,21 +57,22 @@ class Script {
   }
   json& Out() { return result_.scriptData; }
 
-  bool Number(const char* key, std::int64_t& out, std::int64_t min = INT64_MIN, std::int64_t max = INT64_MAX) {
+  // A whole number, by default within the client's 32-bit range.
+  bool Number(const char* key, std::int64_t& out, std::int64_t min = lim::kMinClientInt,
+              std::int64_t max = lim::kMaxClientInt) {
     const json* value = Find(key);
     if (!value) return false;
-    if (!value->is_number_integer()) return Refuse(key, "INVALID");
-    if (value->is_number_unsigned() && value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
-      return Refuse(key, "INVALID");
-    out = value->get<std::int64_t>();
-    if (out < min || out > max) return Refuse(key, "INVALID");
+    const auto n = WholeIn(*value, min, max);
+    if (!n) return Refuse(key, "INVALID");
+    out = *n;
     return true;
   }
   bool Time(const char* key, std::int64_t& out) { return Number(key, out, 0, kMaxTimeSeconds); }
   bool Text(const char* key, std::string& out) {
     const json* value = Find(key);
     if (!value) return false;
-    if (!value->is_string()) return Refuse(key, "INVALID");
+    if (!value->is_string() || value->get_ref<const std::string&>().size() > TextLimit(key))
+      return Refuse(key, "INVALID");
     out = value->get<std::string>();
     return true;
   }
@@ -96,15 +121,18 @@ class Script {
     return unlocked.is_boolean() && unlocked.get<bool>();
   }
 
-  // Adds delta to a balance; refuses when the result would be negative.
-  bool Add(std::int64_t& balance, std::int64_t delta, std::string_view name) {
-    if (delta < 0 ? balance < -delta : balance > INT64_MAX - delta) return Refuse(name, "INSUFFICIENT");
+  // Adds delta to a balance that never goes below zero nor above max. Every
+  // delta comes from a range-checked attribute, far from the 64-bit limits.
+  bool Add(std::int64_t& balance, std::int64_t delta, std::string_view name, std::int64_t max = INT64_MAX) {
+    if (delta < 0 && balance < -delta) return Refuse(name, "INSUFFICIENT");
+    if (delta > 0 && balance > max - delta) return Refuse(name, "OVER_LIMIT");
     balance += delta;
     return true;
   }
+  // Card counts are read by the client as 32-bit.
   bool AddCards(const std::string& cardName, std::int64_t delta) {
     std::int64_t balance = CardCount(cardName);
-    if (!Add(balance, delta, cardName)) return false;
+    if (!Add(balance, delta, cardName, lim::kMaxClientInt)) return false;
     account.cards[cardName] = balance;
     return true;
   }
@@ -193,8 +221,9 @@ bool AddVictory(Script& s) {
   if (!s.DogId("DOG_ID", id)) return false;
   json* dog = s.Dog(id);
   if (!dog) return false;
-  const auto victories = dog->value("victories", json());
-  (*dog)["victories"] = (victories.is_number_integer() ? victories.get<std::int64_t>() : 0) + 1;
+  const std::int64_t victories = WholeIn(dog->value("victories", json()), 0, lim::kMaxClientInt).value_or(0);
+  if (victories == lim::kMaxClientInt) return s.Refuse("DOG_ID", "OVER_LIMIT");
+  (*dog)["victories"] = victories + 1;
   return true;
 }
 
@@ -222,7 +251,9 @@ bool GrantElo(Script& s) {
   if (amount < lim::kMinEloChange || amount > lim::kMaxEloChange) return s.Refuse("AMOUNT", "OVER_LIMIT");
   // The rating is a score, not a balance: a new player's -18 at a match start
   // may take it below zero, and the results screen books the rest.
-  s.account.Rating() += amount;
+  std::int64_t& rating = s.account.Rating();
+  if (amount < 0 ? rating < INT64_MIN - amount : rating > INT64_MAX - amount) return s.Refuse("AMOUNT", "OVER_LIMIT");
+  rating += amount;
   return true;
 }
 
@@ -344,8 +375,9 @@ bool BuyCard(Script& s) {
   if (!s.Add(s.account.Bones(), -bones, "SOFTCOIN") || !s.AddCards(name, cards)) return false;
   json& data = s.account.scriptData;
   const char* counter = type == 0 ? "REFRESH_SHOP_DOGCARD_BOUGHT" : "REFRESH_SHOP_SKILLCARD_BOUGHT";
-  const auto bought = data.value(counter, json());
-  data[counter] = (bought.is_number_integer() ? bought.get<std::int64_t>() : 0) + 1;
+  const std::int64_t bought = WholeIn(data.value(counter, json()), 0, lim::kMaxClientInt).value_or(0);
+  if (bought == lim::kMaxClientInt) return s.Refuse("CARD_TYPE", "OVER_LIMIT");
+  data[counter] = bought + 1;
   return true;
 }
 
@@ -360,11 +392,11 @@ bool LootboxCards(Script& s, const json& box, const char* list, const char* idKe
     if (!e.is_object() || !e.value(idKey, json()).is_string() || !e.value(amountKey, json()).is_number_integer())
       return s.Refuse("JSON", "INVALID");
     const auto name = e[idKey].get<std::string>();
-    const auto amount = e[amountKey].get<std::int64_t>();
     if (!isKind(name)) return s.Refuse("JSON", "UNKNOWN_CARD");
-    if (amount < 0 || amount > maxTotal - total) return s.Refuse("JSON", "OVER_LIMIT");
-    total += amount;
-    if (!s.AddCards(name, amount)) return false;
+    const auto amount = WholeIn(e[amountKey], 0, maxTotal - total);
+    if (!amount) return s.Refuse("JSON", "OVER_LIMIT");
+    total += *amount;
+    if (!s.AddCards(name, *amount)) return false;
   }
   return true;
 }
@@ -377,11 +409,13 @@ bool GrantLootbox(Script& s) {
   auto number = [&](const char* key, std::int64_t& out, std::int64_t min, std::int64_t max) {
     const auto v = box.value(key, json());
     if (!v.is_number_integer()) return s.Refuse("JSON", "INVALID");
-    out = v.get<std::int64_t>();
-    return (out >= min && out <= max) || s.Refuse("JSON", "OVER_LIMIT");
+    const auto n = WholeIn(v, min, max);
+    if (!n) return s.Refuse("JSON", "OVER_LIMIT");
+    out = *n;
+    return true;
   };
   std::int64_t dogId = 0, timeGift = 0, bones = 0, coins = 0;
-  if (!number("dogID", dogId, 0, INT64_MAX) || !number("timeGift", timeGift, 0, kMaxTimeSeconds) ||
+  if (!number("dogID", dogId, 0, lim::kMaxClientInt) || !number("timeGift", timeGift, 0, kMaxTimeSeconds) ||
       !number("softcoins", bones, 0, lim::kLootboxMaxBones) || !number("hardcoins", coins, 0, lim::kLootboxMaxCoins))
     return false;
   if (!lim::IsDogId(dogId)) return s.Refuse("JSON", "UNKNOWN_DOG");
@@ -440,6 +474,18 @@ const std::map<std::string, Handler, std::less<>>& Scripts() {
 }  // namespace
 
 bool IsEventKey(const std::string& eventKey) { return Scripts().count(eventKey) != 0; }
+
+bool CheckAttributeTexts(const json& attributes, json& errors) {
+  if (!attributes.is_object()) return true;
+  bool ok = true;
+  for (const auto& [key, value] : attributes.items()) {
+    if (value.is_string() && value.get_ref<const std::string&>().size() > TextLimit(key)) {
+      errors[key] = "INVALID";
+      ok = false;
+    }
+  }
+  return ok;
+}
 
 ScriptResult RunEventScript(const std::string& eventKey, const json& attributes, Account& account,
                             std::int64_t nowMs) {

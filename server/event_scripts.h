@@ -20,6 +20,10 @@ struct ScriptResult {
 
 bool IsEventKey(const std::string& eventKey);
 
+// Checks each text attribute against its field's longest text, before the
+// request goes near the store; false (with errors set) when one is too long.
+bool CheckAttributeTexts(const nlohmann::json& attributes, nlohmann::json& errors);
+
 // Runs the script of eventKey with the request's attributes at server time
 // nowMs (milliseconds since 1970-01-01 UTC). An unknown key is refused.
 ScriptResult RunEventScript(const std::string& eventKey, const nlohmann::json& attributes, Account& account,

@@ -361,5 +361,91 @@ TEST_F(EventScripts, LootboxBeyondTheGiftTablesIsRefusedWhole) {
   RefusedUnchanged("GRANT_LOOTBOX", {{"JSON", R"({"dogID":1})"}}, "JSON");
 }
 
+TEST_F(EventScripts, AmountsAreRangeCheckedBeforeAnyArithmetic) {
+  Bones(100);
+  Coins(100);
+  const std::int64_t min64 = std::numeric_limits<std::int64_t>::min();
+  const std::int64_t max64 = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    const char* key;
+    json attrs;
+    const char* errorKey;
+  } cases[] = {
+      {"GRANT_SOFTCOIN", {{"AMOUNT", min64}}, "AMOUNT"},
+      {"GRANT_SOFTCOIN", {{"AMOUNT", min64 + 1}}, "AMOUNT"},
+      {"GRANT_SOFTCOIN", {{"AMOUNT", limits::kMinClientInt - 1}}, "AMOUNT"},
+      {"GRANT_SOFTCOIN", {{"AMOUNT", std::numeric_limits<std::uint64_t>::max()}}, "AMOUNT"},
+      {"GRANT_HARDCOIN", {{"AMOUNT", min64}}, "AMOUNT"},
+      {"GRANT_ELO", {{"AMOUNT", min64}}, "AMOUNT"},
+      {"GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", min64}}, "AMOUNT"},
+      {"BUY_CARD", {{"CARD_NAME", "DOG_0000"}, {"CARD_AMOUNT", 1}, {"SOFTCOIN_AMOUNT", max64}, {"CARD_TYPE", 0}},
+       "SOFTCOIN_AMOUNT"},
+      {"CONVERT_SOFT_TO_HARD", {{"AMOUNT_SOFT", 1}, {"AMOUNT_HARD", max64}}, "AMOUNT_HARD"},
+      {"UPGRADE_DOG", {{"DOG_ID", 0}, {"CARD_NAME", "DOG_0000"}, {"CARD_AMOUNT", max64}, {"SOFTCOIN_AMOUNT", 100}},
+       "CARD_AMOUNT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.attrs.dump());
+    RefusedUnchanged(c.key, c.attrs, c.errorKey);
+  }
+  EXPECT_EQ(Details()["currency3"], 100);
+  EXPECT_EQ(Details()["currency4"], 100);
+}
+
+TEST_F(EventScripts, CountersTheClientReadsAs32BitStayInThatRange) {
+  const std::int64_t past = std::int64_t{1} << 32;
+  auto offers = [](std::int64_t dogCardsBought, std::int64_t skillCardsBought) {
+    return json{{"DOG_ID", 1},
+                {"REFRESH_SHOP_DOGCARD_ID", 1},
+                {"REFRESH_SHOP_DOGCARD_BOUGHT", dogCardsBought},
+                {"REFRESH_SHOP_SKILLCARD_ID", 0},
+                {"REFRESH_SHOP_SKILLCARD_BOUGHT", skillCardsBought}};
+  };
+  RefusedUnchanged("REFRESH_DOGSHELTER_DOGID", offers(past, 0), "REFRESH_SHOP_DOGCARD_BOUGHT");
+  RefusedUnchanged("REFRESH_DOGSHELTER_DOGID", offers(0, past), "REFRESH_SHOP_SKILLCARD_BOUGHT");
+  // A counter at the top of the range is not pushed past it by a purchase.
+  Ok("REFRESH_DOGSHELTER_DOGID", offers(limits::kMaxClientInt, 0));
+  Bones(200);
+  RefusedUnchanged("BUY_CARD", {{"CARD_NAME", "DOG_0000"}, {"CARD_AMOUNT", 1}, {"SOFTCOIN_AMOUNT", 200}, {"CARD_TYPE", 0}},
+                   "CARD_TYPE");
+}
+
+TEST_F(EventScripts, CardCountsAndVictoriesStopAtThe32BitTop) {
+  UnlockDog(0);
+  const std::string top = std::to_string(limits::kMaxClientInt);
+  ExecSql("UPDATE accounts SET currencies = '{\"DOG_0000\":" + top + "}', script_data = json_set(script_data, "
+          "'$.DOGS.dogs[0].victories', " + top + ")");
+  Start();
+  token_ = DeviceLogin();
+  RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "DOG_0000"}, {"AMOUNT", 1}}, "DOG_0000");
+  RefusedUnchanged("ADD_VICTORY", {{"DOG_ID", 0}}, "DOG_ID");
+  Ok("GRANT_CARD", {{"CARD_NAME", "DOG_0000"}, {"AMOUNT", -1}});
+  EXPECT_EQ(Details()["currencies"]["DOG_0000"], limits::kMaxClientInt - 1);
+}
+
+TEST_F(EventScripts, TextAttributesHaveAMaximumLength) {
+  const std::string longest(limits::kMaxDogNameBytes, 'a'), tooLong(limits::kMaxDogNameBytes + 1, 'a');
+  Ok("UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", longest}, {"DOG_SEX", "M"}});
+  EXPECT_EQ(Dog(Details(), 0)["name"], longest);
+  RefusedUnchanged("UNLOCK_DOG", {{"DOG_ID", 1}, {"DOG_NAME", tooLong}, {"DOG_SEX", "M"}}, "DOG_NAME");
+  RefusedUnchanged("CHANGE_DOG_NAME", {{"DOG_ID", 0}, {"DOG_NAME", tooLong}, {"DOG_SEX", "F"}}, "DOG_NAME");
+  RefusedUnchanged("GRANT_LOOTBOX", {{"JSON", std::string(limits::kMaxLootboxBytes + 1, ' ')}}, "JSON");
+  // Texts the script does not read are held to the general limit.
+  RefusedUnchanged("GET_TIME", {{"NOTE", std::string(limits::kMaxTextBytes + 1, 'n')}}, "request");
+}
+
+TEST_F(EventScripts, AnAccountsStoredRecordIsCapped) {
+  // A record just under the cap: the next change that grows it is refused.
+  const std::size_t room = 16;
+  const std::string filler(limits::kMaxRecordBytes - std::string("{}{\"FILLER\":\"\"}").size() - room, 'f');
+  ExecSql("UPDATE accounts SET script_data = '{\"FILLER\":\"" + filler + "\"}'");
+  Start();
+  token_ = DeviceLogin();
+  const json errors = Refused("UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
+  EXPECT_EQ(errors.value("account", ""), "RECORD_FULL");
+  EXPECT_FALSE(Details()["scriptData"].contains("DOGS"));
+  Ok("GET_TIME");  // what does not grow it still works
+}
+
 }  // namespace
 }  // namespace server::testing

@@ -2,9 +2,13 @@
 
 #include <sodium.h>
 
+#include <atomic>
+
 namespace server {
 
 namespace {
+std::atomic<std::uint64_t> g_checks{0};
+
 bool SodiumReady() {
   static const bool ready = sodium_init() >= 0;
   return ready;
@@ -23,7 +27,10 @@ std::optional<std::string> HashPassword(std::string_view password, HashStrength 
 
 bool VerifyPassword(std::string_view password, const std::string& storedHash) {
   if (!SodiumReady() || storedHash.empty() || storedHash.size() >= crypto_pwhash_STRBYTES) return false;
+  g_checks.fetch_add(1, std::memory_order_relaxed);
   return crypto_pwhash_str_verify(storedHash.c_str(), password.data(), password.size()) == 0;
 }
+
+std::uint64_t PasswordChecksRun() { return g_checks.load(std::memory_order_relaxed); }
 
 }  // namespace server

@@ -18,6 +18,13 @@ class SystemClock : public Clock {
   std::int64_t NowMs() const override;
 };
 
+// A monotonic clock (milliseconds from an arbitrary start): for idle times,
+// which must not jump when the wall clock is set.
+class SteadyClock : public Clock {
+ public:
+  std::int64_t NowMs() const override;
+};
+
 // A clock that only moves when told to.
 class ManualClock : public Clock {
  public:

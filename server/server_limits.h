@@ -5,11 +5,37 @@
 // together with the game's tables.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
 namespace server::limits {
+
+// --- What one request may carry; anything larger is refused before the
+// request reaches the store. ---
+// The whole request: its text, or the sum of its texts and keys.
+inline constexpr std::size_t kMaxRequestBytes = 16 * 1024;
+// Any one text (the longest is a games-services authorisation code).
+inline constexpr std::size_t kMaxTextBytes = 4096;
+// Objects and lists inside objects and lists.
+inline constexpr int kMaxRequestDepth = 8;
+// Text fields of their own.
+inline constexpr std::size_t kMaxDeviceIdBytes = 128;
+inline constexpr std::size_t kMaxUserNameBytes = 64;
+inline constexpr std::size_t kMaxPasswordBytes = 128;
+inline constexpr std::size_t kMaxDisplayNameBytes = 32;
+inline constexpr std::size_t kMaxRedirectUriBytes = 2048;
+inline constexpr std::size_t kMaxDogNameBytes = 64;
+inline constexpr std::size_t kMaxLootboxBytes = 2048;
+// One account as stored: its card counts and script data together.
+inline constexpr std::size_t kMaxRecordBytes = 64 * 1024;
+
+// The client reads most whole numbers of the record (ids, levels, counters,
+// card counts) as 32-bit: the backend keeps them in that range.
+inline constexpr std::int64_t kMinClientInt = std::numeric_limits<std::int32_t>::min();
+inline constexpr std::int64_t kMaxClientInt = std::numeric_limits<std::int32_t>::max();
 
 // GlobalVariables::DogCards: dog id -> card currency.
 inline constexpr std::array<std::string_view, 4> kDogCards = {"DOG_0000", "DOG_0001", "DOG_0002",

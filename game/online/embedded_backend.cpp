@@ -2,11 +2,14 @@
 
 #include "engine/log.h"
 #include "platform/device_id.h"
+#include "platform/secure_key_store.h"
 #include "server/server_log.h"
 
 namespace Net {
 
 namespace {
+
+constexpr const char* kDeviceKeyAlias = "backend_device_ids";
 
 // The backend's lines go to the game's log.
 void ForwardBackendLog() {
@@ -26,10 +29,19 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Start(const std::filesystem::p
   ForwardBackendLog();
   std::error_code ec;
   std::filesystem::create_directories(appDataFolder, ec);
+  // The folder holds the accounts, the device id and the keys: its owner's alone.
+  if (!ec) std::filesystem::permissions(appDataFolder, std::filesystem::perms::owner_all, ec);
   if (ec) {
-    engine::Log::Error("EmbeddedBackend: cannot make " + appDataFolder.string() + ": " + ec.message());
+    engine::Log::Error("EmbeddedBackend: cannot make " + appDataFolder.string() + " owner-only: " + ec.message());
     return nullptr;
   }
+  // The device ids' hash key is kept apart from the accounts, in the device's key store.
+  const auto key = platform::SecureKeyStore(appDataFolder / "keys").GetOrCreateKey(kDeviceKeyAlias);
+  if (!key) {
+    engine::Log::Error("EmbeddedBackend: no device key could be kept under " + appDataFolder.string());
+    return nullptr;
+  }
+  options.deviceKey.assign(reinterpret_cast<const char*>(key->data()), key->size());
   options.databasePath = (appDataFolder / "backend.sqlite").string();
   std::unique_ptr<EmbeddedBackend> backend(new EmbeddedBackend());
   backend->folder_ = appDataFolder;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
 #include <random>
 
 namespace Net {
@@ -120,6 +124,26 @@ TEST_F(EmbeddedBackendTest, SignInTimeAccountCareAndFeelingsRoundTrip) {
   EXPECT_EQ(dog["feelings"]["love"], 12);
   EXPECT_EQ(dog["feelings"]["joy"], -3);
   EXPECT_EQ(dog["feelings"]["timeLastRefresh"], hourStart);
+}
+
+TEST_F(EmbeddedBackendTest, TheDataFolderIsOwnerOnlyAndHoldsNoDeviceIdBesideTheAccounts) {
+  SignIn();
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((folder / "backend.sqlite").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The hash key lives in the device's key store, not in the accounts' file.
+  EXPECT_TRUE(std::filesystem::exists(folder / "keys" / "backend_device_ids.key"));
+  const std::string deviceId = client->DeviceId();
+  backend.reset();
+  for (const char* name : {"backend.sqlite", "backend.sqlite-wal"}) {
+    std::ifstream in(folder / name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find(deviceId), std::string::npos) << name;
+  }
+  Boot();
+  EXPECT_EQ(SignIn().NewPlayer(), false);
 }
 
 TEST_F(EmbeddedBackendTest, ARefusedEventReachesTheClientAsErrors) {
