@@ -1,21 +1,22 @@
 #include "platform/backend_client.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "engine/log.h"
+#include "engine/time.h"
 
 namespace platform {
 
+// What the transport hands back, from any thread, until the pump takes it.
 struct BackendClient::Inbox {
   struct Item {
-    std::uint64_t frame;  // replies: the frame of the send; messages: of arrival
-    bool isMessage;
+    std::uint64_t request;  // 0 for a message
+    std::uint64_t frame;    // messages: the frame of arrival
     std::string text;
-    ReplyHandler handler;
   };
   std::mutex mutex;
   std::vector<Item> items;
-  std::size_t outstanding = 0;
   std::atomic<std::uint64_t> frame{0};
 };
 
@@ -99,19 +100,24 @@ void BackendClient::SetTransport(std::shared_ptr<Transport> transport) {
   transport_->SetPlayer(userId_);
   transport_->SetMessageCallback([inbox = inbox_](std::string message) {
     std::lock_guard lock(inbox->mutex);
-    inbox->items.push_back({inbox->frame.load(), true, std::move(message), nullptr});
+    inbox->items.push_back({0, inbox->frame.load(), std::move(message)});
   });
 }
 
 void BackendClient::Reset() {
+  // The backend ends the session too, so the token is worth nothing after.
+  if (!authToken_.empty() && transport_) Send(BackendData{{"@class", "EndSessionRequest"}}, nullptr);
   authToken_.clear();
   userId_.clear();
   if (transport_) transport_->SetPlayer("");
 }
 
-std::size_t BackendClient::Outstanding() const {
-  std::lock_guard lock(inbox_->mutex);
-  return inbox_->outstanding;
+void BackendClient::SetRequestTimeout(double seconds) {
+  if (std::isfinite(seconds) && seconds > 0)
+    timeout_ = seconds;
+  else
+    engine::Log::Warning("BackendClient::SetRequestTimeout: " + std::to_string(seconds) + " is not a time; kept " +
+                         std::to_string(timeout_));
 }
 
 void BackendClient::SetMessageHandler(const std::string& className, MessageHandler handler) {
@@ -123,45 +129,57 @@ void BackendClient::SetMessageHandler(const std::string& className, MessageHandl
 
 void BackendClient::Send(BackendData request, ReplyHandler onReply) {
   if (!authToken_.empty() && request.is_object()) request["authToken"] = authToken_;
-  const std::uint64_t sentFrame = frame_;
-  {
+  const std::uint64_t number = nextRequest_++;
+  pending_.emplace(number, Pending{frame_, engine::Time::RealtimeSinceStartup() + timeout_, std::move(onReply)});
+  if (!transport_) {
+    // Answered like any reply: in a later frame, never inside the call.
     std::lock_guard lock(inbox_->mutex);
-    ++inbox_->outstanding;
-    if (!transport_) {
-      // Answered like any reply: in a later frame, never inside the call.
-      inbox_->items.push_back({sentFrame, false, std::string(), std::move(onReply)});
-      return;
-    }
+    inbox_->items.push_back({number, 0, std::string()});
+    return;
   }
   transport_->Send(request.dump(-1, ' ', false, BackendData::error_handler_t::replace),
-                   [inbox = inbox_, sentFrame, handler = std::move(onReply)](std::string reply) mutable {
+                   [inbox = inbox_, number](std::string reply) {
                      std::lock_guard lock(inbox->mutex);
-                     inbox->items.push_back({sentFrame, false, std::move(reply), std::move(handler)});
+                     inbox->items.push_back({number, 0, std::move(reply)});
                    });
 }
 
 void BackendClient::Pump() {
   ++frame_;
   inbox_->frame.store(frame_);
-  std::vector<Inbox::Item> due;
+  struct Due {
+    std::uint64_t request;
+    std::string text;
+  };
+  std::vector<Due> due;
   {
     std::lock_guard lock(inbox_->mutex);
     auto& items = inbox_->items;
     auto keep = items.begin();
     for (auto& item : items) {
-      if (item.frame < frame_) {
-        if (!item.isMessage) --inbox_->outstanding;
-        due.push_back(std::move(item));
-      } else {
-        *keep++ = std::move(item);
+      std::uint64_t since = item.frame;  // a reply is due from the frame after its send
+      if (item.request != 0) {
+        auto pending = pending_.find(item.request);
+        since = pending != pending_.end() ? pending->second.sentFrame : 0;
       }
+      if (since < frame_)
+        due.push_back({item.request, std::move(item.text)});
+      else
+        *keep++ = std::move(item);
     }
     items.erase(keep, items.end());
   }
   for (auto& item : due) {
-    if (!item.isMessage) {
+    if (item.request != 0) {
+      auto pending = pending_.find(item.request);
+      if (pending == pending_.end()) {
+        engine::Log::Warning("BackendClient::Pump: a reply came after its request had timed out; dropped");
+        continue;
+      }
+      const ReplyHandler handler = std::move(pending->second.handler);
+      pending_.erase(pending);
       if (item.text.empty()) {
-        Deliver(ErrorReply("UNAVAILABLE"), item.handler);
+        Deliver(ErrorReply("UNAVAILABLE"), handler);
         continue;
       }
       BackendData reply = BackendData::parse(item.text, nullptr, false);
@@ -169,7 +187,7 @@ void BackendClient::Pump() {
         engine::Log::Warning("BackendClient::Pump: a reply that is not a JSON object was dropped");
         reply = ErrorReply("MALFORMED_REPLY");
       }
-      Deliver(std::move(reply), item.handler);
+      Deliver(std::move(reply), handler);
       continue;
     }
     BackendMessage message(BackendData::parse(item.text, nullptr, false));
@@ -179,6 +197,25 @@ void BackendClient::Pump() {
       continue;
     }
     handler->second(message);
+  }
+  FailOverdue();
+}
+
+void BackendClient::FailOverdue() {
+  const double now = engine::Time::RealtimeSinceStartup();
+  std::vector<ReplyHandler> overdue;
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    if (it->second.sentFrame < frame_ && now >= it->second.deadline) {
+      overdue.push_back(std::move(it->second.handler));
+      it = pending_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& handler : overdue) {
+    engine::Log::Warning("BackendClient::Pump: a request got no reply within " + std::to_string(timeout_) +
+                         " s (timeout)");
+    Deliver(ErrorReply("timeout"), handler);
   }
 }
 

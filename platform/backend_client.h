@@ -4,6 +4,9 @@
 // through a Transport; every reply and message is queued and handed over only
 // by Pump, which the game calls once a frame on its main thread. A reply thus
 // always arrives in a later frame than its request, never inside the send.
+// Every request has a deadline: one not answered in time is answered by the
+// client itself with the error {"backend": "timeout"}, and a reply that comes
+// after that is dropped.
 //
 // The wire shape (JSON objects with "@class", "authToken", typed fields;
 // replies with "error" and "scriptData") is the backend's; see
@@ -114,13 +117,21 @@ class BackendClient {
   // Signed in: the session of the last authentication reply without errors.
   bool Authenticated() const { return !authToken_.empty(); }
   const std::string& UserId() const { return userId_; }
-  // Drops the session. Replies already on their way are still handed over.
+  // Ends the session, at the backend too. Replies already on their way are
+  // still handed over.
   void Reset();
 
-  // Hands over every reply and message that came in before this frame.
+  // How long a request waits for its reply, in seconds of the engine's
+  // real-time clock (engine::Time::RealtimeSinceStartup).
+  static constexpr double kDefaultRequestTimeout = 15.0;
+  void SetRequestTimeout(double seconds);
+  double RequestTimeout() const { return timeout_; }
+
+  // Hands over every reply and message that came in before this frame, then
+  // fails the requests whose deadline has passed.
   void Pump();
-  // Requests sent and not yet answered or handed over.
-  std::size_t Outstanding() const;
+  // Requests sent and not yet answered or handed over (main thread).
+  std::size_t Outstanding() const { return pending_.size(); }
 
   // One handler per message class ("MatchFoundMessage", ...); an empty handler removes it.
   void SetMessageHandler(const std::string& className, MessageHandler handler);
@@ -130,10 +141,19 @@ class BackendClient {
 
  private:
   struct Inbox;
+  struct Pending {
+    std::uint64_t sentFrame;
+    double deadline;
+    ReplyHandler handler;
+  };
   void Deliver(BackendData reply, const ReplyHandler& handler);
+  void FailOverdue();
 
   std::shared_ptr<Transport> transport_;
   std::shared_ptr<Inbox> inbox_;
+  std::map<std::uint64_t, Pending> pending_;  // by request number, main thread only
+  std::uint64_t nextRequest_ = 1;
+  double timeout_ = kDefaultRequestTimeout;
   std::string deviceId_;
   std::string authToken_;
   std::string userId_;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 #include "engine/log.h"
+#include "engine/time.h"
 
 namespace platform {
 namespace {
@@ -95,8 +98,14 @@ TEST_F(BackendClientTest, TheSessionOfASuccessfulSignInGoesWithLaterRequests) {
   client.Reset();
   EXPECT_FALSE(client.Authenticated());
   EXPECT_EQ(transport->player, "");
+  // Signing out ends the session at the backend as well.
+  const Json endSession = Json::parse(transport->sent[2]);
+  EXPECT_EQ(endSession["@class"], "EndSessionRequest");
+  EXPECT_EQ(endSession["authToken"], "t1");
   AccountDetailsRequest(client).Send(nullptr);
-  EXPECT_FALSE(Json::parse(transport->sent[2]).contains("authToken"));
+  EXPECT_FALSE(Json::parse(transport->sent[3]).contains("authToken"));
+  client.Reset();  // not signed in: nothing to end
+  EXPECT_EQ(transport->sent.size(), 4u);
 }
 
 TEST_F(BackendClientTest, ARefusedSignInOpensNoSession) {
@@ -169,6 +178,81 @@ TEST_F(BackendClientTest, EachSendKeepsItsOwnHandler) {
   transport->Reply("{}");
   client.Pump();
   EXPECT_EQ(got, (std::vector<int>{1, 2}));
+}
+
+// Deadlines run on the engine's real-time clock, which the test moves.
+class BackendClientDeadlines : public BackendClientTest {
+ protected:
+  void SetUp() override {
+    engine::Time::SetClock(clock);
+    client.SetTransport(transport);
+  }
+  void TearDown() override { engine::Time::SetClock(nullptr); }
+
+  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
+  std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
+};
+
+TEST_F(BackendClientDeadlines, ARequestNotAnsweredInTimeFailsWithATimeout) {
+  std::vector<std::string> got;
+  DeviceAuthenticationRequest(client).Send([&](const AuthenticationResponse& r) { got.push_back(r.JSONString()); });
+  clock->AdvanceSeconds(BackendClient::kDefaultRequestTimeout - 0.5);
+  client.Pump();
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(client.Outstanding(), 1u);
+  engine::LogCapture log;
+  clock->AdvanceSeconds(0.5);
+  client.Pump();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_NE(got[0].find("timeout"), std::string::npos) << got[0];
+  EXPECT_EQ(client.Outstanding(), 0u);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "timeout"));
+
+  // The reply that comes after all is dropped: the caller heard once.
+  transport->Reply(R"({"authToken":"late","userId":"u","displayName":"Pip"})");
+  client.Pump();
+  EXPECT_EQ(got.size(), 1u);
+  EXPECT_FALSE(client.Authenticated());
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "after its request had timed out"));
+}
+
+TEST_F(BackendClientDeadlines, EachRequestHasItsOwnDeadline) {
+  client.SetRequestTimeout(2);
+  std::vector<int> timedOut;
+  auto send = [&](int n) {
+    LogEventRequest(client).SetEventKey("K").Send([&timedOut, n](const LogEventResponse& r) {
+      if (r.HasErrors() && r.Errors()["backend"] == "timeout") timedOut.push_back(n);
+    });
+  };
+  send(1);
+  clock->AdvanceSeconds(1);
+  send(2);
+  transport->pending.erase(transport->pending.begin());  // lost on the way
+  clock->AdvanceSeconds(1);
+  client.Pump();
+  EXPECT_EQ(timedOut, (std::vector<int>{1}));
+  transport->Reply("{}");  // the second one is answered in time
+  client.Pump();
+  clock->AdvanceSeconds(5);
+  client.Pump();
+  EXPECT_EQ(timedOut, (std::vector<int>{1}));
+}
+
+TEST_F(BackendClientDeadlines, ATimeoutIsNeverHandedOverInsideTheSend) {
+  // Even a long frame hands a timeout over no sooner than the frame after the send.
+  bool called = false;
+  AccountDetailsRequest(client).Send([&](const AccountDetailsResponse&) { called = true; });
+  clock->AdvanceSeconds(1000);
+  EXPECT_FALSE(called);
+  client.Pump();
+  EXPECT_TRUE(called);
+}
+
+TEST_F(BackendClientDeadlines, AnUnusableTimeoutIsRefused) {
+  engine::LogCapture log;
+  for (double bad : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()}) client.SetRequestTimeout(bad);
+  EXPECT_EQ(client.RequestTimeout(), BackendClient::kDefaultRequestTimeout);
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 4u);
 }
 
 TEST(BackendResponses, ReadWhatIsThereAndDefaultTheRest) {

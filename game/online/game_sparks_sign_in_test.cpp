@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "engine/time.h"
 #include "framework/core/notifications.h"
 #include "game/online/game_sparks_manager.h"
 #include "game/online/online_test_support.h"
@@ -70,6 +71,21 @@ TEST_F(SignInTest, FailedDeviceSignInReportsOnTheBusAndToTheCaller) {
   EXPECT_TRUE(reply_->contains("error"));
   EXPECT_EQ(loggedIn_, 0);
   EXPECT_EQ(SentCount(), 1u);
+}
+
+TEST_F(SignInTest, ADeviceSignInNeverAnsweredFailsWithATimeout) {
+  // The boot offers its retry panel for an error whose text holds "timeout".
+  auto clock = std::make_shared<engine::ManualClock>();
+  engine::Time::SetClock(clock);
+  manager_->DeviceLoginPlayer(Keep());
+  clock->AdvanceSeconds(platform::BackendClient::Instance().RequestTimeout());
+  Frame();
+  engine::Time::SetClock(nullptr);
+  EXPECT_FALSE(manager_->IsPlayerAuthenticated());
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].dump().find("timeout"), std::string::npos) << errors_[0].dump();
+  ASSERT_TRUE(reply_);
+  EXPECT_TRUE(reply_->contains("error"));
 }
 
 TEST_F(SignInTest, DeviceSignInWhileSignedInIsSentAnyway) {
