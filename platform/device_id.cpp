@@ -4,9 +4,9 @@
 
 #include <fstream>
 #include <sstream>
-#include <system_error>
 
 #include "engine/log.h"
+#include "platform/durable_file.h"
 
 namespace platform {
 
@@ -27,24 +27,6 @@ std::string NewId() {
   char hex[kIdBytes * 2 + 1];
   sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
   return hex;
-}
-
-// Writes a temporary file and renames it over the old one, so a crash never
-// leaves half an id.
-bool WriteAtomically(const std::filesystem::path& path, const std::string& text) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  const auto temporary = std::filesystem::path(path.string() + ".tmp");
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text << '\n';
-    out.flush();
-    if (!out) return false;
-  }
-  std::filesystem::permissions(temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                               ec);
-  std::filesystem::rename(temporary, path, ec);
-  return !ec;
 }
 
 }  // namespace
@@ -69,7 +51,7 @@ std::string LoadOrCreateDeviceId(const std::filesystem::path& appDataFolder) {
   }
   std::string id = NewId();
   // Not kept: this run still signs in, the next one gets another account.
-  if (!WriteAtomically(path, id)) engine::Log::Error("Device id: cannot write " + path.string());
+  if (!WriteFileDurably(path, id + "\n")) engine::Log::Error("Device id: cannot write " + path.string());
   return id;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/device_id.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <random>
@@ -46,6 +47,29 @@ TEST_F(DeviceIdTest, ADamagedFileIsReplacedWithALogLine) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "damaged"));
     EXPECT_EQ(LoadOrCreateDeviceId(folder), id);
   }
+}
+
+TEST_F(DeviceIdTest, WrittenOwnerOnlyThroughNoLinkAndWithNoTemporaryLeftBehind) {
+  // A link planted where a fixed temporary name would be must not be followed.
+  std::filesystem::create_directories(folder);
+  const auto victim = folder.parent_path() / "victim";
+  std::ofstream(victim) << "keep me";
+  std::filesystem::create_symlink(victim, folder / "device_id.tmp");
+  const std::string id = LoadOrCreateDeviceId(folder);
+  ASSERT_EQ(id.size(), 32u);
+  std::ifstream in(victim);
+  std::string kept;
+  std::getline(in, kept);
+  EXPECT_EQ(kept, "keep me");
+
+  struct stat st {};
+  ASSERT_EQ(::lstat(DeviceIdPath(folder).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    EXPECT_TRUE(entry.path().filename() == "device_id" || entry.path().filename() == "device_id.tmp")
+        << entry.path();
+  EXPECT_EQ(LoadOrCreateDeviceId(folder), id);
 }
 
 }  // namespace
