@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <exception>
+#include <initializer_list>
 #include <utility>
 
 #include "server/event_scripts.h"
@@ -47,6 +48,13 @@ bool RequiredText(const json& request, const char* key, std::string& out, std::s
     return false;
   }
   out = std::move(*value);
+  return true;
+}
+
+// Whether every check passed; each has run, so every error is reported at once.
+bool AllPassed(std::initializer_list<bool> checks) {
+  for (bool ok : checks)
+    if (!ok) return false;
   return true;
 }
 
@@ -278,9 +286,9 @@ json BackendService::Authentication(const Call& call) {
 json BackendService::Registration(const Call& call) {
   json errors = json::object();
   std::string displayName, userName, password;
-  if (!RequiredText(call.request, "displayName", displayName, 1, lim::kMaxDisplayNameBytes, errors) |
-      !RequiredText(call.request, "userName", userName, 1, lim::kMaxUserNameBytes, errors) |
-      !RequiredText(call.request, "password", password, 1, lim::kMaxPasswordBytes, errors))
+  if (!AllPassed({RequiredText(call.request, "displayName", displayName, 1, lim::kMaxDisplayNameBytes, errors),
+                  RequiredText(call.request, "userName", userName, 1, lim::kMaxUserNameBytes, errors),
+                  RequiredText(call.request, "password", password, 1, lim::kMaxPasswordBytes, errors)}))
     return json{{"error", errors}};
   bool taken = false;
   writer_->Run([&](AccountStore& store) {
@@ -346,10 +354,10 @@ json BackendService::EndSession(const Call& call) {
 json BackendService::ChangeUserDetails(const Call& call) {
   json errors = json::object();
   std::optional<std::string> displayName, userName, newPassword, oldPassword;
-  if (!TextField(call.request, "displayName", displayName, 1, lim::kMaxDisplayNameBytes, errors) |
-      !TextField(call.request, "userName", userName, 1, lim::kMaxUserNameBytes, errors) |
-      !TextField(call.request, "newPassword", newPassword, 1, lim::kMaxPasswordBytes, errors) |
-      !TextField(call.request, "oldPassword", oldPassword, 0, lim::kMaxPasswordBytes, errors))
+  if (!AllPassed({TextField(call.request, "displayName", displayName, 1, lim::kMaxDisplayNameBytes, errors),
+                  TextField(call.request, "userName", userName, 1, lim::kMaxUserNameBytes, errors),
+                  TextField(call.request, "newPassword", newPassword, 1, lim::kMaxPasswordBytes, errors),
+                  TextField(call.request, "oldPassword", oldPassword, 0, lim::kMaxPasswordBytes, errors)}))
     return json{{"error", errors}};
 
   std::optional<std::string> currentHash;

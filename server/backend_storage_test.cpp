@@ -95,7 +95,7 @@ TEST_F(Storage, AStoreMadeUnderAnotherDeviceKeyIsRefused) {
 
 TEST_F(Storage, ADeviceKeyOfTheWrongSizeIsRefused) {
   service_.reset();
-  for (const std::string key : {std::string(), std::string(31, 'k'), std::string(33, 'k')}) {
+  for (const std::string& key : {std::string(), std::string(31, 'k'), std::string(33, 'k')}) {
     BackendOptions options = Options();
     options.deviceKey = key;
     LogCapture log;
