@@ -33,6 +33,8 @@ namespace engine {
 class GameObject;
 class Transform;
 class PhaseList;
+class Collider;
+struct Collision;
 
 class Component : public Object {
  public:
@@ -99,6 +101,14 @@ class Component : public Object {
   virtual void OnApplicationQuit() {}
   // After a camera on the same object has rendered.
   virtual void OnPostRender() {}
+  // After a physics step, for a collider of this object (or of its body)
+  // and a trigger it touches: the first step, every later step, the first
+  // step apart. other is the collider on the other side.
+  virtual void OnTriggerEnter(Collider* /*other*/) {}
+  virtual void OnTriggerStay(Collider* /*other*/) {}
+  virtual void OnTriggerExit(Collider* /*other*/) {}
+  // After a physics step in which two solid colliders started touching.
+  virtual void OnCollisionEnter(const Collision& /*collision*/) {}
 
  private:
   friend class GameObject;
@@ -106,6 +116,7 @@ class Component : public Object {
   friend class Lifecycle;
   friend class PhaseList;
   friend struct Hooks;
+  friend class PhysicsScene;
 
   // One slot per phase list the component is in (see PhaseList): the three
   // frame hooks, and every component for pause and quit.

@@ -4,6 +4,7 @@
 
 #include "engine/lifecycle.h"
 #include "engine/log.h"
+#include "engine/physics_scene.h"
 #include "engine/world.h"
 
 namespace engine {
@@ -16,6 +17,7 @@ Vector3 Transform::position() const {
 
 void Transform::SetPosition(Vector3 world) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  Moved();
 }
 
 Quaternion Transform::rotation() const {
@@ -24,7 +26,10 @@ Quaternion Transform::rotation() const {
 
 void Transform::SetRotation(Quaternion world) {
   localRotation_ = parent_ ? parent_->rotation().Inverse() * world : world;
+  Moved();
 }
+
+void Transform::Moved() { PhysicsScene::Get().TransformMoved(this); }
 
 Vector3 Transform::lossyScale() const {
   return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
@@ -78,6 +83,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
       branch.insert(branch.end(), t->children_.begin(), t->children_.end());
     }
   }
+  PhysicsScene::Get().HierarchyChanged(this);
   Lifecycle::UpdateActive(*gameObject());
 }
 
@@ -142,6 +148,12 @@ GameObject::GameObject(std::string name) : Object(std::move(name)) {
 }
 
 GameObject::~GameObject() = default;
+
+void GameObject::SetLayer(int layer) {
+  if (layer == layer_) return;
+  layer_ = layer;
+  PhysicsScene::Get().LayerChanged(this);
+}
 
 GameObject* GameObject::Create(std::string name) { return World::Get().NewObject(std::move(name)); }
 

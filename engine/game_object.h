@@ -3,6 +3,7 @@
 // hierarchy, and an ordered list of components.
 
 #include <any>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,11 +21,11 @@ class Scene;
 class Transform final : public Component {
  public:
   Vector3 localPosition() const { return localPosition_; }
-  void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+  void SetLocalPosition(Vector3 p) { localPosition_ = p; Moved(); }
   Quaternion localRotation() const { return localRotation_; }
-  void SetLocalRotation(Quaternion q) { localRotation_ = q; }
+  void SetLocalRotation(Quaternion q) { localRotation_ = q; Moved(); }
   Vector3 localScale() const { return localScale_; }
-  void SetLocalScale(Vector3 s) { localScale_ = s; }
+  void SetLocalScale(Vector3 s) { localScale_ = s; Moved(); }
 
   Vector3 position() const;
   void SetPosition(Vector3 world);
@@ -55,11 +56,16 @@ class Transform final : public Component {
  private:
   friend class GameObject;
   friend class World;
+  friend class PhysicsScene;
+  // Tells the physics index that this branch moved.
+  void Moved();
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_{1, 1, 1};
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  std::uint64_t physicsMark_ = 0;             // the index's epoch when this branch was marked moved
+  std::uint32_t firstProxy_ = ~std::uint32_t{0};  // this object's colliders in the index
 };
 
 enum class SendMessageOptions { RequireReceiver, DontRequireReceiver };
@@ -84,7 +90,7 @@ class GameObject final : public Object {
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
-  void SetLayer(int layer) { layer_ = layer; }
+  void SetLayer(int layer);
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }

@@ -41,6 +41,10 @@ struct Hooks {
   static constexpr Hook<bool> OnApplicationPause{&Component::OnApplicationPause, "OnApplicationPause"};
   static constexpr Hook<> OnApplicationQuit{&Component::OnApplicationQuit, "OnApplicationQuit"};
   static constexpr Hook<> OnPostRender{&Component::OnPostRender, "OnPostRender"};
+  static constexpr Hook<Collider*> OnTriggerEnter{&Component::OnTriggerEnter, "OnTriggerEnter"};
+  static constexpr Hook<Collider*> OnTriggerStay{&Component::OnTriggerStay, "OnTriggerStay"};
+  static constexpr Hook<Collider*> OnTriggerExit{&Component::OnTriggerExit, "OnTriggerExit"};
+  static constexpr Hook<const Collision&> OnCollisionEnter{&Component::OnCollisionEnter, "OnCollisionEnter"};
 };
 
 // Logs a failure of code run for a component: "Exception in <what> of

@@ -3,120 +3,213 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/world.h"
+#include "engine/log.h"
+#include "engine/physics_scene.h"
 
 namespace engine {
 
-GameObject* RaycastHit::gameObject() const { return collider ? collider->gameObject() : nullptr; }
+namespace {
 
-std::optional<RaycastHit> SphereCollider::Raycast(const Ray& ray, float maxDistance) const {
-  Vector3 s = transform()->lossyScale();
-  float r = radius * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-  Vector3 c = transform()->TransformPoint(center);
-  Vector3 oc = ray.origin - c;
-  float b = Vector3::Dot(oc, ray.direction);
-  float cc = Vector3::Dot(oc, oc) - r * r;
-  float disc = b * b - cc;
-  if (disc < 0) return std::nullopt;
-  if (cc <= 0) return std::nullopt;  // the ray starts inside
-  float t = -b - std::sqrt(disc);
-  if (t < 0 || t > maxDistance) return std::nullopt;
-  RaycastHit hit;
-  hit.distance = t;
-  hit.point = ray.GetPoint(t);
-  hit.normal = (hit.point - c).Normalized();
-  hit.collider = const_cast<SphereCollider*>(this);
-  return hit;
+bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+float MaxAbs(Vector3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
+
+// A value a setter refuses is logged, and the field keeps its value.
+bool Refused(bool bad, const char* what) {
+  if (bad) Log::Error(std::string(what) + "; it stays as it was");
+  return bad;
 }
 
-std::optional<RaycastHit> BoxCollider::Raycast(const Ray& ray, float maxDistance) const {
-  // Slab test in local space; the map is affine, so the ray parameter is
-  // the same in both spaces.
-  const Transform* t = transform();
-  Vector3 o = t->InverseTransformPoint(ray.origin);
-  Vector3 d = t->InverseTransformPoint(ray.origin + ray.direction) - o;
-  Vector3 lo = center - size * 0.5f, hi = center + size * 0.5f;
-  float tmin = -1e30f, tmax = 1e30f;
-  int axis = -1;
-  float sign = 1;
-  const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z};
-  const float los[3] = {lo.x, lo.y, lo.z}, his[3] = {hi.x, hi.y, hi.z};
-  for (int i = 0; i < 3; ++i) {
-    if (std::fabs(ds[i]) < 1e-12f) {
-      if (os[i] < los[i] || os[i] > his[i]) return std::nullopt;
-      continue;
-    }
-    float t1 = (los[i] - os[i]) / ds[i], t2 = (his[i] - os[i]) / ds[i];
-    float s = -1;
-    if (t1 > t2) {
-      std::swap(t1, t2);
-      s = 1;
-    }
-    if (t1 > tmin) {
-      tmin = t1;
-      axis = i;
-      sign = s;
-    }
-    tmax = std::min(tmax, t2);
-    if (tmin > tmax) return std::nullopt;
+bool Finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+const std::string& NoTag() {
+  static const std::string none;
+  return none;
+}
+
+}  // namespace
+
+GameObject* RaycastHit::gameObject() const { return collider ? collider->gameObject() : nullptr; }
+Transform* RaycastHit::transform() const { return collider ? collider->transform() : nullptr; }
+GameObject* Collision::gameObject() const { return collider ? collider->gameObject() : nullptr; }
+
+// ---- colliders ----
+
+ColliderBase::ColliderBase() : order_(PhysicsScene::NextOrder()) {}
+ColliderBase::ColliderBase(const ColliderBase& other) : Component(other), order_(PhysicsScene::NextOrder()) {}
+ColliderBase::~ColliderBase() { PhysicsScene::Get().Remove(this); }
+
+void ColliderBase::OnEnable() { PhysicsScene::Get().Add(this); }
+void ColliderBase::OnDisable() { PhysicsScene::Get().Remove(this); }
+void ColliderBase::ShapeChanged() {
+  if (proxy_ != kNoProxy) PhysicsScene::Get().MarkDirty(proxy_);
+}
+
+WorldShape ColliderBase::Shape() const {
+  WorldShape s;
+  if (!transform()) {
+    s.valid = false;
+    return s;
   }
-  // tmin < 0: the ray starts inside (or the box is behind it).
-  float hitT = tmin;
-  if (hitT < 0 || hitT > maxDistance) return std::nullopt;
-  RaycastHit hit;
-  hit.distance = hitT;
-  hit.point = ray.GetPoint(hitT);
-  Vector3 n;
-  if (axis == 0) n = {sign, 0, 0};
-  if (axis == 1) n = {0, sign, 0};
-  if (axis == 2) n = {0, 0, sign};
-  // A mirrored axis turns its faces inside out.
-  const Vector3 ls = t->lossyScale();
-  auto sgn = [](float v) { return v < 0 ? -1.0f : 1.0f; };
-  n = Vector3::Scale(n, {sgn(ls.x), sgn(ls.y), sgn(ls.z)});
-  hit.normal = (t->rotation() * n).Normalized();
-  hit.collider = const_cast<BoxCollider*>(this);
-  return hit;
+  BuildShape(s);
+  Validate(s);
+  return s;
+}
+
+const std::string& Collider::tag() const { return gameObject() ? gameObject()->tag() : NoTag(); }
+bool Collider::CompareTag(std::string_view tag) const {
+  return gameObject() && gameObject()->CompareTag(tag);
+}
+
+Rigidbody* Collider::attachedRigidbody() const { return PhysicsScene::Get().BodyOf(this); }
+
+Bounds Collider::bounds() const {
+  const Aabb b = BoundsOf(Shape());
+  return {(b.min + b.max) * 0.5f, (b.max - b.min) * 0.5f};
+}
+
+Vector3 Collider::ClosestPoint(Vector3 position) const {
+  const WorldShape s = Shape();
+  return s.valid ? engine::ClosestPoint(s, position) : position;
+}
+
+std::optional<RaycastHit> Collider::Raycast(const Ray& ray, float maxDistance) const {
+  const float length = ray.direction.Magnitude();
+  if (!(length > 0) || !std::isfinite(length) || !Finite(ray.origin) || std::isnan(maxDistance))
+    return std::nullopt;
+  const Vector3 d = ray.direction / length;
+  auto h = RayShape(Shape(), ray.origin, d, maxDistance);
+  if (!h) return std::nullopt;
+  return RaycastHit{ray.origin + d * h->distance, h->normal, h->distance, const_cast<Collider*>(this)};
+}
+
+void SphereCollider::SetCenter(Vector3 center) {
+  if (Refused(!Finite(center), "SphereCollider: the centre must be finite")) return;
+  center_ = center;
+  ShapeChanged();
+}
+
+void SphereCollider::SetRadius(float radius) {
+  if (Refused(!std::isfinite(radius) || radius < 0, "SphereCollider: the radius must be a finite number of at least 0"))
+    return;
+  radius_ = radius;
+  ShapeChanged();
+}
+
+void SphereCollider::BuildShape(WorldShape& s) const {
+  const Transform* t = transform();
+  s.kind = ShapeKind::Sphere;
+  s.center = t->TransformPoint(center_);
+  s.radius = radius_ * MaxAbs(t->lossyScale());
+}
+
+void BoxCollider::SetCenter(Vector3 center) {
+  if (Refused(!Finite(center), "BoxCollider: the centre must be finite")) return;
+  center_ = center;
+  ShapeChanged();
+}
+
+void BoxCollider::SetSize(Vector3 size) {
+  if (Refused(!Finite(size) || size.x < 0 || size.y < 0 || size.z < 0,
+              "BoxCollider: the size must be finite and at least 0 on each axis"))
+    return;
+  size_ = size;
+  ShapeChanged();
+}
+
+void BoxCollider::BuildShape(WorldShape& s) const {
+  // The box turns with the object and is stretched along its own axes; a
+  // mirrored axis only mirrors the centre.
+  const Transform* t = transform();
+  const Quaternion r = t->rotation();
+  const Vector3 scale = t->lossyScale();
+  s.kind = ShapeKind::Box;
+  s.center = t->TransformPoint(center_);
+  s.axis[0] = (r * Vector3::Right()).Normalized();
+  s.axis[1] = (r * Vector3::Up()).Normalized();
+  s.axis[2] = (r * Vector3::Forward()).Normalized();
+  s.half = {std::fabs(size_.x * scale.x) * 0.5f, std::fabs(size_.y * scale.y) * 0.5f,
+            std::fabs(size_.z * scale.z) * 0.5f};
+}
+
+// ---- Rigidbody ----
+
+Rigidbody::~Rigidbody() { PhysicsScene::Get().BodyGone(this); }
+
+void Rigidbody::SetMass(float mass) {
+  if (Refused(!std::isfinite(mass) || mass <= 0, "Rigidbody: the mass must be a finite number above 0")) return;
+  mass_ = mass;
+}
+
+void Rigidbody::OnEnable() { PhysicsScene::Get().HierarchyChanged(transform()); }
+void Rigidbody::OnDisable() { PhysicsScene::Get().BodyGone(this); }
+
+// ---- Physics ----
+
+std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, int layerMask) {
+  return PhysicsScene::Get().Raycast(ray, maxDistance, layerMask);
 }
 
 std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, int layerMask) {
   std::vector<RaycastHit> hits;
-  for (Collider* c : World::Get().FindObjectsOfType<Collider>()) {
-    if (!LayerMask::Contains(layerMask, c->gameObject()->layer())) continue;
-    if (auto h = c->Raycast(ray, maxDistance)) hits.push_back(*h);
-  }
-  std::sort(hits.begin(), hits.end(),
-            [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  PhysicsScene::Get().RaycastAll(ray, maxDistance, layerMask, hits);
   return hits;
 }
 
-std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, int layerMask) {
-  auto hits = RaycastAll(ray, maxDistance, layerMask);
-  if (hits.empty()) return std::nullopt;
-  return hits.front();
+int Physics::OverlapSphereNonAlloc(Vector3 position, float radius, std::span<Collider*> results,
+                                   int layerMask) {
+  return PhysicsScene::Get().OverlapSphere(position, radius, results, layerMask);
 }
 
-bool CircleCollider2D::OverlapPoint(Vector2 point) const {
-  Vector3 p = transform()->position();
-  Vector3 s = transform()->lossyScale();
-  float r = radius * std::max(std::fabs(s.x), std::fabs(s.y));
-  Vector2 c{p.x + offset.x * s.x, p.y + offset.y * s.y};
-  return (point - c).SqrMagnitude() <= r * r;
+// ---- 2D ----
+
+void Collider2D::SetOffset(Vector2 offset) {
+  if (Refused(!Finite(offset), "Collider2D: the offset must be finite")) return;
+  offset_ = offset;
+  ShapeChanged();
 }
 
-bool BoxCollider2D::OverlapPoint(Vector2 point) const {
-  Vector3 p = transform()->position();
-  Vector3 s = transform()->lossyScale();
-  Vector2 c{p.x + offset.x * s.x, p.y + offset.y * s.y};
-  float hx = std::fabs(size.x * s.x) * 0.5f, hy = std::fabs(size.y * s.y) * 0.5f;
-  return std::fabs(point.x - c.x) <= hx && std::fabs(point.y - c.y) <= hy;
+void Collider2D::BuildShape(WorldShape& s) const {
+  // The offset scales with the object.
+  const Vector3 p = transform()->position();
+  const Vector3 scale = transform()->lossyScale();
+  s.center = {p.x + offset_.x * scale.x, p.y + offset_.y * scale.y, 0};
+  BuildOutline(s);
+}
+
+bool Collider2D::OverlapPoint(Vector2 point) const { return ContainsPoint2D(Shape(), point); }
+
+void CircleCollider2D::SetRadius(float radius) {
+  if (Refused(!std::isfinite(radius) || radius < 0,
+              "CircleCollider2D: the radius must be a finite number of at least 0"))
+    return;
+  radius_ = radius;
+  ShapeChanged();
+}
+
+void CircleCollider2D::BuildOutline(WorldShape& s) const {
+  const Vector3 scale = transform()->lossyScale();
+  s.kind = ShapeKind::Circle2D;
+  s.radius = radius_ * std::max(std::fabs(scale.x), std::fabs(scale.y));
+}
+
+void BoxCollider2D::SetSize(Vector2 size) {
+  if (Refused(!Finite(size) || size.x < 0 || size.y < 0,
+              "BoxCollider2D: the size must be finite and at least 0 on each axis"))
+    return;
+  size_ = size;
+  ShapeChanged();
+}
+
+void BoxCollider2D::BuildOutline(WorldShape& s) const {
+  const Vector3 scale = transform()->lossyScale();
+  s.kind = ShapeKind::Box2D;
+  s.half = {std::fabs(size_.x * scale.x) * 0.5f, std::fabs(size_.y * scale.y) * 0.5f, 0};
 }
 
 std::vector<Collider2D*> Physics2D::OverlapPointAll(Vector2 point, int layerMask) {
   std::vector<Collider2D*> out;
-  for (Collider2D* c : World::Get().FindObjectsOfType<Collider2D>())
-    if (LayerMask::Contains(layerMask, c->gameObject()->layer()) && c->OverlapPoint(point))
-      out.push_back(c);
+  PhysicsScene::Get().OverlapPoint2D(point, layerMask, out);
   return out;
 }
 

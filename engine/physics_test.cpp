@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/application.h"
 #include "engine/camera.h"
+#include "engine/log.h"
 #include "engine/world.h"
 
 namespace engine {
@@ -26,7 +29,7 @@ SphereCollider* Sphere(const std::string& name, Vector3 position, float radius, 
   go->SetLayer(layer);
   go->transform()->SetPosition(position);
   auto* s = go->AddComponent<SphereCollider>();
-  s->radius = radius;
+  s->SetRadius(radius);
   return s;
 }
 
@@ -54,9 +57,9 @@ TEST(PhysicsRaycast, SphereHitGivesDistancePointNormalAndObject) {
 
 TEST(PhysicsRaycast, SphereCentreOffsetMovesWithTheObject) {
   SphereCollider* s = Sphere("ball", {0, 0, 0}, 0.5f);
-  s->center = {1, 0, 0};
+  s->SetCenter({1, 0, 0});
   s->transform()->SetRotation(Quaternion::AngleAxis(90, Vector3::Up()));
-  Vector3 c = s->transform()->TransformPoint(s->center);
+  Vector3 c = s->transform()->TransformPoint(s->center());
   auto hit = Physics::Raycast({{c.x, c.y, -5}, {0, 0, 1}});
   ASSERT_TRUE(hit);
   EXPECT_NEAR(hit->distance, 5 + c.z - 0.5f, kEps);
@@ -180,12 +183,266 @@ TEST(PhysicsRaycast, RaycastAllIsNearestFirstAndSkipsDisabledColliders) {
   SphereCollider* asleep = Sphere("asleep", {0, 0, 4}, 0.5f);
   asleep->gameObject()->SetActive(false);
   SphereCollider* trigger = Sphere("trigger", {0, 0, 8}, 0.5f);
-  trigger->isTrigger = true;
+  trigger->SetIsTrigger(true);
   auto hits = Physics::RaycastAll({{0, 0, -10}, {0, 0, 1}});
   std::vector<Collider*> order;
   for (const auto& h : hits) order.push_back(h.collider);
   EXPECT_EQ(order, (std::vector<Collider*>{nearest, mid, farthest, trigger}));
   for (std::size_t i = 1; i < hits.size(); ++i) EXPECT_LE(hits[i - 1].distance, hits[i].distance);
+}
+
+// ---- the index follows the scene ----
+
+const Ray kDownAtOrigin{{0, 5, 0}, {0, -1, 0}};
+Ray DownAt(float x, float z = 0) { return {{x, 5, z}, {0, -1, 0}}; }
+
+TEST(PhysicsIndex, FollowsMovesOfTheObjectAndOfItsParents) {
+  GameObject* root = GameObject::Create("root");
+  SphereCollider* s = Sphere("ball", {0, 0, 0}, 0.5f);
+  s->transform()->SetParent(root->transform());
+  EXPECT_TRUE(Physics::Raycast(kDownAtOrigin));
+  root->transform()->SetPosition({10, 0, 0});  // the parent carries the child
+  EXPECT_FALSE(Physics::Raycast(kDownAtOrigin));
+  EXPECT_EQ(Physics::Raycast(DownAt(10))->collider, s);
+  root->transform()->SetLocalScale({4, 4, 4});  // radius 2 now
+  EXPECT_NEAR(Physics::Raycast(DownAt(10))->distance, 3, kEps);
+  s->transform()->SetLocalPosition({1, 0, 0});  // 4 units along x at that scale
+  EXPECT_EQ(Physics::Raycast(DownAt(14))->collider, s);
+  // Re-parented keeping its world pose; then only the new parent moves it.
+  GameObject* other = GameObject::Create("other");
+  other->transform()->SetPosition({-50, 0, 0});
+  s->transform()->SetParent(other->transform(), true);
+  other->transform()->SetPosition({-60, 0, 0});
+  EXPECT_EQ(Physics::Raycast(DownAt(4))->collider, s);
+  root->transform()->SetPosition({0, 0, 0});
+  EXPECT_FALSE(Physics::Raycast(DownAt(14)));
+  EXPECT_EQ(Physics::Raycast(DownAt(4))->collider, s);
+}
+
+TEST(PhysicsIndex, AColliderAddedUnderAMovedParentFollowsLaterMoves) {
+  GameObject* root = GameObject::Create("root");
+  GameObject* child = GameObject::Create("child");
+  child->transform()->SetParent(root->transform());
+  root->transform()->SetPosition({1, 0, 0});  // marks the branch before it has a collider
+  auto* s = child->AddComponent<SphereCollider>();
+  child->transform()->SetLocalPosition({5, 0, 0});
+  root->transform()->SetPosition({2, 0, 0});
+  EXPECT_EQ(Physics::Raycast(DownAt(7))->collider, s);
+  child->transform()->SetLocalPosition({6, 0, 0});
+  EXPECT_EQ(Physics::Raycast(DownAt(8))->collider, s);
+  EXPECT_FALSE(Physics::Raycast(DownAt(7)));
+}
+
+TEST(PhysicsIndex, ShapeLayerAndSwitchChangesReachTheIndex) {
+  SphereCollider* s = Sphere("ball", {0, 0, 0}, 0.5f);
+  const Ray grazing{{-5, 0.9f, 0}, {1, 0, 0}};
+  EXPECT_FALSE(Physics::Raycast(grazing));
+  s->SetRadius(1);
+  EXPECT_TRUE(Physics::Raycast(grazing));
+  s->SetCenter({0, 5, 0});
+  EXPECT_FALSE(Physics::Raycast(grazing));
+  s->SetCenter({0, 0, 0});
+  s->gameObject()->SetLayer(9);
+  EXPECT_FALSE(Physics::Raycast(grazing, 100, 1 << 0));
+  EXPECT_TRUE(Physics::Raycast(grazing, 100, 1 << 9));
+  s->SetEnabled(false);
+  EXPECT_FALSE(Physics::Raycast(grazing, 100, LayerMask::kEverything));
+  s->SetEnabled(true);
+  EXPECT_TRUE(Physics::Raycast(grazing, 100, LayerMask::kEverything));
+  GameObject* parent = GameObject::Create("parent");
+  s->transform()->SetParent(parent->transform());
+  parent->SetActive(false);
+  EXPECT_FALSE(Physics::Raycast(grazing, 100, LayerMask::kEverything));
+  parent->SetActive(true);
+  EXPECT_TRUE(Physics::Raycast(grazing, 100, LayerMask::kEverything));
+
+  BoxCollider* b = Box("box", {20, 0, 0}, Quaternion::Identity(), {1, 1, 1});
+  EXPECT_FALSE(Physics::Raycast(DownAt(20.8f)));
+  b->SetSize({2, 1, 1});
+  EXPECT_TRUE(Physics::Raycast(DownAt(20.8f)));
+
+  Destroy(s->gameObject());  // at the end of the frame: found until then
+  EXPECT_TRUE(Physics::Raycast(grazing, 100, LayerMask::kEverything));
+  World::Get().Step(0.02f);
+  EXPECT_FALSE(Physics::Raycast(grazing, 100, LayerMask::kEverything));
+  DestroyImmediate(b);
+  EXPECT_FALSE(Physics::Raycast(DownAt(20.8f)));
+}
+
+TEST(PhysicsIndex, CopiesOfATemplateAreIndexedOnTheirOwn) {
+  SphereCollider* s = Sphere("template", {0, 0, 0}, 1);
+  GameObject* copy = GameObject::Instantiate(*s->gameObject(), {10, 0, 0}, Quaternion::Identity());
+  auto* cs = copy->GetComponent<SphereCollider>();
+  ASSERT_NE(cs, s);
+  EXPECT_EQ(cs->radius(), 1);
+  EXPECT_EQ(Physics::Raycast(DownAt(10))->collider, cs);
+  EXPECT_EQ(Physics::Raycast(kDownAtOrigin)->collider, s);
+  DestroyImmediate(copy);
+  EXPECT_FALSE(Physics::Raycast(DownAt(10)));
+  EXPECT_EQ(Physics::Raycast(kDownAtOrigin)->collider, s);
+}
+
+TEST(PhysicsIndex, AFieldOfTenThousandMarkersAnswersPerCell) {
+  constexpr int kSide = 100;
+  const int marker = 10;
+  std::vector<BoxCollider*> cells;
+  for (int x = 0; x < kSide; ++x) {
+    for (int z = 0; z < kSide; ++z) {
+      BoxCollider* b = Box("cell", {float(x), 0, float(z)}, Quaternion::Identity(), {1, 1, 1});
+      b->SetSize({0.9f, 0.1f, 0.9f});
+      b->gameObject()->SetLayer(marker);
+      cells.push_back(b);
+    }
+  }
+  SphereCollider* dog = Sphere("dog", {37.2f, 0.5f, 61.7f}, 0.3f);  // on the default layer
+  const int mask = 1 << marker;
+  const std::pair<float, float> probes[] = {{0, 0}, {12.3f, 45.6f}, {99.4f, 0.6f}, {37.2f, 61.7f}};
+  for (auto [x, z] : probes) {
+    auto hit = Physics::Raycast({{x, 2, z}, {0, -1, 0}}, 5, mask);
+    ASSERT_TRUE(hit) << x << "," << z;
+    EXPECT_EQ(hit->collider, cells[std::size_t(std::lround(x)) * kSide + std::size_t(std::lround(z))]);
+    EXPECT_NEAR(hit->distance, 1.95f, kEps);
+  }
+  EXPECT_EQ(Physics::Raycast({{37.2f, 2, 61.7f}, {0, -1, 0}}, 5)->collider, dog);  // nearer, any layer
+  EXPECT_FALSE(Physics::Raycast({{37.5f, 2, 61.5f}, {0, -1, 0}}, 5, mask));       // between cells
+  auto row = Physics::RaycastAll({{-5, 0, 37}, {1, 0, 0}}, Physics::kInfinity, mask);
+  ASSERT_EQ(row.size(), std::size_t{kSide});
+  for (int x = 0; x < kSide; ++x) EXPECT_EQ(row[std::size_t(x)].collider, cells[std::size_t(x) * kSide + 37]);
+  Collider* found[16];
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({50, 0, 50}, 0.5f, found, mask), 1);
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({50, 0, 50}, 1.0f, found, mask), 9);
+}
+
+// ---- overlaps, closest points, bodies ----
+
+TEST(PhysicsOverlap, FillsTheCallersBufferInCreationOrder) {
+  std::vector<SphereCollider*> balls;
+  // Made far to near, so creation order is not distance order.
+  for (int i = 0; i < 5; ++i) balls.push_back(Sphere("b", {float(4 - i) * 0.3f, 0, 0}, 0.2f));
+  SphereCollider* elsewhere = Sphere("elsewhere", {100, 0, 0}, 0.2f);
+  Collider* three[3] = {elsewhere, elsewhere, elsewhere};
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 5, three), 3);
+  EXPECT_EQ((std::vector<Collider*>(three, three + 3)), (std::vector<Collider*>{balls[0], balls[1], balls[2]}));
+  Collider* eight[8];
+  std::fill(eight, eight + 8, elsewhere);
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 5, eight), 5);
+  EXPECT_EQ(eight[4], balls[4]);
+  EXPECT_EQ(eight[5], elsewhere);  // past the count: untouched
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 5, std::span<Collider*>{}), 0);
+  // Touching counts: ball 4 (at 0, radius 0.2) and a query reaching 0.2 from it.
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({-0.5f, 0, 0}, 0.3f, three), 1);
+  EXPECT_EQ(three[0], balls[4]);
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({-0.51f, 0, 0}, 0.3f, three), 0);
+}
+
+TEST(PhysicsOverlap, MasksTriggersAndTurnedBoxes) {
+  SphereCollider* trigger = Sphere("trigger", {0, 0, 0}, 1, 3);
+  trigger->SetIsTrigger(true);
+  // Turned an eighth: its corner reaches x = 1.414 on the far side.
+  BoxCollider* box = Box("box", {5, 0, 0}, Quaternion::AngleAxis(45, Vector3::Up()), {2, 2, 2});
+  Collider* slot[4];
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 0.5f, slot), 1);
+  EXPECT_EQ(slot[0], trigger);  // triggers are found
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 0.5f, slot, 1 << 0), 0);
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({5 - 1.414f - 0.25f, 0, 0}, 0.3f, slot, 1 << 0), 1);
+  EXPECT_EQ(slot[0], box);
+  // Inside the box's world bounds but off its turned faces.
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({5 - 1.2f, 0, 1.2f}, 0.3f, slot, 1 << 0), 0);
+}
+
+TEST(PhysicsColliders, ClosestPointOnSpheresAndBoxes) {
+  SphereCollider* s = Sphere("ball", {0, 0, 0}, 0.5f);
+  s->transform()->SetLocalScale({2, 2, 2});
+  ExpectNear(s->ClosestPoint({5, 0, 0}), {1, 0, 0});
+  ExpectNear(s->ClosestPoint({0.3f, 0.2f, 0}), {0.3f, 0.2f, 0});  // inside: itself
+  BoxCollider* b = Box("box", {10, 0, 0}, Quaternion::AngleAxis(90, Vector3::Up()), {2, 1, 1});
+  // Spans z in [-1, 1] and x in [9.5, 10.5].
+  ExpectNear(b->ClosestPoint({10, 0, 5}), {10, 0, 1});
+  ExpectNear(b->ClosestPoint({13, 3, 0}), {10.5f, 0.5f, 0});
+  ExpectNear(b->ClosestPoint({10.1f, 0, 0.2f}), {10.1f, 0, 0.2f});
+  const Bounds bounds = b->bounds();
+  ExpectNear(bounds.min(), {9.5f, -0.5f, -1});
+  ExpectNear(bounds.max(), {10.5f, 0.5f, 1});
+}
+
+TEST(PhysicsColliders, TagAndAttachedBody) {
+  GameObject* dog = GameObject::Create("dog");
+  dog->SetTag("Player");
+  auto* body = dog->AddComponent<Rigidbody>();
+  GameObject* nose = GameObject::Create("nose");
+  nose->transform()->SetParent(dog->transform());
+  auto* front = nose->AddComponent<SphereCollider>();
+  auto* own = dog->AddComponent<SphereCollider>();
+  EXPECT_EQ(own->tag(), "Player");
+  EXPECT_TRUE(own->CompareTag("Player"));
+  EXPECT_FALSE(front->CompareTag("Player"));  // the tag is the collider's own object's
+  EXPECT_EQ(front->attachedRigidbody(), body);
+  EXPECT_EQ(own->attachedRigidbody(), body);
+  body->SetEnabled(false);
+  EXPECT_EQ(front->attachedRigidbody(), nullptr);
+  body->SetEnabled(true);
+  EXPECT_EQ(front->attachedRigidbody(), body);
+  nose->transform()->SetParent(nullptr);
+  EXPECT_EQ(front->attachedRigidbody(), nullptr);
+  DestroyImmediate(body);
+  EXPECT_EQ(own->attachedRigidbody(), nullptr);
+  SphereCollider loose;  // on no object
+  EXPECT_EQ(loose.tag(), "");
+  EXPECT_EQ(loose.attachedRigidbody(), nullptr);
+  EXPECT_FALSE(loose.Raycast(kAlongZ, 100));
+}
+
+TEST(PhysicsQueries, NumbersThatAreNotFiniteAreRefusedWithALogLine) {
+  SphereCollider* ball = Sphere("ball", {0, 0, 0}, 1);
+  LogCapture log;
+  EXPECT_FALSE(Physics::Raycast({{NAN, 0, 0}, {1, 0, 0}}));
+  EXPECT_TRUE(Physics::RaycastAll({{-5, 0, 0}, {INFINITY, 0, 0}}).empty());
+  EXPECT_EQ(log.Count(LogLevel::Error), 2u);
+  EXPECT_FALSE(Physics::Raycast({{-5, 0, 0}, {0, 0, 0}}));  // no direction: nothing, quietly
+  Collider* slot[2];
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, NAN, slot), 0);
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, -1, slot), 0);
+  EXPECT_EQ(Physics2D::OverlapPointAll({NAN, 0}).size(), 0u);
+  ball->SetRadius(-2);
+  ball->SetRadius(NAN);
+  EXPECT_EQ(ball->radius(), 1);
+  EXPECT_EQ(log.Count(LogLevel::Error), 7u);
+  // A collider posed at NaN is never found and hides nothing.
+  Sphere("lost", {NAN, 0, 0}, 1);
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 0.5f, slot), 1);
+  EXPECT_EQ(slot[0], ball);
+  EXPECT_EQ(Physics::RaycastAll({{0, 0, -5}, {0, 0, 1}}).size(), 1u);
+}
+
+TEST(PhysicsQueries, TheNearestOfEquallyNearHitsIsTheOlderCollider) {
+  SphereCollider* first = Sphere("first", {0, 0, 0}, 1);
+  SphereCollider* second = Sphere("second", {0, 0, 0}, 1);
+  EXPECT_EQ(Physics::Raycast(kAlongZ)->collider, first);
+  auto all = Physics::RaycastAll(kAlongZ);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[1].collider, second);
+  // A ray that does not start at unit length is measured in world units.
+  auto hit = Physics::Raycast({{0, 0, -5}, {0, 0, 3}}, 4.5f);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 4, kEps);
+}
+
+TEST(PhysicsRigidbody, MassIsCheckedAndTheStepMovesNothing) {
+  GameObject* dog = GameObject::Create("dog");
+  auto* body = dog->AddComponent<Rigidbody>();
+  dog->AddComponent<SphereCollider>();
+  LogCapture log;
+  body->SetMass(0);
+  body->SetMass(-3);
+  EXPECT_EQ(body->mass(), 1);
+  EXPECT_EQ(log.Count(LogLevel::Error), 2u);
+  body->SetMass(12.5f);
+  EXPECT_EQ(body->mass(), 12.5f);
+  body->velocity = {3, 0, 0};
+  body->angularVelocity = {0, 1, 0};
+  for (int i = 0; i < 5; ++i) World::Get().Step(0.02f);
+  ExpectNear(dog->transform()->position(), {0, 0, 0});
+  ExpectNear(body->velocity, {3, 0, 0});  // the game zeroes it; the engine leaves it
 }
 
 // ---- camera ----
@@ -271,12 +528,12 @@ TEST(Physics2D, OverlapPointOnCirclesAndBoxes) {
   a->transform()->SetPosition({2, 0, 0});
   a->transform()->SetLocalScale({2, 2, 1});
   auto* circle = a->AddComponent<CircleCollider2D>();
-  circle->radius = 0.5f;  // 1 after scaling
+  circle->SetRadius(0.5f);  // 1 after scaling
   GameObject* b = GameObject::Create("box");
   b->transform()->SetPosition({-2, 0, 0});
   auto* box = b->AddComponent<BoxCollider2D>();
-  box->size = {2, 1};
-  box->offset = {0, 1};
+  box->SetSize({2, 1});
+  box->SetOffset({0, 1});
   struct Case {
     Vector2 point;
     std::vector<Collider2D*> expected;

@@ -8,6 +8,7 @@
 #include "engine/application.h"
 #include "engine/camera.h"
 #include "engine/log.h"
+#include "engine/physics_scene.h"
 
 namespace engine {
 
@@ -168,6 +169,7 @@ void World::FixedSteps() {
     Time::inFixedStep_ = true;
     Time::delta_ = step;
     RunPhase(fixedUpdates_, Hooks::FixedUpdate, Component::kFixedSlot);
+    PhysicsScene::Get().Step();
     ResumeRoutines(Phase::Fixed);
     physicsStepped_.Raise();
     Time::inFixedStep_ = false;

@@ -3,7 +3,8 @@
 // delayed calls, deferred destroys and scene loads.
 //
 // One Step() is one frame:
-//   physics steps (fixed step from an accumulator) with FixedUpdate,
+//   physics steps (fixed step from an accumulator) with FixedUpdate, then
+//   the physics step's trigger and collision events,
 //   Update, routines, delayed calls, LateUpdate, post-render,
 //   end-of-frame routines, deferred destroys, then a pending scene load.
 

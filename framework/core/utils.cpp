@@ -67,25 +67,25 @@ int Utils::LayerToInt(std::string_view layer) {
 }
 
 void Utils::CopyDeclaredState(engine::SphereCollider& to, const engine::SphereCollider& from) {
-  to.center = from.center;
-  to.radius = from.radius;
-  to.isTrigger = from.isTrigger;
+  to.SetCenter(from.center());
+  to.SetRadius(from.radius());
+  to.SetIsTrigger(from.isTrigger());
 }
 
 void Utils::CopyDeclaredState(engine::BoxCollider& to, const engine::BoxCollider& from) {
-  to.center = from.center;
-  to.size = from.size;
-  to.isTrigger = from.isTrigger;
+  to.SetCenter(from.center());
+  to.SetSize(from.size());
+  to.SetIsTrigger(from.isTrigger());
 }
 
 void Utils::CopyDeclaredState(engine::CircleCollider2D& to, const engine::CircleCollider2D& from) {
-  to.offset = from.offset;
-  to.radius = from.radius;
+  to.SetOffset(from.offset());
+  to.SetRadius(from.radius());
 }
 
 void Utils::CopyDeclaredState(engine::BoxCollider2D& to, const engine::BoxCollider2D& from) {
-  to.offset = from.offset;
-  to.size = from.size;
+  to.SetOffset(from.offset());
+  to.SetSize(from.size());
 }
 
 }  // namespace Utilities

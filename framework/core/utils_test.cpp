@@ -116,13 +116,13 @@ TEST(Utils, GetCopyOfCopiesOnlyBetweenTheSameType) {
   auto* sphere = go->AddComponent<engine::SphereCollider>();
   auto* box = go->AddComponent<engine::BoxCollider>();
   engine::SphereCollider source;
-  source.radius = 4;
+  source.SetRadius(4);
   EXPECT_EQ(Utilities::Utils::GetCopyOf(sphere, &source), sphere);
-  EXPECT_EQ(sphere->radius, 4);
+  EXPECT_EQ(sphere->radius(), 4);
   EXPECT_EQ(Utilities::Utils::GetCopyOf(box, &source), nullptr);
-  EXPECT_EQ(box->size.x, 1);
+  EXPECT_EQ(box->size().x, 1);
   auto* added = Utilities::Utils::AddComponent(go, &source);
-  EXPECT_EQ(added->radius, 4);
+  EXPECT_EQ(added->radius(), 4);
 }
 
 TEST(Utils, CameraRayHitsTheObjectUnderTheScreenPoint) {
