@@ -1,10 +1,13 @@
-// Raising an event on the bus: goal under 20 ns with one listener and no
-// heap allocation per raise.
+// Raising an event on the bus, against a direct std::function call in the
+// same run: goal within 3x of the direct call with one listener, and no heap
+// allocation per raise. Names known at compile time are the game's usual
+// form; raises by text show what hashing and looking up the name add.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -16,6 +19,10 @@ namespace {
 std::atomic<long> g_allocations{0};
 }
 
+// g++ 12 takes the free() below for a mismatch once it inlines these into
+// the standard containers' code; they are a matching pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
@@ -23,8 +30,11 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
+
+using Zelvo::EventName;
 
 struct Sink {
   long total = 0;
@@ -36,16 +46,15 @@ struct Sink {
 
 // Subscribes for one benchmark run and unsubscribes after it: Google
 // Benchmark calls each function several times.
-template <class... Args>
+template <class Name, class... Args>
 struct Subscription {
-  std::string_view name;
   std::vector<Zelvo::Callback<Args...>> handlers;
   ~Subscription() {
-    for (const auto& h : handlers) Zelvo::Notifications<Args...>::RemoveListener(name, h);
+    for (const auto& h : handlers) Zelvo::Notifications<Args...>::RemoveListener(Name{}, h);
   }
   void Add(const Zelvo::Callback<Args...>& h) {
     handlers.push_back(h);
-    Zelvo::Notifications<Args...>::AddListener(name, h);
+    Zelvo::Notifications<Args...>::AddListener(Name{}, h);
   }
 };
 
@@ -57,50 +66,83 @@ void RunRaise(benchmark::State& state, Raise raise) {
       static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
 }
 
+// The baseline: the same work as one listener, through a std::function.
+void BM_DirectCall(benchmark::State& state) {
+  Sink sink;
+  std::function<void(int)> call = [&sink](int a) { sink.One(a); };
+  benchmark::DoNotOptimize(call);
+  RunRaise(state, [&] { call(3); });
+  benchmark::DoNotOptimize(sink.total);
+}
+
 void BM_RaiseNoPayload(benchmark::State& state) {
+  using Name = EventName<"BenchNone">;
   Sink sinks[10];
-  Subscription<> sub{"BenchNone", {}};
+  Subscription<Name> sub;
   for (int i = 0; i < state.range(0); ++i) sub.Add(Zelvo::Callback<>::Bind<&Sink::None>(&sinks[i]));
-  RunRaise(state, [] { Zelvo::Notifications<>::Invoke("BenchNone"); });
+  RunRaise(state, [] { Zelvo::Notifications<>::Invoke(Name{}); });
   benchmark::DoNotOptimize(sinks[0].total);
 }
 
 void BM_RaiseOne(benchmark::State& state) {
+  using Name = EventName<"BenchOne">;
   Sink sinks[10];
-  Subscription<int> sub{"BenchOne", {}};
+  Subscription<Name, int> sub;
   for (int i = 0; i < state.range(0); ++i) sub.Add(Zelvo::Callback<int>::Bind<&Sink::One>(&sinks[i]));
-  RunRaise(state, [] { Zelvo::Notifications<int>::Invoke("BenchOne", 3); });
+  RunRaise(state, [] { Zelvo::Notifications<int>::Invoke(Name{}, 3); });
+  benchmark::DoNotOptimize(sinks[0].total);
+}
+
+void BM_RaiseOneByText(benchmark::State& state) {
+  using Name = EventName<"BenchOneText">;
+  Sink sinks[10];
+  Subscription<Name, int> sub;
+  for (int i = 0; i < state.range(0); ++i) sub.Add(Zelvo::Callback<int>::Bind<&Sink::One>(&sinks[i]));
+  std::string_view text = Name::text;
+  benchmark::DoNotOptimize(text);
+  RunRaise(state, [&] { Zelvo::Notifications<int>::Invoke(text, 3); });
   benchmark::DoNotOptimize(sinks[0].total);
 }
 
 void BM_RaiseTwo(benchmark::State& state) {
+  using Name = EventName<"UpdatePlayerFillBar">;
   Sink sinks[10];
-  Subscription<int, float> sub{"UpdatePlayerFillBar", {}};
+  Subscription<Name, int, float> sub;
   for (int i = 0; i < state.range(0); ++i) sub.Add(Zelvo::Callback<int, float>::Bind<&Sink::Two>(&sinks[i]));
-  RunRaise(state, [] { Zelvo::Notifications<int, float>::Invoke("UpdatePlayerFillBar", 1, 0.5f); });
+  RunRaise(state, [] { Zelvo::Notifications<int, float>::Invoke(Name{}, 1, 0.5f); });
   benchmark::DoNotOptimize(sinks[0].total);
 }
 
 void BM_RaiseThree(benchmark::State& state) {
+  using Name = EventName<"BenchThree">;
   Sink sinks[10];
-  Subscription<int, engine::Vector3, bool> sub{"BenchThree", {}};
+  Subscription<Name, int, engine::Vector3, bool> sub;
   for (int i = 0; i < state.range(0); ++i)
     sub.Add(Zelvo::Callback<int, engine::Vector3, bool>::Bind<&Sink::Three>(&sinks[i]));
   engine::Vector3 v{1, 2, 3};
-  RunRaise(state, [&] { Zelvo::Notifications<int, engine::Vector3, bool>::Invoke("BenchThree", 1, v, true); });
+  RunRaise(state, [&] { Zelvo::Notifications<int, engine::Vector3, bool>::Invoke(Name{}, 1, v, true); });
   benchmark::DoNotOptimize(sinks[0].total);
 }
 
 void BM_RaiseNobodyListens(benchmark::State& state) {
-  RunRaise(state, [] { Zelvo::Notifications<int>::Invoke("OnNetTransformUpdated", 1); });
+  RunRaise(state, [] { Zelvo::Notifications<int>::Invoke(EventName<"OnNetTransformUpdated">{}, 1); });
+}
+
+void BM_RaiseNobodyListensByText(benchmark::State& state) {
+  std::string_view text = "OnNetTransformUpdated";
+  benchmark::DoNotOptimize(text);
+  RunRaise(state, [&] { Zelvo::Notifications<int>::Invoke(text, 1); });
 }
 
 }  // namespace
 
-BENCHMARK(BM_RaiseNoPayload)->Arg(1)->Arg(10);
+BENCHMARK(BM_DirectCall);
 BENCHMARK(BM_RaiseOne)->Arg(1)->Arg(10);
+BENCHMARK(BM_RaiseOneByText)->Arg(1)->Arg(10);
+BENCHMARK(BM_RaiseNoPayload)->Arg(1)->Arg(10);
 BENCHMARK(BM_RaiseTwo)->Arg(1)->Arg(10);
 BENCHMARK(BM_RaiseThree)->Arg(1)->Arg(10);
 BENCHMARK(BM_RaiseNobodyListens);
+BENCHMARK(BM_RaiseNobodyListensByText);
 
 BENCHMARK_MAIN();

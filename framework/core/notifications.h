@@ -3,10 +3,18 @@
 // Notifications<> carries no payload, Notifications<T> one value, and so on;
 // each signature has its own table, so they never hear each other.
 //
-// Raising takes no lock and allocates nothing: it reads an immutable
-// snapshot of the table. Adding and removing build a new table under the
-// table's lock, so a change during a raise takes effect on the next raise.
-// Old tables are freed once no raise can still be reading them.
+// A name is keyed by its text hash. A name known at compile time
+// (EventName, as every UsedEvents field is) carries its key, and the bus
+// keeps a slot per name and signature that remembers the channel once found,
+// so such a raise neither hashes nor looks anything up. A name given as text
+// is hashed and looked up, and reaches the same channel.
+//
+// Raising takes no lock and allocates nothing: it reads the channel's
+// current listener list, which is never changed in place. Adding and
+// removing build a new list under the table's lock, so a change during a
+// raise takes effect on the next raise. Replaced lists are freed once no
+// raise can still be reading them (RaiseScope). A channel, once made, stays
+// for the life of the process, empty when its last listener goes.
 //
 // The bus does not own its subscribers. A listener whose target object has
 // been destroyed, before a raise or during it, is never called: it is
@@ -19,11 +27,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/connection.h"
 #include "engine/log.h"
 #include "framework/core/callback.h"
+#include "framework/core/event_name.h"
+#include "framework/core/raise_scope.h"
 #include "framework/core/text_hash.h"
 
 namespace Zelvo {
@@ -34,25 +45,20 @@ class Notifications {
   using Handler = Callback<Args...>;
 
   static void AddListener(std::string_view eventType, const Handler& handler) {
-    Modify([&](Table& t) { t[TextHash(eventType)].push_back(handler); });
+    Add(TextHash(eventType), handler);
+  }
+  template <FixedText Text>
+  static void AddListener(EventName<Text>, const Handler& handler) {
+    Slot<EventName<Text>::key>.store(Add(EventName<Text>::key, handler), std::memory_order_release);
   }
 
-  // Removes the most recently added equal handler; the channel goes with
-  // its last handler.
+  // Removes the most recently added equal handler.
   static void RemoveListener(std::string_view eventType, const Handler& handler) {
-    const std::uint64_t key = TextHash(eventType);
-    Modify([&](Table& t) {
-      auto it = t.find(key);
-      if (it == t.end()) return;
-      auto& list = it->second;
-      for (auto h = list.rbegin(); h != list.rend(); ++h) {
-        if (*h == handler) {
-          list.erase(std::next(h).base());
-          break;
-        }
-      }
-      if (list.empty()) t.erase(it);
-    });
+    Remove(TextHash(eventType), handler);
+  }
+  template <FixedText Text>
+  static void RemoveListener(EventName<Text>, const Handler& handler) {
+    Remove(EventName<Text>::key, handler);
   }
 
   // Adds the handler until the returned connection is dropped; a component
@@ -63,135 +69,192 @@ class Notifications {
   }
 
   static void RemoveAllListeners(std::string_view eventType) {
-    const std::uint64_t key = TextHash(eventType);
-    Modify([&](Table& t) { t.erase(key); });
+    Change(TextHash(eventType), [](std::vector<Handler>& list) {
+      list.clear();
+      return true;
+    });
   }
 
   static void Clear()
     requires(sizeof...(Args) == 1)
   {
-    Modify([](Table& t) { t.clear(); });
+    State& s = TheState();
+    std::vector<const List*> old;
+    {
+      std::lock_guard lock(s.mutex);
+      for (auto& [key, channel] : s.channels)
+        if (const List* list = channel->list.exchange(nullptr, std::memory_order_acq_rel)) old.push_back(list);
+    }
+    for (const List* list : old) RetireAfterRaises(list);
   }
 
   // Calls every handler of the channel, in subscription order. A handler
   // that throws ends the raise; the exception reaches the caller.
   static void Invoke(std::string_view eventType, const Args&... args) {
     const std::uint64_t key = TextHash(eventType);
-    State& s = TheState();
-    ReadGuard guard(s);
-    const Snapshot* snapshot = s.current.load(std::memory_order_seq_cst);
-    const std::vector<Handler>* list = snapshot->Find(key);
-    if (!list) return;
-    bool sawDead = false;
-    for (const Handler& h : *list) {
-      if (!h.IsTargetAlive()) {
-        sawDead = true;
-        continue;
-      }
-      h(args...);
+    RaiseScope scope;
+    if (const Channel* channel = Find(key)) Raise(*channel, eventType, args...);
+  }
+  template <FixedText Text>
+  static void Invoke(EventName<Text>, const Args&... args) {
+    using Name = EventName<Text>;
+    RaiseScope scope;
+    const Channel* channel = Slot<Name::key>.load(std::memory_order_acquire);
+    if (!channel) {  // not seen from here yet: made by a text name, or by nobody
+      channel = Find(Name::key);
+      if (!channel) return;
+      Slot<Name::key>.store(channel, std::memory_order_release);
     }
-    if (sawDead) DropDead(eventType, key);
+    Raise(*channel, Name::text, args...);
   }
 
   // Handlers currently subscribed to a name (for diagnostics and tests).
   static std::size_t ListenerCount(std::string_view eventType) {
-    State& s = TheState();
-    ReadGuard guard(s);
-    const std::vector<Handler>* list = s.current.load()->Find(TextHash(eventType));
-    return list ? list->size() : 0;
+    RaiseScope scope;
+    const Channel* channel = Find(TextHash(eventType));
+    const List* list = channel ? channel->list.load(std::memory_order_acquire) : nullptr;
+    return list ? list->handlers.size() : 0;
   }
 
  private:
-  using Table = std::unordered_map<std::uint64_t, std::vector<Handler>>;
+  struct List {
+    std::vector<Handler> handlers;  // never empty, never changed once published
+  };
 
-  // An immutable table with an open-addressed index over it: keys are
-  // already hashes, so the low bits pick the slot and no division is needed.
-  struct Snapshot {
-    explicit Snapshot(Table t) : table(std::move(t)) {
-      std::size_t capacity = 8;
-      while (capacity < table.size() * 2) capacity *= 2;
-      mask = capacity - 1;
-      slots.resize(capacity);
-      for (const auto& [key, list] : table) {
-        std::size_t i = key & mask;
-        while (slots[i].list) i = (i + 1) & mask;
-        slots[i] = {key, &list};
-      }
-    }
-    const std::vector<Handler>* Find(std::uint64_t key) const {
-      for (std::size_t i = key & mask;; i = (i + 1) & mask) {
-        const Slot& slot = slots[i];
-        if (!slot.list) return nullptr;
-        if (slot.key == key) return slot.list;
-      }
-    }
-    struct Slot {
+  struct Channel {
+    explicit Channel(std::uint64_t k) : key(k) {}
+    const std::uint64_t key;
+    std::atomic<const List*> list{nullptr};  // nullptr: nobody listens
+  };
+
+  // An immutable index of the channels: keys are already hashes, so the
+  // low bits pick the slot and no division is needed.
+  struct Index {
+    struct Entry {
       std::uint64_t key = 0;
-      const std::vector<Handler>* list = nullptr;
+      const Channel* channel = nullptr;
     };
-    Table table;
-    std::vector<Slot> slots;
+    std::vector<Entry> entries;
     std::size_t mask = 0;
+
+    explicit Index(const std::unordered_map<std::uint64_t, std::unique_ptr<Channel>>& channels) {
+      std::size_t capacity = 8;
+      while (capacity < channels.size() * 2) capacity *= 2;
+      mask = capacity - 1;
+      entries.resize(capacity);
+      for (const auto& [key, channel] : channels) {
+        std::size_t i = key & mask;
+        while (entries[i].channel) i = (i + 1) & mask;
+        entries[i] = {key, channel.get()};
+      }
+    }
+    const Channel* Find(std::uint64_t key) const {
+      for (std::size_t i = key & mask;; i = (i + 1) & mask) {
+        const Entry& e = entries[i];
+        if (!e.channel) return nullptr;
+        if (e.key == key) return e.channel;
+      }
+    }
   };
 
   struct State {
     std::mutex mutex;
-    std::atomic<const Snapshot*> current{new Snapshot(Table())};
-    std::atomic<int> readers{0};
-    std::vector<const Snapshot*> retired;  // guarded by mutex
-    std::atomic<bool> hasRetired{false};
+    std::unordered_map<std::uint64_t, std::unique_ptr<Channel>> channels;  // guarded by mutex
+    std::atomic<const Index*> index{new Index(channels)};
   };
 
-  struct ReadGuard {
-    explicit ReadGuard(State& s) : state(s) { state.readers.fetch_add(1, std::memory_order_seq_cst); }
-    ~ReadGuard() {
-      if (state.readers.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
-          state.hasRetired.load(std::memory_order_relaxed)) {
-        std::lock_guard lock(state.mutex);
-        FreeRetired(state);
-      }
-    }
-    State& state;
-  };
+  // The channel of one compile-time key in this signature, once found.
+  template <std::uint64_t Key>
+  static inline constinit std::atomic<const Channel*> Slot{nullptr};
 
   static State& TheState() {
     static State* s = new State();  // lives to process exit: raises may run during exit
     return *s;
   }
 
-  static void FreeRetired(State& s) {
-    // Called with the lock held. A reader that starts after the swap reads
-    // the new table, so with no reader left the old ones are unreachable.
-    if (s.readers.load(std::memory_order_seq_cst) != 0) return;
-    for (const Snapshot* t : s.retired) delete t;
-    s.retired.clear();
-    s.hasRetired.store(false, std::memory_order_relaxed);
+  // Call inside a RaiseScope.
+  static const Channel* Find(std::uint64_t key) {
+    return TheState().index.load(std::memory_order_acquire)->Find(key);
   }
 
-  template <class F>
-  static void Modify(F&& change) {
+  static void Raise(const Channel& channel, std::string_view name, const Args&... args) {
+    const List* list = channel.list.load(std::memory_order_acquire);
+    if (!list) return;
+    bool sawDead = false;
+    for (const Handler& h : list->handlers) {
+      if (!h.IsTargetAlive()) {
+        sawDead = true;
+        continue;
+      }
+      h(args...);
+    }
+    if (sawDead) DropDead(channel, name);
+  }
+
+  static const Channel* Add(std::uint64_t key, const Handler& handler) {
+    return Change(
+        key,
+        [&](std::vector<Handler>& list) {
+          list.push_back(handler);
+          return true;
+        },
+        true);
+  }
+
+  static void Remove(std::uint64_t key, const Handler& handler) {
+    Change(key, [&](std::vector<Handler>& list) {
+      for (auto h = list.rbegin(); h != list.rend(); ++h) {
+        if (*h == handler) {
+          list.erase(std::next(h).base());
+          return true;
+        }
+      }
+      return false;
+    });
+  }
+
+  // Replaces the channel's list by an edited copy, under the table's lock.
+  // `edit` returns whether it changed anything. The replaced list (and
+  // index) are retired after the lock is released: freeing a handler may
+  // run code that uses the bus.
+  template <class Edit>
+  static const Channel* Change(std::uint64_t key, Edit&& edit, bool create = false) {
     State& s = TheState();
-    std::lock_guard lock(s.mutex);
-    const Snapshot* old = s.current.load(std::memory_order_seq_cst);
-    Table next = old->table;
-    change(next);
-    s.current.store(new Snapshot(std::move(next)), std::memory_order_seq_cst);
-    s.retired.push_back(old);
-    s.hasRetired.store(true, std::memory_order_relaxed);
-    FreeRetired(s);
+    const List* oldList = nullptr;
+    const Index* oldIndex = nullptr;
+    Channel* channel = nullptr;
+    {
+      std::lock_guard lock(s.mutex);
+      auto it = s.channels.find(key);
+      if (it != s.channels.end()) {
+        channel = it->second.get();
+      } else if (create) {
+        channel = s.channels.emplace(key, std::make_unique<Channel>(key)).first->second.get();
+        oldIndex = s.index.exchange(new Index(s.channels), std::memory_order_acq_rel);
+      } else {
+        return nullptr;
+      }
+      const List* current = channel->list.load(std::memory_order_relaxed);
+      std::vector<Handler> next = current ? current->handlers : std::vector<Handler>();
+      if (edit(next)) {
+        channel->list.store(next.empty() ? nullptr : new List{std::move(next)}, std::memory_order_release);
+        oldList = current;
+      }
+    }
+    if (oldIndex) RetireAfterRaises(oldIndex);
+    if (oldList) RetireAfterRaises(oldList);
+    return channel;
   }
 
-  static void DropDead(std::string_view eventType, std::uint64_t key) {
+  static void DropDead(const Channel& channel, std::string_view name) {
     std::size_t dropped = 0;
-    Modify([&](Table& t) {
-      auto it = t.find(key);
-      if (it == t.end()) return;
-      dropped += std::erase_if(it->second, [](const Handler& h) { return !h.IsTargetAlive(); });
-      if (it->second.empty()) t.erase(it);
+    Change(channel.key, [&](std::vector<Handler>& list) {
+      dropped = std::erase_if(list, [](const Handler& h) { return !h.IsTargetAlive(); });
+      return dropped > 0;
     });
     if (dropped > 0)
       engine::Log::Warning("Notifications: dropped " + std::to_string(dropped) + " listener(s) of \"" +
-                           std::string(eventType) + "\" whose target was destroyed");
+                           std::string(name) + "\" whose target was destroyed");
   }
 };
 

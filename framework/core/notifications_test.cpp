@@ -171,6 +171,97 @@ TEST(Notifications, AListenerWhoseComponentDiedIsDroppedNotCalled) {
   EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "\"Ping\""));
 }
 
+TEST(Notifications, EveryHandlerOfTheRaisedListIsCalledEvenIfRemovedMeanwhile) {
+  // The first handler empties the channel while its list is being walked:
+  // the raise keeps walking the list it took, which must still be alive.
+  Recorder r;
+  auto b = Callback<>::Bind<&Recorder::B>(&r);
+  auto c = Callback<>::Bind<&Recorder::C>(&r);
+  Callback<> first([&] {
+    r.calls.push_back("first");
+    Notifications<>::RemoveAllListeners("Walk");
+  });
+  Notifications<>::AddListener("Walk", first);
+  Notifications<>::AddListener("Walk", b);
+  Notifications<>::AddListener("Walk", c);
+  Notifications<>::Invoke(EventName<"Walk">{});
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"first", "B", "C"}));
+  Notifications<>::Invoke(EventName<"Walk">{});
+  EXPECT_EQ(r.calls.size(), 3u);
+}
+
+// A name known at compile time and the same name as text are one channel,
+// whichever form subscribes, raises or unsubscribes, and whichever comes first.
+TEST(Notifications, ACompileTimeNameAndItsTextAreOneChannel) {
+  using Score = EventName<"Score">;
+  Recorder r;
+  auto onScore = Callback<int>::Bind<&Recorder::Int>(&r);
+
+  Notifications<int>::Invoke(Score{}, 0);  // before the channel exists: nothing, and nothing breaks
+  Notifications<int>::AddListener("Score", onScore);
+  Notifications<int>::Invoke(Score{}, 1);
+  Notifications<int>::Invoke("Score", 2);
+  Notifications<int>::RemoveListener(Score{}, onScore);
+  Notifications<int>::Invoke(Score{}, 3);
+  Notifications<int>::Invoke("Score", 4);
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"int:1", "int:2"}));
+
+  Notifications<int>::AddListener(Score{}, onScore);
+  EXPECT_EQ(Notifications<int>::ListenerCount("Score"), 1u);
+  Notifications<int>::Invoke("Score", 5);
+  Notifications<int>::RemoveListener("Score", onScore);
+  Notifications<int>::Invoke(Score{}, 6);
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"int:1", "int:2", "int:5"}));
+  EXPECT_EQ(Notifications<int>::ListenerCount("Score"), 0u);
+}
+
+TEST(Notifications, CompileTimeNamesKeepSignaturesAndNamesApart) {
+  Recorder r;
+  Notifications<>::AddListener(EventName<"Bark">{}, Callback<>::Bind<&Recorder::A>(&r));
+  Notifications<int>::AddListener(EventName<"Bark">{}, Callback<int>::Bind<&Recorder::Int>(&r));
+  Notifications<>::AddListener(EventName<"bark">{}, Callback<>::Bind<&Recorder::B>(&r));
+  Notifications<>::Invoke(EventName<"Bark">{});
+  Notifications<int>::Invoke(EventName<"Bark">{}, 7);
+  Notifications<bool>::Invoke(EventName<"Bark">{}, true);
+  Notifications<>::Invoke(EventName<"Growl">{});
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"A", "int:7"}));
+  Notifications<>::Invoke(EventName<"bark">{});
+  EXPECT_EQ(r.calls.back(), "B");
+}
+
+TEST(Notifications, ChangesDuringACompileTimeRaiseTakeEffectOnTheNextRaise) {
+  using Go = EventName<"GoFixed">;
+  std::vector<std::string> calls;
+  Callback<> late([&] { calls.push_back("late"); });
+  Callback<> self;
+  self = Callback<>([&] {
+    calls.push_back("self");
+    Notifications<>::RemoveListener(Go{}, self);
+    Notifications<>::AddListener(Go{}, late);
+    Notifications<>::AddListener(EventName<"MadeDuringARaise">{}, late);  // a new channel too
+  });
+  Notifications<>::AddListener(Go{}, self);
+  Notifications<>::Invoke(Go{});
+  EXPECT_EQ(calls, (std::vector<std::string>{"self"}));
+  Notifications<>::Invoke(Go{});
+  Notifications<>::Invoke("MadeDuringARaise");
+  EXPECT_EQ(calls, (std::vector<std::string>{"self", "late", "late"}));
+}
+
+TEST(Notifications, ADeadListenerIsDroppedOnACompileTimeRaiseWithItsName) {
+  engine::LogCapture log;
+  auto* go = engine::GameObject::Create("Listener");
+  auto* l = go->AddComponent<Listener>();
+  auto* kept = engine::GameObject::Create("Kept")->AddComponent<Listener>();
+  Notifications<>::AddListener(EventName<"PingFixed">{}, Callback<>::Bind<&Listener::OnPing>(l));
+  Notifications<>::AddListener(EventName<"PingFixed">{}, Callback<>::Bind<&Listener::OnPing>(kept));
+  engine::World::Get().DestroyImmediate(go);
+  Notifications<>::Invoke(EventName<"PingFixed">{});  // would touch freed memory if called
+  EXPECT_EQ(kept->heard, 1);
+  EXPECT_EQ(Notifications<>::ListenerCount("PingFixed"), 1u);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "\"PingFixed\""));
+}
+
 TEST(Notifications, ListenerChangesOnAnotherThreadNeverCorruptARaise) {
   std::atomic<int> heard{0};
   Callback<int> keep([&](int) { heard.fetch_add(1, std::memory_order_relaxed); });
@@ -186,6 +277,27 @@ TEST(Notifications, ListenerChangesOnAnotherThreadNeverCorruptARaise) {
     }
   });
   for (int i = 0; i < 20000; ++i) Notifications<int>::Invoke("Busy", i);
+  stop = true;
+  writer.join();
+  EXPECT_EQ(heard.load(), 20000);
+}
+
+// The same with compile-time raises, while the other thread also keeps
+// making new channels, so the index of channels is replaced under the raise.
+TEST(Notifications, NewChannelsOnAnotherThreadNeverCorruptACompileTimeRaise) {
+  using Busy = EventName<"BusyFixed">;
+  std::atomic<int> heard{0};
+  Notifications<int>::AddListener(Busy{}, Callback<int>([&](int) { heard.fetch_add(1, std::memory_order_relaxed); }));
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    Callback<int> churn([](int) {});
+    for (int n = 0; n < 2000 && !stop; ++n) {
+      Notifications<int>::AddListener(Busy{}, churn);
+      Notifications<int>::AddListener("Fresh" + std::to_string(n), churn);
+      Notifications<int>::RemoveListener(Busy{}, churn);
+    }
+  });
+  for (int i = 0; i < 20000; ++i) Notifications<int>::Invoke(Busy{}, i);
   stop = true;
   writer.join();
   EXPECT_EQ(heard.load(), 20000);

@@ -1,9 +1,13 @@
 #pragma once
 // The game's event names on the bus. Each name's text is its own field
 // name; publishers and subscribers pass the field, never a copy of the text.
+// Fields are compile-time names: a raise through one needs no hashing, and
+// each converts to its text.
 
 #include <array>
 #include <string_view>
+
+#include "framework/core/event_name.h"
 
 // Every event name, in declaration order.
 #define GLORP_USED_EVENTS(X) \
@@ -113,9 +117,9 @@
 
 class UsedEvents {
  public:
-#define GLORP_DECLARE_NAME(name) static constexpr std::string_view name = #name;
+#define GLORP_DECLARE_NAME(name) static constexpr Zelvo::EventName<#name> name{};
   GLORP_USED_EVENTS(GLORP_DECLARE_NAME)
-#define GLORP_LIST_NAME(name) name,
+#define GLORP_LIST_NAME(name) std::string_view(name),
   static constexpr std::array All{GLORP_USED_EVENTS(GLORP_LIST_NAME)};
 #undef GLORP_LIST_NAME
 #undef GLORP_DECLARE_NAME

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "framework/core/const.h"
+#include "framework/core/notifications.h"
+#include "framework/core/string_helper.h"
 #include "game/foundation/blackboard_variables.h"
 #include "game/foundation/const.h"
 #include "game/foundation/enum_korvane.h"
@@ -53,6 +55,23 @@ TEST(UsedEventsTest, FieldsReadBackTheirOwnNames) {
   EXPECT_EQ(UsedEvents::RefreshSkillInteractuable, "RefreshSkillInteractuable");
   EXPECT_EQ(UsedEvents::PlayerUsesSkill, "PlayerUsesSkill");
   EXPECT_EQ(UsedEvents::SendIngameSkillMessage, "SendIngameSkillMessage");
+}
+
+// The compiler's key of every field is the bus's hash of its text, so a
+// raise through the field and one through the text meet.
+TEST(UsedEventsTest, EveryFieldsKeyIsTheHashOfItsText) {
+#define GLORP_CHECK_KEY(name) \
+  EXPECT_EQ(decltype(UsedEvents::name)::key, Zelvo::StringHelper::Hash(#name)) << #name;
+  GLORP_USED_EVENTS(GLORP_CHECK_KEY)
+#undef GLORP_CHECK_KEY
+}
+
+TEST(UsedEventsTest, ARaiseThroughAFieldReachesASubscriberByText) {
+  int heard = 0;
+  Zelvo::Notifications<int, float>::AddListener("UpdatePlayerFillBar",
+                                                Zelvo::Callback<int, float>([&](int, float) { ++heard; }));
+  Zelvo::Notifications<int, float>::Invoke(UsedEvents::UpdatePlayerFillBar, 1, 0.5f);
+  EXPECT_EQ(heard, 1);
 }
 
 TEST(BlackBoardVariablesTest, KeysReadBackTheirOwnNames) {

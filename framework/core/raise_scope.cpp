@@ -1,0 +1,151 @@
+#include "framework/core/raise_scope.h"
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#if defined(__linux__) && __has_include(<linux/membarrier.h>)
+#define GLORP_HAS_MEMBARRIER 1
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace Zelvo {
+
+namespace raise_detail {
+namespace {
+
+// Enough for the usual threads without allocating; more are added when
+// needed and kept for later threads.
+constinit ThreadDepth g_fixed[8];
+constinit std::atomic<ThreadDepth*> g_extra{nullptr};
+
+template <class F>
+void ForEachDepth(F&& f) {
+  for (ThreadDepth& d : g_fixed) f(d);
+  for (ThreadDepth* d = g_extra.load(std::memory_order_acquire); d; d = d->next) f(*d);
+}
+
+bool AnyThreadInside() {
+  bool inside = false;
+  ForEachDepth([&](ThreadDepth& d) { inside |= d.depth.load(std::memory_order_acquire) != 0; });
+  return inside;
+}
+
+std::once_flag g_setUp;
+[[maybe_unused]] bool g_membarrier = false;  // written once, under g_setUp
+
+void SetUp() {
+  std::call_once(g_setUp, [] {
+#if defined(GLORP_HAS_MEMBARRIER)
+    if (syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0) {
+      g_membarrier = true;
+      readersFence.store(false, std::memory_order_relaxed);
+    }
+#endif
+  });
+}
+
+// Pairs with the readers' side: after it, a count a reader wrote before
+// reading a list is visible here.
+void HeavyFence() {
+#if defined(GLORP_HAS_MEMBARRIER)
+  if (g_membarrier) {
+    syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+    return;
+  }
+#endif
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+// Gives the thread's count back for reuse when the thread ends.
+struct Leave {
+  ThreadDepth* depth = nullptr;
+  ~Leave() {
+    // A thread that ends inside a raise (exit from a handler) keeps its count.
+    if (!depth || depth->depth.load(std::memory_order_relaxed) != 0) return;
+    tlsDepth = nullptr;
+    depth->taken.store(false, std::memory_order_release);
+  }
+};
+thread_local Leave t_leave;
+
+struct Retired {
+  void* object;
+  void (*destroy)(void*);
+};
+
+struct Pile {
+  std::mutex mutex;
+  std::vector<Retired> items;  // guarded by mutex
+};
+
+Pile& ThePile() {
+  static Pile* pile = new Pile();  // lives to process exit: raises may run during exit
+  return *pile;
+}
+
+// With the pile's lock held: what may be destroyed now.
+std::vector<Retired> TakeCollectable(Pile& pile) {
+  if (pile.items.empty()) return {};
+  if (AnyThreadInside()) return {};  // seen inside a raise: no barrier needed to know it
+  HeavyFence();
+  if (AnyThreadInside()) return {};
+  retiredWaiting.store(false, std::memory_order_relaxed);
+  return std::exchange(pile.items, {});
+}
+
+void DestroyAll(const std::vector<Retired>& items) {
+  for (const Retired& r : items) r.destroy(r.object);
+}
+
+}  // namespace
+
+ThreadDepth* JoinThread() {
+  SetUp();
+  ThreadDepth* mine = nullptr;
+  ForEachDepth([&](ThreadDepth& d) {
+    bool free = false;
+    if (!mine && d.taken.compare_exchange_strong(free, true, std::memory_order_acq_rel)) mine = &d;
+  });
+  if (!mine) {
+    mine = new ThreadDepth;
+    mine->taken.store(true, std::memory_order_relaxed);
+    ThreadDepth* head = g_extra.load(std::memory_order_relaxed);
+    do {
+      mine->next = head;
+    } while (!g_extra.compare_exchange_weak(head, mine, std::memory_order_release, std::memory_order_relaxed));
+  }
+  tlsDepth = mine;
+  t_leave.depth = mine;
+  return mine;
+}
+
+}  // namespace raise_detail
+
+void CollectRetired() {
+  raise_detail::SetUp();
+  raise_detail::Pile& pile = raise_detail::ThePile();
+  std::vector<raise_detail::Retired> done;
+  {
+    std::lock_guard lock(pile.mutex);
+    done = raise_detail::TakeCollectable(pile);
+  }
+  raise_detail::DestroyAll(done);
+}
+
+void RetireAfterRaises(void* object, void (*destroy)(void*)) {
+  raise_detail::SetUp();
+  raise_detail::Pile& pile = raise_detail::ThePile();
+  std::vector<raise_detail::Retired> done;
+  {
+    std::lock_guard lock(pile.mutex);
+    pile.items.push_back({object, destroy});
+    raise_detail::retiredWaiting.store(true, std::memory_order_relaxed);
+    done = raise_detail::TakeCollectable(pile);
+  }
+  raise_detail::DestroyAll(done);
+}
+
+}  // namespace Zelvo
