@@ -100,7 +100,7 @@ class Notifications {
     using Name = EventName<Text>;
     RaiseScope scope;
     const Channel* channel = Slot<Name::key>.load(std::memory_order_acquire);
-    if (!channel) {  // not seen from here yet: made by a text name, or by nobody
+    if (!channel) [[unlikely]] {  // not seen from here yet: made by a text name, or by nobody
       channel = Find(Name::key);
       if (!channel) return;
       Slot<Name::key>.store(channel, std::memory_order_release);
@@ -182,13 +182,14 @@ class Notifications {
     if (!list) return;
     bool sawDead = false;
     for (const Handler& h : list->handlers) {
-      if (!h.IsTargetAlive()) {
+      if (!h.IsTargetAlive()) [[unlikely]] {
         sawDead = true;
         continue;
       }
       h(args...);
     }
-    if (sawDead) DropDead(channel, name);
+    if (sawDead) [[unlikely]]
+      DropDead(channel, name);
   }
 
   static const Channel* Add(std::uint64_t key, const Handler& handler) {

@@ -18,18 +18,18 @@ namespace {
 
 // Enough for the usual threads without allocating; more are added when
 // needed and kept for later threads.
-constinit ThreadDepth g_fixed[8];
-constinit std::atomic<ThreadDepth*> g_extra{nullptr};
+constinit ThreadMark g_fixed[8];
+constinit std::atomic<ThreadMark*> g_extra{nullptr};
 
 template <class F>
-void ForEachDepth(F&& f) {
-  for (ThreadDepth& d : g_fixed) f(d);
-  for (ThreadDepth* d = g_extra.load(std::memory_order_acquire); d; d = d->next) f(*d);
+void ForEachMark(F&& f) {
+  for (ThreadMark& m : g_fixed) f(m);
+  for (ThreadMark* m = g_extra.load(std::memory_order_acquire); m; m = m->next) f(*m);
 }
 
 bool AnyThreadInside() {
   bool inside = false;
-  ForEachDepth([&](ThreadDepth& d) { inside |= d.depth.load(std::memory_order_acquire) != 0; });
+  ForEachMark([&](ThreadMark& m) { inside |= m.inside.load(std::memory_order_acquire); });
   return inside;
 }
 
@@ -47,7 +47,7 @@ void SetUp() {
   });
 }
 
-// Pairs with the readers' side: after it, a count a reader wrote before
+// Pairs with the readers' side: after it, a mark a reader wrote before
 // reading a list is visible here.
 void HeavyFence() {
 #if defined(GLORP_HAS_MEMBARRIER)
@@ -59,14 +59,14 @@ void HeavyFence() {
   std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
-// Gives the thread's count back for reuse when the thread ends.
+// Gives the thread's mark back for reuse when the thread ends.
 struct Leave {
-  ThreadDepth* depth = nullptr;
+  ThreadMark* mark = nullptr;
   ~Leave() {
-    // A thread that ends inside a raise (exit from a handler) keeps its count.
-    if (!depth || depth->depth.load(std::memory_order_relaxed) != 0) return;
-    tlsDepth = nullptr;
-    depth->taken.store(false, std::memory_order_release);
+    // A thread that ends inside a raise (exit from a handler) keeps its mark.
+    if (!mark || mark->inside.load(std::memory_order_relaxed)) return;
+    tlsMark = nullptr;
+    mark->taken.store(false, std::memory_order_release);
   }
 };
 thread_local Leave t_leave;
@@ -102,23 +102,23 @@ void DestroyAll(const std::vector<Retired>& items) {
 
 }  // namespace
 
-ThreadDepth* JoinThread() {
+ThreadMark* JoinThread() {
   SetUp();
-  ThreadDepth* mine = nullptr;
-  ForEachDepth([&](ThreadDepth& d) {
+  ThreadMark* mine = nullptr;
+  ForEachMark([&](ThreadMark& m) {
     bool free = false;
-    if (!mine && d.taken.compare_exchange_strong(free, true, std::memory_order_acq_rel)) mine = &d;
+    if (!mine && m.taken.compare_exchange_strong(free, true, std::memory_order_acq_rel)) mine = &m;
   });
   if (!mine) {
-    mine = new ThreadDepth;
+    mine = new ThreadMark;
     mine->taken.store(true, std::memory_order_relaxed);
-    ThreadDepth* head = g_extra.load(std::memory_order_relaxed);
+    ThreadMark* head = g_extra.load(std::memory_order_relaxed);
     do {
       mine->next = head;
     } while (!g_extra.compare_exchange_weak(head, mine, std::memory_order_release, std::memory_order_relaxed));
   }
-  tlsDepth = mine;
-  t_leave.depth = mine;
+  tlsMark = mine;
+  t_leave.mark = mine;
   return mine;
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 // What lets the bus read its listener lists without a lock and still free
-// a replaced list: every thread counts how deep it is inside raises, and a
+// a replaced list: every thread marks whether it is inside a raise, and a
 // retired list is freed only once every thread has been seen outside all
 // raises after it was replaced.
 //
-// Entering and leaving a raise are plain stores to the thread's own count.
-// The ordering a reader would otherwise need (its count written before it
-// reads a list) is paid by the writer instead: before it looks at the counts
-// it makes every running thread of the process pass a full memory barrier
-// (Linux membarrier). Where that is not available, readers fence.
+// Entering and leaving the outermost raise are plain stores of a constant to
+// the thread's own mark; nested raises touch nothing. The ordering a reader
+// would otherwise need (its mark written before it reads a list) is paid by
+// the writer instead: before it looks at the marks it makes every running
+// thread of the process pass a full memory barrier (Linux membarrier).
+// Where that is not available, readers fence.
 
 #include <atomic>
 #include <cstddef>
@@ -17,17 +18,17 @@ namespace Zelvo {
 
 namespace raise_detail {
 
-struct alignas(64) ThreadDepth {  // a line of its own: threads raise at once
-  std::atomic<unsigned> depth{0};
+struct alignas(64) ThreadMark {  // a line of its own: threads raise at once
+  std::atomic<bool> inside{false};
   std::atomic<bool> taken{false};
-  ThreadDepth* next = nullptr;
+  ThreadMark* next = nullptr;
 };
 
-inline constinit thread_local ThreadDepth* tlsDepth = nullptr;
+inline constinit thread_local ThreadMark* tlsMark = nullptr;
 inline constinit std::atomic<bool> retiredWaiting{false};
 inline constinit std::atomic<bool> readersFence{true};
 
-ThreadDepth* JoinThread();
+ThreadMark* JoinThread();
 
 }  // namespace raise_detail
 
@@ -49,23 +50,28 @@ void RetireAfterRaises(const T* object) {
 // Nests; the first scope on a thread registers the thread once.
 class RaiseScope {
  public:
-  RaiseScope() : self_(raise_detail::tlsDepth ? raise_detail::tlsDepth : raise_detail::JoinThread()) {
-    self_->depth.store(self_->depth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    if (raise_detail::readersFence.load(std::memory_order_relaxed))
+  RaiseScope()
+      : self_(raise_detail::tlsMark ? raise_detail::tlsMark : raise_detail::JoinThread()),
+        outermost_(!self_->inside.load(std::memory_order_relaxed)) {
+    if (!outermost_) return;
+    self_->inside.store(true, std::memory_order_relaxed);
+    if (raise_detail::readersFence.load(std::memory_order_relaxed)) [[unlikely]]
       std::atomic_thread_fence(std::memory_order_seq_cst);
     else
       std::atomic_signal_fence(std::memory_order_seq_cst);
   }
   ~RaiseScope() {
-    const unsigned left = self_->depth.load(std::memory_order_relaxed) - 1;
-    self_->depth.store(left, std::memory_order_release);
-    if (left == 0 && raise_detail::retiredWaiting.load(std::memory_order_relaxed)) CollectRetired();
+    if (!outermost_) return;
+    self_->inside.store(false, std::memory_order_release);
+    if (raise_detail::retiredWaiting.load(std::memory_order_relaxed)) [[unlikely]]
+      CollectRetired();
   }
   RaiseScope(const RaiseScope&) = delete;
   RaiseScope& operator=(const RaiseScope&) = delete;
 
  private:
-  raise_detail::ThreadDepth* self_;
+  raise_detail::ThreadMark* self_;
+  bool outermost_;
 };
 
 }  // namespace Zelvo

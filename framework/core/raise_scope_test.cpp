@@ -79,7 +79,7 @@ TEST(RaiseScope, ARetiredObjectWaitsForARaiseOnAnotherThread) {
 }
 
 TEST(RaiseScope, EveryThreadInsideARaiseHoldsCollectionBackAndEndedOnesNever) {
-  // More threads at once than the counts kept without allocating.
+  // More threads at once than the marks kept without allocating.
   g_destroyed = 0;
   std::vector<std::unique_ptr<RaisingThread>> inside;
   for (int i = 0; i < 11; ++i) inside.push_back(std::make_unique<RaisingThread>());
