@@ -11,10 +11,8 @@
 #include <sstream>
 #include <system_error>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "engine/application.h"
+#include "engine/durable_file.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -139,8 +137,13 @@ void Preferences::DeleteAll() {
 }
 
 bool Preferences::Save() {
+  // Nothing changed since the last good save: the file already says it.
+  if (!dirty_) return true;
   nlohmann::json entries = nlohmann::json::object();
-  for (const auto& [key, value] : values_) {
+  for (const auto& entry : values_) {
+    // Named, not bound: lambdas cannot capture structured bindings before clang 16.
+    const std::string& key = entry.first;
+    const Value& value = entry.second;
     nlohmann::json e;
     std::visit(
         [&](const auto& v) {
@@ -167,30 +170,9 @@ bool Preferences::Save() {
   // Bytes that are not UTF-8 would make a strict dump throw and no save succeed.
   const std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 
-  std::error_code ec;
-  std::filesystem::create_directories(file_.parent_path(), ec);
-  std::filesystem::path tmp = file_;
-  tmp += ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    Log::Error("Preferences: cannot write " + tmp.string());
-    return false;
-  }
-  std::size_t written = 0;
-  while (written < text.size()) {
-    ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  bool ok = written == text.size() && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) {
-    std::filesystem::rename(tmp, file_, ec);
-    ok = !ec;
-  }
-  if (!ok) {
-    std::filesystem::remove(tmp, ec);
-    Log::Error("Preferences: saving " + file_.string() + " failed");
+  std::string why;
+  if (!DurableFile::Replace(file_, text, &why)) {
+    Log::Error("Preferences: saving " + file_.string() + " failed (" + why + "); the changes are kept in memory");
     return false;
   }
   dirty_ = false;

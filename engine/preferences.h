@@ -26,9 +26,12 @@ class Preferences {
   bool HasKey(std::string_view key) const;
   void DeleteKey(std::string_view key);
   void DeleteAll();
-  // Writes pending changes: temporary file, flush, rename. False on failure
-  // (logged); the previous file is then left as it was.
+  // Writes pending changes: temporary file, sync, rename, folder sync.
+  // False on failure (logged); the previous file is then left as it was
+  // and the changes stay pending. Nothing to write is a success.
   bool Save();
+  // Changes made since the last successful save.
+  bool HasUnsavedChanges() const { return dirty_; }
 
   const std::filesystem::path& File() const { return file_; }
 

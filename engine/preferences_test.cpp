@@ -1,6 +1,7 @@
 #include "engine/preferences.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -125,6 +126,26 @@ TEST_F(PreferencesTest, AFailedSaveLeavesThePreviousFileAsItWas) {
   EXPECT_FALSE(p.Save());
   EXPECT_TRUE(log.Contains(LogLevel::Error, "Preferences"));
   EXPECT_EQ(Read(file), before);
+  // The change is still pending, and the next save that can write it does.
+  EXPECT_TRUE(p.HasUnsavedChanges());
+  fs::remove(fs::path(file) += ".tmp");
+  EXPECT_TRUE(p.Save());
+  EXPECT_FALSE(p.HasUnsavedChanges());
+  EXPECT_EQ(Preferences(file).GetInt("a"), 2);
+}
+
+TEST_F(PreferencesTest, ASaveWithNothingChangedWritesNothing) {
+  Preferences p(file);
+  p.SetInt("a", 1);
+  ASSERT_TRUE(p.Save());
+  const std::string text = Read(file);
+  struct ::stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  EXPECT_TRUE(p.Save());
+  struct ::stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten without a change";
+  EXPECT_EQ(Read(file), text);
 }
 
 TEST_F(PreferencesTest, ACorruptFileGivesAnEmptyStoreAndIsKeptBeside) {

@@ -28,7 +28,8 @@ class PlayerPrefs {
   static bool HasKey(std::string_view key) { return Store().HasKey(key); }
   static void DeleteKey(std::string_view key) { Store().DeleteKey(key); }
   static void DeleteAll() { Store().DeleteAll(); }
-  static void Save() { Store().Save(); }
+  // False when the store could not be written (logged); the changes stay pending.
+  static bool Save() { return Store().Save(); }
 
  private:
   static engine::Preferences& Store() { return engine::Preferences::Get(); }

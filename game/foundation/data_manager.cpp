@@ -61,18 +61,22 @@ void DataManager::LoadGameData() {
   Zelvo::DebugLog::Log("Data loaded");
 }
 
-void DataManager::SaveGameData() {
+bool DataManager::SaveGameData() {
   std::string text;
   try {
     text = Zelvo::StringHelper::Save(*gameData_);
   } catch (const std::exception& e) {
     // The stored record stays as it was rather than being replaced by half a one.
     engine::Log::Error(std::string("DataManager::SaveGameData: the record cannot be written: ") + e.what());
-    return;
+    return false;
   }
   PlayerPrefs::SetString(GameDataKey, std::move(text));
-  PlayerPrefs::Save();
+  if (!PlayerPrefs::Save()) {
+    engine::Log::Error("DataManager::SaveGameData: the record was not saved; the next save tries again");
+    return false;
+  }
   Zelvo::DebugLog::Log("Data saved");
+  return true;
 }
 
 void DataManager::SetGameData(std::unique_ptr<Data::GameData> record) {

@@ -37,7 +37,9 @@ class DataManager : public Zelvo::Manager {
   void DeInitialize() override;
 
   void LoadGameData();
-  void SaveGameData();
+  // Writes the live record to the preference store file. False when it
+  // could not be written (logged); the stored record is then the earlier one.
+  bool SaveGameData();
 
   Data::GameData& GameData() { return *gameData_; }
   const Data::GameData& GameData() const { return *gameData_; }
