@@ -269,9 +269,10 @@ void Store::InitiatePurchase(Product* product) {
       std::find(deferred_.begin(), deferred_.end(), id) != deferred_.end())
     return refuse(PurchaseFailureReason::ExistingPurchasePending);
 
-  auto [outcome, reason] = purchaseScript_.empty()
-                               ? std::pair{Outcome::Succeed, PurchaseFailureReason::Unknown}
-                               : purchaseScript_.front();
+  const auto next = purchaseScript_.empty() ? std::pair{Outcome::Succeed, PurchaseFailureReason::Unknown}
+                                            : purchaseScript_.front();
+  const Outcome outcome = next.first;
+  const PurchaseFailureReason reason = next.second;
   if (!purchaseScript_.empty()) purchaseScript_.pop_front();
   inFlight_ = id;
   Post([this, product, id, outcome, reason] {

@@ -102,8 +102,10 @@ class Game : public engine::Component {
   // Services are found by their exact class, one of each per root.
   template <class T>
   static T* FindExact(engine::GameObject* root) {
-    for (const auto& c : root->components())
-      if (typeid(*c) == typeid(T) && !c->IsDestroyRequested()) return static_cast<T*>(c.get());
+    for (const auto& c : root->components()) {
+      const auto& component = *c;  // typeid of a plain reference: no call inside it
+      if (typeid(component) == typeid(T) && !c->IsDestroyRequested()) return static_cast<T*>(c.get());
+    }
     return nullptr;
   }
 

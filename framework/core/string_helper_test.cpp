@@ -107,7 +107,7 @@ TEST(StringHelperParsers, Vectors) {
 // Replays the fuzz target's corpus of hostile inputs: each one either loads
 // and round-trips or fails with SerializationError; none crashes or hangs.
 TEST(StringHelperLoad, SurvivesTheFuzzCorpus) {
-  const std::filesystem::path dir = GLORP_SOURCE_DIR "/framework/core/testdata/load_corpus";
+  const std::filesystem::path dir = GLORP_SOURCE_DIR "/framework/core/testdata/string_helper_load_corpus";
   int files = 0, loaded = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     std::ifstream in(entry.path(), std::ios::binary);

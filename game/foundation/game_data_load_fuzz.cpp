@@ -1,0 +1,27 @@
+// libFuzzer target: loading the player record must fail cleanly or give a
+// record that survives a save and a second load, whatever the stored text.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/application.h"
+#include "engine/log.h"
+#include "game/foundation/game_data_load_exercise.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The password's device key lives in a folder of the run's own.
+  std::string folder = (std::filesystem::temp_directory_path() / "glorp-fuzz-XXXXXX").string();
+  if (!mkdtemp(folder.data())) std::abort();
+  engine::Application::SetDataPath(folder);
+  // Every rejected input would log a line.
+  engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Data::ExerciseGameDataLoad({reinterpret_cast<const char*>(data), size});
+  return 0;
+}
