@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <iostream>
 
 #include "engine/application.h"
@@ -18,6 +19,7 @@
 #include "framework/core/timer_manager.h"
 #include "framework/services/demo/sound_demo.h"
 #include "framework/services/demo/touch_script.h"
+#include "game/tools/program_options.h"
 #include "game/tools/run_game.h"
 #include "game/foundation/record_demo.h"
 #include "game/online/account_demo.h"
@@ -26,41 +28,6 @@ namespace {
 
 std::atomic<bool> g_stop{false};
 extern "C" void OnSignal(int) { g_stop = true; }
-
-struct Options {
-  std::int64_t frames = 150;  // five seconds at 30 per second
-  double seconds = -1;
-  bool realTime = false;
-  std::string touchScript;  // replay this script instead of running freely
-  bool traceInput = false;
-  bool soundDemo = false;
-  bool trace = false;
-  bool record = false;
-  bool accountDemo = false;
-};
-
-void Usage() {
-  std::puts(
-      "usage: glorp [options]\n"
-      "  --frames N     run N frames, then quit (0: until stopped; default 150)\n"
-      "  --seconds S    run S seconds of game time, then quit\n"
-      "  --realtime     pace frames to the target frame rate (30 per second)\n"
-      "  --data-dir D   application-data folder (default: $GLORP_DATA_DIR or ~/.local/share/glorp)\n"
-      "  --touch-script F  replay a touch script (format: framework/services/demo/touch_script.h)\n"
-      "  --trace-input  with --touch-script, print every input event\n"
-      "  --sound-demo   run a short sound scenario and print each frame's channels\n"
-      "  --trace        print the bus events and scene loads with their times\n"
-      "  --record       print the stored text and the decoded XML of the player record\n"
-      "  --account-demo sign in by device against the embedded backend and print the account\n"
-      "  --help         this text");
-}
-
-bool ParseNumber(std::string_view text, double& out) {
-  char* end = nullptr;
-  std::string s(text);
-  out = std::strtod(s.c_str(), &end);
-  return !s.empty() && end == s.c_str() + s.size();
-}
 
 // The root of this build: the framework's services, headless.
 class GlorpRoot final : public Zelvo::Game {
@@ -80,58 +47,30 @@ class GlorpRoot final : public Zelvo::Game {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    auto value = [&](double& out) {
-      if (i + 1 >= argc || !ParseNumber(argv[i + 1], out)) {
-        std::fprintf(stderr, "glorp: %s needs a number\n", argv[i]);
-        std::exit(2);
-      }
-      ++i;
-    };
-    if (arg == "--help" || arg == "-h") {
-      Usage();
-      return 0;
-    } else if (arg == "--frames") {
-      double n;
-      value(n);
-      options.frames = n <= 0 ? -1 : static_cast<std::int64_t>(n);
-    } else if (arg == "--seconds") {
-      value(options.seconds);
-      options.frames = -1;
-    } else if (arg == "--realtime") {
-      options.realTime = true;
-    } else if (arg == "--touch-script" && i + 1 < argc) {
-      options.touchScript = argv[++i];
-    } else if (arg == "--trace-input") {
-      options.traceInput = true;
-    } else if (arg == "--sound-demo") {
-      options.soundDemo = true;
-    } else if (arg == "--trace") {
-      options.trace = true;
-    } else if (arg == "--record") {
-      options.record = true;
-    } else if (arg == "--account-demo") {
-      options.accountDemo = true;
-    } else if (arg == "--data-dir" && i + 1 < argc) {
-      engine::Application::SetDataPath(argv[++i]);
-    } else {
-      std::fprintf(stderr, "glorp: unknown option %s\n", argv[i]);
-      Usage();
-      return 2;
-    }
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const GameRun::ParsedOptions parsed = GameRun::ParseProgramOptions(args);
+  if (!parsed.options) {
+    std::fprintf(stderr, "%s\n\n%s", parsed.error.c_str(), GameRun::UsageText());
+    return 2;
   }
+  const GameRun::ProgramOptions& options = *parsed.options;
+  if (options.help) {
+    std::fputs(GameRun::UsageText(), stdout);
+    return 0;
+  }
+  if (options.dataDir) engine::Application::SetDataPath(*options.dataDir);
+  const GameRun::RunLimits limits = GameRun::LimitsOf(options);
 
   auto& world = engine::World::Get();
   if (options.touchScript.empty() && !options.soundDemo && !options.record && !options.accountDemo) {
     // The game itself: the boot scene, the sign-in and the scene it chooses.
     GameRun::GameOptions game;
-    game.frames = options.frames;
-    game.seconds = options.seconds;
+    game.frames = limits.maxFrames;
+    game.seconds = limits.maxSeconds;
     game.realTime = options.realTime;
     game.trace = options.trace;
     game.stop = &g_stop;
+    game.summary = &std::cout;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     return GameRun::RunGame(game);
@@ -141,14 +80,14 @@ int main(int argc, char** argv) {
   engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
 
   if (!options.touchScript.empty()) {
-    int rc = Zelvo::In::RunTouchScript(options.touchScript, options.traceInput, std::cout);
+    int rc = Zelvo::In::RunTouchScript(options.touchScript, options.traceInput, std::cout, std::cerr);
     world.Quit();
     return rc;
   }
   if (options.record) {
-    Data::PrintRecordDemo(std::cout);
+    const int rc = Data::PrintRecordDemo(std::cout, std::cerr);
     world.Quit();
-    return 0;
+    return rc;
   }
   if (options.soundDemo) {
     Zelvo::Sound::PrintSoundDemo(Zelvo::Sound::RunSoundDemo(), std::cout);
@@ -157,8 +96,8 @@ int main(int argc, char** argv) {
   }
 
   engine::RunOptions run;
-  run.maxFrames = options.frames;
-  run.maxSeconds = options.seconds;
+  run.maxFrames = limits.maxFrames;
+  run.maxSeconds = limits.maxSeconds;
   run.realTime = options.realTime;
   run.stop = &g_stop;
   std::signal(SIGINT, OnSignal);

@@ -1,0 +1,120 @@
+#include "game/tools/program_options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace GameRun {
+
+namespace {
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Digits, at most one point with digits on at least one side.
+bool PlainDecimal(std::string_view text) {
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos) return AllDigits(text);
+  const std::string_view whole = text.substr(0, point), fraction = text.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return false;
+  return (whole.empty() || AllDigits(whole)) && (fraction.empty() || AllDigits(fraction));
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
+  ProgramOptions o;
+  auto refuse = [](std::string why) { return ParsedOptions{std::nullopt, "glorp: " + std::move(why)}; };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    // The next argument as this option's value; none when the line ends or
+    // another option follows.
+    auto value = [&]() -> std::optional<std::string_view> {
+      if (i + 1 >= args.size() || args[i + 1].starts_with("--")) return std::nullopt;
+      return args[++i];
+    };
+    auto missing = [&] { return refuse(std::string(arg) + " needs a value"); };
+
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--frames") {
+      const auto text = value();
+      if (!text) return missing();
+      std::int64_t n = -1;
+      const bool digits = AllDigits(*text) && text->size() <= 10;
+      if (digits) std::from_chars(text->data(), text->data() + text->size(), n);
+      if (!digits || n > kMaxFrames)
+        return refuse("--frames needs a whole number of frames from 0 to " + std::to_string(kMaxFrames) +
+                      " (0: until stopped), not " + Quoted(*text));
+      o.frames = n;
+    } else if (arg == "--seconds") {
+      const auto text = value();
+      if (!text) return missing();
+      double s = 0;
+      const bool plain = PlainDecimal(*text) && text->size() <= 32;
+      if (plain) std::from_chars(text->data(), text->data() + text->size(), s);
+      if (!plain || !std::isfinite(s) || s <= 0 || s > kMaxSeconds)
+        return refuse("--seconds needs a number of seconds above 0 and up to " +
+                      std::to_string(static_cast<long long>(kMaxSeconds)) + ", not " + Quoted(*text));
+      o.seconds = s;
+    } else if (arg == "--realtime") {
+      o.realTime = true;
+    } else if (arg == "--data-dir") {
+      const auto text = value();
+      if (!text || text->empty()) return missing();
+      o.dataDir = std::filesystem::path(*text);
+    } else if (arg == "--touch-script") {
+      const auto text = value();
+      if (!text || text->empty()) return missing();
+      o.touchScript = std::string(*text);
+    } else if (arg == "--trace-input") {
+      o.traceInput = true;
+    } else if (arg == "--sound-demo") {
+      o.soundDemo = true;
+    } else if (arg == "--trace") {
+      o.trace = true;
+    } else if (arg == "--record") {
+      o.record = true;
+    } else if (arg == "--account-demo") {
+      o.accountDemo = true;
+    } else {
+      return refuse("unknown option " + Quoted(arg));
+    }
+  }
+  return {o, {}};
+}
+
+RunLimits LimitsOf(const ProgramOptions& options) {
+  RunLimits limits;
+  if (!options.frames && !options.seconds) {
+    limits.maxFrames = kDefaultFrames;
+    return limits;
+  }
+  if (options.frames && *options.frames > 0) limits.maxFrames = *options.frames;
+  if (options.seconds) limits.maxSeconds = *options.seconds;
+  return limits;
+}
+
+const char* UsageText() {
+  return "usage: glorp [options]\n"
+         "  --frames N     run N frames, then quit (0: until stopped; default 150 when no\n"
+         "                 limit is given)\n"
+         "  --seconds S    run S seconds of game time, then quit (with --frames: whichever\n"
+         "                 comes first)\n"
+         "  --realtime     pace frames to the target frame rate (30 per second)\n"
+         "  --data-dir D   application-data folder (default: $GLORP_DATA_DIR or ~/.local/share/glorp)\n"
+         "  --touch-script F  replay a touch script (format: framework/services/demo/touch_script.h)\n"
+         "  --trace-input  with --touch-script, print every input event\n"
+         "  --sound-demo   run a short sound scenario and print each frame's channels\n"
+         "  --trace        print the bus events and scene loads with their times\n"
+         "  --record       print the stored text and the decoded XML of the player record\n"
+         "  --account-demo sign in by device against the embedded backend and print the account\n"
+         "  --help         this text\n";
+}
+
+}  // namespace GameRun

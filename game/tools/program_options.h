@@ -1,0 +1,58 @@
+#pragma once
+// The glorp program's command line: what it may say, what each value may
+// be, and the limits of a run that follow from it.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace GameRun {
+
+struct ProgramOptions {
+  // As given; nothing when the option was not given.
+  std::optional<std::int64_t> frames;  // 0: until stopped
+  std::optional<double> seconds;       // of game time
+  bool realTime = false;
+  std::optional<std::filesystem::path> dataDir;
+  std::string touchScript;  // replay this script instead of running freely
+  bool traceInput = false;
+  bool soundDemo = false;
+  bool trace = false;
+  bool record = false;
+  bool accountDemo = false;
+  bool help = false;
+};
+
+// The largest values the limits take: a year of frames at 30 per second,
+// and a year of seconds.
+inline constexpr std::int64_t kMaxFrames = 946'080'000;
+inline constexpr double kMaxSeconds = 31'536'000;
+// Frames of a run given no limit at all: five seconds.
+inline constexpr std::int64_t kDefaultFrames = 150;
+
+struct ParsedOptions {
+  std::optional<ProgramOptions> options;
+  std::string error;  // why the line was refused, when it was
+};
+
+// Reads the arguments after the program name. Numbers are plain decimal
+// ("0x10", "1e3", "nan" and signs are refused); every option that takes a
+// value reports a missing one as such.
+ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args);
+
+// The frame and time limits of a run (-1: none). Each given limit holds,
+// whatever the order on the line; the run ends at the first one reached.
+// With neither given the run lasts kDefaultFrames frames.
+struct RunLimits {
+  std::int64_t maxFrames = -1;
+  double maxSeconds = -1;
+};
+RunLimits LimitsOf(const ProgramOptions& options);
+
+// The option list, for --help and after a refused line.
+const char* UsageText();
+
+}  // namespace GameRun

@@ -1,0 +1,87 @@
+#include "game/tools/program_options.h"
+
+#include <gtest/gtest.h>
+
+namespace GameRun {
+namespace {
+
+ParsedOptions Parse(std::vector<std::string_view> args) { return ParseProgramOptions(args); }
+
+TEST(ProgramOptions, BadLimitsAreRefusedWithTheReason) {
+  const struct {
+    std::vector<std::string_view> args;
+    std::string error;
+  } cases[] = {
+      {{"--frames", "-5"}, "--frames needs a whole number of frames from 0 to 946080000 (0: until stopped), not \"-5\""},
+      {{"--frames", "0x10"}, "not \"0x10\""},
+      {{"--frames", "1e3"}, "not \"1e3\""},
+      {{"--frames", "nan"}, "not \"nan\""},
+      {{"--frames", "2.5"}, "not \"2.5\""},
+      {{"--frames", "+7"}, "not \"+7\""},
+      {{"--frames", "99999999999999999999"}, "not \"99999999999999999999\""},
+      {{"--frames", "946080001"}, "not \"946080001\""},
+      {{"--seconds", "-2"}, "--seconds needs a number of seconds above 0 and up to 31536000, not \"-2\""},
+      {{"--seconds", "nan"}, "not \"nan\""},
+      {{"--seconds", "inf"}, "not \"inf\""},
+      {{"--seconds", "1e30"}, "not \"1e30\""},
+      {{"--seconds", "0"}, "not \"0\""},
+      {{"--seconds", "."}, "not \".\""},
+      {{"--seconds", "31536000.5"}, "not \"31536000.5\""},
+  };
+  for (const auto& c : cases) {
+    const ParsedOptions parsed = Parse(c.args);
+    EXPECT_FALSE(parsed.options) << c.error;
+    EXPECT_TRUE(parsed.error.starts_with("glorp: ")) << parsed.error;
+    EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+  }
+}
+
+TEST(ProgramOptions, AMissingValueIsReportedAsMissing) {
+  for (std::string_view option : {"--frames", "--seconds", "--data-dir", "--touch-script"}) {
+    for (const auto& args : {std::vector<std::string_view>{option}, std::vector<std::string_view>{option, "--trace"}}) {
+      const ParsedOptions parsed = Parse(args);
+      EXPECT_FALSE(parsed.options);
+      EXPECT_EQ(parsed.error, "glorp: " + std::string(option) + " needs a value");
+    }
+  }
+  EXPECT_EQ(Parse({"--fast"}).error, "glorp: unknown option \"--fast\"");
+}
+
+TEST(ProgramOptions, EachLimitHoldsWhateverItsPlace) {
+  const struct {
+    std::vector<std::string_view> args;
+    std::int64_t frames;
+    double seconds;
+  } cases[] = {
+      {{}, 150, -1},
+      {{"--frames", "10"}, 10, -1},
+      {{"--frames", "0"}, -1, -1},  // until stopped
+      {{"--seconds", "2"}, -1, 2},  // the default frame count gives way
+      {{"--seconds", "2.5", "--frames", "10"}, 10, 2.5},
+      {{"--frames", "10", "--seconds", "2.5"}, 10, 2.5},
+      {{"--frames", "0", "--seconds", ".5"}, -1, 0.5},
+      {{"--frames", "007"}, 7, -1},
+  };
+  for (const auto& c : cases) {
+    const ParsedOptions parsed = Parse(c.args);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const RunLimits limits = LimitsOf(*parsed.options);
+    EXPECT_EQ(limits.maxFrames, c.frames);
+    EXPECT_EQ(limits.maxSeconds, c.seconds);
+  }
+}
+
+TEST(ProgramOptions, FlagsAndValues) {
+  const ParsedOptions parsed =
+      Parse({"--realtime", "--trace", "--data-dir", "/tmp/d", "--touch-script", "s.txt", "--trace-input", "--record"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  const ProgramOptions& o = *parsed.options;
+  EXPECT_TRUE(o.realTime && o.trace && o.traceInput && o.record);
+  EXPECT_FALSE(o.soundDemo || o.accountDemo || o.help);
+  EXPECT_EQ(o.dataDir, std::filesystem::path("/tmp/d"));
+  EXPECT_EQ(o.touchScript, "s.txt");
+  EXPECT_TRUE(Parse({"-h"}).options->help);
+}
+
+}  // namespace
+}  // namespace GameRun
