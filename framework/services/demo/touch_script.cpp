@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -112,7 +113,11 @@ class Parser {
       if (w.size() != 2 || !ParseInt(w[1], n) || n < (c == "wait" ? 0 : 1))
         return Fail(std::string(c) + " needs a whole number");
       if (c == "frame") return MoveTo(n);
-      if (c == "wait") return MoveTo(current_ + n);
+      // Checked before adding: a wait near the int range would wrap.
+      if (c == "wait") {
+        if (n > kMaxFrames - current_) return Fail("wait " + std::to_string(n) + " goes too far");
+        return MoveTo(current_ + n);
+      }
       end_ = n;
       return true;
     }
@@ -195,18 +200,25 @@ void ApplyTouchScriptFrame(const TouchScript& script, int frame) {
   }
 }
 
-int RunTouchScript(const std::string& path, bool trace, std::ostream& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    out << "touch script: cannot read " << path << "\n";
+int RunTouchScript(const std::string& path, bool trace, std::ostream& out, std::ostream& err) {
+  std::error_code ec;
+  // A folder opens as a stream that reads nothing: it would pass for an empty script.
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    err << "touch script: " << path << (std::filesystem::exists(path, ec) ? " is not a file" : " does not exist")
+        << "\n";
     return 2;
   }
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
-  text << in.rdbuf();
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    err << "touch script: cannot read " << path << "\n";
+    return 2;
+  }
   std::string error;
   auto script = ParseTouchScript(text.str(), error);
   if (!script) {
-    out << error << "\n";
+    err << error << "\n";
     return 2;
   }
 
@@ -214,7 +226,7 @@ int RunTouchScript(const std::string& path, bool trace, std::ostream& out) {
   InputManager* input = Game::GetManager<InputManager>();
   if (!input) input = Game::AddManager<InputManager>();
   if (!input) {
-    out << "touch script: no input service\n";
+    err << "touch script: no input service\n";
     return 2;
   }
 

@@ -59,6 +59,6 @@ void ApplyTouchScriptFrame(const TouchScript& script, int frame);
 // when the program has none). With trace, prints every event the service
 // raises, one line each ("frame 2 OnTouchStart [TouchEx: ...]"). Returns 0,
 // or 2 after printing why the script cannot be read.
-int RunTouchScript(const std::string& path, bool trace, std::ostream& out);
+int RunTouchScript(const std::string& path, bool trace, std::ostream& out, std::ostream& err);
 
 }  // namespace Zelvo::In

@@ -1,6 +1,8 @@
 #include "framework/services/demo/touch_script.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <unistd.h>
 
 #include <fstream>
@@ -44,6 +46,9 @@ TEST(TouchScriptParse, ErrorsNameTheLine) {
       {"press 7", "line 1: press needs a mouse button"},
       {"wait -1", "line 1: wait needs a whole number"},
       {"frame 99999999", "line 1: frame 99999999 is too far"},
+      // Past the int range if added: refused, not wrapped round.
+      {"frame 10\nwait 2147483647", "line 2: wait 2147483647 goes too far"},
+      {"wait 999999\nwait 2", "line 2: wait 2 goes too far"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -53,9 +58,10 @@ TEST(TouchScriptParse, ErrorsNameTheLine) {
 }
 
 TEST_F(TouchScriptTest, TheSampleReplaysWithATrace) {
-  std::ostringstream out;
+  std::ostringstream out, err;
   const std::string sample = std::string(GLORP_SOURCE_DIR) + "/assets/TouchScripts/tap_and_drag.txt";
-  ASSERT_EQ(RunTouchScript(sample, true, out), 0);
+  ASSERT_EQ(RunTouchScript(sample, true, out, err), 0);
+  EXPECT_EQ(err.str(), "");
   const std::string trace = out.str();
   for (const char* line : {
            "frame 1 OnTouchStart [TouchEx: Position=(400.0, 300.0, 11.0), ID=0]\n",
@@ -77,16 +83,30 @@ TEST_F(TouchScriptTest, TheSampleReplaysWithATrace) {
 TEST_F(TouchScriptTest, WithoutTraceOnlyTheSummaryIsPrinted) {
   const std::string path = "/tmp/glorp-touch-" + std::to_string(::getpid()) + ".txt";
   std::ofstream(path) << "1: down 0 1 1\n2: up 0\n";
-  std::ostringstream out;
-  EXPECT_EQ(RunTouchScript(path, false, out), 0);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunTouchScript(path, false, out, err), 0);
   EXPECT_EQ(out.str(), "touch script: 3 frames replayed, 3 input events\n");
   std::remove(path.c_str());
 }
 
-TEST_F(TouchScriptTest, UnreadableScriptsFailWithTheReason) {
-  std::ostringstream out;
-  EXPECT_EQ(RunTouchScript("/nonexistent/script.txt", true, out), 2);
-  EXPECT_NE(out.str().find("cannot read /nonexistent/script.txt"), std::string::npos);
+TEST_F(TouchScriptTest, UnreadableScriptsFailWithTheReasonOnTheErrorStream) {
+  const std::string folder = "/tmp/glorp-touch-folder-" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {"/nonexistent/script.txt", "/nonexistent/script.txt does not exist"},
+      // A folder reads as no text at all; it is no empty script.
+      {folder, folder + " is not a file"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunTouchScript(c.path, true, out, err), 2) << c.path;
+    EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "") << c.path;
+  }
+  std::filesystem::remove(folder);
 }
 
 }  // namespace
