@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include "engine/preferences.h"
 #include "game/foundation/data_manager.h"
@@ -21,8 +25,9 @@ std::string Between(const std::string& text, const std::string& from, const std:
 }
 
 TEST_F(RecordDemoTest, PrintsTheStoredTextAndItsXmlAndKeepsTheRecord) {
-  std::ostringstream first;
-  PrintRecordDemo(first);
+  std::ostringstream first, err;
+  EXPECT_EQ(PrintRecordDemo(first, err), 0);
+  EXPECT_EQ(err.str(), "");
   EXPECT_NE(first.str().find("Player record: new on this run"), std::string::npos) << first.str();
   const std::string stored = Between(first.str(), "Stored text (\"Gamedata\"):\n", "\n");
   EXPECT_TRUE(stored.starts_with("77u/"));
@@ -34,10 +39,28 @@ TEST_F(RecordDemoTest, PrintsTheStoredTextAndItsXmlAndKeepsTheRecord) {
   engine::Preferences file(dataDir / "preferences.json");
   EXPECT_EQ(file.GetString(DataManager::GameDataKey), stored);
 
+  // A kept record is printed, not written again.
+  const auto fileId = [&] {
+    struct stat st {};
+    ::stat((dataDir / "preferences.json").c_str(), &st);
+    return std::pair{st.st_ino, st.st_mtim.tv_nsec};
+  };
+  const auto before = fileId();
   std::ostringstream second;
-  PrintRecordDemo(second);
+  EXPECT_EQ(PrintRecordDemo(second, err), 0);
   EXPECT_NE(second.str().find("Player record: kept from an earlier run"), std::string::npos);
   EXPECT_EQ(Between(second.str(), "Installed: ", ","), Between(first.str(), "Installed: ", ","));
+  EXPECT_EQ(fileId(), before) << "the preference store was written again";
+}
+
+TEST_F(RecordDemoTest, ANewRecordThatCannotBeSavedIsSaidSoAndFails) {
+  // A folder where the store's temporary file goes: every save fails.
+  std::filesystem::create_directories(dataDir / "preferences.json.tmp");
+  std::ostringstream out, err;
+  EXPECT_EQ(PrintRecordDemo(out, err), 1);
+  EXPECT_NE(out.str().find("Player record: new on this run, NOT saved"), std::string::npos) << out.str();
+  EXPECT_NE(err.str().find("the player record could not be saved in"), std::string::npos) << err.str();
+  EXPECT_FALSE(std::filesystem::exists(dataDir / "preferences.json"));
 }
 
 }  // namespace
