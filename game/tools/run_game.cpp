@@ -7,13 +7,16 @@
 
 #include "engine/application.h"
 #include "engine/log.h"
+#include "engine/preferences.h"
 #include "engine/time.h"
 #include "engine/world.h"
 #include "framework/core/notifications.h"
+#include "game/foundation/data_manager.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/scenes_names.h"
 #include "game/foundation/used_events.h"
 #include "game/tools/game_scenes.h"
+#include "platform/analytics_service.h"
 #include "platform/backend_client.h"
 #include "platform/games_services.h"
 #include "platform/remote_settings.h"
@@ -109,10 +112,39 @@ int RunGame(const GameOptions& options) {
   run.realTime = options.realTime;
   run.stop = options.stop;
   const std::int64_t frames = world.Run(run);
-  engine::Log::Info("glorp: quitting after " + std::to_string(frames) + " frames in scene \"" +
-                    world.ActiveScene().name() + "\"");
-  world.Quit();
+  const std::string scene = world.ActiveScene().name();
+  engine::Log::Info("glorp: quitting after " + std::to_string(frames) + " frames in scene \"" + scene + "\"");
+  const auto& client = platform::BackendClient::Instance();
+  RunSummary summary;
+  summary.signedIn = client.Authenticated();
+  summary.userId = client.UserId();
+  if (Data::DataManager* data = Comp::MainGame::dataManager) summary.displayName = data->GameData().DisplayName;
+  summary.scene = scene;
+  summary.frames = frames;
+  summary.gameSeconds = engine::Time::GameTime();
+  world.Quit();  // saves the record
+  summary.recordSaved = !engine::Preferences::Get().HasUnsavedChanges();
+  summary.preferencesFile = engine::Preferences::Get().File();
+  summary.analyticsFile = platform::AnalyticsService::Get().LogFile();
+  summary.backendFile = folder / "backend.sqlite";
+  if (options.summary) PrintRunSummary(summary, *options.summary);
   return 0;
+}
+
+void PrintRunSummary(const RunSummary& s, std::ostream& out) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%.1f", s.gameSeconds);
+  out << "glorp: run summary\n"
+      << "  account:   "
+      << (s.signedIn ? "user " + s.userId + (s.displayName.empty() ? "" : " (\"" + s.displayName + "\")")
+                     : std::string("not signed in"))
+      << "\n"
+      << "  scene:     " << s.scene << " after " << s.frames << " frames (" << time << " s of game time)\n"
+      << "  record:    " << s.preferencesFile.string() << " (key \"Gamedata\")"
+      << (s.recordSaved ? "" : ", NOT saved: see the errors above") << "\n"
+      << "  analytics: " << (s.analyticsFile.empty() ? std::string("not written") : s.analyticsFile.string()) << "\n"
+      << "  backend:   " << s.backendFile.string() << "\n"
+      << "  log:       standard error (not kept in a file)\n";
 }
 
 }  // namespace GameRun

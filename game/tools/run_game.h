@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
+#include <string>
 
 namespace GameRun {
 
@@ -19,7 +21,25 @@ struct GameOptions {
   // Prints every bus event of the game's names and every scene load, with times.
   bool trace = false;
   const std::atomic<bool>* stop = nullptr;
+  // Where the closing summary goes (the account, the scene reached and
+  // where the record, analytics and logs are); none: no summary.
+  std::ostream* summary = nullptr;
 };
+
+// What the closing summary says.
+struct RunSummary {
+  bool signedIn = false;
+  std::string userId;
+  std::string displayName;
+  std::string scene;
+  std::int64_t frames = 0;
+  double gameSeconds = 0;
+  bool recordSaved = true;
+  std::filesystem::path preferencesFile;
+  std::filesystem::path analyticsFile;
+  std::filesystem::path backendFile;
+};
+void PrintRunSummary(const RunSummary& summary, std::ostream& out);
 
 // Runs the game and quits it. Returns the process exit code (0, or 1 when
 // the backend cannot start).

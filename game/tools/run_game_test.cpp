@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "engine/log.h"
@@ -41,8 +42,19 @@ TEST(RunGameTest, AFreshStartReachesTheIntroAndTheNextRunKeepsTheAccount) {
   ASSERT_EQ(WEXITSTATUS(status), 0) << "the first run";
 
   engine::LogCapture log;
+  std::ostringstream summary;
+  options.summary = &summary;
   ASSERT_EQ(GameRun::RunGame(options), 0);
   EXPECT_TRUE(log.Contains("EmptyScene: signed in by device"));
+  // The run ends with where things are.
+  const std::string text = summary.str();
+  for (const std::string& line : {std::string("glorp: run summary\n"), std::string("  account:   user "),
+                                 std::string("  scene:     Tutorial_Intro after 120 frames"),
+                                 "  record:    " + (dir / "preferences.json").string() + " (key \"Gamedata\")\n",
+                                 "  analytics: " + (dir / "analytics" / "events.jsonl").string() + "\n",
+                                 "  backend:   " + (dir / "backend.sqlite").string() + "\n",
+                                 std::string("  log:       standard error")})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
   EXPECT_FALSE(log.Contains("new player"));
   EXPECT_TRUE(log.Contains("Scene \"Tutorial_Intro\" loaded"));
   EXPECT_TRUE(log.Contains("MainGame: added PurchaseManager2"));
