@@ -45,6 +45,7 @@ void EmptyScene::Update() {
   if (gameplaySceneValid_) return;
   elapsedTime_ += dt;
   if (elapsedTime_ > kRetryAfterSeconds && retryPanel && !retryPanel->gameObject()->activeSelf()) {
+    engine::Log::Warning("EmptyScene: no remote settings naming a valid match scene yet; the retry panel is shown");
     retryPanel->gameObject()->SetActive(true);
     AttachRetryHandler(false);
   }
@@ -66,7 +67,15 @@ void EmptyScene::HandleRemoteUpdate() {
       engine::Log::Warning("updateGamePanel not found!");
     return;
   }
-  if (!gameplaySceneValid_) return;
+  if (!gameplaySceneValid_) {
+    // Otherwise the boot just sits there: say why, and what ends the wait.
+    engine::Log::Error("EmptyScene: the remote setting \"Level\" (\"" +
+                       platform::RemoteSettings::Get().GetString("Level", "") +
+                       "\") names no match scene of the build; sign-in waits for remote settings that name "
+                       "one (a retry is offered after " +
+                       std::to_string(static_cast<int>(kRetryAfterSeconds)) + " s)");
+    return;
+  }
   if (chain_) {
     engine::Log::Info("EmptyScene::HandleRemoteUpdate: a sign-in is under way");
     return;

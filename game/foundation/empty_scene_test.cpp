@@ -269,12 +269,16 @@ TEST_F(EmptySceneTest, AnyDeviceFailureOffersOneRetryHandler) {
 
 TEST_F(EmptySceneTest, TheRetryPanelComesAfterTenSecondsWithoutAValidMatchScene) {
   Boot();
+  engine::LogCapture log;
   RemoteUpdate({{"Level", "NoSuchArena"}});
   EXPECT_EQ(ScenesNames::Gameplay(), "");
+  // The wait is said, with the setting that caused it.
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "\"Level\" (\"NoSuchArena\") names no match scene of the build"));
   RunSeconds(9.9);
   EXPECT_FALSE(retry->gameObject()->activeSelf());
   RunSeconds(0.2);
   ASSERT_TRUE(retry->gameObject()->activeSelf());
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "the retry panel is shown"));
   EXPECT_TRUE(scripted.calls.empty());
 
   // The settings are fixed meanwhile; the tap re-runs the remote step.
