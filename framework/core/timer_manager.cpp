@@ -49,63 +49,58 @@ void TimerManager::DeInitialize() {
   Manager::DeInitialize();
 }
 
-Timer* TimerManager::Own(Timer&& timer) {
-  owned_.push_back(std::make_unique<Timer>(std::move(timer)));
-  return AddTimer(owned_.back().get());
-}
-
-Timer* TimerManager::AddTimer(float time, float delay, int repeat, std::optional<std::string> eventNotify,
+TimerPtr TimerManager::AddTimer(float time, float delay, int repeat, std::optional<std::string> eventNotify,
                               bool autoStart, bool autoRemove) {
-  return Own(Timer(time, delay, repeat, autoStart, autoRemove, std::move(eventNotify), false));
+  return AddTimer(std::make_shared<Timer>(time, delay, repeat, autoStart, autoRemove, std::move(eventNotify), false));
 }
 
-Timer* TimerManager::AddTimer(float time, int repeat, std::optional<std::string> eventNotify,
+TimerPtr TimerManager::AddTimer(float time, int repeat, std::optional<std::string> eventNotify,
                               bool autoStart, bool autoRemove) {
   return AddTimer(time, 0, repeat, std::move(eventNotify), autoStart, autoRemove);
 }
 
-Timer* TimerManager::CreateOneTimer(float time, float delay, int repeat, Zelvo::Callback<> callback,
+TimerPtr TimerManager::CreateOneTimer(float time, float delay, int repeat, Zelvo::Callback<> callback,
                                     bool autoStart, bool autoRemove, bool unscaled) {
-  return Own(Timer(time, delay, repeat, autoStart, autoRemove, std::move(callback), unscaled));
+  return AddTimer(std::make_shared<Timer>(time, delay, repeat, autoStart, autoRemove, std::move(callback), unscaled));
 }
 
-Timer* TimerManager::CreateOneTimer(float time, int repeat, Zelvo::Callback<> callback, bool autoStart,
+TimerPtr TimerManager::CreateOneTimer(float time, int repeat, Zelvo::Callback<> callback, bool autoStart,
                                     bool autoRemove, bool unscaled) {
   return CreateOneTimer(time, 0, repeat, std::move(callback), autoStart, autoRemove, unscaled);
 }
 
-Timer* TimerManager::CreateOneTimer(float time, Zelvo::Callback<> callback, bool autoStart,
+TimerPtr TimerManager::CreateOneTimer(float time, Zelvo::Callback<> callback, bool autoStart,
                                     bool autoRemove, bool unscaled) {
   return CreateOneTimer(time, 0, 1, std::move(callback), autoStart, autoRemove, unscaled);
 }
 
-Timer* TimerManager::AddTimer(Timer* timer) {
+TimerPtr TimerManager::AddTimer(TimerPtr timer) {
   if (timer) _addedTimerList.push_back(timer);
   return timer;
 }
 
-void TimerManager::RemoveTimer(Timer* timer) {
+void TimerManager::RemoveTimer(const TimerPtr& timer) {
   if (timer) _deletedTimerList.push_back(timer);
 }
 
-void TimerManager::RemoveTimers(const std::vector<Timer*>& timers) {
-  for (Timer* t : timers) RemoveTimer(t);
+void TimerManager::RemoveTimers(const std::vector<TimerPtr>& timers) {
+  for (const TimerPtr& t : timers) RemoveTimer(t);
 }
 
-bool TimerManager::StartTimer(Timer* timer) {
+bool TimerManager::StartTimer(const TimerPtr& timer) {
   if (!timer) return false;
   timer->Enabled = true;
   return true;
 }
 
-bool TimerManager::RestartTimer(Timer* timer) {
+bool TimerManager::RestartTimer(const TimerPtr& timer) {
   if (!timer) return false;
   timer->Reset();
   timer->Enabled = true;
   return true;
 }
 
-bool TimerManager::StopTimer(Timer* timer) {
+bool TimerManager::StopTimer(const TimerPtr& timer) {
   if (!timer) return false;
   timer->Enabled = false;
   return true;
@@ -115,7 +110,7 @@ void TimerManager::ManagerUpdate() {
   // Index loop: handlers may register timers, which only touches the
   // pending lists, never _timerList.
   for (std::size_t i = 0; i < _timerList.size(); ++i) {
-    Timer* timer = _timerList[i];
+    Timer* timer = _timerList[i].get();
     if (!timer->Enabled) continue;
     float dt = timer->UnscaledTimer ? engine::Time::UnscaledDeltaTime() : engine::Time::DeltaTime();
     deltaTime = dt;
@@ -137,14 +132,15 @@ void TimerManager::ManagerUpdate() {
       if (timer->OnCompleteNotify) Notifications<>::Invoke(*timer->OnCompleteNotify);
       if (timer->Callback) timer->Callback();
     } else if (timer->AutoRemove) {
-      _deletedTimerList.push_back(timer);
+      _deletedTimerList.push_back(_timerList[i]);
     }
   }
   if (!_deletedTimerList.empty()) {
-    for (Timer* t : _deletedTimerList) {
+    for (const TimerPtr& t : _deletedTimerList) {
       auto it = std::find(_timerList.begin(), _timerList.end(), t);
       if (it != _timerList.end()) _timerList.erase(it);
     }
+    // The last reference to a timer nobody else holds: it is freed here.
     _deletedTimerList.clear();
   }
   if (!_addedTimerList.empty()) {

@@ -2,6 +2,7 @@
 // The timer service: counts Timer objects down once per frame and, at each
 // run-out, raises the timer's bus event and calls its callback.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ class Timer {
   bool _originalUnscaled;
 };
 
+// Timers are shared: the service holds each registered timer, and a caller
+// may keep one too. A timer taken out of the service (done with AutoRemove,
+// or by RemoveTimer) is freed at the end of that pass unless a caller still
+// holds it.
+using TimerPtr = std::shared_ptr<Timer>;
+
 class TimerManager : public Zelvo::Manager {
  public:
   static constexpr int INITIAL_CAPACITY = 3;
@@ -49,39 +56,35 @@ class TimerManager : public Zelvo::Manager {
   void Initialize(const Parameters& parameters) override;
   void DeInitialize() override;
 
-  Timer* AddTimer(float time, float delay, int repeat, std::optional<std::string> eventNotify,
-                  bool autoStart, bool autoRemove);
-  Timer* AddTimer(float time, int repeat, std::optional<std::string> eventNotify, bool autoStart,
-                  bool autoRemove);
-  Timer* CreateOneTimer(float time, float delay, int repeat, Zelvo::Callback<> callback,
-                        bool autoStart, bool autoRemove, bool unscaled);
-  Timer* CreateOneTimer(float time, int repeat, Zelvo::Callback<> callback, bool autoStart,
-                        bool autoRemove, bool unscaled);
-  Timer* CreateOneTimer(float time, Zelvo::Callback<> callback, bool autoStart, bool autoRemove,
-                        bool unscaled);
+  TimerPtr AddTimer(float time, float delay, int repeat, std::optional<std::string> eventNotify,
+                    bool autoStart, bool autoRemove);
+  TimerPtr AddTimer(float time, int repeat, std::optional<std::string> eventNotify, bool autoStart,
+                    bool autoRemove);
+  TimerPtr CreateOneTimer(float time, float delay, int repeat, Zelvo::Callback<> callback,
+                          bool autoStart, bool autoRemove, bool unscaled);
+  TimerPtr CreateOneTimer(float time, int repeat, Zelvo::Callback<> callback, bool autoStart,
+                          bool autoRemove, bool unscaled);
+  TimerPtr CreateOneTimer(float time, Zelvo::Callback<> callback, bool autoStart, bool autoRemove,
+                          bool unscaled);
   // Registers an existing timer; it counts from the end of the next pass.
-  Timer* AddTimer(Timer* timer);
-  void RemoveTimer(Timer* timer);
-  void RemoveTimers(const std::vector<Timer*>& timers);
-  bool StartTimer(Timer* timer);
-  bool RestartTimer(Timer* timer);
-  bool StopTimer(Timer* timer);
+  TimerPtr AddTimer(TimerPtr timer);
+  void RemoveTimer(const TimerPtr& timer);
+  void RemoveTimers(const std::vector<TimerPtr>& timers);
+  bool StartTimer(const TimerPtr& timer);
+  bool RestartTimer(const TimerPtr& timer);
+  bool StopTimer(const TimerPtr& timer);
 
   // Timers counted each frame, in registration order.
-  const std::vector<Timer*>& Timers() const { return _timerList; }
+  const std::vector<TimerPtr>& Timers() const { return _timerList; }
   float deltaTime = 0;
 
  protected:
   void ManagerUpdate() override;
 
  private:
-  Timer* Own(Timer&& timer);
-
-  std::vector<Timer*> _timerList;
-  std::vector<Timer*> _addedTimerList;
-  std::vector<Timer*> _deletedTimerList;
-  // Timers made by the service live as long as it does.
-  std::vector<std::unique_ptr<Timer>> owned_;
+  std::vector<TimerPtr> _timerList;
+  std::vector<TimerPtr> _addedTimerList;
+  std::vector<TimerPtr> _deletedTimerList;
 };
 
 }  // namespace Zelvo::Timer

@@ -27,7 +27,7 @@ TEST_F(TimerFixture, OneShotFiresOnceAfterOneSecondThenLeaves) {
   std::vector<std::string> order;
   Notifications<>::AddListener("OnTimerTimeOut", Callback<>([&] { order.push_back("event"); }));
   int fired = 0;
-  Timer* t = timers->CreateOneTimer(1.0f, Callback<>([&] {
+  TimerPtr t = timers->CreateOneTimer(1.0f, Callback<>([&] {
                                       order.push_back("callback");
                                       ++fired;
                                     }),
@@ -71,26 +71,26 @@ TEST_F(TimerFixture, EventTimerRaisesItsOwnName) {
 
 TEST_F(TimerFixture, RepeatZeroAndDisabledTimers) {
   int fired = 0;
-  Timer* zero = timers->CreateOneTimer(0.1f, 0, Callback<>([&] { ++fired; }), true, true, false);
-  Timer* off = timers->CreateOneTimer(0.1f, 0, Callback<>([&] { ++fired; }), false, true, false);
+  TimerPtr zero = timers->CreateOneTimer(0.1f, 0, Callback<>([&] { ++fired; }), true, true, false);
+  TimerPtr off = timers->CreateOneTimer(0.1f, 0, Callback<>([&] { ++fired; }), false, true, false);
   Frames(1);
   EXPECT_EQ(timers->Timers().size(), 2u);
   Frames(1);
-  EXPECT_EQ(timers->Timers(), (std::vector<Timer*>{off}));  // disabled: never removed automatically
+  EXPECT_EQ(timers->Timers(), (std::vector<TimerPtr>{off}));  // disabled: never removed automatically
   EXPECT_EQ(fired, 0);
   (void)zero;
 }
 
 TEST_F(TimerFixture, RegisteredAndRemovedInTheSameFrameStaysRegistered) {
-  Timer* t = timers->CreateOneTimer(5.0f, Callback<>([] {}), true, false, false);
+  TimerPtr t = timers->CreateOneTimer(5.0f, Callback<>([] {}), true, false, false);
   timers->RemoveTimer(t);
   Frames(1);
-  EXPECT_EQ(timers->Timers(), (std::vector<Timer*>{t}));
+  EXPECT_EQ(timers->Timers(), (std::vector<TimerPtr>{t}));
 }
 
 TEST_F(TimerFixture, StopThenStartResumesWithTheRemainingTime) {
   int fired = 0;
-  Timer* t = timers->CreateOneTimer(1.0f, Callback<>([&] { ++fired; }), true, false, false);
+  TimerPtr t = timers->CreateOneTimer(1.0f, Callback<>([&] { ++fired; }), true, false, false);
   Frames(16);  // about half a second counted
   EXPECT_TRUE(timers->StopTimer(t));
   float left = t->TimeTrigger;
@@ -108,7 +108,7 @@ TEST_F(TimerFixture, StopThenStartResumesWithTheRemainingTime) {
 
 TEST_F(TimerFixture, RestartKeepsTheUnscaledFlagItWasMadeWith) {
   int fired = 0;
-  Timer* t = timers->CreateOneTimer(0.5f, Callback<>([&] { ++fired; }), true, false, true);
+  TimerPtr t = timers->CreateOneTimer(0.5f, Callback<>([&] { ++fired; }), true, false, true);
   engine::Time::SetTimeScale(0);
   Frames(20);
   EXPECT_EQ(fired, 1);  // counts in real time while the game is paused
@@ -117,6 +117,28 @@ TEST_F(TimerFixture, RestartKeepsTheUnscaledFlagItWasMadeWith) {
   Frames(20);
   EXPECT_EQ(fired, 2);
   engine::Time::SetTimeScale(1);
+}
+
+TEST_F(TimerFixture, TimersTakenOutAreFreedAtTheEndOfThePass) {
+  std::vector<std::weak_ptr<Timer>> made;
+  for (int i = 0; i < 1000; ++i) made.push_back(timers->CreateOneTimer(0.01f, Callback<>([] {}), true, true, false));
+  std::weak_ptr<Timer> removed = timers->CreateOneTimer(60.0f, Callback<>([] {}), true, false, false);
+  Frames(1);
+  timers->RemoveTimer(removed.lock());
+  Frames(1);  // all run out; the removed one leaves
+  EXPECT_TRUE(removed.expired());
+  Frames(1);  // the done ones are found and leave
+  EXPECT_TRUE(timers->Timers().empty());
+  for (const auto& w : made) EXPECT_TRUE(w.expired());
+  // A timer its caller still holds lives on, and can be registered again.
+  TimerPtr kept = timers->CreateOneTimer(0.01f, Callback<>([] {}), true, true, false);
+  Frames(3);
+  EXPECT_TRUE(timers->Timers().empty());
+  EXPECT_EQ(kept->RepeatCount, 0);
+  EXPECT_TRUE(timers->RestartTimer(kept));
+  timers->AddTimer(kept);
+  Frames(1);
+  EXPECT_EQ(timers->Timers(), std::vector<TimerPtr>{kept});
 }
 
 TEST_F(TimerFixture, DeinitialisedServiceStandsStill) {
