@@ -23,6 +23,9 @@ class PoolObjects {
   static constexpr bool kSceneObjects = std::is_same_v<T, engine::GameObject>;
   // Scene objects are handed out by pointer, plain objects by shared owner.
   using Item = std::conditional_t<kSceneObjects, engine::GameObject*, std::shared_ptr<T>>;
+  // Scene objects are kept by handle: one destroyed meanwhile (a scene
+  // load, a caller) reads as gone instead of as freed memory.
+  using Slot = std::conditional_t<kSceneObjects, engine::Ref<engine::GameObject>, std::shared_ptr<T>>;
   static constexpr int MIN_POOL_SIZE = 10;
 
   // A pool of plain objects.
@@ -62,8 +65,9 @@ class PoolObjects {
   void Init() { Add(_minSize); }
 
   // The first idle object, or none. With setActive a scene object is
-  // switched on.
+  // switched on. Scene objects destroyed while idle are dropped on the way.
   Item GetObject(bool setActive) {
+    DropDestroyed();
     if (_items.empty()) {
       if (!_canGrow) return Item{};
       DebugLog::LogWarning("PoolObjects.GetObject: The pool is empty, adding " +
@@ -71,8 +75,7 @@ class PoolObjects {
       Add(MIN_POOL_SIZE);
       if (_items.empty()) return Item{};
     }
-    Item result = std::move(_items.front());
-    _items.erase(_items.begin());
+    Item result = Take();
     if constexpr (kSceneObjects) {
       if (setActive && result) result->SetActive(true);
     }
@@ -88,23 +91,43 @@ class PoolObjects {
         obj->SetActive(false);
       }
     }
-    _items.push_back(std::move(obj));
+    _items.emplace_back(std::move(obj));
   }
 
   // Destroys every idle scene object; the slots stay, empty.
   void DeInit() {
     if constexpr (kSceneObjects) {
-      for (Item& item : _items) {
-        if (item) engine::Destroy(item);
+      for (Slot& item : _items) {
+        if (engine::GameObject* go = item.Get()) engine::Destroy(go);
         item = nullptr;
       }
     }
   }
 
-  const std::vector<Item>& Items() const { return _items; }
+  const std::vector<Slot>& Items() const { return _items; }
   const std::vector<float>& Weights() const { return _prob; }
 
  private:
+  // Leading scene objects that no longer exist leave the list; an empty
+  // slot (after DeInit) is handed out as none, as it was.
+  void DropDestroyed() {
+    if constexpr (kSceneObjects) {
+      std::size_t gone = 0;
+      while (gone < _items.size() && _items[gone].Id() != engine::ObjectId{} && !_items[gone]) ++gone;
+      _items.erase(_items.begin(), _items.begin() + static_cast<std::ptrdiff_t>(gone));
+    }
+  }
+
+  Item Take() {
+    Item result;
+    if constexpr (kSceneObjects)
+      result = _items.front().Get();
+    else
+      result = std::move(_items.front());
+    _items.erase(_items.begin());
+    return result;
+  }
+
   void Add(int count) {
     for (int i = 0; i < count; ++i) {
       if constexpr (kSceneObjects) {
@@ -113,14 +136,14 @@ class PoolObjects {
         if (!prefab) continue;
         engine::GameObject* copy = engine::GameObject::Instantiate(*prefab);
         copy->SetActive(false);
-        _items.push_back(copy);
+        _items.emplace_back(copy);
       } else {
         _items.push_back(std::make_shared<T>());
       }
     }
   }
 
-  std::vector<Item> _items;
+  std::vector<Slot> _items;
   bool _canGrow;
   int _minSize;
   std::vector<engine::Ref<engine::GameObject>> _prefab;

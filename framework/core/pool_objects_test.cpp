@@ -50,9 +50,25 @@ TEST(PoolObjects, SceneObjectsAreSwitchedOnlyWhenAsked) {
   EXPECT_FALSE(b->activeSelf());
   engine::Ref<engine::GameObject> held = b;
   pool.DeInit();
-  EXPECT_EQ(pool.Items(), std::vector<engine::GameObject*>{nullptr});
+  ASSERT_EQ(pool.Items().size(), 1u);
+  EXPECT_EQ(pool.Items()[0], nullptr);
   engine::World::Get().Step();
   EXPECT_EQ(held, nullptr);
+}
+
+TEST(PoolObjects, IdleSceneObjectsDestroyedMeanwhileAreSkipped) {
+  engine::GameObject* prefab = engine::GameObject::Create("Stick");
+  PoolObjects<engine::GameObject> pool(3, prefab, false);
+  pool.Init();
+  // The first two go with a scene load, say; the pool still lists them.
+  engine::Destroy(pool.Items()[0].Get());
+  engine::Destroy(pool.Items()[1].Get());
+  engine::GameObject* third = pool.Items()[2].Get();
+  engine::World::Get().Step();
+  EXPECT_EQ(pool.GetObject(true), third);
+  EXPECT_TRUE(third->activeSelf());
+  EXPECT_EQ(pool.GetObject(true), nullptr);
+  EXPECT_TRUE(pool.Items().empty());
 }
 
 TEST(PoolObjects, TemplatesAreChosenByWeight) {
@@ -63,7 +79,7 @@ TEST(PoolObjects, TemplatesAreChosenByWeight) {
   EXPECT_EQ(even.Weights(), (std::vector<float>{0.5f, 0.5f}));
   even.Init();
   int reds = 0;
-  for (auto* go : even.Items()) reds += go->Name() == "Red";
+  for (const auto& go : even.Items()) reds += go->Name() == "Red";
   EXPECT_NEAR(reds / 2000.0, 0.5, 0.05);
   PoolObjects<engine::GameObject> weighted(0, {red, blue}, {1, 3}, false);
   EXPECT_EQ(weighted.Weights(), (std::vector<float>{0.25f, 0.75f}));
