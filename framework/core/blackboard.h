@@ -5,6 +5,7 @@
 // the bus.
 
 #include <any>
+#include <charconv>
 #include <map>
 #include <string>
 #include <string_view>
@@ -45,6 +46,12 @@ class Blackboard {
   static std::string TextOf(const T& value) {
     if constexpr (std::is_same_v<T, bool>) {
       return value ? "True" : "False";
+    } else if constexpr (std::is_floating_point_v<T>) {
+      // The shortest text that reads back to the same value ("0.5"), as
+      // every other number text of the system.
+      char buf[64];
+      const auto r = std::to_chars(buf, buf + sizeof buf, value);
+      return std::string(buf, r.ptr);
     } else if constexpr (std::is_arithmetic_v<T>) {
       return std::to_string(value);
     } else {

@@ -36,6 +36,22 @@ TEST(Blackboard, ValuesAreTextAndReadBackByType) {
   EXPECT_EQ(b.GetVariable<std::string>("word", true), "abc");
 }
 
+TEST(Blackboard, NumbersWithAFractionAreStoredInTheirShortestForm) {
+  Blackboard b;
+  const struct {
+    float value;
+    const char* text;
+  } floats[] = {{0.5f, "0.5"}, {0.1f, "0.1"}, {-2.0f, "-2"}, {1e-7f, "1e-07"}, {3.4028235e38f, "3.4028235e+38"}};
+  for (const auto& c : floats) {
+    b.SetVariable("f", c.value, false);
+    EXPECT_EQ(b.GetVariable<std::string>("f", false), c.text);
+    EXPECT_EQ(b.GetVariable<float>("f", false), c.value) << c.text;
+  }
+  b.SetVariable("d", 0.1, false);
+  EXPECT_EQ(b.GetVariable<std::string>("d", false), "0.1");
+  EXPECT_EQ(b.GetVariable<double>("d", false), 0.1);
+}
+
 TEST(Blackboard, EvaluateSetsAndComparesAsText) {
   Blackboard b;
   EXPECT_TRUE(b.Evaluate("lives = 5"));
