@@ -51,7 +51,8 @@ void GameData::HardReset(const DogList& dogList) {
   MasterVolumeDB = 0;
   Music = SoundFX = VisualFX = true;
   Analytics_First_Action = false;
-  Analytics_FirstSession_Sent = false;
+  // Analytics_FirstSession_Sent stays: the first session is one per
+  // installation, and this start has already filed it before sign-in.
   Analytics_First_Product_Bought = false;
   Analytics_First_Product_Bought_RealMoney = false;
   Analytics_First_Product_Bought_After_RealMoney = false;

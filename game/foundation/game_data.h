@@ -145,7 +145,8 @@ class GameData {
   // At every start: clears the members the backend refills after sign-in.
   void Reset(const DogList& dogList);
   // For a new backend account: back to new-record settings, keeping the
-  // account, currencies and offers.
+  // account, currencies and offers, and the first-session flag (that event
+  // is one per installation).
   void HardReset(const DogList& dogList);
 
   // Brings counters that index something back into range, for records

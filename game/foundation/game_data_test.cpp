@@ -373,8 +373,13 @@ TEST_F(RecordResetTest, ResetClearsWhatTheBackendRefillsAndKeepsTheRest) {
 TEST_F(RecordResetTest, HardResetStartsTheSettingsOverAndKeepsTheAccount) {
   GameData g = FilledRecord();
   g.InstallationTime = DateTime(5, DateTimeKind::Local);
+  g.Analytics_FirstSession_Sent = true;
+  g.Analytics_First_Action = true;
   clock->AdvanceSeconds(3600);
   g.HardReset(Catalogue(4));
+  // Filed by this start before sign-in found the account new: not again.
+  EXPECT_TRUE(g.Analytics_FirstSession_Sent);
+  EXPECT_FALSE(g.Analytics_First_Action);
   const GameData before = FilledRecord();
   EXPECT_EQ(g.Username, before.Username);
   EXPECT_EQ(g.Password, before.Password);

@@ -196,6 +196,9 @@ void MainGame::DeInitialize() {
   Game::RemoveManager<Zelvo::Timer::TimerManager>();
   Game::RemoveManager<Zelvo::In::InputManager>();
   Game::RemoveManager<Zelvo::I18n::LocalizationManager>();
+  // Quitting ends the session as a pause does: the counts go in before the
+  // analytics service reports it.
+  FillFirstSessionCounts();
   if (dataManager) dataManager->SaveGameData();
   Game::RemoveManager<Data::DataManager>();
   Game::RemoveManager<Zelvo::Sound::SoundManager>();

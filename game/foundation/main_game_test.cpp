@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -173,6 +174,25 @@ TEST_F(MainGameTest, EachStayInTheForegroundIsOneSessionAndTheFirstSessionOnePer
   EXPECT_TRUE(first->properties.at("TotalTime").Is<std::string>());
 
   // Saved on the way to the background: the next start files no first session.
+  const auto stored = Zelvo::StringHelper::Load<Data::GameData>(Zelvo::PlayerPrefs::GetString(Data::DataManager::GameDataKey));
+  EXPECT_TRUE(stored.Analytics_FirstSession_Sent);
+}
+
+TEST_F(MainGameTest, TheFirstSessionIsFiledOncePerInstallThoughTheNewPlayerResetFollows) {
+  Start();
+  ASSERT_NE(game->FirstSessionAnalytics(), nullptr);
+  // Sign-in finds a new backend player: the record starts over.
+  MainGame::dataManager->GameData().HardReset(*game->dogList);
+  Zelvo::Game::Blackboard().SetVariable(BlackBoardVariables::BlackBoard_Session_Matches_Started, 4, true);
+  platform::AnalyticsService::Get().ClearCalls();
+  world.Quit();
+
+  // Quitting reports it with its counts, as a pause would.
+  const auto& calls = platform::AnalyticsService::Get().Calls();
+  auto first = std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.name == "FirstSession"; });
+  ASSERT_NE(first, calls.end());
+  EXPECT_EQ(first->properties.at("Num_Match_Started").As<std::int64_t>(), 4);
+  // And the next start of this installation files none.
   const auto stored = Zelvo::StringHelper::Load<Data::GameData>(Zelvo::PlayerPrefs::GetString(Data::DataManager::GameDataKey));
   EXPECT_TRUE(stored.Analytics_FirstSession_Sent);
 }
