@@ -134,7 +134,12 @@ void LocalNotificationManager::CompetitiveNotifications(DateTime timeNow) {
 
   if (Data::DataManager* data = Comp::MainGame::dataManager) {
     const DateTime at = data->GameData().LastMatchDate.AddHours(GlobalVariables::LastCompetitiveGameExtraHours);
-    if (at > DateTime::UtcNow()) SendPlain(ID::LastCompetitiveGame, "NOTIFYTITLE_24HRS", "NOTIFY_24HRS", (at - timeNow).TotalHours());
+    // The device's clock decides whether the day is over, the backend's how
+    // long is left; when they disagree the reminder can already be past, and
+    // a past one would show at once.
+    const double hours = (at - timeNow).TotalHours();
+    if (at > DateTime::UtcNow() && hours > 0)
+      SendPlain(ID::LastCompetitiveGame, "NOTIFYTITLE_24HRS", "NOTIFY_24HRS", hours);
   }
 }
 

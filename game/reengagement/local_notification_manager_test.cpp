@@ -86,6 +86,23 @@ TEST_F(LocalNotificationTest, AWaitingGiftSuppressesTheOverdueCareReminder) {
   EXPECT_EQ(Sent(12)->delayMs, 2592000000LL);
 }
 
+TEST_F(LocalNotificationTest, ThePlayAgainReminderComesADayAfterTheLastMatchAndNotOnceThatHasPassed) {
+  // 20 hours ago on both clocks: due in 4 hours.
+  data->GameData().LastMatchDate = signedIn.now.AddHours(-20);
+  Background();
+  ASSERT_NE(Sent(5), nullptr);
+  EXPECT_EQ(Sent(5)->delayMs, 4 * 3600000LL);
+  EXPECT_EQ(Sent(5)->title, "NOTIFYTITLE_24HRS not found");
+  engine::World::Get().SetPaused(false);
+
+  // The backend's clock is 2 hours ahead of the device's: by the device the
+  // day is not over, by the backend it ended an hour ago. Not "now".
+  signedIn.now = signedIn.now.AddHours(2);
+  data->GameData().LastMatchDate = DateTime::UtcNow().AddHours(-23);
+  Background();
+  EXPECT_EQ(Sent(5), nullptr);
+}
+
 TEST_F(LocalNotificationTest, GoodMorningAndGoodNightFollowTheLocalClock) {
   struct Case {
     int hour, minute;
