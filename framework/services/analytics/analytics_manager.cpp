@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/log.h"
+#include "engine/time.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/notifications.h"
 #include "framework/services/parameter_text.h"
@@ -82,7 +83,7 @@ void AnalyticsManager::Initialize(const Parameters& parameters) {
       engine::Log::Info("AnalyticsManager::Initialize:  App marked as mobile");
     }
   }
-  _initDateTime = DateTime::Now();
+  _sessionStart = engine::Time::RealtimeSinceStartup();
 }
 
 void AnalyticsManager::DeInitialize() {
@@ -175,7 +176,7 @@ std::string AnalyticsManager::SecondsText(double seconds) {
 }
 
 void AnalyticsManager::RaiseSessionEnded() {
-  const double seconds = (DateTime::Now() - _initDateTime).TotalSeconds();
+  const double seconds = engine::Time::RealtimeSinceStartup() - _sessionStart;
   Notifications<std::string>::Invoke(kSessionEndedEvent, SecondsText(seconds));
 }
 
@@ -190,7 +191,7 @@ void AnalyticsManager::MobilePause(bool paused) {
     RaiseSessionEnded();
     CheckForReadyEvents();
   } else {
-    _initDateTime = DateTime::Now();
+    _sessionStart = engine::Time::RealtimeSinceStartup();
   }
 }
 

@@ -64,7 +64,9 @@ class AnalyticsManager : public Manager {
 
   std::vector<CustomEvent*> _eventsFactory;
   bool _analyticsServiceEnabled = false;
-  DateTime _initDateTime;
+  // Start of the current foreground session, on the monotonic clock: the
+  // wall clock jumps with zone changes and when it is set.
+  double _sessionStart = 0;
   bool _isMobileDevice = false;
 };
 

@@ -176,6 +176,19 @@ TEST_F(AnalyticsTest, QuitAfterResumeReportsTheTimeSinceTheResume) {
   EXPECT_EQ(sessions, (std::vector<std::string>{"100", "3"}));
 }
 
+TEST_F(AnalyticsTest, ASessionLastsAsLongAsItLastedWhateverTheWallClockDoes) {
+  Add({kSelector, kMobile});
+  clock->AdvanceSeconds(4);
+  clock->SetLocalOffsetMinutes(120);  // a trip across a time zone
+  clock->AdvanceSeconds(6);
+  engine::World::Get().SetPaused(true);
+  engine::World::Get().SetPaused(false);
+  clock->AdvanceSeconds(10);
+  clock->SetUtcNowUnixMs(clock->UtcNowUnixMs() - 40'000);  // the clock is set back
+  engine::World::Get().SetPaused(true);
+  EXPECT_EQ(sessions, (std::vector<std::string>{"10", "10"}));
+}
+
 TEST_F(AnalyticsTest, OffMobilePauseAndResumeDoNothingButQuitStillReports) {
   AnalyticsManager* m = Add({kSelector});
   TestEvent e("e");
