@@ -242,11 +242,12 @@ std::optional<DateTime> DateTime::ParseXml(std::string_view text) {
       offM > 59 || (offH == 14 && offM != 0))
     return std::nullopt;
   std::int64_t offset = (offH * 60 + offM) * TimeSpan::TicksPerMinute * (sign == '-' ? -1 : 1);
-  std::int64_t utc = ticks - offset;
-  if (utc < MinTicks || utc > MaxTicks) return std::nullopt;
-  std::int64_t local = utc + LocalOffsetAtUtc(utc).Ticks();
-  if (local < MinTicks || local > MaxTicks) return std::nullopt;
-  return DateTime(local, DateTimeKind::Local);
+  // As a .NET reader does: an instant a few hours outside the range still
+  // takes the device's offset, and the result is clamped to the range. The
+  // first and last local dates of a zone off UTC are written like this, so
+  // refusing them would cost the whole record.
+  const std::int64_t utc = ticks - offset;
+  return DateTime(utc + LocalOffsetAtUtc(Clamp(utc)).Ticks(), DateTimeKind::Local);
 }
 
 }  // namespace Zelvo

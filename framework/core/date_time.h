@@ -163,8 +163,8 @@ class DateTime {
   std::string ToXmlString() const;
   // Reads that form with 0 to 7 fraction digits (further digits are cut)
   // and "Z" (UTC), an offset (converted to local time) or no suffix
-  // (unspecified); white space around it is allowed. nullopt when malformed
-  // or out of range.
+  // (unspecified); white space around it is allowed. A time with an offset
+  // is clamped to the range after conversion. nullopt when malformed.
   static std::optional<DateTime> ParseXml(std::string_view text);
 
  private:

@@ -125,8 +125,50 @@ TEST_F(DateTimeTest, RejectsMalformedDates) {
         "2024-03-05T24:00:00", "2024-03-05T07:60:09", "2024-03-05T07:08:60", "2024-03-05T07:08:09.",
         "2024-03-05T07:08:09ZZ", "2024-03-05T07:08:09+1:00", "2024-03-05T07:08:09+15:00",
         "0000-01-01T00:00:00", "10000-01-01T00:00:00", "2024-03-05T07:08:09+01:00x",
-        "0001-01-01T00:00:00+01:00", "9999-12-31T23:59:59-01:00", "２０２４-03-05T07:08:09"}) {
+        "２０２４-03-05T07:08:09"}) {
     EXPECT_FALSE(DateTime::ParseXml(text)) << text;
+  }
+}
+
+// A time with an offset whose instant, or whose local clock face, falls
+// outside the range is clamped as a .NET reader does, never refused: the
+// game writes such dates itself (the first and last dates in a zone east or
+// west of UTC) and must read its own record back.
+TEST_F(DateTimeTest, DatesWithAnOffsetAtTheEndsOfTheRangeAreClamped) {
+  const std::int64_t hour = TimeSpan::TicksPerHour;
+  struct Case {
+    int zoneMinutes;
+    const char* text;
+    std::int64_t ticks;
+  } cases[] = {
+      // The instant is before the range: read on the local clock face.
+      {9 * 60, "0001-01-01T00:00:00+09:00", DateTime::MinTicks},
+      {0, "0001-01-01T00:00:00+01:00", DateTime::MinTicks},
+      {9 * 60, "0001-01-01T03:00:00+14:00", DateTime::MinTicks},
+      // The instant is after the range.
+      {-5 * 60, "9999-12-31T23:59:59.9999999-05:00", DateTime::MaxTicks},
+      {0, "9999-12-31T23:59:59-01:00", DateTime::MaxTicks},
+      // The instant is in range, its local clock face is not.
+      {9 * 60, "9999-12-31T20:00:00+00:00", DateTime::MaxTicks},
+      {-5 * 60, "0001-01-01T02:00:00+00:00", DateTime::MinTicks},
+      // Near the ends but inside: exact.
+      {9 * 60, "0001-01-01T10:00:00+09:00", 10 * hour},
+  };
+  for (const Case& c : cases) {
+    clock_->SetLocalOffsetMinutes(c.zoneMinutes);
+    auto parsed = DateTime::ParseXml(c.text);
+    ASSERT_TRUE(parsed) << c.text;
+    EXPECT_EQ(parsed->Ticks(), c.ticks) << c.text;
+    EXPECT_EQ(parsed->Kind(), DateTimeKind::Local) << c.text;
+  }
+  // The first and the last local dates round-trip in zones on either side.
+  for (int zone : {9 * 60, -5 * 60, 14 * 60, -12 * 60}) {
+    clock_->SetLocalOffsetMinutes(zone);
+    for (DateTime d : {DateTime(DateTime::MinTicks, DateTimeKind::Local), DateTime(DateTime::MaxTicks, DateTimeKind::Local)}) {
+      const auto back = DateTime::ParseXml(d.ToXmlString());
+      ASSERT_TRUE(back) << d.ToXmlString();
+      EXPECT_EQ(*back, d) << d.ToXmlString();
+    }
   }
 }
 
