@@ -6,16 +6,28 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "engine/application.h"
 #include "engine/log.h"
 #include "game/foundation/game_data_load_exercise.h"
 
+namespace {
+std::string& Folder() {
+  static std::string folder;
+  return folder;
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The password's device key lives in a folder of the run's own.
-  std::string folder = (std::filesystem::temp_directory_path() / "glorp-fuzz-XXXXXX").string();
-  if (!mkdtemp(folder.data())) std::abort();
-  engine::Application::SetDataPath(folder);
+  Folder() = (std::filesystem::temp_directory_path() / "glorp-fuzz-XXXXXX").string();
+  if (!mkdtemp(Folder().data())) std::abort();
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(Folder(), ec);
+  });
+  engine::Application::SetDataPath(Folder());
   // Every rejected input would log a line.
   engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
   return 0;

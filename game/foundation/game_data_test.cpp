@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "engine/log.h"
@@ -11,6 +13,7 @@
 #include "framework/core/string_helper.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/foundation_test_support.h"
+#include "game/foundation/game_data_load_exercise.h"
 #include "game/foundation/global_variables.h"
 #include "game/foundation/protected_password.h"
 #include "platform/secure_key_store.h"
@@ -234,6 +237,39 @@ TEST_F(GameDataTest, ConstructorsGiveTheirValues) {
   EXPECT_EQ(PlayerCardData().id, 2147483647);
   EXPECT_EQ(PlayerCardData().level, 1);
   EXPECT_EQ(PlayerCardData(6, true, 2), (PlayerCardData(6, true, 2)));
+}
+
+// Replays the record fuzz target's corpus: each input either loads and
+// survives another trip or fails with SerializationError; none crashes.
+TEST_F(GameDataTest, SurvivesTheFuzzCorpus) {
+  const std::filesystem::path dir = GLORP_SOURCE_DIR "/game/foundation/testdata/game_data_load_corpus";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const bool loaded = ExerciseGameDataLoad(text);
+    if (entry.path().filename().string().starts_with("valid_")) {
+      EXPECT_TRUE(loaded) << entry.path();
+    }
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+}
+
+// A record holding the first and last local dates, saved in a zone east or
+// west of UTC, reads back whole: one odd date never costs the record.
+TEST_F(GameDataTest, DatesAtTheEndsOfTheRangeReadBackInZonesOffUtc) {
+  for (int zone : {9 * 60, -5 * 60}) {
+    clock->SetLocalOffsetMinutes(zone);
+    GameData g;
+    g.SoftCurrency = 77;
+    g.lastDayBonesticks = DateTime::MinValue().WithKind(DateTimeKind::Local);
+    g.LastMatchDate = DateTime::MaxValue().WithKind(DateTimeKind::Local);
+    const GameData back = StringHelper::Load<GameData>(StringHelper::Save(g));
+    EXPECT_EQ(back.SoftCurrency, 77);
+    EXPECT_EQ(back.lastDayBonesticks, g.lastDayBonesticks) << zone;
+    EXPECT_EQ(back.LastMatchDate, g.LastMatchDate) << zone;
+  }
 }
 
 using ProtectedPasswordTest = FoundationTest;
