@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <string>
 #include <system_error>
 
 #include "engine/application.h"
+#include "engine/durable_file.h"
 #include "engine/log.h"
 
 namespace platform {
@@ -51,8 +54,61 @@ bool WriteKeyFile(const std::filesystem::path& path, const SecureKeyStore::Key& 
     ::unlink(temporary.c_str());
     return false;
   }
-  return true;
+  // The new name lives in the folder: synced too, or a power cut can lose the key.
+  return engine::DurableFile::SyncFolder(path.parent_path());
 }
+
+// Keys read from their files, so a Save or Load of the record does not
+// open the key file each time. The file stays the only place a key is
+// stored; an entry holds only while the file is the same one.
+class KeyCache {
+ public:
+  static KeyCache& Get() {
+    static KeyCache* cache = new KeyCache();  // lives to process exit
+    return *cache;
+  }
+  std::optional<SecureKeyStore::Key> Find(const std::filesystem::path& path, const struct ::stat& st) {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(path.string());
+    if (it == entries_.end()) return std::nullopt;
+    if (!Same(it->second, st)) {
+      Erase(it);
+      return std::nullopt;
+    }
+    return it->second.key;
+  }
+  void Keep(const std::filesystem::path& path, const struct ::stat& st, const SecureKeyStore::Key& key) {
+    std::lock_guard lock(mutex_);
+    Entry& e = entries_[path.string()];
+    e = {key, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  }
+  void Forget(const std::filesystem::path& path) {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(path.string());
+    if (it != entries_.end()) Erase(it);
+  }
+
+ private:
+  struct Entry {
+    SecureKeyStore::Key key;
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    time_t mtimeSec;
+    long mtimeNsec;
+  };
+  static bool Same(const Entry& e, const struct ::stat& st) {
+    return e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size && e.mtimeSec == st.st_mtim.tv_sec &&
+           e.mtimeNsec == st.st_mtim.tv_nsec;
+  }
+  void Erase(std::map<std::string, Entry>::iterator it) {
+    sodium_memzero(it->second.key.data(), it->second.key.size());
+    entries_.erase(it);
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, Entry> entries_;
+};
 
 }  // namespace
 
@@ -66,6 +122,14 @@ std::optional<std::filesystem::path> SecureKeyStore::KeyPath(std::string_view al
 std::optional<SecureKeyStore::Key> SecureKeyStore::GetKey(std::string_view alias) const {
   const auto path = KeyPath(alias);
   if (!path) return std::nullopt;
+  // Cached by file: a stat tells whether the file is still the one read
+  // (a key deleted or replaced meanwhile is read afresh).
+  struct ::stat st {};
+  if (::stat(path->c_str(), &st) != 0) {
+    KeyCache::Get().Forget(*path);
+    return std::nullopt;
+  }
+  if (auto cached = KeyCache::Get().Find(*path, st)) return cached;
   const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
   Key key{};
@@ -78,12 +142,15 @@ std::optional<SecureKeyStore::Key> SecureKeyStore::GetKey(std::string_view alias
     got += static_cast<std::size_t>(n);
   }
   const bool longer = got == key.size() && ::read(fd, &extra, 1) > 0;
+  struct ::stat opened {};
+  const bool same = ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev;
   ::close(fd);
   if (got != key.size() || longer) {
     sodium_memzero(key.data(), key.size());
     engine::Log::Warning("SecureKeyStore: the key file " + path->string() + " is damaged");
     return std::nullopt;
   }
+  if (same) KeyCache::Get().Keep(*path, st, key);
   return key;
 }
 
@@ -114,6 +181,7 @@ std::optional<SecureKeyStore::Key> SecureKeyStore::GetOrCreateKey(std::string_vi
 bool SecureKeyStore::DeleteKey(std::string_view alias) const {
   const auto path = KeyPath(alias);
   if (!path) return false;
+  KeyCache::Get().Forget(*path);
   std::error_code ec;
   return std::filesystem::remove(*path, ec);
 }

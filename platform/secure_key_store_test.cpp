@@ -1,6 +1,7 @@
 #include "platform/secure_key_store.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,36 @@ TEST_F(SecureKeyStoreTest, AKeyIsMadeOnFirstUseAndKeptOwnerOnly) {
   ASSERT_EQ(::stat(path.parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0077, 0u) << "the key folder is closed to others";
   EXPECT_EQ(std::filesystem::file_size(path), SecureKeyStore::KeyBytes);
+}
+
+TEST_F(SecureKeyStoreTest, AKeyIsReadOnceAndAgainOnlyWhenItsFileChanges) {
+  const SecureKeyStore store = SecureKeyStore::ForApplication();
+  const auto key = store.GetOrCreateKey("record");
+  ASSERT_TRUE(key);
+  ASSERT_EQ(store.GetKey("record"), key);
+  const auto path = *store.KeyPath("record");
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+  // Other bytes written into the same file, its times put back: the key is
+  // not read again, so it is still the one in memory.
+  SecureKeyStore::Key other{};
+  other.fill(7);
+  std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out)
+      .write(reinterpret_cast<const char*>(other.data()), static_cast<std::streamsize>(other.size()));
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_EQ(store.GetKey("record"), key);
+
+  // A key file put in its place (a restore, another device's) is read.
+  const auto moved = root / "keys" / "other.key";
+  std::ofstream(moved, std::ios::binary).write(reinterpret_cast<const char*>(other.data()),
+                                               static_cast<std::streamsize>(other.size()));
+  std::filesystem::rename(moved, path);
+  EXPECT_EQ(store.GetKey("record"), other);
+  // And one that is gone is gone.
+  std::filesystem::remove(path);
+  EXPECT_FALSE(store.GetKey("record"));
 }
 
 TEST_F(SecureKeyStoreTest, AliasesAndDevicesHaveTheirOwnKeys) {
