@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 
@@ -117,6 +118,16 @@ bool Append(const std::filesystem::path& file, std::string_view data, std::strin
     ok = false;
   }
   return ok;
+}
+
+std::filesystem::path SideName(const std::filesystem::path& file, std::string_view tag) {
+  const auto stamp =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::string base = file.string() + "." + std::string(tag) + "-" + std::to_string(stamp);
+  std::filesystem::path name = base;
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(name, ec) || ec; ++n) name = base + "-" + std::to_string(n);
+  return name;
 }
 
 }  // namespace engine::DurableFile

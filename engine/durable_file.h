@@ -37,4 +37,9 @@ bool Replace(const std::filesystem::path& file, std::string_view data, std::stri
 // of data; why is in *error.
 bool Append(const std::filesystem::path& file, std::string_view data, std::string* error = nullptr);
 
+// A name beside file for a copy set aside: file + "." + tag + "-<unix
+// seconds>", with "-2", "-3", ... added while that name is taken, so no copy
+// is ever written over another.
+std::filesystem::path SideName(const std::filesystem::path& file, std::string_view tag);
+
 }  // namespace engine::DurableFile

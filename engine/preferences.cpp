@@ -78,16 +78,7 @@ void Preferences::Load() {
   } catch (const std::exception& e) {
     // Keep the damaged file for inspection; start with an empty store.
     values_.clear();
-    auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                     std::chrono::system_clock::now().time_since_epoch())
-                     .count();
-    // Never over an earlier damaged copy.
-    std::filesystem::path kept = file_;
-    kept += ".damaged-" + std::to_string(stamp);
-    for (int n = 1; std::filesystem::exists(kept, ec); ++n) {
-      kept = file_;
-      kept += ".damaged-" + std::to_string(stamp) + "-" + std::to_string(n);
-    }
+    const std::filesystem::path kept = DurableFile::SideName(file_, "damaged");
     std::filesystem::rename(file_, kept, ec);
     Log::Error("Preferences: " + file_.string() + " is unreadable (" + e.what() +
                "); starting empty, " +

@@ -8,6 +8,7 @@
 #include <sodium.h>
 
 #include "engine/application.h"
+#include "engine/durable_file.h"
 #include "engine/log.h"
 #include "engine/time.h"
 #include "platform/build_settings.h"
@@ -299,7 +300,11 @@ bool Store::CompleteDeferred(std::string_view productId) {
   } else {
     // Paid while the app was away: handed over at the next initialisation.
     ledger_.push_back(NewTransaction(*p));
-    SaveLedger();
+    if (!SaveLedger()) {
+      ledger_.pop_back();
+      deferred_.emplace_back(productId);  // still pending at the store
+      return false;
+    }
   }
   return true;
 }
@@ -324,8 +329,14 @@ void Store::Pay(Product* product) {
   Transaction t = NewTransaction(*product);
   ledger_.push_back(t);
   // Recorded as paid before the app hears of it, so a crash in between
-  // still delivers it at the next start.
-  SaveLedger();
+  // still delivers it at the next start. One that cannot be recorded is
+  // not taken at all: delivered unrecorded, a crash would lose it.
+  if (!SaveLedger()) {
+    ledger_.pop_back();
+    engine::Log::Error("Store: the purchase of " + product->definition_.id + " is refused: it cannot be recorded");
+    Refuse(product, PurchaseFailureReason::Unknown);
+    return;
+  }
   Deliver(product, t);
 }
 
@@ -420,30 +431,41 @@ void Store::LoadLedger() {
   if (!std::filesystem::exists(file, ec)) return;
   std::ifstream in(file);
   auto j = nlohmann::json::parse(in, nullptr, false);
-  bool ok = j.is_array();
-  if (ok) {
-    for (const auto& e : j) {
-      auto type = e.is_object() ? ProductTypeFromName(e.value("type", "")) : std::nullopt;
-      if (!type || !e.contains("transactionId") || !e["transactionId"].is_string() ||
-          !e.contains("productId") || !e["productId"].is_string()) {
-        ok = false;
-        break;
-      }
-      ledger_.push_back({e["transactionId"].get<std::string>(), e["productId"].get<std::string>(),
-                         *type, e.value("purchaseTimeMs", std::int64_t{0}), e.value("receipt", ""),
-                         e.value("confirmed", false)});
-    }
-  }
-  if (!ok) {
-    ledger_.clear();
-    std::filesystem::path aside = file;
-    aside += ".damaged";
+  in.close();
+  if (!j.is_array()) {
+    // Nothing in it can be read: the whole file goes aside.
+    const std::filesystem::path aside = engine::DurableFile::SideName(file, "damaged");
     std::filesystem::rename(file, aside, ec);
-    engine::Log::Error("Store: ledger " + file.string() + " is damaged; kept as " + aside.string());
+    engine::Log::Error("Store: the ledger " + file.string() + " is unreadable; " +
+                       (ec ? "it could not be set aside: " + ec.message() : "kept as " + aside.string()));
+    return;
+  }
+  int damaged = 0;
+  for (const auto& e : j) {
+    auto type = e.is_object() ? ProductTypeFromName(e.value("type", "")) : std::nullopt;
+    const auto text = [&](const char* key) { return e.contains(key) && e[key].is_string(); };
+    const auto number = [&](const char* key) { return !e.contains(key) || e[key].is_number_integer(); };
+    const auto flag = [&](const char* key) { return !e.contains(key) || e[key].is_boolean(); };
+    if (!type || !text("transactionId") || !text("productId") || !number("purchaseTimeMs") ||
+        !(e.contains("receipt") ? text("receipt") : true) || !flag("confirmed")) {
+      ++damaged;
+      continue;
+    }
+    ledger_.push_back({e["transactionId"].get<std::string>(), e["productId"].get<std::string>(), *type,
+                       e.value("purchaseTimeMs", std::int64_t{0}), e.value("receipt", ""), e.value("confirmed", false)});
+  }
+  if (damaged > 0) {
+    // The good entries stay in force (open purchases among them); a copy
+    // of the file keeps the damaged ones for inspection.
+    const std::filesystem::path aside = engine::DurableFile::SideName(file, "damaged");
+    std::filesystem::copy_file(file, aside, ec);
+    engine::Log::Error("Store: " + std::to_string(damaged) + " damaged entr" + (damaged == 1 ? "y" : "ies") +
+                       " of the ledger " + file.string() + " skipped, " + std::to_string(ledger_.size()) +
+                       " kept; " + (ec ? "the file could not be copied aside: " + ec.message() : "a copy is kept as " + aside.string()));
   }
 }
 
-void Store::SaveLedger() const {
+bool Store::SaveLedger() const {
   nlohmann::json j = nlohmann::json::array();
   for (const auto& t : ledger_) {
     // Confirmed consumables are spent; only open purchases and ownership stay.
@@ -455,22 +477,12 @@ void Store::SaveLedger() const {
                  {"receipt", t.receipt},
                  {"confirmed", t.confirmed}});
   }
-  std::filesystem::path file = LedgerFile();
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  std::filesystem::path tmp = file;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << j.dump(2) << '\n';
-    out.flush();
-    if (!out) {
-      engine::Log::Error("Store: cannot write " + tmp.string());
-      return;
-    }
+  std::string why;
+  if (!engine::DurableFile::Replace(LedgerFile(), j.dump(2) + "\n", &why)) {
+    engine::Log::Error("Store: the ledger could not be written (" + why + ")");
+    return false;
   }
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) engine::Log::Error("Store: cannot replace " + file.string() + ": " + ec.message());
+  return true;
 }
 
 }  // namespace platform

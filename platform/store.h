@@ -247,7 +247,8 @@ class Store final : public IStoreController, public IExtensionProvider, public I
   std::string MakeReceipt(const Product& product, const std::string& transactionId,
                           std::int64_t timeMs);
   void LoadLedger();
-  void SaveLedger() const;
+  // False when it could not be written (logged).
+  bool SaveLedger() const;
   void DefaultOffers();
   static std::string PriceText(double price, const std::string& currency);
 

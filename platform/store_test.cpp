@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/application.h"
 #include "engine/log.h"
@@ -22,15 +24,49 @@ struct StoreLedgerTest : ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
-TEST_F(StoreLedgerTest, ADamagedLedgerIsSetAsideAndTheStoreStartsEmpty) {
-  std::ofstream(Store::LedgerFile()) << R"([{"transactionId": 5}])";
+std::vector<std::filesystem::path> SetAside() {
+  std::vector<std::filesystem::path> out;
+  for (const auto& e : std::filesystem::directory_iterator(Store::LedgerFile().parent_path()))
+    if (e.path().filename().string().starts_with("ledger.json.damaged-")) out.push_back(e.path());
+  return out;
+}
+
+std::string Read(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+constexpr const char* kOpen = R"({"transactionId":"T1","productId":"p","type":"Consumable",
+    "purchaseTimeMs":5,"receipt":"r","confirmed":false})";
+
+TEST_F(StoreLedgerTest, ADamagedEntryIsSkippedAndTheGoodOnesKept) {
+  const std::string text = std::string("[") + R"({"transactionId": 5}, )" + kOpen + R"(, "junk"])";
+  std::ofstream(Store::LedgerFile()) << text;
   engine::LogCapture log;
   Store& store = Store::Get();
-  EXPECT_TRUE(store.Ledger().empty());
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "damaged"));
-  std::filesystem::path aside = Store::LedgerFile();
-  aside += ".damaged";
-  EXPECT_TRUE(std::filesystem::exists(aside));
+  ASSERT_EQ(store.Unconfirmed().size(), 1u) << "the open paid purchase is still handed over";
+  EXPECT_EQ(store.Unconfirmed()[0].transactionId, "T1");
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "2 damaged entries of the ledger"));
+  // The damaged entries are kept for inspection in a copy; the ledger stays.
+  const auto aside = SetAside();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(Read(aside[0]), text);
+  EXPECT_TRUE(std::filesystem::exists(Store::LedgerFile()));
+}
+
+TEST_F(StoreLedgerTest, EachUnreadableLedgerIsSetAsideUnderItsOwnName) {
+  Store& store = Store::Get();
+  for (const char* damaged : {"not json", "{\"an\": \"object\"}"}) {
+    std::ofstream(Store::LedgerFile()) << damaged;
+    engine::LogCapture log;
+    store.Restart();
+    EXPECT_TRUE(store.Ledger().empty());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "is unreadable"));
+  }
+  // The second damage did not overwrite the first copy.
+  const auto aside = SetAside();
+  ASSERT_EQ(aside.size(), 2u);
+  EXPECT_NE(Read(aside[0]), Read(aside[1]));
 }
 
 TEST_F(StoreLedgerTest, OpenPurchasesAreReadBackFromTheLedger) {

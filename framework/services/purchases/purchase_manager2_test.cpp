@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/durable_file.h"
 #include "engine/log.h"
 #include "engine/world.h"
 #include "framework/core/notifications.h"
@@ -15,6 +18,7 @@
 #include "platform/build_settings.h"
 #include "platform/receipt_signer.h"
 #include "platform/store.h"
+#include "platform/vendor_dispatcher.h"
 
 namespace Zelvo::Purchase {
 namespace {
@@ -186,6 +190,43 @@ TEST_F(PurchaseTest, APendingPurchaseIsHandedOverAgainAfterARestart) {
   purchased.clear();
   Start();
   EXPECT_TRUE(purchased.empty());
+}
+
+TEST_F(PurchaseTest, APurchaseThatCannotBeRecordedIsRefusedNotDeliveredUnrecorded) {
+  auto* m = Start();
+  const auto saved = engine::DurableFile::Calls();
+  engine::DurableFile::Calls().write = [](int, const void*, size_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  };
+  engine::LogCapture log;
+  m->BuyProduct(Pack(1));
+  Frame();
+  engine::DurableFile::Calls() = saved;
+  EXPECT_TRUE(purchased.empty());
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].reason, PurchaseFailureReason::Unknown);
+  EXPECT_TRUE(Store::Get().Ledger().empty());
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "No space left on device"));
+  // With room again, buying works: nothing was left open.
+  m->BuyProduct(Pack(1));
+  Frame();
+  EXPECT_EQ(purchased.size(), 1u);
+}
+
+TEST_F(PurchaseTest, AnotherVendorCallbackThatThrowsDoesNotDropThePayment) {
+  auto* m = Start();
+  // Queued in the same frame as the store's answer, before it.
+  platform::VendorDispatcher::Post([] { throw std::runtime_error("boom"); });
+  m->BuyProduct(Pack(1));
+  Frame();
+  Frames(2);
+  ASSERT_EQ(purchased.size(), 1u);
+  m->ConfirmPurchase(purchased[0]);
+  m->BuyProduct(Pack(2));
+  Frame();
+  EXPECT_EQ(purchased.size(), 2u) << "later purchases go through";
+  EXPECT_TRUE(failed.empty());
 }
 
 TEST_F(PurchaseTest, RefusedPurchasesRaiseTheFailureEventsWithTheStoresReason) {
