@@ -1,9 +1,12 @@
 #include "platform/vendor_dispatcher.h"
 
+#include <exception>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/game_object.h"
+#include "engine/log.h"
 #include "engine/world.h"
 
 namespace platform {
@@ -52,7 +55,17 @@ std::size_t VendorDispatcher::RunPending() {
     std::lock_guard lock(q.mutex);
     batch.swap(q.items);
   }
-  for (auto& fn : batch) fn();
+  // Each on its own: one that throws must not drop the others (a dropped
+  // store answer would leave its purchase open for the rest of the run).
+  for (auto& fn : batch) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      engine::Log::Error(std::string("VendorDispatcher: a vendor callback failed: ") + e.what());
+    } catch (...) {
+      engine::Log::Error("VendorDispatcher: a vendor callback failed");
+    }
+  }
   return batch.size();
 }
 

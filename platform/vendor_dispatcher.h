@@ -15,7 +15,8 @@ class VendorDispatcher {
   // Creates the pump object if it is missing. Main thread only.
   static void EnsurePump();
   // Runs the callbacks queued so far (callbacks they post wait for the next
-  // call). Returns how many ran. Main thread only.
+  // call), each guarded: one that throws is logged and the rest still run.
+  // Returns how many ran. Main thread only.
   static std::size_t RunPending();
   static std::size_t PendingCount();
 };
