@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/application.h"
+#include "engine/durable_file.h"
 #include "engine/log.h"
 #include "engine/time.h"
 
@@ -32,6 +32,7 @@ const char* AnalyticsResultName(AnalyticsResult result) {
     case AnalyticsResult::TooManyRequests: return "TooManyRequests";
     case AnalyticsResult::InvalidData: return "InvalidData";
     case AnalyticsResult::UnsupportedPlatform: return "UnsupportedPlatform";
+    case AnalyticsResult::WriteFailed: return "WriteFailed";
   }
   return "Unknown";
 }
@@ -89,8 +90,9 @@ AnalyticsResult AnalyticsService::CustomEvent(std::string_view name,
     result = scripted_.front();
     scripted_.pop_front();
   }
+  result = Record(Call::Kind::CustomEvent, name, properties, result);
   if (result == AnalyticsResult::Ok) sentAtMs_.push_back(now);
-  return Record(Call::Kind::CustomEvent, name, properties, result);
+  return result;
 }
 
 AnalyticsResult AnalyticsService::Transaction(std::string_view productId, double price,
@@ -118,12 +120,13 @@ AnalyticsResult AnalyticsService::Transaction(std::string_view productId, double
 AnalyticsResult AnalyticsService::Record(Call::Kind kind, std::string_view name,
                                          AnalyticsProperties properties, AnalyticsResult result) {
   calls_.push_back({kind, std::string(name), std::move(properties), result});
-  if (result == AnalyticsResult::Ok) Append(calls_.back());
-  return result;
+  // Accepted means written: an event the file did not take is not sent.
+  if (result == AnalyticsResult::Ok && !Append(calls_.back())) calls_.back().result = AnalyticsResult::WriteFailed;
+  return calls_.back().result;
 }
 
-void AnalyticsService::Append(const Call& call) {
-  if (logFile_.empty()) return;
+bool AnalyticsService::Append(const Call& call) {
+  if (logFile_.empty()) return true;
   nlohmann::json line;
   line["time_ms"] = engine::Time::UtcNowUnixMs();
   line["type"] = call.kind == Call::Kind::CustomEvent ? "event" : "transaction";
@@ -132,12 +135,15 @@ void AnalyticsService::Append(const Call& call) {
   for (const auto& [key, value] : call.properties) props[key] = ToJson(value);
   line["properties"] = std::move(props);
 
-  std::error_code ec;
-  std::filesystem::create_directories(logFile_.parent_path(), ec);
-  std::ofstream out(logFile_, std::ios::app);
   // Invalid UTF-8 in a property is replaced rather than failing the write.
-  out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-  if (!out) engine::Log::Warning("AnalyticsService: cannot append to " + logFile_.string());
+  const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  std::string why;
+  if (!engine::DurableFile::Append(logFile_, text, &why)) {
+    engine::Log::Error("AnalyticsService: the event \"" + call.name + "\" could not be written (" + why +
+                       "); it is lost");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace platform

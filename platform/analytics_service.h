@@ -25,6 +25,10 @@ enum class AnalyticsResult {
   TooManyRequests,
   InvalidData,
   UnsupportedPlatform,
+  // The stand-in's own: the event passed the checks but could not be
+  // written to its file (a full disk), so it was not sent. Logged by the
+  // service.
+  WriteFailed,
 };
 
 const char* AnalyticsResultName(AnalyticsResult result);
@@ -109,7 +113,7 @@ class AnalyticsService {
   AnalyticsResult Check(std::string_view name, const AnalyticsProperties& properties);
   AnalyticsResult Record(Call::Kind kind, std::string_view name, AnalyticsProperties properties,
                          AnalyticsResult result);
-  void Append(const Call& call);
+  bool Append(const Call& call);
 
   std::string displayName_ = "Glorp Analytics";
   bool initialized_ = true;

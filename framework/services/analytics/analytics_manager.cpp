@@ -165,6 +165,8 @@ void AnalyticsManager::PrintResult(platform::AnalyticsResult result) {
     case R::UnsupportedPlatform:
       engine::Log::Error(Prefix() + "Caution! This platform doesn't support Analytics");
       break;
+    case R::WriteFailed:
+      break;  // not one of the service's codes; the service has logged it
   }
 }
 

@@ -260,6 +260,22 @@ TEST_F(AnalyticsTest, SentEventsAreAppendedToTheEventFileOneLineEach) {
   EXPECT_EQ(lines[1]["properties"]["first"], false);
 }
 
+TEST_F(AnalyticsTest, AnEventTheFullDiskDidNotTakeIsLoggedAsLostNotAsSent) {
+  AnalyticsService::Get().SetLogFile("/dev/full");  // every write: no space left
+  AnalyticsManager* m = Add({kSelector});
+  TestEvent e("gift_opened");
+  m->RegisterEvent(&e);
+  e.SetProperty("count", 1);
+  e.SetDataReady(true);
+  engine::LogCapture log;
+  Frame();
+  EXPECT_FALSE(log.Contains("Analytics correctly sent"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "the event \"gift_opened\" could not be written"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "No space left on device"));
+  ASSERT_EQ(AnalyticsService::Get().Calls().size(), 1u);
+  EXPECT_EQ(AnalyticsService::Get().Calls()[0].result, AnalyticsResult::WriteFailed);
+}
+
 TEST_F(AnalyticsTest, AnEventDestroyedWhileRegisteredLeavesTheList) {
   AnalyticsManager* m = Add({kSelector});
   auto e = std::make_unique<TestEvent>("short_lived");
