@@ -82,9 +82,11 @@ TEST_F(MainGameTest, TheServicesComeUpInTheirOrderWithTheirParameters) {
   Start();
   std::vector<std::string> order;
   // The services (and the provider the ads service adds), in the order added.
-  for (const auto& c : root->components())
+  for (const auto& c : root->components()) {
+    const auto& component = *c;
     if (dynamic_cast<Zelvo::Manager*>(c.get()) || dynamic_cast<MainGame*>(c.get()))
-      order.push_back(Zelvo::ClassNameOf(typeid(*c)));
+      order.push_back(Zelvo::ClassNameOf(typeid(component)));
+  }
   const std::vector<std::string> expected = {"MainGame",     "TimerManager",     "InputManager",
                                              "LocalizationManager", "DataManager", "SoundManager", "SceneLoader",
                                              "ClockOnlyBackend", "AdsManager", "AdMobProvider", "AnalyticsManager",

@@ -44,6 +44,7 @@ void TraceChannel(std::string_view name, const char* payload) {
   Zelvo::Notifications<Args...>::AddListener(
       name, Zelvo::Callback<Args...>([name = std::string(name), payload](const Args&... args) {
         std::string line = Stamp() + "bus " + name;
+        (void)payload;  // no payload to name on the bare channel
         if constexpr (sizeof...(Args) > 0) {
           line += " (" + std::string(payload) + ")";
           ((line += " " + [](const auto& a) {
