@@ -39,6 +39,11 @@ void Component::SetEnabled(bool value) {
 void Component::FixedUpdate() { emptyHooks_ |= 1u << kFixedSlot; }
 void Component::Update() { emptyHooks_ |= 1u << kUpdateSlot; }
 void Component::LateUpdate() { emptyHooks_ |= 1u << kLateSlot; }
+// Bits in the order of PhysicsScene's event kinds: enter, stay, exit, collision enter.
+void Component::OnTriggerEnter(Collider*) { emptyPhysicsHooks_ |= 1u << 0; }
+void Component::OnTriggerStay(Collider*) { emptyPhysicsHooks_ |= 1u << 1; }
+void Component::OnTriggerExit(Collider*) { emptyPhysicsHooks_ |= 1u << 2; }
+void Component::OnCollisionEnter(const Collision&) { emptyPhysicsHooks_ |= 1u << 3; }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
   return World::Get().StartRoutine(this, std::move(routine));

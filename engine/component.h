@@ -12,7 +12,7 @@
 //
 // Component's own FixedUpdate, Update and LateUpdate are empty and tell the
 // world that the type has none, so it stops calling them; an override need
-// not (and should not) call them.
+// not (and should not) call them. The physics hooks do the same.
 
 #include <any>
 #include <cstdint>
@@ -104,11 +104,11 @@ class Component : public Object {
   // After a physics step, for a collider of this object (or of its body)
   // and a trigger it touches: the first step, every later step, the first
   // step apart. other is the collider on the other side.
-  virtual void OnTriggerEnter(Collider* /*other*/) {}
-  virtual void OnTriggerStay(Collider* /*other*/) {}
-  virtual void OnTriggerExit(Collider* /*other*/) {}
+  virtual void OnTriggerEnter(Collider* other);
+  virtual void OnTriggerStay(Collider* other);
+  virtual void OnTriggerExit(Collider* other);
   // After a physics step in which two solid colliders started touching.
-  virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+  virtual void OnCollisionEnter(const Collision& collision);
 
  private:
   friend class GameObject;
@@ -128,6 +128,9 @@ class Component : public Object {
   int executionOrder_ = ExecutionOrder::Default;
   std::uint32_t phaseSlots_[kPhaseLists] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
   std::uint8_t emptyHooks_ = 0;  // phases whose hook is Component's own (bit per phase list)
+  // Physics hooks that are Component's own, so the physics step skips them
+  // (bit per PhysicsScene event kind).
+  std::uint8_t emptyPhysicsHooks_ = 0;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

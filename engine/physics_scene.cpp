@@ -417,7 +417,8 @@ void PhysicsScene::DeliverTo(GameObject* go, ObjectId goId, Kind kind, const Sid
   Collider* o = other.collider;
   for (std::size_t i = 0; i < go->components().size(); ++i) {
     Component& c = *go->components()[i];
-    if (!c.IsActiveAndEnabled()) continue;
+    // A type that has not overridden the hook said so on its first call.
+    if ((c.emptyPhysicsHooks_ >> static_cast<int>(kind) & 1u) || !c.IsActiveAndEnabled()) continue;
     switch (kind) {
       case Kind::Enter: CallHook(c, Hooks::OnTriggerEnter, o); break;
       case Kind::Stay: CallHook(c, Hooks::OnTriggerStay, o); break;

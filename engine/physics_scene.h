@@ -75,6 +75,7 @@ class PhysicsScene {
     bool attachDirty = false;
     Collider* collider() const { return static_cast<Collider*>(owner); }
   };
+  // Also the bits of Component::emptyPhysicsHooks_.
   enum class Kind : std::uint8_t { Enter, Stay, Exit, CollisionEnter };
   // One side of a contact, enough to reach it after its proxy is gone.
   struct Side {

@@ -559,5 +559,31 @@ TEST(Physics2D, LayerMaskAndDisabledColliders) {
   EXPECT_EQ(Physics2D::OverlapPointAll({0, 0}, 1), (std::vector<Collider2D*>{}));
 }
 
+TEST(Physics2D, TheIndexFollowsMovesSizesLayersAndSwitches) {
+  GameObject* go = GameObject::Create("flat");
+  auto* c = go->AddComponent<CircleCollider2D>();
+  const std::vector<Collider2D*> just{c}, none;
+  EXPECT_EQ(Physics2D::OverlapPointAll({0.4f, 0}), just);
+  go->transform()->SetPosition({10, 0, 5});
+  EXPECT_EQ(Physics2D::OverlapPointAll({0.4f, 0}), none);
+  EXPECT_EQ(Physics2D::OverlapPointAll({10.4f, 0}), just);  // depth does not matter
+  EXPECT_EQ(Physics2D::OverlapPointAll({11.5f, 0}), none);
+  c->SetRadius(2);
+  EXPECT_EQ(Physics2D::OverlapPointAll({11.5f, 0}), just);
+  c->SetOffset({0, 3});
+  EXPECT_EQ(Physics2D::OverlapPointAll({10, 4.5f}), just);
+  go->SetLayer(5);
+  EXPECT_EQ(Physics2D::OverlapPointAll({10, 4.5f}, 1 << 0), none);
+  EXPECT_EQ(Physics2D::OverlapPointAll({10, 4.5f}, 1 << 5), just);
+  go->SetActive(false);
+  EXPECT_EQ(Physics2D::OverlapPointAll({10, 4.5f}, 1 << 5), none);
+  go->SetActive(true);
+  EXPECT_EQ(Physics2D::OverlapPointAll({10, 4.5f}, 1 << 5), just);
+  // 2D colliders are not in the 3D queries, nor 3D ones in the 2D query.
+  EXPECT_FALSE(Physics::Raycast({{10, 4.5f, -5}, {0, 0, 1}}, 100, LayerMask::kEverything));
+  Sphere("ball", {0, 0, 0}, 1);
+  EXPECT_EQ(Physics2D::OverlapPointAll({0, 0}, LayerMask::kEverything), none);
+}
+
 }  // namespace
 }  // namespace engine

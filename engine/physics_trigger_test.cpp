@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/math/vector.h"
 #include "engine/physics.h"
 #include "engine/time.h"
 #include "engine/world.h"
@@ -276,6 +277,41 @@ TEST_F(Triggers, TurningIntoATriggerWhileTouchingStartsATriggerContact) {
   EXPECT_EQ(StepOnce(), (Log{"dog:Collision:zone", "zone:Collision:dog"}));
   zoneSphere->SetIsTrigger(true);
   EXPECT_EQ(StepOnce(), (Log{"dog:Enter:zone", "zone:Enter:dog"}));
+}
+
+TEST_F(Triggers, ATurnedBoxTriggerCountsItsShapeNotItsBounds) {
+  DestroyImmediate(zone);
+  GameObject* box = GameObject::Create("box");
+  box->transform()->SetRotation(Quaternion::AngleAxis(45, Vector3::Up()));
+  auto* shape = box->AddComponent<BoxCollider>();
+  shape->SetSize({2, 2, 2});
+  shape->SetIsTrigger(true);
+  box->AddComponent<Listener>();
+  // Inside the box's world bounds, off its turned faces.
+  MoveDog({-1.2f, 0, 1.2f});
+  EXPECT_EQ(StepOnce(), Log{});
+  MoveDog({-1.7f, 0, 0});  // 0.29 from the corner at x = -1.41
+  EXPECT_EQ(StepOnce(), (Log{"dog:Enter:box", "box:Enter:dog"}));
+}
+
+TEST_F(Triggers, TwoBodiesThatMeetBothHearOneCollision) {
+  DestroyImmediate(zone);
+  GameObject* pup = GameObject::Create("pup");
+  pup->AddComponent<Rigidbody>()->SetMass(3);
+  pup->AddComponent<SphereCollider>();
+  pup->AddComponent<Listener>();
+  pup->transform()->SetPosition({5, 0, 0});
+  StepOnce();
+  MoveDog({4.2f, 0, 0});
+  EXPECT_EQ(StepOnce(), (Log{"dog:Collision:pup", "pup:Collision:dog"}));
+  EXPECT_EQ(StepOnce(), Log{});
+  // Both kinematic: they pass through each other without a word.
+  MoveDog({-10, 0, 0});
+  StepOnce();
+  body->isKinematic = true;
+  pup->GetComponent<Rigidbody>()->isKinematic = true;
+  MoveDog({4.2f, 0, 0});
+  EXPECT_EQ(StepOnce(), Log{});
 }
 
 }  // namespace
