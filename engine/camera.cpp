@@ -1,8 +1,11 @@
 #include "engine/camera.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/application.h"
+#include "engine/lifecycle.h"
 #include "engine/world.h"
 
 namespace engine {
@@ -11,14 +14,52 @@ namespace {
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 }
 
+namespace {
+// Enabled cameras of every world, in the order enabled (main thread only).
+std::vector<Camera*>& Enabled() {
+  static auto* cameras = new std::vector<Camera*>();  // lives to process exit
+  return *cameras;
+}
+}  // namespace
+
+std::vector<Camera*> Camera::allCameras() {
+  std::vector<Camera*> out;
+  for (Camera* c : Enabled())
+    if (c->gameObject()->world() == &World::Get()) out.push_back(c);
+  return out;
+}
+
 Camera* Camera::main() {
-  for (Camera* c : World::Get().Cameras())
+  for (Camera* c : allCameras())
     if (c->IsActiveAndEnabled() && c->gameObject()->CompareTag("MainCamera")) return c;
   return nullptr;
 }
 
-void Camera::OnEnable() { World::Get().RegisterCamera(this); }
-void Camera::OnDisable() { World::Get().UnregisterCamera(this); }
+void Camera::OnEnable() {
+  Enabled().push_back(this);
+  gameObject()->world()->PostRender().Add(Delegate<>::Bind<&Camera::PostRender>(this));
+}
+
+void Camera::OnDisable() {
+  std::erase(Enabled(), this);
+  gameObject()->world()->PostRender().Remove(Delegate<>::Bind<&Camera::PostRender>(this));
+}
+
+// The object's components in execution order; named by id, as a hook may
+// destroy another.
+void Camera::PostRender() {
+  if (!IsActiveAndEnabled()) return;
+  std::vector<Component*> list;
+  for (const auto& c : gameObject()->components()) list.push_back(c.get());
+  std::stable_sort(list.begin(), list.end(),
+                   [](const Component* a, const Component* b) { return a->executionOrder() < b->executionOrder(); });
+  std::vector<ObjectId> ids;
+  for (Component* c : list) ids.push_back(c->Id());
+  for (ObjectId id : ids) {
+    auto* c = static_cast<Component*>(Object::Resolve(id));
+    if (c && c->IsActiveAndEnabled()) CallHook(*c, Hooks::OnPostRender);
+  }
+}
 
 float Camera::aspect() const {
   return Screen::Height() > 0 ? static_cast<float>(Screen::Width()) / Screen::Height() : 1.0f;

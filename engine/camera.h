@@ -1,6 +1,9 @@
 #pragma once
 // A perspective camera: converts screen points to rays and world points.
-// Nothing is drawn; objects on a camera's object get OnPostRender each frame.
+// Nothing is drawn. An enabled camera is a post-render system of its world:
+// after LateUpdate, the components of its object get OnPostRender.
+
+#include <vector>
 
 #include "engine/component.h"
 #include "engine/physics.h"
@@ -15,6 +18,8 @@ class Camera final : public Cloneable<Camera> {
 
   // The first enabled camera whose object is tagged "MainCamera".
   static Camera* main();
+  // Every enabled camera of the current world, in the order enabled.
+  static std::vector<Camera*> allCameras();
 
   float aspect() const;
   Ray ScreenPointToRay(Vector3 screenPoint) const;
@@ -25,6 +30,9 @@ class Camera final : public Cloneable<Camera> {
  protected:
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  void PostRender();
 };
 
 }  // namespace engine

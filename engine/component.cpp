@@ -46,10 +46,20 @@ void Component::OnTriggerExit(Collider*) { emptyPhysicsHooks_ |= 1u << 2; }
 void Component::OnCollisionEnter(const Collision&) { emptyPhysicsHooks_ |= 1u << 3; }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
-  return World::Get().StartRoutine(this, std::move(routine));
+  if (!routine.Valid()) return {};
+  if (!gameObject_ || !gameObject_->activeInHierarchy() || destroyed_) {
+    Log::Error("StartRoutine: the object '" + (gameObject_ ? gameObject_->Name() : std::string("?")) +
+               "' is inactive or destroyed, the routine does not start");
+    return {};
+  }
+  return gameObject_->world()->Schedule().StartRoutine(this, std::move(routine));
 }
-void Component::StopRoutine(RoutineHandle handle) { World::Get().StopRoutine(this, handle); }
-void Component::StopAllRoutines() { World::Get().StopAllRoutines(this); }
+void Component::StopRoutine(RoutineHandle handle) {
+  if (gameObject_) gameObject_->world()->Schedule().StopRoutine(this, handle);
+}
+void Component::StopAllRoutines() {
+  if (gameObject_) gameObject_->world()->Schedule().StopAllRoutines(this);
+}
 
 void Component::RegisterMethod(std::string name, Method method) {
   methods_[std::move(name)] = std::move(method);
@@ -70,15 +80,19 @@ bool Component::CallMethod(std::string_view name, const std::any& argument) {
 }
 
 void Component::Invoke(std::string name, float delay) {
-  World::Get().AddInvoke(this, std::move(name), delay, -1);
+  if (gameObject_ && !destroyed_) gameObject_->world()->Schedule().AddInvoke(this, std::move(name), delay, -1);
 }
 void Component::InvokeRepeating(std::string name, float delay, float period) {
-  World::Get().AddInvoke(this, std::move(name), delay, period);
+  if (gameObject_ && !destroyed_) gameObject_->world()->Schedule().AddInvoke(this, std::move(name), delay, period);
 }
-void Component::CancelInvoke(std::string_view name) { World::Get().CancelInvoke(this, name, false); }
-void Component::CancelInvoke() { World::Get().CancelInvoke(this, {}, true); }
+void Component::CancelInvoke(std::string_view name) {
+  if (gameObject_) gameObject_->world()->Schedule().CancelInvoke(this, name);
+}
+void Component::CancelInvoke() {
+  if (gameObject_) gameObject_->world()->Schedule().CancelAllInvokes(this);
+}
 bool Component::IsInvoking(std::string_view name) const {
-  return World::Get().IsInvoking(this, name);
+  return gameObject_ && gameObject_->world()->Schedule().IsInvoking(this, name);
 }
 
 }  // namespace engine

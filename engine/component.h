@@ -115,6 +115,7 @@ class Component : public Object {
   friend class World;
   friend class Lifecycle;
   friend class PhaseList;
+  friend class ObjectRegistry;
   friend struct Hooks;
   friend class PhysicsScene;
 

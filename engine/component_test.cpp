@@ -366,3 +366,39 @@ TEST(InvokesLifetime, ACallDueInTheSameFrameAsItsOwnersDestroyIsNotMade) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(InvokesLifetime, ACallWhoseOwnerWasDestroyedBeforeItWasDueIsNotMade) {
+  auto* victim = GameObject::Create("v")->AddComponent<Pinger>();
+  victim->Invoke("Ping", 0.1f);
+  victim->InvokeRepeating("Ping", 0.0f, 0.1f);
+  auto* other = GameObject::Create("o")->AddComponent<Pinger>();
+  other->Invoke("Ping", 0.1f);
+  DestroyImmediate(victim->gameObject());
+  World::Get().Step(0.1f);
+  World::Get().Step(0.1f);
+  EXPECT_EQ(other->pings, 1);
+}
+
+// Wakes once, destroying itself at once.
+class SelfDestroying : public Component {
+ protected:
+  void Awake() override { DestroyImmediate(this); }
+};
+
+TEST(LifecycleLifetime, AComponentThatDestroysItselfInAwakeDuringActivationLeavesTheOthersAwake) {
+  GameObject* go = GameObject::Create("a");
+  go->SetActive(false);
+  go->AddComponent<SelfDestroying>();
+  auto* after = go->AddComponent<Pinger>();
+  go->SetActive(true);  // with ASan, touching the freed component would fail here
+  EXPECT_EQ(go->GetComponent<SelfDestroying>(), nullptr);
+  EXPECT_TRUE(after->HasMethod("Ping"));  // its Awake ran
+  World::Get().Step(0.01f);
+  EXPECT_TRUE(after->IsActiveAndEnabled());
+}
+
+}  // namespace
+}  // namespace engine

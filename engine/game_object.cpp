@@ -49,6 +49,11 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == parent_) return;
+  // A tree being destroyed keeps its shape until it is gone.
+  if (gameObject()->destroying_ || (parent && parent->gameObject()->destroying_)) {
+    Log::Error("Transform::SetParent: '" + gameObject()->Name() + "' or its new parent is being destroyed");
+    return;
+  }
   for (Transform* p = parent; p; p = p->parent_) {
     if (p == this) {
       Log::Error("Transform::SetParent: cannot parent an object to its own child");
@@ -216,7 +221,8 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   Component* c = component.get();
   c->gameObject_ = this;
   components_.push_back(std::move(component));
-  World::Get().Register(c);
+  if (destroying_) return;  // it goes with its object, never woken
+  world_->Register(c);
   Lifecycle::Attached(*c);
 }
 
@@ -240,6 +246,7 @@ int GameObject::SendMessageToComponents(std::string_view name, const std::any& a
 }
 
 int GameObject::SendMessageRecursive(std::string_view name, const std::any& argument) {
+  World::Hold hold(*world_);
   const ObjectId self = Id();
   int receivers = SendMessageToComponents(name, argument);
   if (!Object::IsAlive(self)) return receivers;
@@ -254,6 +261,7 @@ int GameObject::SendMessageRecursive(std::string_view name, const std::any& argu
 
 void GameObject::SendMessage(std::string_view name, const std::any& argument,
                              SendMessageOptions options) {
+  World::Hold hold(*world_);
   const int receivers = SendMessageToComponents(name, argument);
   if (receivers == 0 && options == SendMessageOptions::RequireReceiver)
     Log::Error("SendMessage " + std::string(name) + " has no receiver!");

@@ -17,6 +17,7 @@
 namespace engine {
 
 class Scene;
+class World;
 
 class Transform final : public Component {
  public:
@@ -97,6 +98,9 @@ class GameObject final : public Object {
   void SetActive(bool value);
 
   Scene* scene() const { return scene_; }
+  World* world() const { return world_; }
+  // Its destroy is under way (its hooks run, or ran, and it is about to go).
+  bool IsBeingDestroyed() const { return destroying_; }
 
   template <class T, class... Args>
   T* AddComponent(Args&&... args) {
@@ -142,6 +146,8 @@ class GameObject final : public Object {
   friend class Component;
   friend class Transform;
   friend class Lifecycle;
+  friend class ObjectRegistry;
+  friend class SceneList;
   explicit GameObject(std::string name);
   GameObject(const GameObject&) = delete;
 
@@ -157,7 +163,10 @@ class GameObject final : public Object {
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
+  bool destroying_ = false;
   Scene* scene_ = nullptr;
+  World* world_ = nullptr;
+  std::uint32_t registrySlot_ = 0;
 };
 
 template <class T>

@@ -36,13 +36,14 @@ void ReportCurrentException(const Component* c, std::string_view what) {
 void Lifecycle::Attached(Component& c) {
   GameObject& go = *c.gameObject_;
   if (!go.activeInHierarchy_) return;
+  World::Hold hold(*go.world_);
   c.awoken_ = true;
   CallHook(c, Hooks::Awake);
   // Awake may have destroyed or disabled it, or deactivated its object.
   if (Object::IsAlive(&c) && c.enabled_ && !c.destroyed_ && go.activeInHierarchy_ && !c.enableCalled_) {
     c.enableCalled_ = true;
     CallHook(c, Hooks::OnEnable);
-    World::Get().QueueStart(&c);
+    go.world_->QueueStart(&c);
   }
 }
 
@@ -50,6 +51,7 @@ void Lifecycle::UpdateActive(GameObject& go) {
   const Transform* parent = go.transform_->parent();
   const bool now = go.activeSelf_ && (!parent || parent->gameObject()->activeInHierarchy_);
   if (now == go.activeInHierarchy_) return;
+  World::Hold hold(*go.world_);
   go.activeInHierarchy_ = now;
   const ObjectId self = go.Id();
   if (now) {
@@ -68,7 +70,7 @@ void Lifecycle::UpdateActive(GameObject& go) {
       if (c->enabled_ && !c->enableCalled_ && !c->destroyed_) {
         c->enableCalled_ = true;
         CallHook(*c, Hooks::OnEnable);
-        World::Get().QueueStart(c);
+        go.world_->QueueStart(c);
         if (!Object::IsAlive(self) || !go.activeInHierarchy_) return;
         if (!Object::IsAlive(id)) continue;
       }
@@ -93,7 +95,7 @@ void Lifecycle::EnabledChanged(Component& c) {
   if (c.enabled_ && !c.enableCalled_) {
     c.enableCalled_ = true;
     CallHook(c, Hooks::OnEnable);
-    World::Get().QueueStart(&c);
+    go->world_->QueueStart(&c);
   } else if (!c.enabled_ && c.enableCalled_) {
     c.enableCalled_ = false;
     CallHook(c, Hooks::OnDisable);
@@ -107,7 +109,7 @@ void Lifecycle::RunStart(Component& c) {
 }
 
 void Lifecycle::Disable(Component& c) {
-  World::Get().StopAllRoutines(&c);
+  c.gameObject_->world_->Schedule().StopAllRoutines(&c);
   if (!c.enableCalled_) return;
   c.enableCalled_ = false;
   CallHook(c, Hooks::OnDisable);
@@ -116,7 +118,7 @@ void Lifecycle::Disable(Component& c) {
 void Lifecycle::Destroy(Component& c) {
   if (c.destroyed_) return;
   c.destroyed_ = true;
-  World::Get().CancelInvoke(&c, {}, true);
+  c.gameObject_->world_->Schedule().CancelAllInvokes(&c);
   const ObjectId id = c.Id();
   if (c.awoken_) CallHook(c, Hooks::OnDestroy);
   if (!Object::IsAlive(id)) return;  // OnDestroy freed it, and its connections with it

@@ -53,11 +53,10 @@ void ReportFailure(const Component* c, std::string_view what, std::string_view m
 // The same for the exception being handled (call it inside a catch).
 void ReportCurrentException(const Component* c, std::string_view what);
 
-// Calls the hook unless the component has been destroyed. False when it was
-// not called or threw.
+// Calls the hook of a component known to be alive (the frame's phase lists
+// hold only live ones). False when it threw.
 template <class... Args, class... Given>
-bool CallHook(Component& c, const Hook<Args...>& hook, Given&&... args) {
-  if (!Object::IsAlive(&c)) return false;
+bool CallLiveHook(Component& c, const Hook<Args...>& hook, Given&&... args) {
   try {
     (c.*hook.method)(std::forward<Given>(args)...);
     return true;
@@ -65,6 +64,13 @@ bool CallHook(Component& c, const Hook<Args...>& hook, Given&&... args) {
     ReportCurrentException(&c, hook.name);
     return false;
   }
+}
+
+// Calls the hook unless the component has been destroyed. False when it was
+// not called or threw.
+template <class... Args, class... Given>
+bool CallHook(Component& c, const Hook<Args...>& hook, Given&&... args) {
+  return Object::IsAlive(&c) && CallLiveHook(c, hook, std::forward<Given>(args)...);
 }
 
 // Guards any other call made for a component (routines, delayed calls).

@@ -64,6 +64,8 @@ Object::Object(std::string name) : id_(TheRegistry().Add(this)), name_(std::move
 Object::Object(const Object& other) : id_(TheRegistry().Add(this)), name_(other.name_) {}
 Object::~Object() { TheRegistry().Remove(id_); }
 
+void Object::Retire() { TheRegistry().Remove(id_); }
+
 bool Object::IsAlive(ObjectId id) { return Resolve(id) != nullptr; }
 
 Object* Object::Resolve(ObjectId id) {

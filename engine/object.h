@@ -47,6 +47,8 @@ class Object {
 
  private:
   friend class World;
+  // Its handle goes stale now, while the world still holds its memory.
+  void Retire();
   ObjectId id_;
   std::string name_;
   bool destroyRequested_ = false;

@@ -5,6 +5,7 @@
 
 #include "engine/log.h"
 #include "engine/lifecycle.h"
+#include "engine/world.h"
 
 namespace engine {
 
@@ -24,10 +25,7 @@ bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std:
 
 }  // namespace
 
-PhysicsScene& PhysicsScene::Get() {
-  static PhysicsScene* scene = new PhysicsScene();  // lives to process exit, like the world
-  return *scene;
-}
+PhysicsScene& PhysicsScene::Get() { return World::Get().Physics(); }
 
 // ---- proxies ----
 

@@ -32,6 +32,7 @@ namespace engine {
 
 class PhysicsScene {
  public:
+  // The current world's.
   static PhysicsScene& Get();
 
   // ---- the index (called by colliders, bodies and transforms) ----
@@ -98,6 +99,7 @@ class PhysicsScene {
     Side first, second;
   };
 
+  friend class World;  // each world owns one
   PhysicsScene() = default;
   std::uint32_t NewProxy(ColliderBase* owner);
   void FreeProxy(std::uint32_t p);

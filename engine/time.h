@@ -52,24 +52,36 @@ class ManualClock final : public DeviceClock {
   double realtime_ = 0;
 };
 
-// Frame timing, read anywhere on the main thread. The world writes it.
+// The frame timing of one world, written by its frame loop.
+struct FrameTime {
+  float delta = 0;
+  float unscaledDelta = 0;
+  double time = 0;  // scaled
+  double unscaledTime = 0;
+  float timeScale = 1;
+  float fixedDelta = 0.02f;
+  std::int64_t frameCount = 0;
+  bool inFixedStep = false;
+};
+
+// Frame timing of the current world, read anywhere on the main thread.
 class Time {
  public:
-  static float DeltaTime() { return delta_; }
-  static float UnscaledDeltaTime() { return unscaledDelta_; }
-  // Seconds of game time since start-up (scaled).
-  static double GameTime() { return time_; }
-  static double UnscaledTime() { return unscaledTime_; }
-  static float TimeScale() { return timeScale_; }
-  static void SetTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
-  static float FixedDeltaTime() { return fixedDelta_; }
-  static void SetFixedDeltaTime(float step) { fixedDelta_ = step > 0 ? step : fixedDelta_; }
-  static std::int64_t FrameCount() { return frameCount_; }
+  static float DeltaTime() { return frame_->delta; }
+  static float UnscaledDeltaTime() { return frame_->unscaledDelta; }
+  // Seconds of game time since the world started (scaled).
+  static double GameTime() { return frame_->time; }
+  static double UnscaledTime() { return frame_->unscaledTime; }
+  static float TimeScale() { return frame_->timeScale; }
+  static void SetTimeScale(float scale) { frame_->timeScale = scale < 0 ? 0 : scale; }
+  static float FixedDeltaTime() { return frame_->fixedDelta; }
+  static void SetFixedDeltaTime(float step) { frame_->fixedDelta = step > 0 ? step : frame_->fixedDelta; }
+  static std::int64_t FrameCount() { return frame_->frameCount; }
   // Waits and delays count as due this close to their time: game time sums
   // float frame deltas, so "0.1 three times" can fall a few ulps short of 0.3.
   static constexpr double kDueTolerance = 1e-5;
   // True while physics steps run, so DeltaTime() reads the fixed step.
-  static bool InFixedTimeStep() { return inFixedStep_; }
+  static bool InFixedTimeStep() { return frame_->inFixedStep; }
 
   static double RealtimeSinceStartup() { return Clock().RealtimeSinceStartup(); }
   static std::int64_t UtcNowUnixMs() { return Clock().UtcNowUnixMs(); }
@@ -80,14 +92,8 @@ class Time {
 
  private:
   friend class World;
-  static inline float delta_ = 0;
-  static inline float unscaledDelta_ = 0;
-  static inline double time_ = 0;
-  static inline double unscaledTime_ = 0;
-  static inline float timeScale_ = 1;
-  static inline float fixedDelta_ = 0.02f;
-  static inline std::int64_t frameCount_ = 0;
-  static inline bool inFixedStep_ = false;
+  static inline FrameTime initial_;  // read before any world exists
+  static inline FrameTime* frame_ = &initial_;
 };
 
 }  // namespace engine

@@ -1,68 +1,47 @@
 #pragma once
-// The world: owns every scene object, runs the frame loop, routines,
-// delayed calls, deferred destroys and scene loads.
+// The world: the frame loop over its parts, each in its own file: the
+// object registry (object_registry.h), the scheduler of routines and
+// delayed calls (scheduler.h) and the scene list (scene_list.h). Component
+// lifecycles belong to Lifecycle (lifecycle.h).
 //
 // One Step() is one frame:
-//   physics steps (fixed step from an accumulator) with FixedUpdate, then
-//   the physics step's trigger and collision events,
-//   Update, routines, delayed calls, LateUpdate, post-render,
-//   end-of-frame routines, deferred destroys, then a pending scene load.
+//   physics steps (fixed step from an accumulator): FixedUpdate, the
+//   physics step with its trigger and collision events (the world's own
+//   PhysicsScene), fixed routines, then the PhysicsStepped systems;
+//   Update, routines, delayed calls, LateUpdate, the PostRender systems
+//   (cameras), end-of-frame routines, deferred destroys, then a pending
+//   scene load.
+//
+// World::Get() is the current world: the process's own, made on first use,
+// unless another has been made current. A test can make a fresh one:
+//
+//   engine::World world;
+//   auto current = world.MakeCurrent();
+//
+// Destroying an object tree costs time linear in its size: its objects are
+// torn down once each, taken out of every list in O(1), and their memory is
+// freed when the outermost engine call that may still hold them returns.
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/game_object.h"
 #include "engine/lifecycle.h"
+#include "engine/object_registry.h"
 #include "engine/phase_list.h"
 #include "engine/routine.h"
+#include "engine/scene_list.h"
+#include "engine/scheduler.h"
 #include "engine/signal.h"
+#include "engine/time.h"
 
 namespace engine {
 
-class Camera;
-
-class Scene {
- public:
-  const std::string& name() const { return name_; }
-  const std::string& path() const { return path_; }
-  int buildIndex() const { return buildIndex_; }
-  bool isLoaded() const { return loaded_; }
-  std::vector<GameObject*> GetRootGameObjects() const;
-
- private:
-  friend class World;
-  std::string name_;
-  std::string path_;
-  int buildIndex_ = -1;
-  bool loaded_ = false;
-};
-
-// Builds a scene's objects when it is loaded.
-using SceneBuilder = std::function<void(Scene&)>;
-
-// A background scene load. Progress climbs to 0.9 over a few frames and
-// stays there while activation is held; once allowed, the scene switches at
-// the end of a frame and the operation is done.
-class SceneLoadOperation final : public AsyncOperation {
- public:
-  bool IsDone() const override { return done_; }
-  float Progress() const override { return progress_; }
-  bool allowSceneActivation = true;
-  const std::string& sceneName() const { return name_; }
-
- private:
-  friend class World;
-  std::string name_;
-  int buildIndex_ = -1;
-  float progress_ = 0;
-  bool done_ = false;
-};
+class PhysicsScene;
 
 struct RunOptions {
   std::int64_t maxFrames = -1;  // -1: until quit or time is up
@@ -74,7 +53,29 @@ struct RunOptions {
 
 class World {
  public:
+  World();
+  // Destroys every object it still holds (their hooks run) and ends its routines.
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
   static World& Get();
+
+  // Keeps a world current while it lives, then restores the one before.
+  class Current {
+   public:
+    Current(Current&& other) noexcept : previous_(other.previous_), active_(std::exchange(other.active_, false)) {}
+    Current(const Current&) = delete;
+    Current& operator=(const Current&) = delete;
+    ~Current();
+
+   private:
+    friend class World;
+    explicit Current(World* previous) : previous_(previous) {}
+    World* previous_;
+    bool active_ = true;
+  };
+  [[nodiscard]] Current MakeCurrent();
 
   // One frame of the configured length (1 / target frame rate).
   void Step();
@@ -83,27 +84,37 @@ class World {
   // Steps until quit, or the frame or time limit. Returns frames run.
   std::int64_t Run(const RunOptions& options);
 
-  // Scenes of the build, in build-index order.
-  int AddSceneToBuild(std::string name, SceneBuilder builder);
-  int SceneCountInBuild() const { return static_cast<int>(build_.size()); }
-  std::string SceneNameAt(int buildIndex) const;
-  int BuildIndexOf(std::string_view name) const;
-  // Loads a scene at the end of the current frame (or on the next Step
-  // when called between frames). False for a name not in the build.
-  bool LoadScene(std::string_view name);
-  bool LoadScene(int buildIndex);
-  // Starts a background load; nullptr (with an error logged) for a name
-  // that is not in the build.
-  std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view name);
-  // Frames a background load takes to reach 0.9 (at least 1).
-  void SetBackgroundLoadFrames(int frames) { loadFrames_ = frames < 1 ? 1 : frames; }
-  Scene& ActiveScene() { return *active_; }
-  Scene& PersistentScene() { return persistent_; }
-  // Raised after a scene is loaded, with the scene and its build index.
-  Signal<const Scene&>& SceneLoaded() { return sceneLoaded_; }
+  // The parts.
+  ObjectRegistry& Objects() { return objects_; }
+  const ObjectRegistry& Objects() const { return objects_; }
+  Scheduler& Schedule() { return scheduler_; }
+  SceneList& Scenes() { return scenes_; }
+  const SceneList& Scenes() const { return scenes_; }
+  const FrameTime& frameTime() const { return time_; }
+  // The physics index and step (engine/physics_scene.h), made on first use.
+  PhysicsScene& Physics();
 
-  // Keeps a root object (and its children) across scene loads.
-  void DontDestroyOnLoad(GameObject* object);
+  // Systems run at fixed points of the frame, in the order connected: after
+  // each physics step's FixedUpdate (the physics step, then trigger and
+  // contact events), and after LateUpdate (cameras' post-render).
+  Signal<>& PhysicsStepped() { return physicsStepped_; }
+  Signal<>& PostRender() { return postRender_; }
+
+  // Scenes (see SceneList).
+  int AddSceneToBuild(std::string name, SceneBuilder builder) {
+    return scenes_.AddSceneToBuild(std::move(name), std::move(builder));
+  }
+  int SceneCountInBuild() const { return scenes_.SceneCountInBuild(); }
+  std::string SceneNameAt(int buildIndex) const { return scenes_.SceneNameAt(buildIndex); }
+  int BuildIndexOf(std::string_view name) const { return scenes_.BuildIndexOf(name); }
+  bool LoadScene(std::string_view name) { return scenes_.LoadScene(name); }
+  bool LoadScene(int buildIndex) { return scenes_.LoadScene(buildIndex); }
+  std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view name) { return scenes_.LoadSceneAsync(name); }
+  void SetBackgroundLoadFrames(int frames) { scenes_.SetBackgroundLoadFrames(frames); }
+  Scene& ActiveScene() { return scenes_.ActiveScene(); }
+  Scene& PersistentScene() { return scenes_.PersistentScene(); }
+  Signal<const Scene&>& SceneLoaded() { return scenes_.SceneLoaded(); }
+  void DontDestroyOnLoad(GameObject* object) { scenes_.DontDestroyOnLoad(object); }
 
   // Deferred to the end of the frame, or after delay seconds of game time.
   void Destroy(Object* object, float delay = 0);
@@ -117,17 +128,11 @@ class World {
   bool QuitRequested() const { return quitRequested_; }
 
   // Every live object, in creation order.
-  std::vector<GameObject*> AllObjects() const;
+  std::vector<GameObject*> AllObjects() const { return objects_.AllObjects(); }
+  // For set-up, not for per-frame queries: it looks at every component.
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
-    std::vector<T*> out;
-    for (Component* c : behaviours_) {
-      if (!c || c->destroyed_) continue;
-      if (auto* t = dynamic_cast<T*>(c)) {
-        if (includeInactive || c->IsActiveAndEnabled()) out.push_back(t);
-      }
-    }
-    return out;
+    return objects_.FindObjectsOfType<T>(includeInactive);
   }
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {
@@ -135,111 +140,78 @@ class World {
     return all.empty() ? nullptr : all.front();
   }
 
-  // Cameras register so their objects receive OnPostRender.
-  void RegisterCamera(Camera* camera);
-  void UnregisterCamera(Camera* camera);
-  const std::vector<Camera*>& Cameras() const { return cameras_; }
-
-  // Runs after each physics step's FixedUpdate (trigger and contact events).
-  Signal<>& PhysicsStepped() { return physicsStepped_; }
-
-  std::size_t RoutineCount() const;
+  std::size_t RoutineCount() const { return scheduler_.RoutineCount(); }
 
  private:
   friend class GameObject;
   friend class Component;
   friend class Lifecycle;
 
-  World();
+  // Holds memory still: objects destroyed while one is alive are freed when
+  // the last one ends, so no engine loop is left holding a freed object.
+  class Hold {
+   public:
+    explicit Hold(World& w) : world_(w) { ++world_.holds_; }
+    ~Hold() {
+      if (--world_.holds_ == 0) world_.FreeDestroyed();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
 
-  struct RunningRoutine {
-    std::uint64_t id;
-    ObjectId owner;
-    Component* ownerPtr;
-    Routine::Handle handle;
-    bool stopRequested = false;
-    bool running = false;
+   private:
+    World& world_;
   };
-  struct PendingInvoke {
-    ObjectId owner;
-    Component* ownerPtr;
-    std::string name;
-    double fireAt;
-    float period;  // < 0: once
-    bool cancelled = false;
-  };
+
   struct TimedDestroy {
     ObjectId target;
     double at;
   };
-  enum class Phase { Update, Fixed, EndOfFrame };
 
+  static void SetCurrent(World* world);
   GameObject* NewObject(std::string name);
   void Register(Component* c);
-  void Unregister(Component* c);
   void QueueStart(Component* c);
   void RunPendingStarts();
   void RunPhase(PhaseList& list, const Hook<>& hook, int slot);
   void FixedSteps();
-  void ResumeRoutines(Phase phase);
-  bool Ready(const RunningRoutine& r, Phase phase) const;
-  void Resume(RunningRoutine& r);
-  void RunInvokes();
   void ProcessDestroys();
   void DestroyObjectNow(GameObject* go);
   void DestroyComponentNow(Component* c);
-  void DisableTree(GameObject* go);
-  void OnDestroyTree(GameObject* go);
-  void FreeTree(GameObject* go);
-  void DoLoadScene(int buildIndex);
-  void AdvanceAsyncLoads();
+  // Takes a torn-down object or component out of every list; its id goes stale.
+  void Retire(Component* c);
+  void Retire(GameObject* go);
+  void FreeDestroyed();
   void Compact();
 
-  // Components of objects (routines, invokes) — called by Component.
-  RoutineHandle StartRoutine(Component* owner, Routine routine);
-  void StopRoutine(Component* owner, RoutineHandle handle);
-  void StopAllRoutines(const Component* owner);
-  void AddInvoke(Component* owner, std::string name, float delay, float period);
-  void CancelInvoke(const Component* owner, std::string_view name, bool all);
-  bool IsInvoking(const Component* owner, std::string_view name) const;
-
-  std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Component*> behaviours_;  // every component, in the order added
+  FrameTime time_;
+  std::unique_ptr<PhysicsScene> physics_;  // outlives the objects: colliders leave it when freed
+  ObjectRegistry objects_;
+  Scheduler scheduler_;
+  SceneList scenes_{*this};
   PhaseList fixedUpdates_{Component::kFixedSlot};
   PhaseList updates_{Component::kUpdateSlot};
   PhaseList lateUpdates_{Component::kLateSlot};
-  PhaseList everyComponent_{Component::kEverySlot};
-  std::vector<Component*> pendingStart_;
-  std::vector<std::unique_ptr<RunningRoutine>> routines_;
-  std::vector<PendingInvoke> invokes_;
+  std::vector<std::pair<ObjectId, Component*>> pendingStart_;
   std::vector<ObjectId> deferredDestroys_;
   std::vector<TimedDestroy> timedDestroys_;
-  std::vector<Camera*> cameras_;
-
-  struct BuildEntry {
-    std::string name;
-    SceneBuilder builder;
-  };
-  std::vector<BuildEntry> build_;
-  std::vector<std::unique_ptr<Scene>> scenes_;
-  Scene* active_ = nullptr;
-  Scene persistent_;
-  std::optional<int> pendingLoad_;
-  std::vector<std::shared_ptr<SceneLoadOperation>> asyncLoads_;
-  int loadFrames_ = 3;
-  Signal<const Scene&> sceneLoaded_;
   Signal<> physicsStepped_;
+  Signal<> postRender_;
+
+  int holds_ = 0;
+  std::vector<GameObject*> destroyedObjects_;                 // freed when no hold is left
+  std::vector<std::unique_ptr<Component>> destroyedComponents_;
 
   double fixedAccumulator_ = 0;
-  std::uint64_t lastRoutineId_ = 0;
   bool paused_ = false;
   bool quitRequested_ = false;
   bool compactNeeded_ = false;
 };
 
-// Shorthands for the world's destroy operations.
-inline void Destroy(Object* object, float delay = 0) { World::Get().Destroy(object, delay); }
-inline void DestroyImmediate(Object* object) { World::Get().DestroyImmediate(object); }
-inline void DontDestroyOnLoad(GameObject* object) { World::Get().DontDestroyOnLoad(object); }
+// Shorthands for the destroy operations of the object's own world.
+void Destroy(Object* object, float delay = 0);
+void DestroyImmediate(Object* object);
+inline void DontDestroyOnLoad(GameObject* object) {
+  if (object) object->world()->DontDestroyOnLoad(object);
+}
 
 }  // namespace engine

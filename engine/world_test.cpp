@@ -633,7 +633,7 @@ TEST(WorldFrame, PostRenderMayDestroyAnotherCameraImmediately) {
   World::Get().Step(0.02f);
   EXPECT_FALSE(secondRef);
   World::Get().Step(0.02f);
-  EXPECT_EQ(World::Get().Cameras().size(), 1u);
+  EXPECT_EQ(Camera::allCameras().size(), 1u);
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ struct FoundationTest : ::testing::Test {
   }
   void TearDown() override {
     Comp::MainGame::gamesparksManager = nullptr;
+    Data::UseBackendClock(nullptr);
     engine::Time::SetClock(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
@@ -67,6 +68,7 @@ struct FoundationTest : ::testing::Test {
     backend.now = *Zelvo::DateTime::FromParts(year, month, day, hour, minute, second, 0, Zelvo::DateTimeKind::Utc);
     backend.hasTime = true;
     Comp::MainGame::gamesparksManager = &backend;
+    Data::UseBackendClock(&backend);
   }
   // Puts the device clock at the given local time (zone UTC+1).
   void SetLocalTime(int year, int month, int day, int hour, int minute = 0, int second = 0) {

@@ -62,6 +62,7 @@ class GameDataOperationsTest : public FoundationTesting::FoundationTest {
     recording.now = kNow;
     recording.hasTime = true;
     Comp::MainGame::gamesparksManager = &recording;
+    Data::UseBackendClock(&recording);
   }
   PlayerDogData& Selected() { return record.DogsData[2]; }
 

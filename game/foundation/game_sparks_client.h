@@ -11,16 +11,17 @@
 #include "framework/core/callback.h"
 #include "framework/core/date_time.h"
 #include "framework/core/manager.h"
+#include "game/foundation/backend_clock.h"
 #include "platform/backend_client.h"
 
 namespace Net {
 
-class GameSparksClient : public Zelvo::Manager {
+class GameSparksClient : public Zelvo::Manager, public Data::BackendClock {
  public:
   using AuthenticationCallback = Zelvo::Callback<platform::AuthenticationResponse>;
 
   // The backend's clock (UTC), advanced every frame between server readings.
-  virtual Zelvo::DateTime ServerTimeNow() const = 0;
+  Zelvo::DateTime ServerTimeNow() const override = 0;
   // True once the first server reading arrived; before it ServerTimeNow
   // counts up from 0001-01-01.
   virtual bool HasServerTime() const = 0;

@@ -13,6 +13,7 @@
 #include "framework/services/input/input_manager.h"
 #include "framework/services/purchases/purchase_manager2.h"
 #include "framework/services/sound/sound_manager.h"
+#include "game/foundation/backend_clock.h"
 #include "game/foundation/blackboard_variables.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
@@ -96,6 +97,7 @@ void MainGame::AddServices() {
   }
   if (upperServices_.addGameSparksManager) {
     gamesparksManager = upperServices_.addGameSparksManager();
+    Data::UseBackendClock(gamesparksManager);
     engine::Log::Info("MainGame: added GameSparksManager");
   } else {
     engine::Log::Error("MainGame: this build has no GameSparksManager");
@@ -204,6 +206,7 @@ void MainGame::DeInitialize() {
   Game::RemoveManager<Zelvo::Sound::SoundManager>();
   Game::RemoveManager<SceneLoader>();
   if (upperServices_.removeLocalNotificationManager) upperServices_.removeLocalNotificationManager();
+  Data::UseBackendClock(nullptr);
   if (upperServices_.removeGameSparksManager) upperServices_.removeGameSparksManager();
   engine::Log::Info("MainGame: services down; ads, analytics and purchases stay");
 

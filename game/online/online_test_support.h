@@ -13,6 +13,7 @@
 #include "engine/game_object.h"
 #include "engine/world.h"
 #include "framework/core/player_prefs.h"
+#include "game/foundation/backend_clock.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/main_game.h"
@@ -51,6 +52,7 @@ class OnlineFixture : public ::testing::Test {
     manager_ = root_->AddComponent<GameSparksManager>();
     manager_->Initialize({});
     Comp::MainGame::gamesparksManager = manager_;
+    Data::UseBackendClock(manager_);  // as the root hands it over
   }
 
   void TearDown() override {
