@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "server/event_scripts.h"
+#include "server/matchmaker.h"
 #include "server/random_text.h"
 #include "server/request_check.h"
 #include "server/server_limits.h"
@@ -115,6 +116,7 @@ const std::map<std::string, BackendService::Kind, std::less<>>& BackendService::
       {"SocialDisconnectRequest", {&BackendService::SocialDisconnect, true}},
       {"AccountDetailsRequest", {&BackendService::AccountDetails, true}},
       {"LogEventRequest", {&BackendService::LogEvent, true}},
+      {"MatchmakingRequest", {&BackendService::Matchmaking, true}},
   };
   return kinds;
 }
@@ -448,6 +450,59 @@ json BackendService::LogEvent(const Call& call) {
     if (!result.scriptData.empty()) reply["scriptData"] = std::move(result.scriptData);
     return Outcome{std::move(reply), changed, nullptr};
   });
+}
+
+void BackendService::SetMatchmaker(Matchmaker* matchmaker) { matchmaker_.store(matchmaker); }
+
+json BackendService::Matchmaking(const Call& call) {
+  const json& request = call.request;
+  json errors = json::object();
+  std::string shortCode;
+  std::optional<std::string> action;
+  if (!AllPassed({RequiredText(request, "matchShortCode", shortCode, 1, 64, errors),
+                  TextField(request, "action", action, 0, 32, errors)}))
+    return json{{"error", errors}};
+  if (shortCode != kOnlineMatchShortCode) return Refused("matchShortCode", "UNKNOWN");
+  Matchmaker* matchmaker = matchmaker_.load();
+  if (!matchmaker) return Refused("matchmaking", "NOT_AVAILABLE");
+  if (action) {
+    if (*action != "cancel") return Refused("action", "UNKNOWN");
+    matchmaker->Leave(call.accountId);
+    return json::object();
+  }
+  auto skill = request.find("skill");
+  if (skill == request.end() || !skill->is_number_integer()) return Refused("skill", "REQUIRED");
+  // Ratings are whole numbers well inside this range; anything else is no rating.
+  constexpr std::int64_t kMaxSkill = 1'000'000'000;
+  const std::int64_t value = skill->get<std::int64_t>();
+  if (value < -kMaxSkill || value > kMaxSkill) return Refused("skill", "INVALID");
+
+  Seeker seeker;
+  json reply = writer_->Run([&](AccountStore& store) {
+    Account account;
+    if (store.Load(call.accountId, account) != AccountStore::LoadResult::Found) return Damaged();
+    // What others are shown comes from the account, never from the request.
+    seeker.playerId = account.id;
+    seeker.displayName = account.displayName;
+    seeker.elo = account.Rating();
+    seeker.country = account.country;
+    if (auto places = account.scriptData.find("LAST_MATCHES"); places != account.scriptData.end())
+      seeker.lastMatches = *places;
+    return Reply(json::object());
+  });
+  if (reply.contains("error")) return reply;
+  seeker.skill = value;
+  seeker.relayHost = call.caller.relayHost;
+  matchmaker->Enter(std::move(seeker));
+  return json::object();
+}
+
+void BackendService::OnMatchResults(const MatchResults& results) {
+  std::string line = "BackendService: results of match " + results.matchId + ":";
+  for (const MatchPlace& p : results.places)
+    line += " peer " + std::to_string(p.peerId) + (p.computer ? " (computer)" : "") + " place " +
+            std::to_string(p.place) + " share " + std::to_string(p.share) + ";";
+  Log::Info(line);
 }
 
 }  // namespace server

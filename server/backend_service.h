@@ -39,6 +39,10 @@
 //                                location {"country"}, scriptData
 //   LogEventRequest              eventKey, attributes {name -> number | text}
 //                                -> scriptData (when the script returns any)
+//   MatchmakingRequest           matchShortCode ("MULTI_MCH"), skill (whole
+//                                number, to start), action? ("cancel" ends
+//                                the wait); the match itself comes later as
+//                                a pushed "MatchFoundMessage" (server/matchmaker.h)
 // Times inside the script data are whole seconds since 0001-01-01 00:00:00;
 // "GET_TIME" returns the server clock in milliseconds since 1970-01-01 UTC.
 //
@@ -53,6 +57,7 @@
 // commit, server/store_writer.h); Handle returns once the request's batch is
 // durable.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,6 +70,7 @@
 
 #include "server/account_store.h"
 #include "server/device_id_hash.h"
+#include "server/match_results.h"
 #include "server/password_hash.h"
 #include "server/server_clock.h"
 #include "server/session_table.h"
@@ -95,9 +101,12 @@ struct BackendOptions {
 // What the transport knows of the caller beyond the request itself.
 struct CallerContext {
   std::string country;  // country code of the caller's location, when known
+  std::string relayHost = {};  // where this caller reaches the relay (the host it reached us at)
 };
 
-class BackendService {
+class Matchmaker;
+
+class BackendService : public MatchResultsListener {
  public:
   using MessageSink = std::function<void(const std::string& playerId, const nlohmann::json& message)>;
 
@@ -115,6 +124,11 @@ class BackendService {
   const Clock& ServerClock() const { return *clock_; }
   // Batches and requests the writer has taken so far.
   StoreWriter::Counts WriterTotals() const { return writer_->Totals(); }
+
+  // Where matchmaking requests go; without one they are refused.
+  void SetMatchmaker(Matchmaker* matchmaker);
+  // The relay's results of a match (see server/match_results.h).
+  void OnMatchResults(const MatchResults& results) override;
 
  private:
   struct Call {
@@ -142,6 +156,7 @@ class BackendService {
   nlohmann::json SocialDisconnect(const Call& call);
   nlohmann::json AccountDetails(const Call& call);
   nlohmann::json LogEvent(const Call& call);
+  nlohmann::json Matchmaking(const Call& call);
 
   // Run on the writer.
   Outcome SignedIn(const Account& account, bool newPlayer);
@@ -160,6 +175,7 @@ class BackendService {
   std::string decoyHash_;
   std::mutex sinkMutex_;
   MessageSink sink_;
+  std::atomic<Matchmaker*> matchmaker_{nullptr};
 };
 
 }  // namespace server

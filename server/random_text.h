@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace server {
@@ -16,6 +17,13 @@ inline std::string RandomHex(std::size_t bytes) {
   sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
   hex.pop_back();
   return hex;
+}
+
+// A seed for a pseudo-random generator from the same source.
+inline std::uint64_t RandomSeed() {
+  std::uint64_t seed;
+  randombytes_buf(&seed, sizeof seed);
+  return seed;
 }
 
 }  // namespace server

@@ -1,0 +1,484 @@
+#include "server/match_script.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "server/rt_ops.h"
+#include "server/server_limits.h"
+#include "server/server_log.h"
+
+namespace server {
+
+namespace {
+
+constexpr int kPlaces = rt::kMaxPeer;
+
+bool Finite(float v) { return std::isfinite(v); }
+
+std::int64_t SecondsToMs(double seconds) { return static_cast<std::int64_t>(std::llround(seconds * 1000.0)); }
+
+// A time or chance from a table: never negative.
+float NonNegative(float v) { return v > 0 ? v : 0; }
+
+}  // namespace
+
+MatchScript::MatchScript(std::string matchId, std::vector<std::string> humanPlayerIds, const MatchScriptRules& rules,
+                         std::uint64_t seed, std::int64_t nowMs)
+    : matchId_(std::move(matchId)),
+      rules_(rules),
+      rng_(seed),
+      createdMs_(nowMs),
+      lastTickMs_(nowMs),
+      respawnMin_(rules.respawnMinSeconds),
+      respawnMax_(rules.respawnMaxSeconds) {
+  if (humanPlayerIds.size() > static_cast<std::size_t>(kPlaces)) humanPlayerIds.resize(kPlaces);
+  for (auto& id : humanPlayerIds) humans_.push_back(Human{std::move(id)});
+  // The places without a human get computer-driven rivals, peer ids up to 4.
+  std::uniform_int_distribution<int> dog(0, static_cast<int>(limits::kDogCards.size()) - 1);
+  for (int peer = static_cast<int>(humans_.size()) + 1; peer <= kPlaces; ++peer) rivals_.push_back({peer, 0, dog(rng_)});
+}
+
+double MatchScript::Uniform(double lo, double hi) {
+  if (!(hi > lo)) return lo;
+  return std::uniform_real_distribution<double>(lo, hi)(rng_);
+}
+
+int MatchScript::DriverOf(int peer) const {
+  for (const Rival& r : rivals_)
+    if (r.peer == peer) return r.driver;
+  return 0;
+}
+
+void MatchScript::Broadcast(rt::Packet packet, int peer) {
+  packet.sender = rt::kRelaySender;
+  outbox_.push_back({peer, std::move(packet)});
+}
+
+void MatchScript::Ignore(const char* why) {
+  ++ignored_;
+  Log::Warning(std::string("MatchScript ") + matchId_ + ": ignored " + why);
+}
+
+void MatchScript::Connected(int peer) {
+  if (!IsHuman(peer)) return;
+  humans_[peer - 1].connected = true;
+}
+
+void MatchScript::Left(int peer) {
+  if (!IsHuman(peer) || phase_ == Phase::Closed) return;
+  Human& h = humans_[peer - 1];
+  h.connected = false;
+  h.left = true;
+  const bool anyConnected = std::any_of(humans_.begin(), humans_.end(), [](const Human& x) { return x.connected; });
+  const bool allLeft = std::all_of(humans_.begin(), humans_.end(), [](const Human& x) { return x.left; });
+  if ((phase_ != Phase::Waiting && !anyConnected) || allLeft) return Close("every human has left");
+  if (phase_ == Phase::Playing || phase_ == Phase::Finished) HandOverRivalsOf(peer);
+}
+
+// A rival whose driver left goes to the connected human driving the fewest
+// rivals (the lowest peer id among equals).
+void MatchScript::HandOverRivalsOf(int peer) {
+  for (Rival& r : rivals_) {
+    if (r.driver != peer) continue;
+    int best = 0, bestLoad = 0;
+    for (int p = 1; p <= static_cast<int>(humans_.size()); ++p) {
+      if (!humans_[p - 1].connected) continue;
+      const int load = static_cast<int>(
+          std::count_if(rivals_.begin(), rivals_.end(), [p](const Rival& x) { return x.driver == p; }));
+      if (best == 0 || load < bestLoad) best = p, bestLoad = load;
+    }
+    if (best == 0) return;
+    r.driver = best;
+    rt::Packet p;
+    p.opCode = rt::op::kRivalDriver;
+    p.fields.SetInt(1, r.peer);
+    p.fields.SetInt(2, best);
+    Broadcast(std::move(p));
+    Log::Info("MatchScript " + matchId_ + ": rival " + std::to_string(r.peer) + " now driven by peer " +
+              std::to_string(best));
+  }
+}
+
+void MatchScript::Close(const char* why) {
+  if (phase_ == Phase::Closed) return;
+  phase_ = Phase::Closed;
+  Log::Info("MatchScript " + matchId_ + ": closed, " + why);
+}
+
+std::optional<MatchResults> MatchScript::TakeResults() {
+  if (!results_ || resultsTaken_) return std::nullopt;
+  resultsTaken_ = true;
+  return results_;
+}
+
+void MatchScript::Tick(std::int64_t nowMs) {
+  switch (phase_) {
+    case Phase::Waiting: {
+      auto inMatch = [](const Human& h) { return h.ready && h.connected; };
+      const bool anyReady = std::any_of(humans_.begin(), humans_.end(), inMatch);
+      const bool allIn = std::all_of(humans_.begin(), humans_.end(), [&](const Human& h) { return inMatch(h) || h.left; });
+      if (anyReady && (allIn || nowMs - createdMs_ >= SecondsToMs(rules_.joinWaitSeconds)))
+        Start(nowMs);
+      else if (nowMs - createdMs_ >= SecondsToMs(rules_.joinWaitSeconds))
+        Close("nobody was ready in time");
+      break;
+    }
+    case Phase::Playing:
+      // The clock goes on after the end until the results are sent.
+      if (nowMs >= nextClockMs_) SendClock(nowMs);
+      RunFountains(nowMs);
+      RunBonesticks(nowMs);
+      if (nowMs - startMs_ >= SecondsToMs(rules_.resultsWaitSeconds)) Close("no counts came in time");
+      break;
+    case Phase::Finished:
+      if (nowMs - finishedMs_ >= SecondsToMs(rules_.lingerSeconds)) Close("the results were sent");
+      break;
+    case Phase::Closed:
+      break;
+  }
+  lastTickMs_ = nowMs;
+}
+
+void MatchScript::SendClock(std::int64_t nowMs) {
+  rt::Packet p;
+  p.opCode = rt::op::kClock;
+  p.fields.SetLong(1, nowMs);
+  Broadcast(std::move(p));
+  const std::int64_t period = std::max<std::int64_t>(1, SecondsToMs(rules_.clockPeriodSeconds));
+  nextClockMs_ += period;
+  if (nextClockMs_ <= nowMs) nextClockMs_ = nowMs + period;  // behind: no burst of old clocks
+}
+
+void MatchScript::Start(std::int64_t nowMs) {
+  phase_ = Phase::Playing;
+  startMs_ = nowMs;
+  nextClockMs_ = nowMs;
+
+  // Drivers: the ready humans in turn.
+  std::vector<int> drivers;
+  for (int p = 1; p <= static_cast<int>(humans_.size()); ++p)
+    if (humans_[p - 1].ready && humans_[p - 1].connected) drivers.push_back(p);
+  for (std::size_t i = 0; i < rivals_.size(); ++i)
+    rivals_[i].driver = drivers.empty() ? 0 : drivers[i % drivers.size()];
+
+  rt::Packet roster;
+  roster.opCode = rt::op::kRoster;
+  roster.fields.SetInt(1, kPlaces);
+  for (int i = 0; i < kPlaces; ++i) {
+    const int peer = i + 1;
+    const int dog = IsHuman(peer) ? humans_[i].dogId : rivals_[peer - 1 - humans_.size()].dogId;
+    roster.fields.SetInt(2 + 3 * i, peer);
+    roster.fields.SetInt(3 + 3 * i, peer - 1);
+    roster.fields.SetInt(4 + 3 * i, dog);
+  }
+  auto shuffled = [this](int op) {
+    int order[kPlaces];
+    std::iota(order, order + kPlaces, 0);
+    std::shuffle(order, order + kPlaces, rng_);
+    rt::Packet p;
+    p.opCode = op;
+    for (int i = 0; i < kPlaces; ++i) p.fields.SetInt(1 + i, order[i]);
+    return p;
+  };
+  rt::Packet rivals;
+  rivals.opCode = rt::op::kRivals;
+  rivals.fields.SetInt(1, static_cast<int>(rivals_.size()));
+  // Two numbers per rival whose sum seeds it; kept below 2^30 so the sum fits.
+  std::uniform_int_distribution<int> seed(0, (1 << 30) - 1);
+  for (std::size_t i = 0; i < rivals_.size(); ++i) {
+    const int at = static_cast<int>(4 * i);
+    rivals.fields.SetInt(2 + at, rivals_[i].peer);
+    rivals.fields.SetInt(3 + at, rivals_[i].driver);
+    rivals.fields.SetInt(4 + at, seed(rng_));
+    rivals.fields.SetInt(5 + at, seed(rng_));
+  }
+  // The roster before the rivals: a client drops op 400 before it has the roster.
+  startPackets_ = {roster, shuffled(rt::op::kStartSpots), shuffled(rt::op::kColours), rivals};
+  for (const rt::Packet& p : startPackets_) Broadcast(p);
+  Log::Info("MatchScript " + matchId_ + ": started with " + std::to_string(drivers.size()) + " human(s) and " +
+            std::to_string(rivals_.size()) + " rival(s)");
+  SendClock(nowMs);
+}
+
+void MatchScript::Receive(const rt::Packet& packet, std::int64_t nowMs) {
+  const int sender = packet.sender;
+  if (!IsHuman(sender)) return Ignore("a packet from a peer that is no human of the match");
+  if (packet.opCode == rt::op::kPlayerReady) return PlayerReady(packet);
+  if (phase_ != Phase::Playing) return Ignore("a table or count outside play");
+  switch (packet.opCode) {
+    case rt::op::kFountainTable: return FountainTable(packet, nowMs);
+    case rt::op::kFountainChange: return FountainChangeTable(packet);
+    case rt::op::kSpawnerTable: return SpawnerTable(packet, nowMs);
+    case rt::op::kGroupTiming: return GroupTiming(packet, nowMs);
+    case rt::op::kRespawnInterval: return RespawnInterval(packet);
+    case rt::op::kBonestickTaken: return BonestickTaken(packet, nowMs);
+    case rt::op::kCounts: return Counts(packet, nowMs);
+    default: return Ignore("an op that is not the script's");
+  }
+}
+
+void MatchScript::PlayerReady(const rt::Packet& packet) {
+  Human& h = humans_[packet.sender - 1];
+  const auto dog = packet.fields.GetInt(1);
+  if (!dog) return Ignore("op 202 without its dog id");
+  if (h.ready) return Ignore("a second op 202");
+  h.ready = true;
+  h.dogId = *dog;
+  if (!limits::IsDogId(*dog)) {
+    Log::Warning("MatchScript " + matchId_ + ": dog id " + std::to_string(*dog) + " of peer " +
+                 std::to_string(packet.sender) + " is no dog; dog 0 plays");
+    h.dogId = 0;
+  }
+  // Ready after the start: the start packets go to that human alone.
+  if (phase_ == Phase::Playing)
+    for (const rt::Packet& p : startPackets_) Broadcast(p, packet.sender);
+}
+
+// Every client uploads the same tables; the first sender's copy wins and
+// the others are ignored. Should that sender leave, the next one takes over.
+bool MatchScript::FromTableOwner(int& owner, int sender) const {
+  if (owner == 0 || !IsHuman(owner) || !humans_[owner - 1].connected) owner = sender;
+  return owner == sender;
+}
+
+// --- Fountains ---
+//
+// Each fountain is a two-state machine from its six uploaded values: after a
+// switch on it stays on at least its off-to-on transition plus its minimum
+// time on, then each second turns off with its turn-off chance; off, the same
+// with the on-to-off transition, the minimum time off and the turn-on chance.
+// It starts off when its table arrives. Op 121 carries the full state at
+// each switch.
+
+void MatchScript::FountainTable(const rt::Packet& packet, std::int64_t nowMs) {
+  if (!FromTableOwner(fountainOwner_, packet.sender)) return;  // not the first copy: ignored, not counted
+  const auto id = packet.fields.GetInt(1);
+  Fountain f;
+  if (!id) return Ignore("op 120 without its fountain id");
+  f.id = *id;
+  for (int i = 0; i < 6; ++i) {
+    const auto v = packet.fields.GetFloat(2 + i);
+    if (!v || !Finite(*v)) return Ignore("op 120 with a missing or non-finite value");
+    f.values[i] = *v;
+  }
+  f.sinceMs = nowMs;
+  for (Fountain& known : fountains_) {
+    if (known.id != f.id) continue;
+    std::copy(f.values, f.values + 6, known.values);
+    return;
+  }
+  if (fountains_.size() >= rules_.maxFountains) return Ignore("a fountain over the table's bound");
+  fountains_.push_back(f);
+}
+
+// Timed changes count from the start of the match (its first op 300).
+void MatchScript::FountainChangeTable(const rt::Packet& packet) {
+  if (!FromTableOwner(fountainOwner_, packet.sender)) return;
+  const auto timer = packet.fields.GetFloat(1);
+  const auto id = packet.fields.GetInt(2);
+  const auto parameter = packet.fields.GetInt(3);
+  const auto value = packet.fields.GetFloat(4);
+  if (!timer || !id || !parameter || !value || !Finite(*timer) || !Finite(*value))
+    return Ignore("op 122 with a missing or non-finite field");
+  if (*parameter < 1 || *parameter > 6) return Ignore("op 122 naming no fountain parameter");
+  if (fountainChanges_.size() >= rules_.maxFountainChanges) return Ignore("a fountain change over the bound");
+  fountainChanges_.push_back({*timer, *id, *parameter, *value});
+}
+
+void MatchScript::SendFountainState(const Fountain& f) {
+  rt::Packet p;
+  p.opCode = rt::op::kFountainState;
+  p.fields.SetInt(1, f.id);
+  for (int i = 0; i < 6; ++i) p.fields.SetFloat(2 + i, f.values[i]);
+  p.fields.SetInt(8, f.on ? 1 : 0);
+  Broadcast(std::move(p));
+}
+
+void MatchScript::RunFountains(std::int64_t nowMs) {
+  // Changes whose time has come, in the order they were uploaded.
+  for (auto it = fountainChanges_.begin(); it != fountainChanges_.end();) {
+    if (startMs_ + SecondsToMs(it->timer) > nowMs) {
+      ++it;
+      continue;
+    }
+    for (Fountain& f : fountains_)
+      if (f.id == it->fountainId) f.values[it->parameter - 1] = it->value;
+    it = fountainChanges_.erase(it);
+  }
+  for (Fountain& f : fountains_) {
+    const float hold = f.on ? NonNegative(f.values[0]) + NonNegative(f.values[2])
+                            : NonNegative(f.values[1]) + NonNegative(f.values[3]);
+    const std::int64_t eligibleFrom = std::max(lastTickMs_, f.sinceMs + SecondsToMs(hold));
+    if (nowMs <= eligibleFrom) continue;
+    const double chance = std::clamp<double>(f.on ? f.values[5] : f.values[4], 0.0, 1.0);
+    const double dt = static_cast<double>(nowMs - eligibleFrom) / 1000.0;
+    if (Uniform(0, 1) >= 1.0 - std::pow(1.0 - chance, dt)) continue;
+    f.on = !f.on;
+    f.sinceMs = nowMs;
+    SendFountainState(f);
+  }
+}
+
+// --- Bonesticks ---
+//
+// Group times count from the arrival of the first bonestick table (the
+// clients send it when play starts). A group is active from its activation
+// time plus a random delay up to its maximum until its deactivation time plus
+// a random delay; when it turns active, sticks appear on up to its maximum of
+// its points, chosen at random, and a point that joins an active group with
+// room gets one at once. A taken stick (op 501) frees its point, which gets a
+// new one after a random time in the current interval (op 503) while the
+// group is active and has room. Sticks still out when the group ends stay.
+
+MatchScript::Group* MatchScript::FindGroup(int id) {
+  for (Group& g : groups_)
+    if (g.id == id) return &g;
+  return nullptr;
+}
+
+void MatchScript::Spawn(Spawner& point, Group& group) {
+  point.state = Point::Out;
+  ++group.out;
+  rt::Packet p;
+  p.opCode = rt::op::kBonestickAppears;
+  p.fields.SetInt(1, point.id);
+  Broadcast(std::move(p));
+}
+
+void MatchScript::SpawnerTable(const rt::Packet& packet, std::int64_t nowMs) {
+  if (!FromTableOwner(bonestickOwner_, packet.sender)) return;
+  const auto id = packet.fields.GetInt(1);
+  const auto group = packet.fields.GetInt(2);
+  if (!id || !group) return Ignore("op 502 without its spawner or group id");
+  if (!tableStartMs_) tableStartMs_ = nowMs;
+  for (const Spawner& s : spawners_)
+    if (s.id == *id) return Ignore("op 502 for a spawner already known");
+  if (spawners_.size() >= rules_.maxSpawners) return Ignore("a spawner over the table's bound");
+  spawners_.push_back({*id, *group});
+  Group* g = FindGroup(*group);
+  if (g && g->started && nowMs < g->untilMs && g->out < g->max) Spawn(spawners_.back(), *g);
+}
+
+void MatchScript::GroupTiming(const rt::Packet& packet, std::int64_t nowMs) {
+  if (!FromTableOwner(bonestickOwner_, packet.sender)) return;
+  const auto id = packet.fields.GetInt(1);
+  const auto max = packet.fields.GetInt(6);
+  float t[4];
+  for (int i = 0; i < 4; ++i) {
+    const auto v = packet.fields.GetFloat(2 + i);
+    if (!v || !Finite(*v)) return Ignore("op 504 with a missing or non-finite time");
+    t[i] = *v;
+  }
+  if (!id || !max) return Ignore("op 504 without its group id or maximum");
+  if (*max < 0) return Ignore("op 504 with a negative maximum");
+  if (!tableStartMs_) tableStartMs_ = nowMs;
+  Group* g = FindGroup(*id);
+  if (!g) {
+    if (groups_.size() >= rules_.maxGroups) return Ignore("a group over the table's bound");
+    groups_.push_back({*id});
+    g = &groups_.back();
+  }
+  g->fromMs = *tableStartMs_ + SecondsToMs(NonNegative(t[0]) + Uniform(0, NonNegative(t[1])));
+  g->untilMs = *tableStartMs_ + SecondsToMs(NonNegative(t[2]) + Uniform(0, NonNegative(t[3])));
+  g->max = *max;
+}
+
+void MatchScript::RespawnInterval(const rt::Packet& packet) {
+  if (!FromTableOwner(bonestickOwner_, packet.sender)) return;
+  const auto lo = packet.fields.GetFloat(1), hi = packet.fields.GetFloat(2);
+  if (!lo || !hi || !Finite(*lo) || !Finite(*hi)) return Ignore("op 503 with a missing or non-finite time");
+  respawnMin_ = NonNegative(std::min(*lo, *hi));
+  respawnMax_ = NonNegative(std::max(*lo, *hi));
+}
+
+void MatchScript::BonestickTaken(const rt::Packet& packet, std::int64_t nowMs) {
+  const auto id = packet.fields.GetInt(1), group = packet.fields.GetInt(2);
+  if (!id || !group) return Ignore("op 501 without its spawner or group id");
+  for (Spawner& s : spawners_) {
+    if (s.id != *id) continue;
+    Group* g = FindGroup(s.group);
+    // Each stick is taken once; a second report of the same pickup changes nothing.
+    if (s.group != *group || s.state != Point::Out || !g) return Ignore("op 501 for a point with no stick");
+    --g->out;
+    s.state = nowMs < g->untilMs ? Point::Respawning : Point::Idle;
+    s.respawnAtMs = nowMs + SecondsToMs(Uniform(respawnMin_, respawnMax_));
+    return;
+  }
+  Ignore("op 501 for an unknown spawner");
+}
+
+void MatchScript::RunBonesticks(std::int64_t nowMs) {
+  if (!tableStartMs_) return;
+  for (Group& g : groups_) {
+    const bool active = nowMs >= g.fromMs && nowMs < g.untilMs;
+    if (!active) {
+      if (nowMs >= g.untilMs)
+        for (Spawner& s : spawners_)
+          if (s.group == g.id && s.state == Point::Respawning) s.state = Point::Idle;
+      continue;
+    }
+    if (!g.started) {
+      g.started = true;
+      std::vector<Spawner*> idle;
+      for (Spawner& s : spawners_)
+        if (s.group == g.id && s.state == Point::Idle) idle.push_back(&s);
+      std::shuffle(idle.begin(), idle.end(), rng_);
+      for (Spawner* s : idle)
+        if (g.out < g.max) Spawn(*s, g);
+      continue;
+    }
+    for (Spawner& s : spawners_)
+      if (s.group == g.id && s.state == Point::Respawning && s.respawnAtMs <= nowMs && g.out < g.max) Spawn(s, g);
+  }
+}
+
+// --- Results ---
+//
+// The first complete op 201 gives the results: share = round(10000 x count /
+// total) per team, all zeros when the total is 0. A count is complete when
+// its five numbers are there, none is negative and the four teams together
+// are not more than the total.
+
+void MatchScript::Counts(const rt::Packet& packet, std::int64_t nowMs) {
+  std::int64_t c[5];
+  for (int i = 0; i < 5; ++i) {
+    const auto v = packet.fields.GetInt(1 + i);
+    if (!v || *v < 0) return Ignore("op 201 with a missing or negative count");
+    c[i] = *v;
+  }
+  const std::int64_t total = c[4];
+  if (c[0] + c[1] + c[2] + c[3] > total) return Ignore("op 201 whose teams sum over its total");
+
+  int shares[kPlaces];
+  for (int i = 0; i < kPlaces; ++i)
+    shares[i] = total == 0 ? 0 : static_cast<int>(std::llround(10000.0 * static_cast<double>(c[i]) / total));
+  rt::Packet p;
+  p.opCode = rt::op::kResults;
+  int sum = 0;
+  for (int i = 0; i < kPlaces; ++i) {
+    p.fields.SetInt(1 + i, shares[i]);
+    sum += shares[i];
+  }
+  p.fields.SetInt(5, sum);
+  Broadcast(std::move(p));
+  phase_ = Phase::Finished;
+  finishedMs_ = nowMs;
+
+  MatchResults results;
+  results.matchId = matchId_;
+  for (int i = 0; i < kPlaces; ++i) {
+    MatchPlace place;
+    place.peerId = i + 1;
+    place.computer = !IsHuman(i + 1);
+    if (!place.computer) place.playerId = humans_[i].playerId;
+    place.share = shares[i];
+    place.place = 1 + static_cast<int>(std::count_if(shares, shares + kPlaces, [&](int s) { return s > shares[i]; }));
+    results.places.push_back(std::move(place));
+  }
+  results_ = std::move(results);
+  Log::Info("MatchScript " + matchId_ + ": results " + std::to_string(shares[0]) + " " + std::to_string(shares[1]) +
+            " " + std::to_string(shares[2]) + " " + std::to_string(shares[3]));
+}
+
+}  // namespace server

@@ -1,0 +1,407 @@
+#include "server/match_script.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "server/rt_ops.h"
+
+namespace server {
+namespace {
+
+using rt::Packet;
+namespace op = rt::op;
+
+class MatchScriptTest : public ::testing::Test {
+ protected:
+  void Make(std::vector<std::string> humans, MatchScriptRules rules = {}) {
+    rules_ = rules;
+    script_ = std::make_unique<MatchScript>("m1", std::move(humans), rules_, 7, now_);
+  }
+  // Two humans connected and ready (dogs 2 and 3), started.
+  void StartTwo() {
+    Make({"a", "b"});
+    script_->Connected(1);
+    script_->Connected(2);
+    Send(1, op::kPlayerReady, [](rt::Fields& f) { f.SetInt(1, 2); });
+    Send(2, op::kPlayerReady, [](rt::Fields& f) { f.SetInt(1, 3); });
+    Tick(0);
+  }
+  template <class Fill>
+  void Send(int sender, int opCode, Fill fill) {
+    Packet p;
+    p.opCode = opCode;
+    p.sender = sender;
+    fill(p.fields);
+    script_->Receive(p, now_);
+  }
+  void Tick(double seconds) {
+    now_ += static_cast<std::int64_t>(std::llround(seconds * 1000));
+    script_->Tick(now_);
+  }
+  // Takes what the script said since the last call.
+  std::vector<MatchScript::Outgoing> Said() {
+    std::vector<MatchScript::Outgoing> out;
+    out.swap(script_->Outbox());
+    return out;
+  }
+  static std::vector<int> Ops(const std::vector<MatchScript::Outgoing>& said) {
+    std::vector<int> ops;
+    for (const auto& o : said) ops.push_back(o.packet.opCode);
+    return ops;
+  }
+  static std::vector<Packet> OfOp(const std::vector<MatchScript::Outgoing>& said, int opCode) {
+    std::vector<Packet> out;
+    for (const auto& o : said)
+      if (o.packet.opCode == opCode) out.push_back(o.packet);
+    return out;
+  }
+  void Counts(int sender, std::vector<int> values) {
+    Send(sender, op::kCounts, [&](rt::Fields& f) {
+      for (std::size_t i = 0; i < values.size(); ++i) f.SetInt(static_cast<int>(i) + 1, values[i]);
+    });
+  }
+
+  MatchScriptRules rules_;
+  std::int64_t now_ = 1'700'000'000'000;
+  std::unique_ptr<MatchScript> script_;
+};
+
+TEST_F(MatchScriptTest, StartsOnceEveryHumanIsReadyWithRosterSpotsColoursRivalsAndAClock) {
+  Make({"a", "b"});
+  script_->Connected(1);
+  script_->Connected(2);
+  Send(1, op::kPlayerReady, [](rt::Fields& f) { f.SetInt(1, 2); });
+  Tick(1);
+  EXPECT_TRUE(Said().empty());
+  Send(2, op::kPlayerReady, [](rt::Fields& f) { f.SetInt(1, 3); });
+  Tick(0);
+  const auto said = Said();
+  ASSERT_EQ(Ops(said), (std::vector<int>{op::kRoster, op::kStartSpots, op::kColours, op::kRivals, op::kClock}));
+  for (const auto& o : said) {
+    EXPECT_EQ(o.peer, 0);
+    EXPECT_EQ(o.packet.sender, rt::kRelaySender);
+  }
+
+  const rt::Fields& roster = said[0].packet.fields;
+  EXPECT_EQ(roster.GetInt(1), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(roster.GetInt(2 + 3 * i), i + 1);
+    EXPECT_EQ(roster.GetInt(3 + 3 * i), i);
+    const int dog = *roster.GetInt(4 + 3 * i);
+    EXPECT_TRUE(dog >= 0 && dog <= 3) << dog;
+  }
+  EXPECT_EQ(roster.GetInt(4), 2);
+  EXPECT_EQ(roster.GetInt(7), 3);
+
+  for (int index : {1, 2}) {  // spots and colours: each a permutation of 0..3
+    std::set<int> values;
+    for (int f = 1; f <= 4; ++f) values.insert(*said[index].packet.fields.GetInt(f));
+    EXPECT_EQ(values, (std::set<int>{0, 1, 2, 3}));
+  }
+
+  const rt::Fields& rivals = said[3].packet.fields;
+  EXPECT_EQ(rivals.GetInt(1), 2);
+  EXPECT_EQ(rivals.GetInt(2), 3);
+  EXPECT_EQ(rivals.GetInt(3), 1);  // rivals go to the ready humans in turn
+  EXPECT_EQ(rivals.GetInt(6), 4);
+  EXPECT_EQ(rivals.GetInt(7), 2);
+  for (int f : {4, 5, 8, 9}) EXPECT_TRUE(*rivals.GetInt(f) >= 0 && *rivals.GetInt(f) < (1 << 30));
+  EXPECT_EQ(script_->DriverOf(3), 1);
+  EXPECT_EQ(script_->DriverOf(4), 2);
+  EXPECT_EQ(script_->DriverOf(1), 0);
+
+  EXPECT_EQ(said[4].packet.fields.GetLong(1), now_);
+}
+
+TEST_F(MatchScriptTest, AfterTheJoinWaitItStartsWithThoseReadyOrClosesWhenNobodyIs) {
+  Make({"a", "b"});
+  script_->Connected(1);
+  Send(1, op::kPlayerReady, [](rt::Fields& f) { f.SetInt(1, 0); });
+  Tick(rules_.joinWaitSeconds - 1);
+  EXPECT_EQ(script_->CurrentPhase(), MatchScript::Phase::Waiting);
+  Tick(1);
+  EXPECT_EQ(script_->CurrentPhase(), MatchScript::Phase::Playing);
+  // Both rivals go to the one ready human.
+  EXPECT_EQ(script_->DriverOf(3), 1);
+  EXPECT_EQ(script_->DriverOf(4), 1);
+
+  Make({"a"});
+  script_->Connected(1);
+  Tick(rules_.joinWaitSeconds);
+  EXPECT_EQ(script_->CurrentPhase(), MatchScript::Phase::Closed);
+}
+
+TEST_F(MatchScriptTest, AHumanReadyAfterTheStartGetsTheStartPacketsAlone) {
+  Make({"a", "b"});
+  script_->Connected(1);
+  script_->Connected(2);
+  Send(1, op::kPlayerReady, [](rt::Fields& f) { f.SetInt(1, 1); });
+  Tick(rules_.joinWaitSeconds);
+  Said();
+  Send(2, op::kPlayerReady, [](rt::Fields& f) { f.SetInt(1, 1); });
+  const auto said = Said();
+  ASSERT_EQ(Ops(said), (std::vector<int>{op::kRoster, op::kStartSpots, op::kColours, op::kRivals}));
+  for (const auto& o : said) EXPECT_EQ(o.peer, 2);
+}
+
+TEST_F(MatchScriptTest, TheClockGoesOnEverySecondUntilTheResultsAndTheMatchClosesAfterItsLinger) {
+  StartTwo();
+  Said();
+  for (int s = 0; s < 130; ++s) Tick(0.5);  // past any match length
+  const auto clocks = OfOp(Said(), op::kClock);
+  EXPECT_EQ(clocks.size(), 65u);
+  EXPECT_EQ(clocks.back().fields.GetLong(1), now_);
+  Counts(1, {1, 2, 3, 4, 10});
+  Said();
+  Tick(5);
+  EXPECT_TRUE(OfOp(Said(), op::kClock).empty());
+  EXPECT_EQ(script_->CurrentPhase(), MatchScript::Phase::Finished);
+  Tick(rules_.lingerSeconds);
+  EXPECT_EQ(script_->CurrentPhase(), MatchScript::Phase::Closed);
+}
+
+TEST_F(MatchScriptTest, TheFirstCompleteCountGivesSharesAndPlaces) {
+  StartTwo();
+  Said();
+  Counts(2, {1, 2, 3, 4});            // no total: not complete
+  Counts(2, {1, -2, 3, 4, 10});       // negative
+  Counts(2, {5, 5, 5, 5, 10});        // the teams sum over the total
+  EXPECT_TRUE(Said().empty());
+  EXPECT_EQ(script_->Ignored(), 3u);
+  Counts(1, {1, 2, 3, 4, 10});
+  Counts(2, {10, 0, 0, 0, 10});       // a later count changes nothing
+  const auto results = OfOp(Said(), op::kResults);
+  ASSERT_EQ(results.size(), 1u);
+  const int expected[] = {1000, 2000, 3000, 4000};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(results[0].fields.GetInt(1 + i), expected[i]);
+  EXPECT_EQ(results[0].fields.GetInt(5), 10000);
+
+  const auto reported = script_->TakeResults();
+  ASSERT_TRUE(reported);
+  EXPECT_FALSE(script_->TakeResults());
+  EXPECT_EQ(reported->matchId, "m1");
+  ASSERT_EQ(reported->places.size(), 4u);
+  const int places[] = {4, 3, 2, 1};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(reported->places[i].peerId, i + 1);
+    EXPECT_EQ(reported->places[i].place, places[i]);
+    EXPECT_EQ(reported->places[i].share, expected[i]);
+    EXPECT_EQ(reported->places[i].computer, i >= 2);
+  }
+  EXPECT_EQ(reported->places[0].playerId, "a");
+  EXPECT_EQ(reported->places[1].playerId, "b");
+  EXPECT_EQ(reported->places[3].playerId, "");
+}
+
+TEST_F(MatchScriptTest, ACountWithATotalOfZeroGivesZeroSharesAndEqualPlaces) {
+  StartTwo();
+  Said();
+  Counts(1, {0, 0, 0, 0, 0});
+  const auto results = OfOp(Said(), op::kResults);
+  ASSERT_EQ(results.size(), 1u);
+  for (int f = 1; f <= 5; ++f) EXPECT_EQ(results[0].fields.GetInt(f), 0);
+  const auto reported = script_->TakeResults();
+  ASSERT_TRUE(reported);
+  for (const auto& p : reported->places) EXPECT_EQ(p.place, 1);
+}
+
+TEST_F(MatchScriptTest, ADriversRivalsGoToAnotherHumanAndTheMatchClosesWhenTheLastLeaves) {
+  StartTwo();
+  Said();
+  script_->Left(1);
+  const auto handed = OfOp(Said(), op::kRivalDriver);
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0].fields.GetInt(1), 3);
+  EXPECT_EQ(handed[0].fields.GetInt(2), 2);
+  EXPECT_EQ(script_->DriverOf(3), 2);
+  script_->Left(2);
+  EXPECT_EQ(script_->CurrentPhase(), MatchScript::Phase::Closed);
+}
+
+TEST_F(MatchScriptTest, TablesAndCountsBeforeTheStartAndBadReadiesAreIgnored) {
+  Make({"a"});
+  script_->Connected(1);
+  Counts(1, {1, 1, 1, 1, 4});
+  Send(1, op::kPlayerReady, [](rt::Fields&) {});  // no dog id
+  EXPECT_EQ(script_->Ignored(), 2u);
+  Send(1, op::kPlayerReady, [](rt::Fields& f) { f.SetInt(1, 99); });  // no such dog: dog 0 plays
+  Tick(0);
+  const auto roster = OfOp(Said(), op::kRoster);
+  ASSERT_EQ(roster.size(), 1u);
+  EXPECT_EQ(roster[0].fields.GetInt(4), 0);
+}
+
+// --- Fountains ---
+
+void FountainTable(rt::Fields& f, int id, float minOn, float minOff, float chanceOn, float chanceOff) {
+  f.SetInt(1, id);
+  f.SetFloat(2, 0.5f);  // off -> on transition
+  f.SetFloat(3, 0.5f);  // on -> off transition
+  f.SetFloat(4, minOn);
+  f.SetFloat(5, minOff);
+  f.SetFloat(6, chanceOn);
+  f.SetFloat(7, chanceOff);
+}
+
+TEST_F(MatchScriptTest, AFountainSwitchesAfterItsHoldWithItsChanceAndSendsItsFullState) {
+  StartTwo();
+  Said();
+  Send(1, op::kFountainTable, [](rt::Fields& f) { FountainTable(f, 5, 2, 1, 1, 1); });
+  // Another client's copy of the table is ignored.
+  Send(2, op::kFountainTable, [](rt::Fields& f) { FountainTable(f, 5, 9, 9, 0, 0); });
+  Tick(1.4);  // off: transition 0.5 + min off 1 not yet over
+  EXPECT_TRUE(OfOp(Said(), op::kFountainState).empty());
+  Tick(0.2);
+  auto states = OfOp(Said(), op::kFountainState);
+  ASSERT_EQ(states.size(), 1u);
+  const rt::Fields& s = states[0].fields;
+  EXPECT_EQ(s.GetInt(1), 5);
+  const float values[] = {0.5f, 0.5f, 2, 1, 1, 1};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(s.GetFloat(2 + i), values[i]);
+  EXPECT_EQ(s.GetInt(8), 1);
+  Tick(2.4);  // on: 0.5 + 2 not yet over
+  EXPECT_TRUE(OfOp(Said(), op::kFountainState).empty());
+  Tick(0.2);
+  states = OfOp(Said(), op::kFountainState);
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0].fields.GetInt(8), 0);
+}
+
+TEST_F(MatchScriptTest, AFountainWithoutChanceStaysOffUntilATimedChangeGivesItOne) {
+  StartTwo();
+  Said();
+  Send(1, op::kFountainTable, [](rt::Fields& f) { FountainTable(f, 1, 0, 0, 0, 0); });
+  Send(1, op::kFountainChange, [](rt::Fields& f) {
+    f.SetFloat(1, 30);  // seconds after the start
+    f.SetInt(2, 1);
+    f.SetInt(3, 5);     // turn-on chance
+    f.SetFloat(4, 1);
+  });
+  for (int i = 0; i < 29; ++i) Tick(1);
+  EXPECT_TRUE(OfOp(Said(), op::kFountainState).empty());
+  Tick(1);
+  Tick(0.1);
+  const auto states = OfOp(Said(), op::kFountainState);
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0].fields.GetFloat(6), 1.0f);
+  EXPECT_EQ(states[0].fields.GetInt(8), 1);
+}
+
+TEST_F(MatchScriptTest, FountainPacketsWithMissingOrNonFiniteValuesAreIgnored) {
+  StartTwo();
+  Send(1, op::kFountainTable, [](rt::Fields& f) {
+    FountainTable(f, 1, 0, 0, 1, 1);
+    f.SetFloat(4, std::nanf(""));
+  });
+  Send(1, op::kFountainTable, [](rt::Fields& f) { f.SetInt(1, 2); });
+  Send(1, op::kFountainChange, [](rt::Fields& f) {
+    f.SetFloat(1, 0);
+    f.SetInt(2, 1);
+    f.SetInt(3, 7);  // no such parameter
+    f.SetFloat(4, 1);
+  });
+  EXPECT_EQ(script_->Ignored(), 3u);
+  Said();
+  Tick(5);
+  EXPECT_TRUE(OfOp(Said(), op::kFountainState).empty());
+}
+
+// --- Bonesticks ---
+
+class BonestickTest : public MatchScriptTest {
+ protected:
+  // Group 1: active from 2 s (no delay) to 20 s, at most 2 sticks; points 10, 11, 12.
+  void Upload(float from = 2, float until = 20) {
+    StartTwo();
+    Send(1, op::kGroupTiming, [&](rt::Fields& f) {
+      f.SetInt(1, 1);
+      f.SetFloat(2, from);
+      f.SetFloat(3, 0);
+      f.SetFloat(4, until);
+      f.SetFloat(5, 0);
+      f.SetInt(6, 2);
+    });
+    for (int id : {10, 11, 12})
+      Send(1, op::kSpawnerTable, [&](rt::Fields& f) {
+        f.SetInt(1, id);
+        f.SetInt(2, 1);
+      });
+    Send(1, op::kRespawnInterval, [](rt::Fields& f) {
+      f.SetFloat(1, 3);
+      f.SetFloat(2, 3);
+    });
+    Said();
+  }
+  std::vector<int> Appeared() {
+    std::vector<int> ids;
+    for (const Packet& p : OfOp(Said(), op::kBonestickAppears)) ids.push_back(*p.fields.GetInt(1));
+    return ids;
+  }
+  void Take(int sender, int spawner, int group = 1) {
+    Send(sender, op::kBonestickTaken, [&](rt::Fields& f) {
+      f.SetInt(1, spawner);
+      f.SetInt(2, group);
+    });
+  }
+};
+
+TEST_F(BonestickTest, AnActiveGroupShowsUpToItsMaximumAndATakenPointRespawnsAfterTheInterval) {
+  Upload();
+  Tick(1.9);
+  EXPECT_TRUE(Appeared().empty());
+  Tick(0.1);
+  const auto first = Appeared();
+  ASSERT_EQ(first.size(), 2u);
+  Take(2, first[0]);
+  Tick(2.9);
+  EXPECT_TRUE(Appeared().empty());
+  Tick(0.1);
+  EXPECT_EQ(Appeared(), (std::vector<int>{first[0]}));
+}
+
+TEST_F(BonestickTest, TakingAPointWithNoStickOrWithTheWrongGroupChangesNothing) {
+  Upload();
+  Tick(2);
+  const auto out = Appeared();
+  const int idle = 10 + 11 + 12 - out[0] - out[1];
+  const std::size_t before = script_->Ignored();
+  Take(1, idle);
+  Take(1, out[0], 7);
+  Take(1, 99);
+  EXPECT_EQ(script_->Ignored(), before + 3);
+  Take(1, out[0]);
+  Take(2, out[0]);  // the same pickup reported twice
+  EXPECT_EQ(script_->Ignored(), before + 4);
+  Tick(3);
+  EXPECT_EQ(Appeared(), (std::vector<int>{out[0]}));
+}
+
+TEST_F(BonestickTest, AGroupThatEndedRespawnsNothing) {
+  Upload(2, 4);
+  Tick(2);
+  const auto out = Appeared();
+  Take(1, out[0]);
+  Tick(2);  // the group ends at 4 s
+  Tick(5);
+  EXPECT_TRUE(Appeared().empty());
+}
+
+TEST_F(BonestickTest, OnlyTheFirstSendersTablesCount) {
+  Upload();
+  // The second client's copy of the interval is ignored: the first one's (3 s) holds.
+  Send(2, op::kRespawnInterval, [](rt::Fields& f) {
+    f.SetFloat(1, 0);
+    f.SetFloat(2, 0);
+  });
+  Tick(2);
+  const auto out = Appeared();
+  Take(1, out[0]);
+  Tick(1);
+  EXPECT_TRUE(Appeared().empty());
+}
+
+}  // namespace
+}  // namespace server

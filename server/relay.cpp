@@ -1,0 +1,197 @@
+#include "server/relay.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+
+#include "server/random_text.h"
+#include "server/rt_ops.h"
+#include "server/server_log.h"
+
+namespace server {
+
+Relay::Relay(std::shared_ptr<const Clock> clock, RelayOptions options)
+    : clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()), options_(std::move(options)) {
+  if (sodium_init() < 0) Log::Error("Relay: the crypto library did not start");
+  seeds_.seed(options_.seed != 0 ? options_.seed : RandomSeed());
+}
+
+Relay::~Relay() = default;
+
+std::string Relay::NewId(std::size_t bytes) { return RandomHex(bytes); }
+
+Relay::NewMatch Relay::CreateMatch(const std::vector<std::string>& playerIds) {
+  std::lock_guard lock(mutex_);
+  NewMatch made;
+  made.matchId = NewId(12);
+  std::vector<std::string> humans(playerIds.begin(),
+                                  playerIds.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                                          playerIds.size(), rt::kMaxPeer)));
+  auto match = std::make_unique<Match>(made.matchId, humans, options_.script, seeds_(), clock_->NowMs());
+  for (std::size_t i = 0; i < humans.size(); ++i) {
+    // A per-player secret: the place is taken only by whoever holds it, once.
+    std::string token = NewId(32);
+    tokens_[token] = {match.get(), static_cast<int>(i) + 1};
+    match->tokens.push_back(token);
+    made.tokens.push_back(std::move(token));
+  }
+  matches_[made.matchId] = std::move(match);
+  return made;
+}
+
+JoinResult Relay::Join(std::string_view token, std::shared_ptr<RelayLink> link) {
+  std::lock_guard lock(mutex_);
+  JoinResult result;
+  auto it = tokens_.find(std::string(token));
+  if (it == tokens_.end() || !link) {
+    ++counters_.refusedJoins;
+    result.refusal = "UNKNOWN_TOKEN";
+    Log::Warning("Relay: refused a peer with an unknown or used access token");
+    return result;
+  }
+  Token t = it->second;
+  tokens_.erase(it);
+  Match& match = *t.match;
+  auto& tokens = match.tokens;
+  tokens.erase(std::remove(tokens.begin(), tokens.end(), std::string(token)), tokens.end());
+
+  const RelaySession id = nextSession_++;
+  sessions_[id] = Session{&match, t.peer, link};
+  for (const auto& [peer, other] : match.peers) sessions_[other].link->PeerConnected(t.peer);
+  match.peers[t.peer] = id;
+  match.script.Connected(t.peer);
+  result.session = id;
+  result.peerId = t.peer;
+  for (const auto& [peer, session] : match.peers) result.activePeers.push_back(peer);
+  return result;
+}
+
+void Relay::Drop(Session& session, std::uint64_t& counter, const char* why) {
+  ++counter;
+  if (session.warned) return;
+  session.warned = true;
+  Log::Warning("Relay: dropped " + std::string(why) + " from peer " + std::to_string(session.peer) + " of match " +
+               session.match->script.MatchId() + " (further drops of this peer are only counted)");
+}
+
+void Relay::Receive(RelaySession id, rt::Packet& packet, std::span<const int> targets, rt::Delivery delivery) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(id);
+  if (it == sessions_.end()) return;
+  Session& session = it->second;
+  Match& match = *session.match;
+  // The sender is always the relay's stamp, whatever the packet said.
+  packet.sender = session.peer;
+
+  switch (rt::ClassOf(packet.opCode)) {
+    case rt::OpClass::ClientToRelay:
+      match.script.Receive(packet, clock_->NowMs());
+      Flush(match);
+      if (match.script.CurrentPhase() == MatchScript::Phase::Closed) CloseMatch(match);
+      return;
+    case rt::OpClass::RelayToClients:
+    case rt::OpClass::Unknown:
+      return Drop(session, counters_.notForClients, "an op that clients may not send");
+    case rt::OpClass::ClientToClients:
+      break;
+  }
+  if (rt::NamesPlayer(packet.opCode)) {
+    // A dog is spoken for only by its own peer or the peer driving that rival.
+    if (const auto player = packet.fields.GetInt(1)) {
+      const int peer = *player + 1;
+      if (peer != session.peer && match.script.DriverOf(peer) != session.peer)
+        return Drop(session, counters_.forged, "a packet for a dog it does not drive");
+    }
+  }
+  auto deliver = [&](int peer) {
+    auto target = match.peers.find(peer);
+    if (target == match.peers.end() || peer == session.peer) return;
+    sessions_[target->second].link->Deliver(packet, delivery);
+    ++counters_.forwarded;
+  };
+  if (targets.empty()) {
+    for (const auto& [peer, other] : match.peers) deliver(peer);
+    return;
+  }
+  int sent[rt::kMaxPeer + 1] = {};
+  for (int peer : targets) {
+    if (match.script.IsRival(peer)) {
+      Drop(session, counters_.toRival, "a packet addressed to a rival's own peer");
+      continue;
+    }
+    if (peer < 1 || peer > rt::kMaxPeer || sent[peer]++) continue;
+    deliver(peer);
+  }
+}
+
+void Relay::Leave(RelaySession id) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(id);
+  if (it == sessions_.end()) return;
+  Match& match = *it->second.match;
+  const int peer = it->second.peer;
+  sessions_.erase(it);
+  match.peers.erase(peer);
+  for (const auto& [other, session] : match.peers) sessions_[session].link->PeerDisconnected(peer);
+  match.script.Left(peer);
+  Flush(match);
+  if (match.script.CurrentPhase() == MatchScript::Phase::Closed) CloseMatch(match);
+}
+
+void Relay::Flush(Match& match) {
+  auto& outbox = match.script.Outbox();
+  for (const auto& out : outbox) {
+    for (const auto& [peer, session] : match.peers)
+      if (out.peer == 0 || out.peer == peer) sessions_[session].link->Deliver(out.packet, rt::Delivery::Reliable);
+  }
+  outbox.clear();
+  if (auto results = match.script.TakeResults()) pendingResults_.push_back(std::move(*results));
+}
+
+void Relay::CloseMatch(Match& match) {
+  for (const auto& [peer, id] : match.peers) {
+    auto it = sessions_.find(id);
+    if (it == sessions_.end()) continue;
+    it->second.link->Closed();
+    sessions_.erase(it);
+  }
+  match.peers.clear();
+  for (const auto& token : match.tokens) tokens_.erase(token);
+  matches_.erase(match.script.MatchId());
+}
+
+void Relay::Tick() {
+  std::vector<MatchResults> results;
+  MatchResultsListener* listener;
+  {
+    std::lock_guard lock(mutex_);
+    const std::int64_t now = clock_->NowMs();
+    for (auto it = matches_.begin(); it != matches_.end();) {
+      Match& match = *(it++)->second;
+      match.script.Tick(now);
+      Flush(match);
+      if (match.script.CurrentPhase() == MatchScript::Phase::Closed) CloseMatch(match);
+    }
+    results.swap(pendingResults_);
+    listener = listener_;
+  }
+  if (listener)
+    for (const auto& r : results) listener->OnMatchResults(r);
+}
+
+void Relay::SetResultsListener(MatchResultsListener* listener) {
+  std::lock_guard lock(mutex_);
+  listener_ = listener;
+}
+
+RelayCounters Relay::Counters() const {
+  std::lock_guard lock(mutex_);
+  return counters_;
+}
+
+std::size_t Relay::MatchCount() const {
+  std::lock_guard lock(mutex_);
+  return matches_.size();
+}
+
+}  // namespace server

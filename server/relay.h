@@ -1,0 +1,129 @@
+#pragma once
+// The real-time relay: matches of four places, each with its match script.
+// A peer joins with the access token made for its place, once; from then on
+// the relay stamps the sender of everything it sends, forwards the
+// client-to-clients packets to their targets (empty list: every other human
+// of the match, never back to the sender), hands the client-to-relay packets
+// to the script and drops everything else. It is transport-neutral: each
+// joined peer is reached through its RelayLink, in this process or over the
+// network.
+//
+// Threads: every call may come from any thread; the relay takes its own lock
+// and calls the links with it held, so a link must not call back into the
+// relay. The results listener is called without the lock.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "server/match_results.h"
+#include "server/match_script.h"
+#include "server/rt_wire.h"
+#include "server/server_clock.h"
+
+namespace server {
+
+class RelayLink {
+ public:
+  virtual ~RelayLink() = default;
+  virtual void Deliver(const rt::Packet& packet, rt::Delivery delivery) = 0;
+  virtual void PeerConnected(int peerId) = 0;
+  virtual void PeerDisconnected(int peerId) = 0;
+  // The match is over: the relay has let go of this peer.
+  virtual void Closed() = 0;
+};
+
+using RelaySession = std::uint64_t;
+
+struct JoinResult {
+  RelaySession session = 0;  // 0: refused
+  int peerId = 0;
+  std::vector<int> activePeers;  // the connected humans, this peer included
+  std::string refusal;
+  bool Ok() const { return session != 0; }
+};
+
+struct RelayOptions {
+  MatchScriptRules script;
+  std::uint64_t seed = 0;  // 0: from the system's random source
+};
+
+struct RelayCounters {
+  std::uint64_t forwarded = 0;        // deliveries of client-to-clients packets
+  std::uint64_t forged = 0;           // naming a player the sender does not drive
+  std::uint64_t toRival = 0;          // addressed to a rival's own peer
+  std::uint64_t notForClients = 0;    // relay-script ops or unknown ops sent by a client
+  std::uint64_t refusedJoins = 0;
+};
+
+class Relay {
+ public:
+  explicit Relay(std::shared_ptr<const Clock> clock, RelayOptions options = {});
+  ~Relay();
+
+  struct NewMatch {
+    std::string matchId;
+    std::vector<std::string> tokens;  // one per human, peer ids 1, 2, ...
+  };
+  // A match for these accounts (at most four); the other places get rivals.
+  NewMatch CreateMatch(const std::vector<std::string>& playerIds);
+
+  JoinResult Join(std::string_view token, std::shared_ptr<RelayLink> link);
+  // The packet's sender is overwritten with the session's peer id.
+  void Receive(RelaySession session, rt::Packet& packet, std::span<const int> targets, rt::Delivery delivery);
+  void Leave(RelaySession session);
+  // Runs every match's script on the relay's clock and closes finished matches.
+  void Tick();
+
+  void SetResultsListener(MatchResultsListener* listener);
+  RelayCounters Counters() const;
+  std::size_t MatchCount() const;
+
+ private:
+  struct Match;
+  struct Session {
+    Match* match = nullptr;
+    int peer = 0;
+    std::shared_ptr<RelayLink> link;
+    bool warned = false;  // one log line per session for dropped packets
+  };
+  struct Match {
+    Match(std::string id, std::vector<std::string> players, const MatchScriptRules& rules, std::uint64_t seed,
+          std::int64_t nowMs)
+        : script(std::move(id), std::move(players), rules, seed, nowMs) {}
+    MatchScript script;
+    std::map<int, RelaySession> peers;  // connected humans
+    std::vector<std::string> tokens;    // access tokens not used yet
+  };
+  struct Token {
+    Match* match;
+    int peer;
+  };
+
+  void Flush(Match& match);  // delivers the script's outbox
+  void CloseMatch(Match& match);
+  void Drop(Session& session, std::uint64_t& counter, const char* why);
+  std::string NewId(std::size_t bytes);
+
+  mutable std::mutex mutex_;
+  std::shared_ptr<const Clock> clock_;
+  RelayOptions options_;
+  std::mt19937_64 seeds_;
+  std::map<std::string, std::unique_ptr<Match>> matches_;
+  std::unordered_map<std::string, Token> tokens_;
+  std::unordered_map<RelaySession, Session> sessions_;
+  RelaySession nextSession_ = 1;
+  RelayCounters counters_;
+  MatchResultsListener* listener_ = nullptr;
+  std::vector<MatchResults> pendingResults_;
+};
+
+}  // namespace server

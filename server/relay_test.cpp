@@ -1,0 +1,220 @@
+#include "server/relay.h"
+
+#include <gtest/gtest.h>
+
+#include "server/rt_ops.h"
+
+namespace server {
+namespace {
+
+namespace op = rt::op;
+
+// A peer as the relay sees it: everything it is told, in order.
+struct FakeLink : RelayLink {
+  void Deliver(const rt::Packet& packet, rt::Delivery delivery) override {
+    packets.push_back(packet);
+    deliveries.push_back(delivery);
+  }
+  void PeerConnected(int peer) override { connected.push_back(peer); }
+  void PeerDisconnected(int peer) override { disconnected.push_back(peer); }
+  void Closed() override { closed = true; }
+
+  std::vector<int> Ops() const {
+    std::vector<int> ops;
+    for (const auto& p : packets) ops.push_back(p.opCode);
+    return ops;
+  }
+  const rt::Packet* Last(int opCode) const {
+    for (auto it = packets.rbegin(); it != packets.rend(); ++it)
+      if (it->opCode == opCode) return &*it;
+    return nullptr;
+  }
+
+  std::vector<rt::Packet> packets;
+  std::vector<rt::Delivery> deliveries;
+  std::vector<int> connected, disconnected;
+  bool closed = false;
+};
+
+struct Results : MatchResultsListener {
+  void OnMatchResults(const MatchResults& r) override { seen.push_back(r); }
+  std::vector<MatchResults> seen;
+};
+
+class RelayTest : public ::testing::Test {
+ protected:
+  RelayTest() : clock_(std::make_shared<ManualClock>(1'700'000'000'000)), relay_(clock_, Options()) {}
+  static RelayOptions Options() {
+    RelayOptions o;
+    o.seed = 11;
+    return o;
+  }
+
+  // A match of n humans, all joined.
+  void Joined(int n) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < n; ++i) ids.push_back("player-" + std::to_string(i + 1));
+    match_ = relay_.CreateMatch(ids);
+    ASSERT_EQ(match_.tokens.size(), static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      links_.push_back(std::make_shared<FakeLink>());
+      const JoinResult joined = relay_.Join(match_.tokens[i], links_.back());
+      ASSERT_TRUE(joined.Ok()) << joined.refusal;
+      EXPECT_EQ(joined.peerId, i + 1);
+      sessions_.push_back(joined.session);
+    }
+  }
+  void Ready(int peer, int dog = 1) {
+    Send(peer, op::kPlayerReady, {}, rt::Delivery::Reliable, [&](rt::Fields& f) { f.SetInt(1, dog); });
+  }
+  template <class Fill>
+  void Send(int peer, int opCode, std::vector<int> targets, rt::Delivery delivery, Fill fill) {
+    rt::Packet p;
+    p.opCode = opCode;
+    p.sender = 3;  // whatever the client claims, the relay stamps its own
+    fill(p.fields);
+    relay_.Receive(sessions_.at(peer - 1), p, targets, delivery);
+  }
+  void Position(int peer, int player, std::vector<int> targets = {}) {
+    Send(peer, op::kPositionRotation, targets, rt::Delivery::UnreliableSequenced, [&](rt::Fields& f) {
+      f.SetInt(1, player);
+      f.SetVector3(2, 1, 2, 3);
+      f.SetVector4(3, 0, 0, 0, 1);
+    });
+  }
+  FakeLink& Link(int peer) { return *links_.at(peer - 1); }
+
+  std::shared_ptr<ManualClock> clock_;
+  Relay relay_;
+  Relay::NewMatch match_;
+  std::vector<std::shared_ptr<FakeLink>> links_;
+  std::vector<RelaySession> sessions_;
+};
+
+TEST_F(RelayTest, ATokenAdmitsItsPeerOnceAndTheOthersHearOfIt) {
+  match_ = relay_.CreateMatch({"a", "b"});
+  auto first = std::make_shared<FakeLink>(), second = std::make_shared<FakeLink>();
+  EXPECT_FALSE(relay_.Join("not-a-token", first).Ok());
+  const JoinResult one = relay_.Join(match_.tokens[0], first);
+  ASSERT_TRUE(one.Ok());
+  EXPECT_EQ(one.activePeers, (std::vector<int>{1}));
+  EXPECT_FALSE(relay_.Join(match_.tokens[0], second).Ok());  // used
+  const JoinResult two = relay_.Join(match_.tokens[1], second);
+  ASSERT_TRUE(two.Ok());
+  EXPECT_EQ(two.peerId, 2);
+  EXPECT_EQ(two.activePeers, (std::vector<int>{1, 2}));
+  EXPECT_EQ(first->connected, (std::vector<int>{2}));
+  EXPECT_EQ(relay_.Counters().refusedJoins, 2u);
+  EXPECT_EQ(match_.tokens[0].size(), 64u);
+  EXPECT_NE(match_.tokens[0], match_.tokens[1]);
+
+  relay_.Leave(one.session);
+  EXPECT_EQ(second->disconnected, (std::vector<int>{1}));
+}
+
+TEST_F(RelayTest, PacketsGoToEveryOtherHumanWithTheRelaysStampAndTheirDelivery) {
+  Joined(3);
+  Position(2, 1);
+  EXPECT_TRUE(Link(2).packets.empty());  // never back to the sender
+  for (int peer : {1, 3}) {
+    ASSERT_EQ(Link(peer).packets.size(), 1u);
+    EXPECT_EQ(Link(peer).packets[0].sender, 2);
+    EXPECT_EQ(Link(peer).packets[0].fields.GetVector3(2), (std::array<float, 3>{1, 2, 3}));
+    EXPECT_EQ(Link(peer).deliveries[0], rt::Delivery::UnreliableSequenced);
+  }
+  Position(1, 0, {3, 3, 1, 9});  // a target list: each named peer once, never the sender, no strangers
+  EXPECT_EQ(Link(3).packets.size(), 2u);
+  EXPECT_EQ(Link(2).packets.size(), 0u);
+  EXPECT_EQ(relay_.Counters().forwarded, 3u);
+}
+
+TEST_F(RelayTest, APacketForAnotherPlayersDogIsDroppedWhileARivalsDriverMaySpeakForIt) {
+  Joined(2);
+  Ready(1);
+  Ready(2);
+  relay_.Tick();
+  Link(2).packets.clear();
+  Position(1, 1);  // player 1 is peer 2's dog
+  EXPECT_TRUE(Link(2).packets.empty());
+  EXPECT_EQ(relay_.Counters().forged, 1u);
+  Position(1, 2);  // rival peer 3 is driven by peer 1
+  EXPECT_EQ(Link(2).packets.size(), 1u);
+  Position(2, 2);  // but not by peer 2
+  EXPECT_EQ(relay_.Counters().forged, 2u);
+}
+
+TEST_F(RelayTest, PacketsForARivalsOwnPeerAndOpsOnlyTheRelayMaySendAreDropped) {
+  Joined(2);
+  Ready(1);
+  Ready(2);
+  relay_.Tick();
+  Link(2).packets.clear();
+  Position(1, 2, {3});
+  EXPECT_EQ(relay_.Counters().toRival, 1u);
+  Send(1, op::kClock, {}, rt::Delivery::Reliable, [](rt::Fields& f) { f.SetLong(1, 0); });
+  Send(1, op::kResults, {}, rt::Delivery::Reliable, [](rt::Fields& f) { f.SetInt(1, 10000); });
+  Send(1, 999, {}, rt::Delivery::Reliable, [](rt::Fields&) {});
+  EXPECT_TRUE(Link(2).packets.empty());
+  EXPECT_EQ(relay_.Counters().notForClients, 3u);
+}
+
+TEST_F(RelayTest, TheScriptsPacketsReachEveryHumanReliablyFromTheRelay) {
+  Joined(2);
+  Ready(1, 2);
+  relay_.Tick();
+  EXPECT_TRUE(Link(1).packets.empty());
+  Ready(2, 3);
+  relay_.Tick();
+  for (int peer : {1, 2}) {
+    EXPECT_EQ(Link(peer).Ops(), (std::vector<int>{op::kRoster, op::kStartSpots, op::kColours, op::kRivals, op::kClock}));
+    for (const auto& p : Link(peer).packets) EXPECT_EQ(p.sender, rt::kRelaySender);
+    for (auto d : Link(peer).deliveries) EXPECT_EQ(d, rt::Delivery::Reliable);
+  }
+  EXPECT_EQ(Link(1).packets[0].fields, Link(2).packets[0].fields);
+  clock_->AdvanceMs(1000);
+  relay_.Tick();
+  EXPECT_EQ(Link(1).Last(op::kClock)->fields.GetLong(1), clock_->NowMs());
+}
+
+TEST_F(RelayTest, ResultsAreReportedOnceAndTheMatchClosesAfterItsLinger) {
+  Results results;
+  relay_.SetResultsListener(&results);
+  Joined(1);
+  Ready(1);
+  relay_.Tick();
+  Send(1, op::kCounts, {}, rt::Delivery::Reliable, [](rt::Fields& f) {
+    for (int i = 1; i <= 4; ++i) f.SetInt(i, i);
+    f.SetInt(5, 10);
+  });
+  EXPECT_EQ(Link(1).Last(op::kResults)->fields.GetInt(4), 4000);
+  relay_.Tick();
+  relay_.Tick();
+  ASSERT_EQ(results.seen.size(), 1u);
+  EXPECT_EQ(results.seen[0].matchId, match_.matchId);
+  EXPECT_EQ(results.seen[0].places[0].playerId, "player-1");
+  EXPECT_EQ(results.seen[0].places[0].place, 4);
+  EXPECT_EQ(relay_.MatchCount(), 1u);
+  clock_->AdvanceMs(static_cast<std::int64_t>(MatchScriptRules{}.lingerSeconds * 1000));
+  relay_.Tick();
+  EXPECT_EQ(relay_.MatchCount(), 0u);
+  EXPECT_TRUE(Link(1).closed);
+  relay_.Leave(sessions_[0]);  // after the close: nothing to do
+}
+
+TEST_F(RelayTest, WhenADriverLeavesTheOtherHumanIsToldItDrivesTheRival) {
+  Joined(2);
+  Ready(1);
+  Ready(2);
+  relay_.Tick();
+  relay_.Leave(sessions_[0]);
+  EXPECT_EQ(Link(2).disconnected, (std::vector<int>{1}));
+  const rt::Packet* handed = Link(2).Last(op::kRivalDriver);
+  ASSERT_NE(handed, nullptr);
+  EXPECT_EQ(handed->fields.GetInt(1), 3);
+  EXPECT_EQ(handed->fields.GetInt(2), 2);
+  relay_.Leave(sessions_[1]);
+  EXPECT_EQ(relay_.MatchCount(), 0u);
+}
+
+}  // namespace
+}  // namespace server
