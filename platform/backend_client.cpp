@@ -147,6 +147,8 @@ void BackendClient::Send(BackendData request, ReplyHandler onReply) {
 void BackendClient::Pump() {
   ++frame_;
   inbox_->frame.store(frame_);
+  // What the transport's own work brings in now is handed over next frame.
+  if (transport_) transport_->Poll();
   struct Due {
     std::uint64_t request;
     std::string text;
@@ -162,10 +164,13 @@ void BackendClient::Pump() {
         auto pending = pending_.find(item.request);
         since = pending != pending_.end() ? pending->second.sentFrame : 0;
       }
-      if (since < frame_)
+      if (since < frame_) {
         due.push_back({item.request, std::move(item.text)});
-      else
-        *keep++ = std::move(item);
+      } else {
+        // Kept for a later frame; never moved onto itself, which would empty it.
+        if (&*keep != &item) *keep = std::move(item);
+        ++keep;
+      }
     }
     items.erase(keep, items.end());
   }

@@ -22,6 +22,8 @@ class Transport {
   virtual void SetMessageCallback(MessageCallback onMessage) = 0;
   // The player the session now belongs to ("" when signed out).
   virtual void SetPlayer(const std::string& playerId) { (void)playerId; }
+  // Called once a frame by the client's pump, on the main thread.
+  virtual void Poll() {}
 };
 
 // Calls a backend living in this process. The handler is the backend's
@@ -31,6 +33,11 @@ class InProcessTransport : public Transport {
   using Handler = std::function<std::string(std::string_view request)>;
 
   explicit InProcessTransport(Handler handler) : handler_(std::move(handler)) {}
+  // Work of the backend that runs with the game's frames (matchmaking, the relay).
+  void SetPoll(std::function<void()> poll) { poll_ = std::move(poll); }
+  void Poll() override {
+    if (poll_) poll_();
+  }
 
   void Send(std::string request, ReplyCallback onReply) override;
   void SetMessageCallback(MessageCallback onMessage) override;
@@ -40,6 +47,7 @@ class InProcessTransport : public Transport {
 
  private:
   Handler handler_;
+  std::function<void()> poll_;
   std::mutex mutex_;
   MessageCallback onMessage_;
   std::string player_;

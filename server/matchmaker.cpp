@@ -126,7 +126,7 @@ json Matchmaker::FoundMessage(const Relay::NewMatch& match, const std::vector<Ti
               {"matchShortCode", kOnlineMatchShortCode},
               {"matchId", match.matchId},
               {"host", players[self].seeker.relayHost},
-              {"port", relayPort_},
+              {"port", relayPort_.load()},
               {"accessToken", match.tokens.at(self)},
               {"participants", std::move(participants)}};
 }

@@ -16,6 +16,7 @@
 // Participants are the humans in peer-id order, peer ids 1..n; "LOCATION"
 // is left out when the account has no country.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -71,6 +72,8 @@ class Matchmaker {
   // Makes the matches that are due and sends their messages.
   void Tick();
   std::size_t Waiting() const;
+  // The relay port players are told (known once the relay is listening).
+  void SetRelayPort(int port) { relayPort_ = port; }
 
  private:
   struct Ticket {
@@ -83,7 +86,7 @@ class Matchmaker {
   Relay& relay_;
   std::shared_ptr<const Clock> clock_;
   MatchmakingRules rules_;
-  int relayPort_;
+  std::atomic<int> relayPort_;
   Push push_;
   mutable std::mutex mutex_;
   std::vector<Ticket> waiting_;  // oldest first

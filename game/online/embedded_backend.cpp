@@ -1,7 +1,11 @@
 #include "game/online/embedded_backend.h"
 
+#include <cmath>
+
 #include "engine/log.h"
+#include "engine/time.h"
 #include "platform/device_id.h"
+#include "platform/rt_session.h"
 #include "platform/secure_key_store.h"
 #include "server/server_log.h"
 
@@ -22,10 +26,95 @@ void ForwardBackendLog() {
   });
 }
 
+// UTC at start-up plus the game time since: the relay's clock inside the game.
+class GameClock final : public server::Clock {
+ public:
+  GameClock() : startMs_(engine::Time::UtcNowUnixMs() - GameMs()) {}
+  std::int64_t NowMs() const override { return startMs_ + GameMs(); }
+
+ private:
+  static std::int64_t GameMs() { return static_cast<std::int64_t>(std::llround(engine::Time::GameTime() * 1000.0)); }
+  std::int64_t startMs_;
+};
+
+// A real-time session's link to the relay in this process.
+class EmbeddedConnection final : public platform::RTConnection {
+ public:
+  EmbeddedConnection(std::weak_ptr<server::OnlineHost> host, std::string token)
+      : host_(std::move(host)), token_(std::move(token)) {}
+  ~EmbeddedConnection() override { Close(); }
+
+  void Open(std::shared_ptr<Events> events) override {
+    auto host = host_.lock();
+    if (!host) return events->Lost("the embedded relay has stopped");
+    link_ = std::make_shared<Link>(events);
+    const server::JoinResult joined = host->Relay().Join(token_, link_);
+    if (!joined.Ok()) {
+      link_.reset();
+      return events->Lost("refused: " + joined.refusal);
+    }
+    session_ = joined.session;
+    events->Accepted(joined.peerId, joined.activePeers);
+  }
+
+  bool Send(int opCode, platform::RTDelivery delivery, const server::rt::Fields& fields,
+            std::span<const int> targets) override {
+    auto host = host_.lock();
+    if (!host || session_ == 0) return false;
+    server::rt::Packet packet{opCode, 0, fields};
+    host->Relay().Receive(session_, packet, targets, delivery);
+    return true;
+  }
+
+  void Close() override {
+    if (link_) link_->Detach();
+    link_.reset();
+    if (session_ == 0) return;
+    if (auto host = host_.lock()) host->Relay().Leave(session_);
+    session_ = 0;
+  }
+
+ private:
+  class Link final : public server::RelayLink {
+   public:
+    explicit Link(std::shared_ptr<Events> events) : events_(std::move(events)) {}
+    void Detach() {
+      std::lock_guard lock(mutex_);
+      events_.reset();
+    }
+    void Deliver(const server::rt::Packet& packet, server::rt::Delivery) override {
+      if (auto e = Events_()) e->Packet(packet);
+    }
+    void PeerConnected(int peer) override {
+      if (auto e = Events_()) e->PeerConnected(peer);
+    }
+    void PeerDisconnected(int peer) override {
+      if (auto e = Events_()) e->PeerDisconnected(peer);
+    }
+    void Closed() override {
+      if (auto e = Events_()) e->Lost("the match is over");
+    }
+
+   private:
+    std::shared_ptr<Events> Events_() {
+      std::lock_guard lock(mutex_);
+      return events_;
+    }
+    std::mutex mutex_;
+    std::shared_ptr<Events> events_;
+  };
+
+  std::weak_ptr<server::OnlineHost> host_;
+  std::string token_;
+  std::shared_ptr<Link> link_;
+  server::RelaySession session_ = 0;
+};
+
 }  // namespace
 
 std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Start(const std::filesystem::path& appDataFolder,
-                                                        server::BackendOptions options) {
+                                                        server::BackendOptions options,
+                                                        server::MatchmakingRules matchmaking) {
   ForwardBackendLog();
   std::error_code ec;
   std::filesystem::create_directories(appDataFolder, ec);
@@ -42,14 +131,22 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Start(const std::filesystem::p
     return nullptr;
   }
   options.deviceKey.assign(reinterpret_cast<const char*>(key->data()), key->size());
-  options.databasePath = (appDataFolder / "backend.sqlite").string();
+  server::OnlineHostOptions hostOptions;
+  hostOptions.backend = std::move(options);
+  hostOptions.backend.databasePath = (appDataFolder / "backend.sqlite").string();
+  hostOptions.realtimeClock = std::make_shared<GameClock>();
+  hostOptions.matchmaking = matchmaking;
   std::unique_ptr<EmbeddedBackend> backend(new EmbeddedBackend());
   backend->folder_ = appDataFolder;
-  backend->service_ = server::BackendService::Open(std::move(options));
-  if (!backend->service_) return nullptr;
-  server::BackendService* service = backend->service_.get();
+  backend->host_ = server::OnlineHost::Open(std::move(hostOptions));
+  if (!backend->host_) return nullptr;
+  server::BackendService* service = &backend->host_->Backend();
   backend->transport_ = std::make_shared<platform::InProcessTransport>(
       [service](std::string_view request) { return service->HandleText(request); });
+  std::weak_ptr<server::OnlineHost> host = backend->host_;
+  backend->transport_->SetPoll([host] {
+    if (auto h = host.lock()) h->Tick();
+  });
   std::weak_ptr<platform::InProcessTransport> transport = backend->transport_;
   service->SetMessageSink([transport](const std::string& playerId, const nlohmann::json& message) {
     if (auto t = transport.lock())
@@ -59,12 +156,18 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Start(const std::filesystem::p
 }
 
 EmbeddedBackend::~EmbeddedBackend() {
-  if (service_) service_->SetMessageSink(nullptr);
+  if (!host_) return;
+  host_->Backend().SetMessageSink(nullptr);
+  platform::RTSession::SetConnectionFactory(nullptr);
 }
 
 void EmbeddedBackend::Connect(platform::BackendClient& client) {
   client.SetDeviceId(platform::LoadOrCreateDeviceId(folder_));
   client.SetTransport(transport_);
+  std::weak_ptr<server::OnlineHost> host = host_;
+  platform::RTSession::SetConnectionFactory([host](const std::string&, int, const std::string& token) {
+    return std::make_unique<EmbeddedConnection>(host, token);
+  });
 }
 
 }  // namespace Net

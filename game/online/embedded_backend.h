@@ -1,14 +1,17 @@
 #pragma once
 // The backend running inside the game's own process: the service on its
 // SQLite file under the application-data folder, joined to the client
-// library through an in-process transport. The backend itself knows nothing
-// of the game; this is the game's side of the joint.
+// library through an in-process transport, with matchmaking and the relay
+// beside it. Matchmaking and the relay run on the game's clock, stepped with
+// the client's pump, so a match against computer dogs runs as fast as the
+// frames do. The backend itself knows nothing of the game; this is the
+// game's side of the joint.
 
 #include <filesystem>
 #include <memory>
 
 #include "platform/backend_client.h"
-#include "server/backend_service.h"
+#include "server/online_host.h"
 
 namespace Net {
 
@@ -16,20 +19,23 @@ class EmbeddedBackend {
  public:
   // Opens "backend.sqlite" under the folder; nothing (and a log line) when it cannot.
   static std::unique_ptr<EmbeddedBackend> Start(const std::filesystem::path& appDataFolder,
-                                                server::BackendOptions options = {});
+                                                server::BackendOptions options = {},
+                                                server::MatchmakingRules matchmaking = {});
   ~EmbeddedBackend();
 
-  // Points the client at this backend and gives it the folder's device id.
+  // Points the client at this backend, gives it the folder's device id, and
+  // sends real-time sessions to this relay.
   void Connect(platform::BackendClient& client);
 
-  server::BackendService& Service() { return *service_; }
+  server::BackendService& Service() { return host_->Backend(); }
+  server::OnlineHost& Host() { return *host_; }
   const std::shared_ptr<platform::InProcessTransport>& Transport() const { return transport_; }
 
  private:
   EmbeddedBackend() = default;
 
   std::filesystem::path folder_;
-  std::unique_ptr<server::BackendService> service_;
+  std::shared_ptr<server::OnlineHost> host_;
   std::shared_ptr<platform::InProcessTransport> transport_;
 };
 

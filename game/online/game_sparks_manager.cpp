@@ -7,6 +7,7 @@
 #include "engine/time.h"
 #include "framework/services/analytics/custom_event.h"
 #include "game/online/game_sparks_internal.h"
+#include "platform/backend_matchmaking.h"
 
 namespace Net {
 
@@ -29,6 +30,9 @@ void GameSparksManager::Initialize(const Zelvo::Parameters& parameters) {
   _registrationRequest = std::make_unique<platform::RegistrationRequest>(Client());
   _authenticationRequest = std::make_unique<platform::AuthenticationRequest>(Client());
   _accountDetailsRequest = std::make_unique<platform::AccountDetailsRequest>(Client());
+  _startMatchmakingRequest = std::make_unique<platform::MatchmakingRequest>(Client());
+  _endMatchmakingRequest = std::make_unique<platform::MatchmakingRequest>(Client());
+  HookMatchmakingMessages();
 }
 
 void GameSparksManager::DeInitialize() {
@@ -40,12 +44,19 @@ void GameSparksManager::ManagerUpdate() {
   // Frame time in 32-bit float milliseconds, as the engine gives it.
   const float ms = engine::Time::DeltaTime() * 1000.0f;
   _serverTimeNow = _serverTimeNow.AddMilliseconds(static_cast<double>(ms));
+  // The session's events first: whatever the pump below starts (a new
+  // session, the embedded relay's work) is heard in the next frame.
+  if (_session) _session->Update();
   // Replies and pushed messages reach the game here, on the main thread.
   Client().Pump();
 }
 
 void GameSparksManager::LogoutPlayer() {
   if (!_playerAuthenticated) return;
+  if (_session && _session->Ready()) _session->Disconnect();
+  // A wait for a match ends, and the player is signed out all the same:
+  // the cancel leaves with the session it was started in.
+  if (_matchMakingStarted) EndMatchmaking();
   Client().Reset();
   _playerAuthenticated = false;
   Raise(UsedEvents::OnNetLoggedOut);

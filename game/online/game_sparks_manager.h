@@ -12,14 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "engine/routine.h"
 #include "framework/core/callback.h"
 #include "framework/core/date_time.h"
 #include "game/foundation/enum_korvane.h"
 #include "game/foundation/game_sparks_client.h"
+#include "game/online/match_records.h"
+#include "game/online/rt_session_info.h"
 #include "platform/backend_client.h"
+#include "platform/rt_session.h"
 
 namespace Zelvo::Analytics {
 class CustomEvent;
+}
+namespace platform {
+class MatchmakingRequest;
 }
 
 namespace Net {
@@ -90,12 +97,65 @@ class GameSparksManager : public GameSparksClient {
   void Get_Time(Zelvo::Callback<Zelvo::DateTime> callback);
   void Get_Time();
 
+  // --- Matchmaking and the real-time session ---
+  static constexpr const char* MULTI_MATCH_SHORT_CODE = "MULTI_MCH";
+  void StartMatchmaking(int elo);
+  void EndMatchmaking();
+  void CancelMatchMakingOnMainMenu();
+  void CloseSession();
+  const RTSessionInfo& SessionInfo() const { return _sessionInfo; }
+  // The session of the current match; nothing before the first match.
+  const platform::RTSession* Session() const { return _session.get(); }
+  // Hooked on the root's level-loaded event: op 202 two seconds after the
+  // gameplay scene loaded, "ClearNetPlayersController" after any other.
+  void LevelLoaded(int level);
+
+  // --- Real-time packets ---
+  // Each sender returns 0 when the packet went out, else the session's error
+  // (1 also when there is no session).
+  using Targets = std::vector<int>;
+  static constexpr int OC_GAMEPLAY_POSITION = 100;
+  static constexpr int OC_GAMEPLAY_POSITION_ROTATION = 101;
+  static constexpr int OC_GAMEPLAY_PEE_AMOUNT = 102;
+  static constexpr int OC_GAMEPLAY_PEE_STATE = 103;
+  static constexpr int OC_GAMEPLAY_FORCE_POSITION_ROTATION = 104;
+  int SendData(engine::Vector3 value, const Targets& targetPlayers);
+  int SendPositionRotation(int player, engine::Vector3 position, engine::Quaternion rotation,
+                           const Targets& targetPlayers);
+  int SendPeeAmount(int player, float value, int isDrinking, const Targets& targetPlayers);
+  int SendData(int player, int value, const Targets& targetPlayers);
+  int SendForcePositionRotation(int player, engine::Vector3 position, engine::Quaternion rotation,
+                                const Targets& targetPlayers);
+  // A fountain's table: its id and six parameters (isOn is not sent).
+  int SendFontData(const FontData& font, const Targets& targetPlayers);
+  int SendFontParameterChange(const FontModification& modification, const Targets& targetPlayers);
+  int SendGlorpData(const GlorpMapData& glorpMap, const Targets& targetPlayers);
+  int SendPlayerReady(int dogID, const Targets& targetPlayers);
+  int SendPlayerLevel(int playerID, int level, const Targets& targetPlayers);
+  int SendPickedBonestick(int spawnerID, int groupId, const Targets& targetPlayers);
+  int SendBonestickSpawnerData(int spawnerID, int spawnerGroupId, const Targets& targetPlayers);
+  int SendBonestickSpawnerModification(float minTime, float maxTime, const Targets& targetPlayers);
+  int SendBonestickGroupModification(int groupId, float activation, float activation_maxValue, float deactivation,
+                                     float deactivation_maxValue, int biscuitsMax, const Targets& targetPlayers);
+  int SendBonestickAmount(int player, int bonesticks, const Targets& targetPlayers);
+  int SendPlayerUsesSkill(int playerID, int skillID, const Targets& targetPlayers);
+  int SendPlayerClickSkill(int playerID, int skillID, const Targets& targetPlayers);
+  int SendPlayerUnclickSkill(int playerID, int skillID, const Targets& targetPlayers);
+  int SendGreenBallBounce(int ballID, engine::Vector3 position, engine::Vector3 direction, bool hasCollisionWithPlayer,
+                          int playerID, const Targets& targetPlayers);
+  // Every packet the session hands over becomes its bus event here.
+  void OnPacketReceived(const platform::RTPacket& packet);
+  // Packets dropped on receipt: malformed, out of range, or not from the peer
+  // allowed to send them.
+  std::size_t DroppedPackets() const { return _droppedPackets; }
+
   // The redirect address of the games-services sign-in (a deployment
   // setting: GLORP_GAMES_SERVICES_REDIRECT_URI).
   static std::string GamesServicesRedirectUri();
 
  protected:
   void ManagerUpdate() override;
+  void ManagerPause(bool paused) override;
 
  private:
   using LogEventHandler = std::function<void(const platform::LogEventResponse&)>;
@@ -138,6 +198,23 @@ class GameSparksManager : public GameSparksClient {
 
   void ReportDogUnlocked(int dogID, const std::string& acquisitionType);
 
+  // Matchmaking and the session.
+  void HookMatchmakingMessages();
+  void SendEndMatchmaking(bool raiseCanceled);
+  void OnMatchFoundMessage(const platform::BackendMessage& message);
+  void OnMatchNotFoundMessage(const platform::BackendMessage& message);
+  void OnSessionTerminatedMessage(const platform::BackendMessage& message);
+  void StartNewRTSession();
+  void OnPlayerConnectedToGame(int peerId);
+  void OnPlayerDisconnected(int peerId);
+  void OnRTReady(bool isReady);
+  engine::Routine DelayStart(std::uint64_t sceneLoad);
+  int SendPacket(int opCode, platform::RTDelivery delivery, const platform::RTData& data, const Targets& targets,
+                 bool skipWithoutSession);
+  void DropPacket(const platform::RTPacket& packet, const std::string& why);
+  // May this sender speak for that player (own dog, or the rival it drives)?
+  bool SpeaksFor(int sender, int player) const;
+
   platform::BackendClient& Client() const { return platform::BackendClient::Instance(); }
 
   std::string _currentMatchType;
@@ -157,6 +234,18 @@ class GameSparksManager : public GameSparksClient {
   std::unique_ptr<platform::AuthenticationRequest> _authenticationRequest;
   std::unique_ptr<platform::ChangeUserDetailsRequest> _changeUserDetailsRequest;
   std::unique_ptr<platform::AccountDetailsRequest> _accountDetailsRequest;
+  std::unique_ptr<platform::MatchmakingRequest> _startMatchmakingRequest;
+  std::unique_ptr<platform::MatchmakingRequest> _endMatchmakingRequest;
+  std::unique_ptr<platform::RTSession> _session;
+  RTSessionInfo _sessionInfo;
+  // Callbacks of a session that is no longer current carry an old number.
+  std::uint64_t _sessionGeneration = 0;
+  bool _matchFoundSinceStart = false;
+  bool _pauseCancelSent = false;
+  // Counts scene loads, so op 202 goes only for a scene still shown.
+  std::uint64_t _sceneLoads = 0;
+  int _rivalDrivers[5] = {};  // rival peer id -> the peer driving it (ops 400, 401)
+  std::size_t _droppedPackets = 0;
 
   bool _serverTimeKnown = false;
   bool _serverTimeRequested = false;

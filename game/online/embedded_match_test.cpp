@@ -1,0 +1,94 @@
+// A match against computer dogs on the relay embedded in the game: no network
+// at all, the relay on the game's clock.
+
+#include <gtest/gtest.h>
+
+#include "engine/log.h"
+#include "game/online/embedded_backend.h"
+#include "game/online/online_test_support.h"
+#include "game/online/realtime_test_support.h"
+
+namespace Net::testing {
+namespace {
+
+class EmbeddedMatchTest : public OnlineFixture {
+ protected:
+  void SetUp() override {
+    OnlineFixture::SetUp();
+    server::BackendOptions options;
+    options.hashStrength = server::HashStrength::Minimum;
+    server::MatchmakingRules rules;
+    rules.rivalsAfterSeconds = 1;
+    backend_ = EmbeddedBackend::Start(folder_ / "backend", options, rules);
+    ASSERT_NE(backend_, nullptr);
+    backend_->Connect(platform::BackendClient::Instance());
+  }
+  void TearDown() override {
+    platform::BackendClient::Instance().SetTransport(nullptr);
+    backend_.reset();
+    OnlineFixture::TearDown();
+  }
+  // Frames until the condition holds, at most a minute of game time.
+  template <class F>
+  bool FramesUntil(F done) {
+    for (int i = 0; i < 1800 && !done(); ++i) Frame();
+    return done();
+  }
+
+  static std::string Lines(const engine::LogCapture& log) {
+    std::string all;
+    for (const auto& line : log.Lines()) all += line.text + "\n";
+    return all;
+  }
+
+  std::unique_ptr<EmbeddedBackend> backend_;
+};
+
+TEST_F(EmbeddedMatchTest, AComputerOnlyMatchReachesItsResults) {
+  engine::LogCapture log;
+  auto found = Listen<>("OnMatchFound");
+  auto ready = Listen<int, std::vector<int>>("OnNetGameSessionReady");
+  auto start = Listen<int, std::vector<int>, PlayerListInfo>("OnNetStartGame");
+  auto rivals = Listen<int, int, int>("OnNetAIPlayerConnected");
+  auto clocks = Listen<int, std::int64_t>("OnNetClockSync");
+  auto results = Listen<int, GlorpMapData>("OnNetGlobalResults");
+
+  manager_->DeviceLoginPlayer({});
+  ASSERT_TRUE(FramesUntil([&] { return manager_->IsPlayerAuthenticated(); }));
+  manager_->StartMatchmaking(1000);
+  ASSERT_TRUE(FramesUntil([&] { return !found->empty(); })) << Lines(log);
+  EXPECT_EQ(manager_->SessionInfo().GetPlayerCount(), 1);
+  ASSERT_TRUE(FramesUntil([&] { return !ready->empty(); }));
+  EXPECT_EQ((*ready)[0], std::make_tuple(1, std::vector<int>{1}));
+
+  manager_->SendPlayerReady(2, {});
+  ASSERT_TRUE(FramesUntil([&] { return clocks->size() >= 3; }));
+  ASSERT_EQ(start->size(), 1u);
+  const PlayerListInfo& roster = std::get<2>((*start)[0]);
+  EXPECT_EQ(roster.peerId, (std::vector<std::uint32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(roster.GetDogID(1), 2u);
+  ASSERT_EQ(rivals->size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(std::get<0>((*rivals)[i]), i + 2);
+    EXPECT_EQ(std::get<1>((*rivals)[i]), 1);  // the one human drives them all
+  }
+  // The relay's clock follows the game's: a second of frames apart.
+  EXPECT_NEAR(static_cast<double>(std::get<1>((*clocks)[2]) - std::get<1>((*clocks)[1])), 1000.0, 40.0);
+
+  GlorpMapData counts;
+  counts.team1 = 5, counts.team2 = 3, counts.team3 = 2, counts.team4 = 0, counts.total = 10;
+  EXPECT_EQ(manager_->SendGlorpData(counts, {}), 0);
+  ASSERT_TRUE(FramesUntil([&] { return !results->empty(); }));
+  const GlorpMapData& shares = std::get<1>((*results)[0]);
+  EXPECT_EQ(shares.team1, 5000);
+  EXPECT_EQ(shares.team2, 3000);
+  EXPECT_EQ(shares.team3, 2000);
+  EXPECT_EQ(shares.team4, 0);
+  // The backend heard the places.
+  ASSERT_TRUE(FramesUntil([&] { return log.Contains("results of match"); }));
+  EXPECT_TRUE(log.Contains("peer 1 place 1 share 5000"));
+  EXPECT_EQ(manager_->DroppedPackets(), 0u);
+}
+
+}  // namespace
+}  // namespace Net::testing

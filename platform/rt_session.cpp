@@ -1,0 +1,247 @@
+#include "platform/rt_session.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "engine/log.h"
+
+namespace platform {
+
+namespace {
+
+// Never destroyed: process-wide objects may still set it while the process ends.
+std::mutex& FactoryMutex() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+
+RTConnectionFactory& Factory() {
+  static auto* factory = new RTConnectionFactory();
+  return *factory;
+}
+
+// The pool of field sets the senders take and give back.
+struct Pool {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<RTData>> free;
+};
+
+Pool& ThePool() {
+  static auto* pool = new Pool();
+  return *pool;
+}
+
+}  // namespace
+
+void RTData::Return::operator()(RTData* data) const {
+  if (!data) return;
+  data->Clear();
+  Pool& pool = ThePool();
+  std::lock_guard lock(pool.mutex);
+  pool.free.emplace_back(data);
+}
+
+RTData::Pooled RTData::Get() {
+  Pool& pool = ThePool();
+  {
+    std::lock_guard lock(pool.mutex);
+    if (!pool.free.empty()) {
+      RTData* data = pool.free.back().release();
+      pool.free.pop_back();
+      return Pooled(data);
+    }
+  }
+  return Pooled(new RTData());
+}
+
+RTData& RTData::SetInt(unsigned number, std::int32_t value) {
+  fields_.SetInt(static_cast<int>(number), value);
+  return *this;
+}
+RTData& RTData::SetLong(unsigned number, std::int64_t value) {
+  fields_.SetLong(static_cast<int>(number), value);
+  return *this;
+}
+RTData& RTData::SetFloat(unsigned number, float value) {
+  fields_.SetFloat(static_cast<int>(number), value);
+  return *this;
+}
+RTData& RTData::SetVector3(unsigned number, engine::Vector3 v) {
+  fields_.SetVector3(static_cast<int>(number), v.x, v.y, v.z);
+  return *this;
+}
+RTData& RTData::SetVector4(unsigned number, engine::Vector4 v) {
+  fields_.SetVector4(static_cast<int>(number), v.x, v.y, v.z, v.w);
+  return *this;
+}
+
+std::optional<std::int32_t> RTData::GetInt(unsigned number) const { return fields_.GetInt(static_cast<int>(number)); }
+std::optional<std::int64_t> RTData::GetLong(unsigned number) const { return fields_.GetLong(static_cast<int>(number)); }
+std::optional<float> RTData::GetFloat(unsigned number) const { return fields_.GetFloat(static_cast<int>(number)); }
+std::optional<engine::Vector3> RTData::GetVector3(unsigned number) const {
+  auto v = fields_.GetVector3(static_cast<int>(number));
+  if (!v) return std::nullopt;
+  return engine::Vector3((*v)[0], (*v)[1], (*v)[2]);
+}
+std::optional<engine::Vector4> RTData::GetVector4(unsigned number) const {
+  auto v = fields_.GetVector4(static_cast<int>(number));
+  if (!v) return std::nullopt;
+  return engine::Vector4((*v)[0], (*v)[1], (*v)[2], (*v)[3]);
+}
+
+// The connection's events, queued with the frame they came in, until Update.
+struct RTSession::Inbox : RTConnection::Events {
+  enum class Kind { Accepted, Connected, Disconnected, Packet, Lost };
+  struct Item {
+    std::uint64_t frame;
+    Kind kind;
+    int peer = 0;
+    std::vector<int> peers;
+    server::rt::Packet packet;
+    std::string reason;
+  };
+
+  void Push(Item item) {
+    std::lock_guard lock(mutex);
+    if (detached) return;
+    item.frame = frame.load();
+    items.push_back(std::move(item));
+  }
+  void Accepted(int peerId, std::vector<int> activePeers) override {
+    Push({0, Kind::Accepted, peerId, std::move(activePeers), {}, {}});
+  }
+  void PeerConnected(int peerId) override { Push({0, Kind::Connected, peerId, {}, {}, {}}); }
+  void PeerDisconnected(int peerId) override { Push({0, Kind::Disconnected, peerId, {}, {}, {}}); }
+  void Packet(server::rt::Packet packet) override { Push({0, Kind::Packet, 0, {}, std::move(packet), {}}); }
+  void Lost(std::string reason) override { Push({0, Kind::Lost, 0, {}, {}, std::move(reason)}); }
+
+  std::mutex mutex;
+  std::vector<Item> items;
+  std::atomic<std::uint64_t> frame{0};
+  bool detached = false;
+};
+
+void RTSession::SetConnectionFactory(RTConnectionFactory factory) {
+  std::lock_guard lock(FactoryMutex());
+  Factory() = std::move(factory);
+}
+
+RTSession::RTSession(std::string host, int port, std::string accessToken, Handlers handlers)
+    : host_(std::move(host)),
+      port_(port),
+      token_(std::move(accessToken)),
+      handlers_(std::move(handlers)),
+      inbox_(std::make_shared<Inbox>()) {}
+
+RTSession::~RTSession() { Disconnect(); }
+
+void RTSession::Connect() {
+  if (connection_ || lost_) return;
+  RTConnectionFactory factory;
+  {
+    std::lock_guard lock(FactoryMutex());
+    factory = Factory();
+  }
+  connection_ = factory ? factory(host_, port_, token_) : nullptr;
+  if (!connection_) {
+    inbox_->Lost("no way to reach a relay");
+    return;
+  }
+  connection_->Open(inbox_);
+}
+
+void RTSession::Disconnect() {
+  {
+    std::lock_guard lock(inbox_->mutex);
+    inbox_->detached = true;
+    inbox_->items.clear();
+  }
+  if (connection_) connection_->Close();
+  connection_.reset();
+  ready_ = false;
+  lost_ = true;
+  activePeers_.clear();
+}
+
+int RTSession::SendData(int opCode, RTDelivery delivery, const RTData& data, const std::vector<int>& targets) {
+  if (!connection_ || !ready_) return 1;
+  return connection_->Send(opCode, delivery, data.Fields(), targets) ? 0 : 2;
+}
+
+void RTSession::Lose(const Handlers& handlers) {
+  const bool wasReady = ready_;
+  ready_ = false;
+  lost_ = true;
+  if (connection_) connection_->Close();
+  connection_.reset();
+  // Everyone else is gone as far as this client can tell.
+  std::vector<int> others;
+  for (int p : activePeers_)
+    if (p != peerId_) others.push_back(p);
+  activePeers_.clear();
+  auto inbox = inbox_;
+  auto gone = [&inbox] {
+    std::lock_guard lock(inbox->mutex);
+    return inbox->detached;
+  };
+  if (wasReady)
+    for (int p : others)
+      if (handlers.onPlayerDisconnect && !gone()) handlers.onPlayerDisconnect(p);
+  if (handlers.onReady && !gone()) handlers.onReady(false);
+}
+
+void RTSession::Update() {
+  ++frame_;
+  std::vector<Inbox::Item> due;
+  {
+    std::lock_guard lock(inbox_->mutex);
+    inbox_->frame.store(frame_);
+    auto& items = inbox_->items;
+    auto split = std::stable_partition(items.begin(), items.end(),
+                                       [this](const Inbox::Item& i) { return i.frame < frame_; });
+    due.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(split));
+    items.erase(items.begin(), split);
+  }
+  if (due.empty()) return;
+  // A handler may disconnect or even destroy the session: the rest of this
+  // frame's events then goes, and nothing of the session is touched again.
+  auto inbox = inbox_;
+  const Handlers handlers = handlers_;
+  for (auto& item : due) {
+    {
+      std::lock_guard lock(inbox->mutex);
+      if (inbox->detached) return;
+    }
+    switch (item.kind) {
+      case Inbox::Kind::Accepted:
+        ready_ = true;
+        peerId_ = item.peer;
+        activePeers_ = item.peers;
+        if (std::find(activePeers_.begin(), activePeers_.end(), peerId_) == activePeers_.end())
+          activePeers_.push_back(peerId_);
+        if (handlers.onReady) handlers.onReady(true);
+        break;
+      case Inbox::Kind::Connected:
+        if (std::find(activePeers_.begin(), activePeers_.end(), item.peer) == activePeers_.end())
+          activePeers_.push_back(item.peer);
+        if (handlers.onPlayerConnect) handlers.onPlayerConnect(item.peer);
+        break;
+      case Inbox::Kind::Disconnected:
+        activePeers_.erase(std::remove(activePeers_.begin(), activePeers_.end(), item.peer), activePeers_.end());
+        if (handlers.onPlayerDisconnect) handlers.onPlayerDisconnect(item.peer);
+        break;
+      case Inbox::Kind::Packet: {
+        const RTData data(std::move(item.packet.fields));
+        if (handlers.onPacket) handlers.onPacket(RTPacket{item.packet.opCode, item.packet.sender, data});
+        break;
+      }
+      case Inbox::Kind::Lost:
+        engine::Log::Warning("RTSession: the session with the relay ended: " + item.reason);
+        Lose(handlers);
+        return;
+    }
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,239 @@
+#include "server/enet_relay.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+
+#include "server/enet_init.h"
+#include "server/server_log.h"
+
+namespace server {
+
+namespace {
+
+constexpr std::uint8_t kReliableChannel = 0;
+constexpr std::uint8_t kUnreliableChannel = 1;
+
+}  // namespace
+
+struct ENetRelayServer::PeerState {
+  std::uint32_t address = 0;
+  Clock::time_point connectedAt;
+  RelaySession session = 0;
+  std::shared_ptr<Link> link;
+  double tokens = 0;
+  Clock::time_point refilledAt;
+  bool warned = false;
+  bool closing = false;  // sent away; its last messages are not read
+};
+
+// How the relay reaches one ENet peer. The server clears the peer when the
+// connection goes, so a late call reaches nobody.
+class ENetRelayServer::Link final : public RelayLink {
+ public:
+  Link(ENetRelayServer& server, ENetPeer* peer) : server_(server), peer_(peer) {}
+  void Forget() { peer_ = nullptr; }
+
+  void Deliver(const rt::Packet& packet, rt::Delivery delivery) override {
+    if (peer_) server_.SendPacket(peer_, packet, delivery);
+  }
+  void PeerConnected(int peerId) override {
+    if (peer_) server_.Send(peer_, rt::EncodePeerEvent(rt::MessageKind::PeerConnected, peerId), rt::Delivery::Reliable);
+  }
+  void PeerDisconnected(int peerId) override {
+    if (peer_)
+      server_.Send(peer_, rt::EncodePeerEvent(rt::MessageKind::PeerDisconnected, peerId), rt::Delivery::Reliable);
+  }
+  void Closed() override {
+    if (!peer_) return;
+    // What is queued still goes out before the connection ends.
+    enet_peer_disconnect_later(peer_, 0);
+    auto it = server_.peers_.find(peer_);
+    if (it != server_.peers_.end()) it->second->session = 0;
+  }
+
+ private:
+  ENetRelayServer& server_;
+  ENetPeer* peer_;
+};
+
+ENetRelayServer::ENetRelayServer(Relay& relay, RelayServerOptions options)
+    : relay_(relay), options_(std::move(options)) {}
+
+ENetRelayServer::~ENetRelayServer() {
+  DropCache();
+  for (auto& [peer, state] : peers_) {
+    if (state->link) state->link->Forget();
+    if (state->session) relay_.Leave(state->session);
+    enet_peer_disconnect_now(peer, 0);
+  }
+  peers_.clear();
+  if (host_) enet_host_destroy(host_);
+}
+
+bool ENetRelayServer::Start() {
+  if (!StartENet()) return false;
+  ENetAddress address;
+  if (enet_address_set_host_ip(&address, options_.address.c_str()) != 0) {
+    Log::Error("ENetRelayServer: \"" + options_.address + "\" is no address to listen on");
+    return false;
+  }
+  address.port = static_cast<enet_uint16>(options_.port);
+  const std::size_t peers = std::min<std::size_t>(options_.maxPeers, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+  host_ = enet_host_create(&address, peers, 2, 0, 0);
+  if (!host_) {
+    Log::Error("ENetRelayServer: cannot listen on " + options_.address + ":" + std::to_string(options_.port));
+    return false;
+  }
+  host_->maximumPacketSize = rt::kMaxMessageBytes;
+  host_->maximumWaitingData = 64 * 1024;
+  ENetAddress bound;
+  enet_socket_get_address(host_->socket, &bound);
+  port_ = bound.port;
+  return true;
+}
+
+void ENetRelayServer::Warn(PeerState& state, const char* what) {
+  if (state.warned) return;
+  state.warned = true;
+  Log::Warning(std::string("ENetRelayServer: ") + what + " (further ones of this connection are only counted)");
+}
+
+void ENetRelayServer::Service(std::uint32_t waitMs) {
+  ENetEvent event;
+  int got = enet_host_service(host_, &event, waitMs);
+  while (got > 0) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT: OnConnect(event.peer); break;
+      case ENET_EVENT_TYPE_RECEIVE:
+        OnReceive(event.peer, event.packet);
+        enet_packet_destroy(event.packet);
+        break;
+      case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(event.peer); break;
+      case ENET_EVENT_TYPE_NONE: break;
+    }
+    DropCache();
+    got = enet_host_check_events(host_, &event);
+  }
+  SweepJoins();
+  enet_host_flush(host_);
+}
+
+void ENetRelayServer::Tick() {
+  relay_.Tick();
+  DropCache();
+}
+
+void ENetRelayServer::OnConnect(ENetPeer* peer) {
+  const std::uint32_t address = peer->address.host;
+  if (perAddress_[address] >= options_.maxPeersPerAddress) {
+    ++counters_.refusedConnections;
+    enet_peer_disconnect_now(peer, 0);
+    return;
+  }
+  ++perAddress_[address];
+  enet_peer_timeout(peer, 0, options_.peerTimeoutMs / 2, options_.peerTimeoutMs);
+  auto state = std::make_unique<PeerState>();
+  state->address = address;
+  state->connectedAt = state->refilledAt = Clock::now();
+  state->tokens = options_.packetsPerSecond * 2;
+  peers_[peer] = std::move(state);
+}
+
+void ENetRelayServer::OnDisconnect(ENetPeer* peer) {
+  auto it = peers_.find(peer);
+  if (it == peers_.end()) return;
+  PeerState& state = *it->second;
+  if (state.link) state.link->Forget();
+  if (state.session) relay_.Leave(state.session);
+  if (--perAddress_[state.address] == 0) perAddress_.erase(state.address);
+  peers_.erase(it);
+}
+
+void ENetRelayServer::SweepJoins() {
+  const auto now = Clock::now();
+  const auto limit = std::chrono::duration<double>(options_.joinTimeoutSeconds);
+  for (auto& [peer, state] : peers_) {
+    if (state->link || state->closing || now - state->connectedAt < limit) continue;
+    ++counters_.timedOutJoins;
+    state->closing = true;
+    enet_peer_disconnect(peer, 0);
+  }
+}
+
+void ENetRelayServer::OnReceive(ENetPeer* peer, ENetPacket* packet) {
+  auto it = peers_.find(peer);
+  if (it == peers_.end()) return;
+  PeerState& state = *it->second;
+  if (state.closing) return;
+
+  const auto now = Clock::now();
+  state.tokens = std::min(options_.packetsPerSecond * 2,
+                          state.tokens + options_.packetsPerSecond *
+                                             std::chrono::duration<double>(now - state.refilledAt).count());
+  state.refilledAt = now;
+  if (state.tokens < 1) {
+    ++counters_.overRate;
+    return Warn(state, "a connection sends more packets than allowed");
+  }
+  state.tokens -= 1;
+
+  if (!rt::Decode(std::span(packet->data, packet->dataLength), message_)) {
+    ++counters_.malformed;
+    return Warn(state, "a malformed message was dropped");
+  }
+  if (!state.link) {
+    if (message_.kind != rt::MessageKind::Join) {
+      ++counters_.malformed;
+      state.closing = true;
+      enet_peer_disconnect(peer, 0);
+      return Warn(state, "a connection spoke before presenting its token");
+    }
+    state.link = std::make_shared<Link>(*this, peer);
+    const JoinResult joined = relay_.Join(message_.text, state.link);
+    if (!joined.Ok()) {
+      state.closing = true;
+      Send(peer, rt::EncodeRefused(joined.refusal), rt::Delivery::Reliable);
+      enet_peer_disconnect_later(peer, 0);
+      return;
+    }
+    state.session = joined.session;
+    Send(peer, rt::EncodeAccept(joined.peerId, joined.activePeers), rt::Delivery::Reliable);
+    return;
+  }
+  if (message_.kind != rt::MessageKind::ClientPacket || !state.session) {
+    ++counters_.malformed;
+    return Warn(state, "a message that is no packet was dropped");
+  }
+  const rt::Delivery delivery =
+      (packet->flags & ENET_PACKET_FLAG_RELIABLE) ? rt::Delivery::Reliable : rt::Delivery::UnreliableSequenced;
+  relay_.Receive(state.session, message_.packet, message_.peers, delivery);
+}
+
+void ENetRelayServer::Send(ENetPeer* peer, const rt::Bytes& bytes, rt::Delivery delivery) {
+  const bool reliable = delivery == rt::Delivery::Reliable;
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (enet_peer_send(peer, reliable ? kReliableChannel : kUnreliableChannel, packet) != 0)
+    enet_packet_destroy(packet);
+}
+
+void ENetRelayServer::SendPacket(ENetPeer* peer, const rt::Packet& packet, rt::Delivery delivery) {
+  const bool reliable = delivery == rt::Delivery::Reliable;
+  if (cache_.source != &packet || cache_.delivery != delivery || !cache_.packet) {
+    DropCache();
+    rt::EncodeRelayPacket(packet, buffer_);
+    cache_.packet = enet_packet_create(buffer_.data(), buffer_.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    cache_.source = &packet;
+    cache_.delivery = delivery;
+  }
+  enet_peer_send(peer, reliable ? kReliableChannel : kUnreliableChannel, cache_.packet);
+}
+
+void ENetRelayServer::DropCache() {
+  // A packet no peer took is ours to free; the others ENet frees once sent.
+  if (cache_.packet && cache_.packet->referenceCount == 0) enet_packet_destroy(cache_.packet);
+  cache_.packet = nullptr;
+  cache_.source = nullptr;
+}
+
+}  // namespace server

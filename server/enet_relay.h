@@ -1,0 +1,94 @@
+#pragma once
+// The relay over the network: an ENet host with one reliable-ordered channel
+// (0) and one unreliable-sequenced channel (1). A peer first presents its
+// access token (a Join message, server/rt_wire.h); until it has, anything
+// else ends the connection, and so does saying nothing for too long. Every
+// message is size-bounded, each address may hold only so many connections,
+// and each peer only so many packets a second (the rest are dropped).
+//
+// Threads: not thread-safe; one thread calls Service (and runs the relay's
+// Tick between services, so the relay's sends happen on it too).
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/relay.h"
+#include "server/rt_wire.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+struct _ENetPacket;
+
+namespace server {
+
+struct RelayServerOptions {
+  std::string address = "127.0.0.1";
+  int port = 0;                         // 0: any free port
+  std::size_t maxPeers = 4000;          // ENet's own limit is 4095
+  std::size_t maxPeersPerAddress = 64;
+  double joinTimeoutSeconds = 5;        // to present the token after connecting
+  double packetsPerSecond = 200;        // per peer, with bursts up to twice that
+  std::uint32_t peerTimeoutMs = 5000;   // a silent connection is dropped after this
+};
+
+struct RelayServerCounters {
+  std::uint64_t malformed = 0;
+  std::uint64_t overRate = 0;
+  std::uint64_t refusedConnections = 0;  // over the per-address bound
+  std::uint64_t timedOutJoins = 0;
+};
+
+class ENetRelayServer {
+ public:
+  ENetRelayServer(Relay& relay, RelayServerOptions options);
+  ~ENetRelayServer();
+  ENetRelayServer(const ENetRelayServer&) = delete;
+  ENetRelayServer& operator=(const ENetRelayServer&) = delete;
+
+  // Binds; false (logged) when it cannot.
+  bool Start();
+  int Port() const { return port_; }
+  // Handles the network's events for up to waitMs, then sends what is queued.
+  void Service(std::uint32_t waitMs);
+  // Runs the relay's clock (matches, their scripts); sends go out on the next Service.
+  void Tick();
+  RelayServerCounters Counters() const { return counters_; }
+  std::size_t Connections() const { return peers_.size(); }
+
+ private:
+  class Link;
+  struct PeerState;
+  using Clock = std::chrono::steady_clock;
+
+  void OnConnect(_ENetPeer* peer);
+  void OnReceive(_ENetPeer* peer, _ENetPacket* packet);
+  void OnDisconnect(_ENetPeer* peer);
+  void SweepJoins();
+  void Send(_ENetPeer* peer, const rt::Bytes& bytes, rt::Delivery delivery);
+  void SendPacket(_ENetPeer* peer, const rt::Packet& packet, rt::Delivery delivery);
+  void DropCache();
+  void Warn(PeerState& state, const char* what);
+
+  Relay& relay_;
+  RelayServerOptions options_;
+  _ENetHost* host_ = nullptr;
+  int port_ = 0;
+  std::map<_ENetPeer*, std::unique_ptr<PeerState>> peers_;
+  std::map<std::uint32_t, std::size_t> perAddress_;
+  rt::Message message_;  // reused for every incoming message
+  rt::Bytes buffer_;
+  // One encoding of a packet forwarded to several peers, valid within one relay call.
+  struct {
+    const rt::Packet* source = nullptr;
+    rt::Delivery delivery = rt::Delivery::Reliable;
+    _ENetPacket* packet = nullptr;
+  } cache_;
+  RelayServerCounters counters_;
+};
+
+}  // namespace server

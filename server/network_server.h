@@ -1,0 +1,54 @@
+#pragma once
+// The backend and relay of online play for players across the network: the
+// account service and matchmaking behind a WebSocket server, the relay behind
+// an ENet server, and one real-time thread that runs the relay's network,
+// its matches and the matchmaking.
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "server/enet_relay.h"
+#include "server/online_host.h"
+#include "server/ws_server.h"
+
+namespace server {
+
+struct NetworkServerOptions {
+  std::string address = "127.0.0.1";
+  int port = 0;        // requests; 0: any free port
+  int relayPort = -1;  // -1: port + 1 (any free port when port is 0)
+  std::filesystem::path dataDir;  // holds backend.sqlite
+  HashStrength hashStrength = HashStrength::Interactive;
+  WebSocketServerOptions requests;  // its address and port are the ones above
+  RelayServerOptions relay;         // likewise
+  RelayOptions matches;
+  MatchmakingRules matchmaking;
+};
+
+class NetworkServer {
+ public:
+  // Nothing (logged) when the store cannot open or a port cannot be bound.
+  static std::unique_ptr<NetworkServer> Start(NetworkServerOptions options);
+  ~NetworkServer();
+
+  int Port() const { return requests_->Port(); }
+  int RelayPort() const { return relayPort_; }
+  OnlineHost& Host() { return *host_; }
+  void Stop();
+
+ private:
+  NetworkServer() = default;
+  void RunRealtime();
+
+  std::unique_ptr<OnlineHost> host_;
+  std::unique_ptr<WebSocketServer> requests_;
+  std::unique_ptr<ENetRelayServer> relay_;
+  int relayPort_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread realtime_;
+};
+
+}  // namespace server

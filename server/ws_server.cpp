@@ -1,0 +1,308 @@
+#include "server/ws_server.h"
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "server/server_log.h"
+
+namespace server {
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using nlohmann::json;
+
+namespace {
+
+std::chrono::steady_clock::duration Seconds(double s) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
+}
+
+// The reply to a request refused before it reached the backend.
+std::string RefusedReply(std::string_view request, const char* key, const char* reason) {
+  const json parsed = json::parse(request, nullptr, false);
+  json reply = {{"@class", "ErrorResponse"}, {"error", {{key, reason}}}};
+  if (parsed.is_object()) {
+    if (auto id = parsed.find("requestId"); id != parsed.end() && id->is_string()) reply["requestId"] = *id;
+    if (auto kind = parsed.find("@class"); kind != parsed.end() && kind->is_string()) {
+      std::string name = kind->get<std::string>();
+      if (name.size() > 7 && name.ends_with("Request")) reply["@class"] = name.substr(0, name.size() - 7) + "Response";
+    }
+  }
+  return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+class WsSession;
+
+struct WebSocketServer::Impl {
+  Impl(BackendService& b, WebSocketServerOptions o) : backend(b), options(std::move(o)) {}
+
+  void Accept();
+  void Bind(const std::shared_ptr<WsSession>& session, const std::string& player);
+  // Drops the player's entries of this session and of sessions gone.
+  void Unbind(const std::string& player, const WsSession* session);
+  void Release(const std::string& address);
+
+  BackendService& backend;
+  WebSocketServerOptions options;
+  mutable std::mutex mutex;
+  std::map<std::string, std::size_t> perAddress;
+  std::size_t connections = 0;
+  std::multimap<std::string, std::weak_ptr<WsSession>> byPlayer;
+  std::atomic<int> port{0};
+  // Declared last: its handlers (and the connections they hold) go before the maps above.
+  net::io_context ioc;
+  std::optional<tcp::acceptor> acceptor;
+  std::vector<std::thread> threads;
+};
+
+class WsSession : public std::enable_shared_from_this<WsSession> {
+ public:
+  WsSession(tcp::socket&& socket, WebSocketServer::Impl& impl, std::string address)
+      : ws_(std::move(socket)), impl_(impl), address_(std::move(address)) {
+    boost::system::error_code ec;
+    const auto local = beast::get_lowest_layer(ws_).socket().local_endpoint(ec);
+    if (!ec) caller_.relayHost = local.address().to_string();
+    tokens_ = impl_.options.requestsPerSecond * 2;
+    refilled_ = std::chrono::steady_clock::now();
+  }
+  ~WsSession() {
+    impl_.Unbind(player_, nullptr);
+    impl_.Release(address_);
+  }
+
+  void Run() {
+    net::dispatch(ws_.get_executor(), [self = shared_from_this()] { self->Start(); });
+  }
+
+  // On this connection's strand.
+  void Queue(std::string text) {
+    if (closing_) return;
+    if (queuedBytes_ + text.size() > impl_.options.maxQueuedBytes) {
+      Log::Warning("WebSocketServer: a connection that does not read its replies was closed");
+      closing_ = true;
+      beast::get_lowest_layer(ws_).close();
+      return;
+    }
+    queuedBytes_ += text.size();
+    queue_.push_back(std::move(text));
+    if (!writing_) Write();
+  }
+
+  net::any_io_executor Executor() { return ws_.get_executor(); }
+
+ private:
+  void Start() {
+    // The whole handshake, HTTP upgrade included, must come in time.
+    beast::get_lowest_layer(ws_).expires_after(Seconds(impl_.options.handshakeSeconds));
+    websocket::stream_base::timeout timeout;
+    timeout.handshake_timeout = Seconds(impl_.options.handshakeSeconds);
+    timeout.idle_timeout = Seconds(impl_.options.idleSeconds);
+    timeout.keep_alive_pings = true;
+    ws_.set_option(timeout);
+    ws_.read_message_max(impl_.options.maxMessageBytes);
+    ws_.async_accept([self = shared_from_this()](beast::error_code ec) { self->Accepted(ec); });
+  }
+
+  void Accepted(beast::error_code ec) {
+    if (ec) return;
+    beast::get_lowest_layer(ws_).expires_never();
+    Read();
+  }
+
+  void Read() {
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->Got(ec); });
+  }
+
+  void Got(beast::error_code ec) {
+    if (ec) return;  // closed, timed out, or over the size bound
+    if (!ws_.got_text()) {
+      buffer_.consume(buffer_.size());
+      return Read();
+    }
+    const std::string request = beast::buffers_to_string(buffer_.data());
+    buffer_.consume(buffer_.size());
+    Queue(Handle(request));
+    Read();
+  }
+
+  std::string Handle(const std::string& request) {
+    const auto now = std::chrono::steady_clock::now();
+    const double rate = impl_.options.requestsPerSecond;
+    tokens_ = std::min(rate * 2, tokens_ + rate * std::chrono::duration<double>(now - refilled_).count());
+    refilled_ = now;
+    if (tokens_ < 1) {
+      if (!warned_) Log::Warning("WebSocketServer: a connection sends more requests than allowed");
+      warned_ = true;
+      return RefusedReply(request, "rate", "TOO_MANY_REQUESTS");
+    }
+    tokens_ -= 1;
+    const json reply = impl_.backend.Handle(json::parse(request, nullptr, false), caller_);
+    // A sign-in ties this connection to the player its pushed messages are for.
+    if (!reply.contains("error") && reply.contains("authToken") && reply.contains("userId") &&
+        reply["userId"].is_string()) {
+      const std::string player = reply["userId"].get<std::string>();
+      if (player != player_) {
+        impl_.Unbind(player_, this);
+        player_ = player;
+        impl_.Bind(shared_from_this(), player_);
+      }
+    }
+    return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+  }
+
+  void Write() {
+    writing_ = true;
+    ws_.text(true);
+    ws_.async_write(net::buffer(queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->Written(ec);
+    });
+  }
+
+  void Written(beast::error_code ec) {
+    if (ec) return;
+    queuedBytes_ -= queue_.front().size();
+    queue_.pop_front();
+    if (queue_.empty())
+      writing_ = false;
+    else
+      Write();
+  }
+
+  websocket::stream<beast::tcp_stream> ws_;
+  WebSocketServer::Impl& impl_;
+  std::string address_;
+  std::string player_;
+  CallerContext caller_;
+  beast::flat_buffer buffer_;
+  std::deque<std::string> queue_;
+  std::size_t queuedBytes_ = 0;
+  bool writing_ = false;
+  bool closing_ = false;
+  double tokens_;
+  std::chrono::steady_clock::time_point refilled_;
+  bool warned_ = false;
+};
+
+void WebSocketServer::Impl::Accept() {
+  acceptor->async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    if (ec) {
+      if (ec != net::error::operation_aborted) Accept();
+      return;
+    }
+    boost::system::error_code ignored;
+    const auto remote = socket.remote_endpoint(ignored);
+    const std::string address = remote.address().to_string();
+    bool admitted = false;
+    {
+      std::lock_guard lock(mutex);
+      if (connections < options.maxConnections && perAddress[address] < options.maxConnectionsPerAddress) {
+        ++connections;
+        ++perAddress[address];
+        admitted = true;
+      }
+    }
+    if (admitted)
+      std::make_shared<WsSession>(std::move(socket), *this, address)->Run();
+    else
+      socket.close(ignored);
+    Accept();
+  });
+}
+
+void WebSocketServer::Impl::Bind(const std::shared_ptr<WsSession>& session, const std::string& player) {
+  std::lock_guard lock(mutex);
+  byPlayer.emplace(player, session);
+}
+
+void WebSocketServer::Impl::Unbind(const std::string& player, const WsSession* session) {
+  if (player.empty()) return;
+  std::lock_guard lock(mutex);
+  auto [from, to] = byPlayer.equal_range(player);
+  for (auto it = from; it != to;) {
+    auto s = it->second.lock();
+    it = !s || s.get() == session ? byPlayer.erase(it) : std::next(it);
+  }
+}
+
+void WebSocketServer::Impl::Release(const std::string& address) {
+  std::lock_guard lock(mutex);
+  --connections;
+  if (--perAddress[address] == 0) perAddress.erase(address);
+}
+
+WebSocketServer::WebSocketServer(BackendService& backend, WebSocketServerOptions options)
+    : impl_(std::make_unique<Impl>(backend, std::move(options))) {}
+
+WebSocketServer::~WebSocketServer() { Stop(); }
+
+bool WebSocketServer::Start() {
+  boost::system::error_code ec;
+  const auto address = net::ip::make_address(impl_->options.address, ec);
+  if (ec) {
+    Log::Error("WebSocketServer: \"" + impl_->options.address + "\" is no address to listen on");
+    return false;
+  }
+  const tcp::endpoint endpoint(address, static_cast<unsigned short>(impl_->options.port));
+  impl_->acceptor.emplace(impl_->ioc);
+  impl_->acceptor->open(endpoint.protocol(), ec);
+  if (!ec) impl_->acceptor->set_option(net::socket_base::reuse_address(true), ec);
+  if (!ec) impl_->acceptor->bind(endpoint, ec);
+  if (!ec) impl_->acceptor->listen(net::socket_base::max_listen_connections, ec);
+  if (ec) {
+    Log::Error("WebSocketServer: cannot listen on " + impl_->options.address + ":" +
+               std::to_string(impl_->options.port) + ": " + ec.message());
+    impl_->acceptor.reset();
+    return false;
+  }
+  impl_->port = impl_->acceptor->local_endpoint().port();
+  impl_->Accept();
+  for (int i = 0; i < std::max(1, impl_->options.threads); ++i) impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+  return true;
+}
+
+int WebSocketServer::Port() const { return impl_->port; }
+
+void WebSocketServer::Stop() {
+  if (impl_->acceptor) {
+    net::post(impl_->ioc, [this] {
+      boost::system::error_code ignored;
+      impl_->acceptor->close(ignored);
+    });
+  }
+  impl_->ioc.stop();
+  for (auto& t : impl_->threads) t.join();
+  impl_->threads.clear();
+}
+
+std::size_t WebSocketServer::Connections() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->connections;
+}
+
+void WebSocketServer::Push(const std::string& playerId, const json& message) {
+  const std::string text = message.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::vector<std::shared_ptr<WsSession>> targets;
+  {
+    std::lock_guard lock(impl_->mutex);
+    auto [from, to] = impl_->byPlayer.equal_range(playerId);
+    for (auto it = from; it != to; ++it)
+      if (auto s = it->second.lock()) targets.push_back(std::move(s));
+  }
+  for (auto& s : targets) net::post(s->Executor(), [s, text] { s->Queue(text); });
+}
+
+}  // namespace server
