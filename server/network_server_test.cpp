@@ -1,0 +1,245 @@
+#include "server/network_server.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio.hpp>
+#include <filesystem>
+#include <random>
+
+#include "server/net_test_support.h"
+#include "server/rt_ops.h"
+#include "server/server_log.h"
+
+namespace server::testing {
+namespace {
+
+using nlohmann::json;
+using rt::MessageKind;
+namespace op = rt::op;
+
+class NetworkServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    folder_ = std::filesystem::temp_directory_path() / ("network_server_" + std::to_string(rd()) + std::to_string(rd()));
+    options_.dataDir = folder_;
+    options_.hashStrength = HashStrength::Minimum;
+    options_.matchmaking.rivalsAfterSeconds = 0.5;
+  }
+  void TearDown() override {
+    server_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  void Start() {
+    server_ = NetworkServer::Start(options_);
+    ASSERT_NE(server_, nullptr);
+  }
+  static json Device(const std::string& id) { return json{{"@class", "DeviceAuthenticationRequest"}, {"deviceId", id}}; }
+  static json Matchmaking() {
+    return json{{"@class", "MatchmakingRequest"}, {"matchShortCode", "MULTI_MCH"}, {"skill", 1000}};
+  }
+
+  std::filesystem::path folder_;
+  NetworkServerOptions options_;
+  std::unique_ptr<NetworkServer> server_;
+};
+
+TEST_F(NetworkServerTest, RequestsOverWebSocketGetTheBackendsRepliesWithTheirId) {
+  Start();
+  EXPECT_GT(server_->Port(), 0);
+  EXPECT_GT(server_->RelayPort(), 0);
+  WsClient client(server_->Port());
+  ASSERT_TRUE(client.Ok());
+  auto reply = client.Call(Device("device-1"));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ((*reply)["@class"], "DeviceAuthenticationResponse");
+  EXPECT_EQ((*reply)["requestId"], "1");
+  EXPECT_EQ((*reply)["newPlayer"], true);
+  auto details = client.Call(json{{"@class", "AccountDetailsRequest"}});
+  ASSERT_TRUE(details);
+  EXPECT_EQ((*details)["userId"], (*reply)["userId"]);
+  ASSERT_TRUE(client.SendText("not json"));
+  auto bad = client.Read();
+  ASSERT_TRUE(bad);
+  EXPECT_TRUE(bad->contains("error"));
+}
+
+TEST_F(NetworkServerTest, AMessageOverTheBoundEndsThatConnectionOnly) {
+  options_.requests.maxMessageBytes = 1024;
+  Start();
+  WsClient big(server_->Port());
+  ASSERT_TRUE(big.SendText(std::string(4096, 'x')));
+  EXPECT_FALSE(big.Read(2));
+  WsClient other(server_->Port());
+  EXPECT_TRUE(other.Call(Device("device-2")));
+}
+
+TEST_F(NetworkServerTest, AnAddressHoldsOnlySoManyConnectionsAndSilentOnesAreClosed) {
+  options_.requests.maxConnectionsPerAddress = 2;
+  options_.requests.handshakeSeconds = 0.3;
+  Start();
+  // A connection that never says anything is closed after the handshake time.
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::socket silent(ioc);
+  silent.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server_->Port())});
+  WsClient second(server_->Port());
+  ASSERT_TRUE(second.Ok());
+  WsClient third(server_->Port());  // over the bound: closed at once
+  EXPECT_FALSE(third.Ok() && third.Call(Device("d3")));
+  char byte;
+  boost::system::error_code ec;
+  silent.read_some(boost::asio::buffer(&byte, 1), ec);  // returns once the server has closed it
+  EXPECT_TRUE(ec);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  WsClient fourth(server_->Port());
+  EXPECT_TRUE(fourth.Call(Device("d4")));
+}
+
+TEST_F(NetworkServerTest, TooManyRequestsAreRefusedWithTheirId) {
+  options_.requests.requestsPerSecond = 1;  // bursts of two
+  Start();
+  WsClient client(server_->Port());
+  ASSERT_TRUE(client.Call(Device("device-1")));
+  ASSERT_TRUE(client.Call(json{{"@class", "AccountDetailsRequest"}}));
+  auto refused = client.Call(json{{"@class", "AccountDetailsRequest"}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ((*refused)["error"]["rate"], "TOO_MANY_REQUESTS");
+  EXPECT_EQ((*refused)["@class"], "AccountDetailsResponse");
+}
+
+// Two players over the network: matched, admitted by their tokens, started.
+class NetworkMatchTest : public NetworkServerTest {
+ protected:
+  void SetUp() override {
+    NetworkServerTest::SetUp();
+    Start();
+    for (int i = 0; i < 2; ++i) {
+      ws_.push_back(std::make_unique<WsClient>(server_->Port()));
+      ASSERT_TRUE(ws_[i]->Call(Device("device-" + std::to_string(i))));
+    }
+    for (auto& c : ws_) ASSERT_TRUE(c->Call(Matchmaking()));
+    for (auto& c : ws_) {
+      auto found = c->Pushed();
+      ASSERT_TRUE(found);
+      ASSERT_EQ((*found)["@class"], "MatchFoundMessage") << found->dump();
+      found_.push_back(*found);
+    }
+  }
+  // Both peers joined and ready; the start packets taken.
+  void Started() {
+    for (int i = 0; i < 2; ++i) {
+      relay_.push_back(std::make_unique<RelayClient>(found_[i]["port"].get<int>(), found_[i]["host"]));
+      ASSERT_TRUE(relay_[i]->WaitConnected());
+      relay_[i]->Join(found_[i]["accessToken"]);
+      auto accepted = relay_[i]->WaitFor(MessageKind::Accept);
+      ASSERT_TRUE(accepted);
+      peers_.push_back(accepted->peer);
+    }
+    for (auto& r : relay_) {
+      rt::Fields ready;
+      ready.SetInt(1, 1);
+      r->SendPacket(op::kPlayerReady, ready);
+    }
+    for (auto& r : relay_) ASSERT_TRUE(r->WaitFor(MessageKind::RelayPacket, op::kRivals));
+  }
+  // Services every relay client for a while.
+  void Run(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end)
+      for (auto& r : relay_) r->Service(2);
+  }
+
+  std::vector<std::unique_ptr<WsClient>> ws_;
+  std::vector<json> found_;
+  std::vector<std::unique_ptr<RelayClient>> relay_;
+  std::vector<int> peers_;
+};
+
+TEST_F(NetworkMatchTest, MatchedPlayersAreToldTheRelayAndTheirOwnTokens) {
+  EXPECT_EQ(found_[0]["matchId"], found_[1]["matchId"]);
+  EXPECT_NE(found_[0]["accessToken"], found_[1]["accessToken"]);
+  EXPECT_EQ(found_[0]["host"], "127.0.0.1");
+  EXPECT_EQ(found_[0]["port"], server_->RelayPort());
+  EXPECT_EQ(found_[0]["participants"].size(), 2u);
+}
+
+TEST_F(NetworkMatchTest, TokensAdmitOncePacketsAreStampedAndForgeriesDropped) {
+  Started();
+  EXPECT_EQ(peers_, (std::vector<int>{1, 2}));
+  // A used token admits nobody.
+  RelayClient thief(server_->RelayPort());
+  ASSERT_TRUE(thief.WaitConnected());
+  thief.Join(found_[0]["accessToken"]);
+  auto refused = thief.WaitFor(MessageKind::Refused);
+  ASSERT_TRUE(refused);
+
+  rt::Fields mine, theirs;
+  mine.SetInt(1, peers_[0] - 1), mine.SetVector3(2, 1, 2, 3), mine.SetVector4(3, 0, 0, 0, 1);
+  theirs.SetInt(1, peers_[1] - 1), theirs.SetVector3(2, 9, 9, 9), theirs.SetVector4(3, 0, 0, 0, 1);
+  relay_[0]->SendPacket(op::kPositionRotation, theirs, {}, false);  // speaks for the other's dog
+  relay_[0]->SendPacket(op::kPositionRotation, mine, {}, false);
+  auto got = relay_[1]->WaitFor(MessageKind::RelayPacket, op::kPositionRotation);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->packet.sender, peers_[0]);
+  EXPECT_EQ(got->packet.fields.GetVector3(2), (std::array<float, 3>{1, 2, 3}));
+  Run(0.3);
+  EXPECT_FALSE(relay_[1]->Take(MessageKind::RelayPacket, op::kPositionRotation));
+  EXPECT_EQ(server_->Host().Relay().Counters().forged, 1u);
+}
+
+TEST_F(NetworkMatchTest, BothFollowOneClockAndAReportedCountEndsWithResults) {
+  Started();
+  auto a = relay_[0]->WaitFor(MessageKind::RelayPacket, op::kClock, 3);
+  auto b = relay_[1]->WaitFor(MessageKind::RelayPacket, op::kClock, 3);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->packet.fields.GetLong(1), b->packet.fields.GetLong(1));
+  rt::Fields counts;
+  for (int i = 1; i <= 4; ++i) counts.SetInt(i, i);
+  counts.SetInt(5, 10);
+  relay_[1]->SendPacket(op::kCounts, counts);
+  for (auto& r : relay_) {
+    auto results = r->WaitFor(MessageKind::RelayPacket, op::kResults);
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->packet.fields.GetInt(5), 10000);
+  }
+}
+
+TEST_F(NetworkMatchTest, ALeavingDriversRivalsGoToTheOther) {
+  Started();
+  relay_[0].reset();  // gone without a word: ENet's disconnect
+  auto handed = relay_[1]->WaitFor(MessageKind::RelayPacket, op::kRivalDriver, 10);
+  ASSERT_TRUE(handed);
+  EXPECT_EQ(handed->packet.fields.GetInt(2), peers_[1]);
+  auto left = relay_[1]->Take(MessageKind::PeerDisconnected);
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->peer, peers_[0]);
+}
+
+TEST_F(NetworkServerTest, ARelayPeerMustPresentAValidTokenFirstAndInTime) {
+  options_.relay.joinTimeoutSeconds = 0.3;
+  Start();
+  RelayClient stranger(server_->RelayPort());
+  ASSERT_TRUE(stranger.WaitConnected());
+  stranger.Join("no-such-token");
+  EXPECT_TRUE(stranger.WaitFor(MessageKind::Refused));
+  EXPECT_TRUE(stranger.Until(3, [&] { return stranger.disconnected; }));
+
+  RelayClient early(server_->RelayPort());
+  ASSERT_TRUE(early.WaitConnected());
+  early.SendPacket(op::kUsesSkill, rt::Fields());
+  EXPECT_TRUE(early.Until(3, [&] { return early.disconnected; }));
+
+  RelayClient silent(server_->RelayPort());
+  ASSERT_TRUE(silent.WaitConnected());
+  EXPECT_TRUE(silent.Until(3, [&] { return silent.disconnected; }));
+
+  RelayClient garbage(server_->RelayPort());
+  ASSERT_TRUE(garbage.WaitConnected());
+  garbage.SendBytes({0xff, 0x00});
+  garbage.Join("still-no-token");
+  EXPECT_TRUE(garbage.WaitFor(MessageKind::Refused));
+}
+
+}  // namespace
+}  // namespace server::testing
