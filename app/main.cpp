@@ -23,6 +23,7 @@
 #include "game/tools/run_game.h"
 #include "game/foundation/record_demo.h"
 #include "game/online/account_demo.h"
+#include "game/online/match_demo.h"
 
 namespace {
 
@@ -62,6 +63,20 @@ int main(int argc, char** argv) {
   const GameRun::RunLimits limits = GameRun::LimitsOf(options);
 
   auto& world = engine::World::Get();
+  if (options.matchDemo) {
+    engine::Log::Info("glorp: data folder " + engine::Application::DataPath().string());
+    Net::MatchDemoOptions match;
+    match.server = options.server;
+    match.countsAfterClocks = options.countsAfter;
+    match.forge = options.forge;
+    match.untilHandover = options.untilHandover;
+    match.stop = &g_stop;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    const int rc = Net::RunMatchDemo(match, std::cout);
+    world.Quit();
+    return rc;
+  }
   if (options.touchScript.empty() && !options.soundDemo && !options.record && !options.accountDemo) {
     // The game itself: the boot scene, the sign-in and the scene it chooses.
     GameRun::GameOptions game;
@@ -69,6 +84,7 @@ int main(int argc, char** argv) {
     game.seconds = limits.maxSeconds;
     game.realTime = options.realTime;
     game.trace = options.trace;
+    game.server = options.server;
     game.stop = &g_stop;
     game.summary = &std::cout;
     std::signal(SIGINT, OnSignal);

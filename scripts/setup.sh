@@ -15,6 +15,9 @@ PACKAGES=(
   libcurl4-openssl-dev
   libsqlite3-dev
   libicu-dev
+  # Online play over the network: WebSocket requests (Boost.Beast) and the relay (ENet).
+  libboost-dev
+  libenet-dev
   # The codec benchmark's baseline: a .NET XML serialiser run side by side.
   mono-mcs mono-runtime libmono-system-xml4.0-cil
 )

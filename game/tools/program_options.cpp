@@ -82,6 +82,25 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       o.record = true;
     } else if (arg == "--account-demo") {
       o.accountDemo = true;
+    } else if (arg == "--server") {
+      const auto text = value();
+      if (!text) return missing();
+      o.server = Net::ParseServerAddress(*text);
+      if (!o.server) return refuse("--server needs HOST:PORT with a port from 1 to 65535, not " + Quoted(*text));
+    } else if (arg == "--match-demo") {
+      o.matchDemo = true;
+    } else if (arg == "--counts-after") {
+      const auto text = value();
+      if (!text) return missing();
+      int n = -1;
+      const bool digits = AllDigits(*text) && text->size() <= 4;
+      if (digits) std::from_chars(text->data(), text->data() + text->size(), n);
+      if (!digits) return refuse("--counts-after needs a whole number of clock packets, not " + Quoted(*text));
+      o.countsAfter = n;
+    } else if (arg == "--forge") {
+      o.forge = true;
+    } else if (arg == "--until-handover") {
+      o.untilHandover = true;
     } else {
       return refuse("unknown option " + Quoted(arg));
     }
@@ -114,6 +133,14 @@ const char* UsageText() {
          "  --trace        print the bus events and scene loads with their times\n"
          "  --record       print the stored text and the decoded XML of the player record\n"
          "  --account-demo sign in by device against the embedded backend and print the account\n"
+         "  --server H:P   play against the glorp-server at host H, port P (default: the backend\n"
+         "                 in the process)\n"
+         "  --match-demo   sign in, find a match and play it without the match itself, printing\n"
+         "                 each step\n"
+         "  --counts-after N  with --match-demo, send a made-up count after N clock packets\n"
+         "                 (default 5; 0: never)\n"
+         "  --forge        with --match-demo, also send poses for another player's dog\n"
+         "  --until-handover  with --match-demo, end once a computer rival is handed to this client\n"
          "  --help         this text\n";
 }
 

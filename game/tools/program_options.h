@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "game/online/network_backend.h"
+
 namespace GameRun {
 
 struct ProgramOptions {
@@ -23,6 +25,12 @@ struct ProgramOptions {
   bool trace = false;
   bool record = false;
   bool accountDemo = false;
+  // The glorp-server to play against; nothing: the backend in the process.
+  std::optional<Net::ServerAddress> server;
+  bool matchDemo = false;
+  int countsAfter = 5;  // with matchDemo: clock packets before the made-up count (0: never)
+  bool forge = false;
+  bool untilHandover = false;
   bool help = false;
 };
 

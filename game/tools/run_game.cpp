@@ -83,19 +83,25 @@ int RunGame(const GameOptions& options) {
   const auto folder = engine::Application::DataPath();
   engine::Log::Info("glorp: data folder " + folder.string());
 
-  server::BackendOptions backendOptions;
-  // Games-services codes are the stand-in's own, each good once.
-  backendOptions.gamesServicesVerifier = [](const std::string& code, const std::string&) {
-    return platform::GamesServices::Get().RedeemServerAuthCode(code);
-  };
-  // Lives to process exit: the client may still send while the process ends.
-  static std::unique_ptr<Net::EmbeddedBackend> backend;
-  backend = Net::EmbeddedBackend::Start(folder, backendOptions);
-  if (!backend) {
-    engine::Log::Error("glorp: the backend could not start under " + folder.string());
-    return 1;
+  if (options.server) {
+    engine::Log::Info("glorp: playing against the server at " + options.server->host + ":" +
+                      std::to_string(options.server->port));
+    Net::ConnectToServer(platform::BackendClient::Instance(), *options.server, folder);
+  } else {
+    server::BackendOptions backendOptions;
+    // Games-services codes are the stand-in's own, each good once.
+    backendOptions.gamesServicesVerifier = [](const std::string& code, const std::string&) {
+      return platform::GamesServices::Get().RedeemServerAuthCode(code);
+    };
+    // Lives to process exit: the client may still send while the process ends.
+    static std::unique_ptr<Net::EmbeddedBackend> backend;
+    backend = Net::EmbeddedBackend::Start(folder, backendOptions);
+    if (!backend) {
+      engine::Log::Error("glorp: the backend could not start under " + folder.string());
+      return 1;
+    }
+    backend->Connect(platform::BackendClient::Instance());
   }
-  backend->Connect(platform::BackendClient::Instance());
 
   GameScenes::RegisterScenes();
   GameScenes::InstallUpperServices();

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+#include "game/online/network_backend.h"
+
 namespace GameRun {
 
 struct GameOptions {
@@ -20,6 +22,8 @@ struct GameOptions {
   bool realTime = false;
   // Prints every bus event of the game's names and every scene load, with times.
   bool trace = false;
+  // The glorp-server to play against; none: the backend embedded in the process.
+  std::optional<Net::ServerAddress> server;
   const std::atomic<bool>* stop = nullptr;
   // Where the closing summary goes (the account, the scene reached and
   // where the record, analytics and logs are); none: no summary.

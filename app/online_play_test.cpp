@@ -1,0 +1,226 @@
+// Online play across processes on loopback: a glorp-server and glorp clients
+// running the match demonstration, each its own process. Every process is
+// bounded in time and ended by these tests.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Read(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// One child process with its output in files.
+class Process {
+ public:
+  Process(std::vector<std::string> args, const fs::path& out, const fs::path& err) : out_(out), err_(err) {
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&files);
+  }
+  ~Process() {
+    if (running()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  bool running() const { return pid_ > 0 && !exit_; }
+  // The exit code, waiting at most that long; nothing (and the process killed) past it.
+  std::optional<int> Wait(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (running()) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        break;
+      }
+      if (std::chrono::steady_clock::now() > end) {
+        Signal(SIGKILL);
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return exit_;
+  }
+  void Signal(int sig) {
+    if (!running()) return;
+    kill(pid_, sig);
+    int status = 0;
+    if (sig == SIGKILL && waitpid(pid_, &status, 0) == pid_) exit_ = 128 + SIGKILL;
+  }
+  std::string Out() const { return Read(out_); }
+  std::string Err() const { return Read(err_); }
+  // Waits until the output holds the text.
+  bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (Out().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end || !running()) return Out().find(text) != std::string::npos;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> exit_;
+  fs::path out_, err_;
+};
+
+// The lines of the output that start with the prefix.
+std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(prefix, 0) == 0) out.push_back(line);
+  return out;
+}
+
+class OnlinePlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    folder_ = fs::temp_directory_path() / ("online_play_" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    clients_.clear();
+    server_.reset();
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  // A server on free loopback ports; its request port.
+  int StartServer() {
+    server_ = std::make_unique<Process>(
+        std::vector<std::string>{GLORP_SERVER_BIN, "--port", "0", "--data-dir", (folder_ / "server").string(),
+                                 "--rivals-after", "1"},
+        folder_ / "server.out", folder_ / "server.err");
+    if (!server_->WaitForOutput("relay on", 20s)) return 0;
+    std::smatch m;
+    const std::string out = server_->Out();
+    return std::regex_search(out, m, std::regex("ws://127\\.0\\.0\\.1:([0-9]+)/")) ? std::stoi(m[1]) : 0;
+  }
+  Process& Client(const std::string& name, std::vector<std::string> extra, int port = 0) {
+    std::vector<std::string> args = {GLORP_BIN, "--data-dir", (folder_ / name).string(), "--match-demo"};
+    if (port) args.insert(args.end(), {"--server", "127.0.0.1:" + std::to_string(port)});
+    args.insert(args.end(), extra.begin(), extra.end());
+    clients_.push_back(std::make_unique<Process>(args, folder_ / (name + ".out"), folder_ / (name + ".err")));
+    return *clients_.back();
+  }
+  static std::string Diagnose(const Process& p) { return "stdout:\n" + p.Out() + "\nstderr (end):\n" + Tail(p.Err()); }
+  static std::string Tail(const std::string& text) { return text.size() > 3000 ? text.substr(text.size() - 3000) : text; }
+
+  fs::path folder_;
+  std::unique_ptr<Process> server_;
+  std::vector<std::unique_ptr<Process>> clients_;
+};
+
+TEST_F(OnlinePlay, AComputerOnlyMatchOnTheEmbeddedRelayReachesItsResults) {
+  Process& solo = Client("solo", {});
+  ASSERT_EQ(solo.Wait(60s), 0) << Diagnose(solo);
+  const std::string out = solo.Out();
+  EXPECT_NE(out.find("Embedded backend"), std::string::npos);
+  EXPECT_EQ(Lines(out, "Rival ").size(), 3u) << out;
+  EXPECT_NE(out.find("Results: 4000 3000 2000 1000 (sum 10000)"), std::string::npos) << out;
+}
+
+TEST_F(OnlinePlay, TwoClientsOfOneServerShareTheMatchItsClockAndItsResults) {
+  const int port = StartServer();
+  ASSERT_GT(port, 0) << Diagnose(*server_);
+  Process& a = Client("a", {}, port);
+  Process& b = Client("b", {}, port);
+  ASSERT_EQ(a.Wait(90s), 0) << Diagnose(a);
+  ASSERT_EQ(b.Wait(90s), 0) << Diagnose(b);
+  const std::string outA = a.Out(), outB = b.Out();
+  for (const char* prefix : {"Match found: ", "Roster: ", "Start spots: ", "Colours: ", "Rival "}) {
+    EXPECT_FALSE(Lines(outA, prefix).empty()) << prefix << "\n" << outA;
+    EXPECT_EQ(Lines(outA, prefix), Lines(outB, prefix)) << prefix;
+  }
+  EXPECT_NE(outA.find(", 2 player(s)"), std::string::npos) << outA;
+  // The same clock: the first packets carried the same times.
+  const auto clocksA = Lines(outA, "Clock "), clocksB = Lines(outB, "Clock ");
+  ASSERT_GE(clocksA.size(), 3u);
+  ASSERT_GE(clocksB.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(clocksA.begin(), clocksA.begin() + 3),
+            std::vector<std::string>(clocksB.begin(), clocksB.begin() + 3));
+  for (const std::string* out : {&outA, &outB}) {
+    const auto results = Lines(*out, "Results: ");
+    ASSERT_EQ(results.size(), 1u) << *out;
+    EXPECT_NE(results[0].find("(sum 10000)"), std::string::npos) << results[0];
+    EXPECT_EQ(Lines(*out, "Dropped packets: 0").size(), 1u) << *out;
+  }
+}
+
+TEST_F(OnlinePlay, KillingAClientMidMatchHandsItsRivalsToTheOther) {
+  const int port = StartServer();
+  ASSERT_GT(port, 0) << Diagnose(*server_);
+  Process& a = Client("a", {"--counts-after", "0", "--until-handover"}, port);
+  Process& b = Client("b", {"--counts-after", "0", "--until-handover"}, port);
+  ASSERT_TRUE(a.WaitForOutput("Clock ", 60s)) << Diagnose(a);
+  ASSERT_TRUE(b.WaitForOutput("Clock ", 60s)) << Diagnose(b);
+  std::smatch m;
+  const std::string outB = b.Out();
+  ASSERT_TRUE(std::regex_search(outB, m, std::regex("Session ready: peer ([0-9])"))) << outB;
+  const std::string peerB = m[1];
+  a.Signal(SIGKILL);  // no goodbye: the relay notices the silence
+  ASSERT_EQ(b.Wait(60s), 0) << Diagnose(b);
+  EXPECT_FALSE(Lines(b.Out(), "Rival ").empty());
+  EXPECT_NE(b.Out().find("now driven by peer " + peerB), std::string::npos) << b.Out();
+  EXPECT_NE(b.Out().find(" left"), std::string::npos) << b.Out();
+}
+
+TEST_F(OnlinePlay, AClientForgingAnotherPlayersPacketsHasThemDropped) {
+  const int port = StartServer();
+  ASSERT_GT(port, 0) << Diagnose(*server_);
+  Process& forger = Client("forger", {"--forge"}, port);
+  Process& honest = Client("honest", {}, port);
+  ASSERT_EQ(forger.Wait(90s), 0) << Diagnose(forger);
+  ASSERT_EQ(honest.Wait(90s), 0) << Diagnose(honest);
+  std::smatch m;
+  const std::string out = honest.Out();
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("Session ready: peer ([0-9])"))) << out;
+  const std::string own = "dog " + m[1].str() + ":";
+  const auto poses = Lines(out, "Poses seen:");
+  ASSERT_EQ(poses.size(), 1u) << out;
+  EXPECT_EQ(poses[0].find(own), std::string::npos) << poses[0];  // nobody may move this client's dog
+  EXPECT_NE(poses[0].find("dog "), std::string::npos) << poses[0];  // the forger's own dog did move
+  server_->Signal(SIGTERM);
+  ASSERT_EQ(server_->Wait(20s), 0);
+  EXPECT_NE(server_->Err().find("a packet for a dog it does not drive"), std::string::npos) << Tail(server_->Err());
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include "platform/network_clients.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "platform/backend_client.h"
+#include "server/network_server.h"
+#include "server/rt_ops.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+class NetworkClientsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    folder_ = std::filesystem::temp_directory_path() / ("network_clients_" + std::to_string(rd()) + std::to_string(rd()));
+    server::NetworkServerOptions options;
+    options.dataDir = folder_;
+    options.hashStrength = server::HashStrength::Minimum;
+    server_ = server::NetworkServer::Start(options);
+    ASSERT_NE(server_, nullptr);
+  }
+  void TearDown() override {
+    server_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  // Pumps the client until the condition holds or five seconds passed.
+  template <class F>
+  bool PumpUntil(BackendClient& client, F done) {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      client.Pump();
+      std::this_thread::sleep_for(2ms);
+    }
+    return done();
+  }
+
+  std::filesystem::path folder_;
+  std::unique_ptr<server::NetworkServer> server_;
+};
+
+TEST_F(NetworkClientsTest, RequestsGetTheirRepliesAndPushedMessagesArrive) {
+  BackendClient client;
+  client.SetTransport(MakeWebSocketTransport("127.0.0.1", server_->Port()));
+  client.SetDeviceId("device-1");
+  std::optional<AuthenticationResponse> signedIn;
+  DeviceAuthenticationRequest(client).Send([&](const AuthenticationResponse& r) { signedIn = r; });
+  ASSERT_TRUE(PumpUntil(client, [&] { return signedIn.has_value(); }));
+  EXPECT_FALSE(signedIn->HasErrors()) << signedIn->JSONString();
+  EXPECT_TRUE(client.Authenticated());
+
+  std::vector<BackendData> pushed;
+  client.SetMessageHandler("MatchFoundMessage", [&](const BackendMessage& m) { pushed.push_back(m.JSONData()); });
+  server_->Host().Backend().PushMessage(client.UserId(), {{"@class", "MatchFoundMessage"}, {"port", 5}});
+  ASSERT_TRUE(PumpUntil(client, [&] { return !pushed.empty(); }));
+  EXPECT_EQ(pushed[0]["port"], 5);
+}
+
+TEST_F(NetworkClientsTest, ALostServerFailsWhatWaitsAndEndsTheSession) {
+  BackendClient client;
+  client.SetTransport(MakeWebSocketTransport("127.0.0.1", server_->Port()));
+  client.SetDeviceId("device-1");
+  bool signedIn = false, terminated = false;
+  client.SetMessageHandler("SessionTerminatedMessage", [&](const BackendMessage&) { terminated = true; });
+  DeviceAuthenticationRequest(client).Send([&](const AuthenticationResponse&) { signedIn = true; });
+  ASSERT_TRUE(PumpUntil(client, [&] { return signedIn; }));
+  server_.reset();
+  ASSERT_TRUE(PumpUntil(client, [&] { return terminated; }));
+  std::optional<AccountDetailsResponse> reply;
+  AccountDetailsRequest(client).Send([&](const AccountDetailsResponse& r) { reply = r; });
+  ASSERT_TRUE(PumpUntil(client, [&] { return reply.has_value(); }));
+  EXPECT_TRUE(reply->HasErrors());
+  EXPECT_EQ(client.Outstanding(), 0u);
+}
+
+TEST_F(NetworkClientsTest, ASessionWithAValidTokenBecomesReadyAndAnotherIsRefused) {
+  const auto match = server_->Host().Relay().CreateMatch({"a"});
+  std::vector<bool> readies;
+  std::vector<int> ops;
+  RTSession::Handlers handlers;
+  handlers.onReady = [&](bool ready) { readies.push_back(ready); };
+  handlers.onPacket = [&](const RTPacket& p) { ops.push_back(p.OpCode); };
+  RTSession::SetConnectionFactory(&MakeENetConnection);
+  RTSession session("127.0.0.1", server_->RelayPort(), match.tokens[0], handlers);
+  session.Connect();
+  auto until = [&](auto done) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      session.Update();
+      std::this_thread::sleep_for(2ms);
+    }
+    return done();
+  };
+  ASSERT_TRUE(until([&] { return !readies.empty(); }));
+  EXPECT_EQ(readies[0], true);
+  EXPECT_EQ(session.PeerId(), 1);
+  auto ready = RTData::Get();
+  ready->SetInt(1, 0);
+  EXPECT_EQ(session.SendData(server::rt::op::kPlayerReady, RTDelivery::Reliable, *ready, {}), 0);
+  ASSERT_TRUE(until([&] { return std::find(ops.begin(), ops.end(), server::rt::op::kClock) != ops.end(); }));
+
+  std::vector<bool> refused;
+  RTSession::Handlers other;
+  other.onReady = [&](bool r) { refused.push_back(r); };
+  RTSession stranger("127.0.0.1", server_->RelayPort(), "forged-token", other);
+  stranger.Connect();
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (refused.empty() && std::chrono::steady_clock::now() < end) {
+    stranger.Update();
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_EQ(refused, (std::vector<bool>{false}));
+  EXPECT_FALSE(stranger.Ready());
+  RTSession::SetConnectionFactory(nullptr);
+}
+
+}  // namespace
+}  // namespace platform
