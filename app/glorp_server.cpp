@@ -12,6 +12,15 @@
 #include <string_view>
 #include <thread>
 
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
 #include "server/network_server.h"
 
 namespace {
@@ -27,6 +36,8 @@ void Usage() {
       "  --relay-port R    port of the relay, ENet (default P + 1)\n"
       "  --data-dir D      folder of the accounts (default $HOME/.local/share/glorp-server)\n"
       "  --rivals-after S  seconds a player waits before computer rivals fill the match (default 10)\n"
+      "  --device-key-file F  the key of the device ids' hash, 32 bytes, made on first use\n"
+      "                    (default $HOME/.config/glorp-server/device_ids.key; keep it apart from the data)\n"
       "  --help            this text");
 }
 
@@ -38,6 +49,35 @@ bool ParseInt(const char* text, int& out, int lo, int hi) {
   return true;
 }
 
+constexpr std::size_t kKeyBytes = 32;
+
+// The key in the file, or a new one written there (owner-only) when it does not exist yet.
+std::optional<std::string> LoadOrCreateKey(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) {
+    std::ifstream in(file, std::ios::binary);
+    std::string key((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (key.size() != kKeyBytes) {
+      std::fprintf(stderr, "glorp-server: %s does not hold a key of %zu bytes\n", file.c_str(), kKeyBytes);
+      return std::nullopt;
+    }
+    return key;
+  }
+  std::filesystem::create_directories(file.parent_path(), ec);
+  std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all, ec);
+  if (sodium_init() < 0) return std::nullopt;
+  std::string key(kKeyBytes, '\0');
+  randombytes_buf(key.data(), key.size());
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0 || ::write(fd, key.data(), key.size()) != static_cast<ssize_t>(key.size()) || ::fsync(fd) != 0) {
+    if (fd >= 0) ::close(fd);
+    std::fprintf(stderr, "glorp-server: cannot write a key to %s\n", file.c_str());
+    return std::nullopt;
+  }
+  ::close(fd);
+  return key;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,6 +85,7 @@ int main(int argc, char** argv) {
   options.port = 7340;
   const char* home = std::getenv("HOME");
   options.dataDir = std::filesystem::path(home ? home : ".") / ".local/share/glorp-server";
+  std::filesystem::path keyFile = std::filesystem::path(home ? home : ".") / ".config/glorp-server/device_ids.key";
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -65,6 +106,8 @@ int main(int argc, char** argv) {
       ++i;
     } else if (arg == "--data-dir" && value) {
       options.dataDir = value, ++i;
+    } else if (arg == "--device-key-file" && value) {
+      keyFile = value, ++i;
     } else if (arg == "--rivals-after" && value) {
       char* end = nullptr;
       options.matchmaking.rivalsAfterSeconds = std::strtod(value, &end);
@@ -77,6 +120,9 @@ int main(int argc, char** argv) {
     }
   }
 
+  auto key = LoadOrCreateKey(keyFile);
+  if (!key) return 1;
+  options.deviceKey = std::move(*key);
   auto net = server::NetworkServer::Start(options);
   if (!net) {
     std::fprintf(stderr, "glorp-server: could not start\n");

@@ -127,6 +127,7 @@ class OnlinePlay : public ::testing::Test {
   int StartServer() {
     server_ = std::make_unique<Process>(
         std::vector<std::string>{GLORP_SERVER_BIN, "--port", "0", "--data-dir", (folder_ / "server").string(),
+                                 "--device-key-file", (folder_ / "keys" / "device_ids.key").string(),
                                  "--rivals-after", "1"},
         folder_ / "server.out", folder_ / "server.err");
     if (!server_->WaitForOutput("relay on", 20s)) return 0;

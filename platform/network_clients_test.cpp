@@ -24,6 +24,7 @@ class NetworkClientsTest : public ::testing::Test {
     server::NetworkServerOptions options;
     options.dataDir = folder_;
     options.hashStrength = server::HashStrength::Minimum;
+    options.deviceKey = std::string(32, 'k');
     server_ = server::NetworkServer::Start(options);
     ASSERT_NE(server_, nullptr);
   }

@@ -18,6 +18,7 @@ std::unique_ptr<NetworkServer> NetworkServer::Start(NetworkServerOptions options
   OnlineHostOptions host;
   host.backend.databasePath = (options.dataDir / "backend.sqlite").string();
   host.backend.hashStrength = options.hashStrength;
+  host.backend.deviceKey = std::move(options.deviceKey);
   host.relay = options.matches;
   host.matchmaking = options.matchmaking;
   server->host_ = OnlineHost::Open(std::move(host));

@@ -21,6 +21,7 @@ struct NetworkServerOptions {
   int port = 0;        // requests; 0: any free port
   int relayPort = -1;  // -1: port + 1 (any free port when port is 0)
   std::filesystem::path dataDir;  // holds backend.sqlite
+  std::string deviceKey;          // the device ids' hash key (BackendOptions::deviceKey)
   HashStrength hashStrength = HashStrength::Interactive;
   WebSocketServerOptions requests;  // its address and port are the ones above
   RelayServerOptions relay;         // likewise

@@ -24,6 +24,7 @@ class NetworkServerTest : public ::testing::Test {
     folder_ = std::filesystem::temp_directory_path() / ("network_server_" + std::to_string(rd()) + std::to_string(rd()));
     options_.dataDir = folder_;
     options_.hashStrength = HashStrength::Minimum;
+    options_.deviceKey = std::string(32, 'k');
     options_.matchmaking.rivalsAfterSeconds = 0.5;
   }
   void TearDown() override {

@@ -115,9 +115,10 @@ TEST_F(MatchmakingTest, LogoutWhileWaitingEndsTheWaitAndSignsOutBeforeTheEvent) 
                                       Zelvo::Callback<>([&] { signedInAtEvent = manager_->IsPlayerAuthenticated(); }));
   manager_->LogoutPlayer();
   EXPECT_FALSE(signedInAtEvent);
-  ASSERT_EQ(SentCount(), 1u);
-  EXPECT_EQ(LastSent()["action"], "cancel");
-  EXPECT_TRUE(LastSent().contains("authToken"));  // the cancel still carries the session
+  ASSERT_GE(SentCount(), 1u);
+  EXPECT_EQ(Sent(0)["@class"], "MatchmakingRequest");
+  EXPECT_EQ(Sent(0)["action"], "cancel");
+  EXPECT_TRUE(Sent(0).contains("authToken"));  // the cancel goes before the session ends
   EXPECT_FALSE(platform::BackendClient::Instance().Authenticated());
 }
 

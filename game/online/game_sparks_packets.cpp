@@ -303,10 +303,11 @@ void GameSparksManager::OnPacketReceived(const platform::RTPacket& packet) {
       const auto position = f.Vector3(2);
       const auto rotation = f.Vector4(3);
       if (bad() || !sentBy(p)) return;
-      Zelvo::Notifications<int, engine::Vector3, engine::Vector4>::Invoke(
-          opCode == op::kPositionRotation ? UsedEvents::OnNetTransformRotUpdated
-                                          : UsedEvents::OnNetForceTransformRotUpdated,
-          p + 1, position, rotation);
+      using Pose = Zelvo::Notifications<int, engine::Vector3, engine::Vector4>;
+      if (opCode == op::kPositionRotation)
+        Pose::Invoke(UsedEvents::OnNetTransformRotUpdated, p + 1, position, rotation);
+      else
+        Pose::Invoke(UsedEvents::OnNetForceTransformRotUpdated, p + 1, position, rotation);
       return;
     }
     case op::kPeeAmount: {
@@ -389,9 +390,10 @@ void GameSparksManager::OnPacketReceived(const platform::RTPacket& packet) {
         f.Require(values.back() >= 0 && values.back() < kPlayers, n, "is out of 0..3");
       }
       if (bad()) return;
-      Zelvo::Notifications<std::vector<int>>::Invoke(
-          opCode == op::kStartSpots ? UsedEvents::SetRandomPlayersStartPosition : UsedEvents::SetRandomPlayersColors,
-          values);
+      if (opCode == op::kStartSpots)
+        Zelvo::Notifications<std::vector<int>>::Invoke(UsedEvents::SetRandomPlayersStartPosition, values);
+      else
+        Zelvo::Notifications<std::vector<int>>::Invoke(UsedEvents::SetRandomPlayersColors, values);
       return;
     }
     case op::kClock: {
@@ -450,10 +452,13 @@ void GameSparksManager::OnPacketReceived(const platform::RTPacket& packet) {
       const int skill = f.Int(2);
       f.Require(skill >= 0 && skill < kSkillIds, 2, "is no skill id");
       if (bad() || !sentBy(p)) return;
-      const std::string_view event = opCode == op::kUsesSkill    ? UsedEvents::PlayerUsesSkill
-                                     : opCode == op::kClickSkill ? UsedEvents::PlayerClickSkill
-                                                                 : UsedEvents::PlayerUnclickSkill;
-      Zelvo::Notifications<int, int>::Invoke(event, p, skill);
+      using Skill = Zelvo::Notifications<int, int>;
+      if (opCode == op::kUsesSkill)
+        Skill::Invoke(UsedEvents::PlayerUsesSkill, p, skill);
+      else if (opCode == op::kClickSkill)
+        Skill::Invoke(UsedEvents::PlayerClickSkill, p, skill);
+      else
+        Skill::Invoke(UsedEvents::PlayerUnclickSkill, p, skill);
       return;
     }
     case op::kGreenBallBounce: {
