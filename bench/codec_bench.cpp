@@ -1,10 +1,22 @@
 #include <benchmark/benchmark.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "framework/core/serialization/base64.h"
 #include "framework/core/serialization/sample_records.h"
+#include "engine/application.h"
 #include "framework/core/string_helper.h"
+#include "game/foundation/game_data.h"
 
 namespace {
 
@@ -62,6 +74,130 @@ void BM_CodecSaveThenLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_CodecSaveThenLoad)->Unit(benchmark::kMicrosecond);
 
+
+// --- The player record, about 16 KB of XML, password included ---
+
+// A returning player's record: ten dogs, forty cards, the shelter and shop
+// sequences and the last matches.
+Data::GameData MakePlayerRecord() {
+  Data::GameData g;
+  g.Username = "walker.of.dogs";
+  g.Password = "s3cret & <stuff>";
+  g.DisplayName = "Benchmark player";
+  g.XPPoints = 123456;
+  g.SoftCurrency = 98765;
+  g.HardCurrency = 321;
+  g.CountryCode = "ES";
+  g.currentLanguage = "Spanish";
+  g.MasterVolume = 0.75f;
+  g.lastDayBonesticks = DateTime(638'400'000'000'000'000, DateTimeKind::Local);
+  for (int i = 0; i < 10; ++i) {
+    Data::PlayerDogData d(i, "Dog number " + std::to_string(i), i % 10 + 1, i * 3,
+                          i % 2 ? EnumKorvane::DogSex::GIRL : EnumKorvane::DogSex::BOY, i * 7,
+                          DateTime(638'000'000'000'000'000 + i * 123'456'789LL, DateTimeKind::Utc));
+    d.adopted = i % 3 != 2;
+    d.feelingsState.Love(i * 9 - 40);
+    d.feelingsState.touchesToWakeUp = i;
+    d.feelingsState.timeLastRefresh = DateTime(638'100'000'000'000'000 + i * 1'000'000LL, DateTimeKind::Local);
+    d.healthState.lastFeed = DateTime(638'200'000'000'000'000 + i * 7'000'000LL, DateTimeKind::Utc);
+    d.healthState.lastDrink = d.healthState.lastFeed.AddHours(2.5);
+    g.DogsData.push_back(d);
+  }
+  for (int i = 0; i < 40; ++i) g.CardsData.emplace_back(100 + i, i % 4 != 0, i % 5 + 1);
+  for (int i = 0; i < 30; ++i) g.DogShelterSequence.push_back(i * 7 % 10);
+  for (int i = 0; i < 20; ++i) g.ShopDogCardSequence.push_back(100 + i * 3 % 40);
+  for (int i = 0; i < 20; ++i) g.ShopSkillCardSequence.push_back(140 + i * 7 % 40);
+  for (int i = 0; i < 10; ++i) g.LastMatchesPositions.push_back(i % 4 + 1);
+  g.LastMatchDate = DateTime(638'390'000'000'000'000, DateTimeKind::Utc);
+  return g;
+}
+
+void BM_PlayerRecordSaveThenLoad(benchmark::State& state) {
+  Data::GameData g = MakePlayerRecord();
+  if (!state.range(0)) g.Password.reset();
+  for (auto _ : state) benchmark::DoNotOptimize(StringHelper::Load<Data::GameData>(StringHelper::Save(g)));
+  state.counters["xml_bytes"] = static_cast<double>(StringHelper::DecodeStoredText(StringHelper::Save(g)).size());
+}
+BENCHMARK(BM_PlayerRecordSaveThenLoad)->ArgName("password")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_Base64Encode16K(benchmark::State& state) {
+  std::vector<std::uint8_t> bytes(16 * 1024);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
+  for (auto _ : state) benchmark::DoNotOptimize(Zelvo::Serialization::Base64Encode(bytes));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_Base64Encode16K)->Unit(benchmark::kMicrosecond);
+
+void BM_Base64Decode16K(benchmark::State& state) {
+  std::vector<std::uint8_t> bytes(16 * 1024);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
+  const std::string text = Zelvo::Serialization::Base64Encode(bytes);
+  for (auto _ : state) benchmark::DoNotOptimize(Zelvo::Serialization::Base64Decode(text));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_Base64Decode16K)->Unit(benchmark::kMicrosecond);
+
+// Side by side in one run: Mono's XmlSerializer and this codec on the same
+// record, each Save + Load of the stored text, in alternating rounds; the
+// best round of each counts, so a busy machine hurts neither more. The
+// reported time is Mono's; the counters give both and their ratio.
+void BM_MonoXmlSerializerSideBySide(benchmark::State& state) {
+#if defined(GLORP_MONO) && defined(GLORP_MONO_BENCH)
+  const Data::GameData g = MakePlayerRecord();
+  const std::filesystem::path file = engine::Application::DataPath() / "record_16k.txt";
+  std::ofstream(file) << StringHelper::Save(g);
+  constexpr int kRounds = 3;
+  constexpr int kIterations = 1500;
+  for (auto _ : state) {
+    double monoUs = 1e300, glorpUs = 1e300, monoBytes = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      const std::string command = std::string(GLORP_MONO) + " " + GLORP_MONO_BENCH + " " + file.string() + " " +
+                                  std::to_string(kIterations);
+      std::FILE* pipe = ::popen(command.c_str(), "r");
+      double us = -1;
+      char line[256];
+      while (pipe && std::fgets(line, sizeof line, pipe)) {
+        std::sscanf(line, "us_per_save_load %lf", &us);
+        std::sscanf(line, "xml_bytes %lf", &monoBytes);
+      }
+      if (!pipe || ::pclose(pipe) != 0 || us <= 0) {
+        state.SkipWithError("the Mono program did not run");
+        return;
+      }
+      monoUs = std::min(monoUs, us);
+      // This codec on the same record, as many times, after a warm-up as
+      // the Mono program has one.
+      Data::GameData r = g;
+      for (int i = 0; i < kIterations / 10; ++i) r = StringHelper::Load<Data::GameData>(StringHelper::Save(r));
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < kIterations; ++i) r = StringHelper::Load<Data::GameData>(StringHelper::Save(r));
+      glorpUs = std::min(glorpUs, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                                          .count() /
+                                      kIterations);
+    }
+    state.SetIterationTime(monoUs / 1e6);
+    state.counters["mono_us"] = monoUs;
+    state.counters["glorp_us"] = glorpUs;
+    state.counters["times_faster"] = monoUs / glorpUs;
+    state.counters["mono_xml_bytes"] = monoBytes;
+  }
+#else
+  state.SkipWithError("Mono was not found when this was built (scripts/setup.sh installs it)");
+#endif
+}
+BENCHMARK(BM_MonoXmlSerializerSideBySide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The password's device key goes to a folder of this run's own.
+  std::string folder = (std::filesystem::temp_directory_path() / "glorp-codec-bench-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) return 1;
+  engine::Application::SetDataPath(folder);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  return 0;
+}

@@ -54,10 +54,6 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-void Append2(std::string& s, int v) {
-  s.push_back(static_cast<char>('0' + v / 10));
-  s.push_back(static_cast<char>('0' + v % 10));
-}
 }  // namespace
 
 TimeSpan TimeSpan::FromDays(double d) { return FromDouble(d, TicksPerDay); }
@@ -148,40 +144,47 @@ DateTime DateTime::ToLocalTime() const {
 }
 
 std::string DateTime::ToXmlString() const {
-  std::string s;
-  s.reserve(33);
+  // Formatted in place, then one string: this runs for every date of a
+  // record at every save.
+  char buf[40];
+  char* p = buf;
+  auto two = [&p](int v) {
+    p[0] = static_cast<char>('0' + v / 10);
+    p[1] = static_cast<char>('0' + v % 10);
+    p += 2;
+  };
   Civil c = CivilOf(ticks_);
-  Append2(s, c.year / 100);
-  Append2(s, c.year % 100);
-  s.push_back('-');
-  Append2(s, c.month);
-  s.push_back('-');
-  Append2(s, c.day);
-  s.push_back('T');
-  Append2(s, Hour());
-  s.push_back(':');
-  Append2(s, Minute());
-  s.push_back(':');
-  Append2(s, Second());
+  two(c.year / 100);
+  two(c.year % 100);
+  *p++ = '-';
+  two(c.month);
+  *p++ = '-';
+  two(c.day);
+  *p++ = 'T';
+  two(Hour());
+  *p++ = ':';
+  two(Minute());
+  *p++ = ':';
+  two(Second());
   if (int fraction = static_cast<int>(ticks_ % TimeSpan::TicksPerSecond)) {
     char digits[7];
     for (int i = 6; i >= 0; --i, fraction /= 10) digits[i] = static_cast<char>('0' + fraction % 10);
     int n = 7;
     while (digits[n - 1] == '0') --n;
-    s.push_back('.');
-    s.append(digits, static_cast<std::size_t>(n));
+    *p++ = '.';
+    for (int i = 0; i < n; ++i) *p++ = digits[i];
   }
   if (kind_ == DateTimeKind::Utc) {
-    s.push_back('Z');
+    *p++ = 'Z';
   } else if (kind_ == DateTimeKind::Local) {
     std::int64_t minutes = LocalOffsetAtLocal(ticks_).Ticks() / TimeSpan::TicksPerMinute;
-    s.push_back(minutes < 0 ? '-' : '+');
+    *p++ = minutes < 0 ? '-' : '+';
     if (minutes < 0) minutes = -minutes;
-    Append2(s, static_cast<int>(minutes / 60 % 100));
-    s.push_back(':');
-    Append2(s, static_cast<int>(minutes % 60));
+    two(static_cast<int>(minutes / 60 % 100));
+    *p++ = ':';
+    two(static_cast<int>(minutes % 60));
   }
-  return s;
+  return std::string(buf, p);
 }
 
 std::optional<DateTime> DateTime::ParseXml(std::string_view text) {

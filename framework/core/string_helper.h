@@ -4,6 +4,7 @@
 // escaping, word wrapping and tolerant parsers.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -35,9 +36,14 @@ struct StringHelper {
   // those bytes packed two to a UTF-16 code unit instead.
   template <Xml::XmlRecord T>
   static std::string Save(const T& object, bool compress = false) {
-    std::string bytes = "\xEF\xBB\xBF";
-    bytes.reserve(1 << 12);
+    // Room for what this type took last time: a record grows little from
+    // one save to the next, and growing the buffer copies it.
+    static std::atomic<std::size_t> room{1 << 12};
+    std::string bytes;
+    bytes.reserve(room.load(std::memory_order_relaxed));
+    bytes += "\xEF\xBB\xBF";
     Xml::WriteDocument(bytes, object);
+    if (bytes.size() > room.load(std::memory_order_relaxed)) room.store(bytes.size() + bytes.size() / 8, std::memory_order_relaxed);
     return EncodeStoredText(bytes, compress);
   }
 

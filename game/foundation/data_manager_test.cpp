@@ -175,6 +175,28 @@ TEST_F(DataManagerTest, SavedRecordsComeBackAtTheNextStartWithTheirPassword) {
   EXPECT_EQ(second->GameData().Password, "tops3cret");
 }
 
+TEST_F(DataManagerTest, ASaveThatFailsIsReportedAsFailedAndTheNextOneCatchesUp) {
+  DataManager* data = Start();
+  ASSERT_TRUE(data->SaveGameData());
+  debugLines.clear();
+  data->GameData().SoftCurrency = 555;
+  // A folder where the store's temporary file goes: the write fails.
+  std::filesystem::create_directories(dataDir / "preferences.json.tmp");
+  engine::LogCapture log;
+  EXPECT_FALSE(data->SaveGameData());
+  EXPECT_FALSE(Logged("Data saved"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "the record was not saved"));
+  const auto onDisk = [&] {
+    return StringHelper::Load<GameData>(
+        engine::Preferences(dataDir / "preferences.json").GetString(DataManager::GameDataKey));
+  };
+  EXPECT_NE(onDisk().SoftCurrency, 555) << "the stored record is the earlier one";
+  std::filesystem::remove(dataDir / "preferences.json.tmp");
+  EXPECT_TRUE(data->SaveGameData());
+  EXPECT_TRUE(Logged("Data saved"));
+  EXPECT_EQ(onDisk().SoftCurrency, 555);
+}
+
 TEST_F(DataManagerTest, TheRecordSetterIgnoresAMissingRecord) {
   DataManager* data = Start();
   data->SetGameData(nullptr);

@@ -8,8 +8,9 @@
 namespace Zelvo::Xml {
 
 namespace {
-constexpr std::string_view kIndent =
-    "                                                                ";
+// A line break and the deepest indent written in one piece.
+constexpr std::string_view kLineStart =
+    "\n                                                                ";
 
 // Bytes that the escaping loop must look at: markup characters, control
 // characters and every byte of a multi-byte sequence.
@@ -20,17 +21,23 @@ constexpr bool NeedsCare(unsigned char c) {
 
 void Writer::Declaration() { out_ += "<?xml version=\"1.0\" encoding=\"utf-8\"?>"; }
 
+void Writer::NewLine() {
+  // The line break and the indent in one append where the indent fits.
+  const std::size_t indent = static_cast<std::size_t>(depth_) * 2;
+  if (indent < kLineStart.size()) {
+    out_.append(kLineStart.data(), indent + 1);
+  } else {
+    out_.push_back('\n');
+    out_.append(indent, ' ');
+  }
+}
+
 void Writer::StartElement(std::string_view name) {
   if (openPending_) {
     out_.push_back('>');
     openPending_ = false;
   }
-  out_.push_back('\n');
-  for (std::size_t n = static_cast<std::size_t>(depth_) * 2; n > 0;) {
-    std::size_t step = n < kIndent.size() ? n : kIndent.size();
-    out_.append(kIndent.substr(0, step));
-    n -= step;
-  }
+  NewLine();
   out_.push_back('<');
   out_.append(name);
 }
@@ -57,8 +64,7 @@ void Writer::Close(std::string_view name) {
     openPending_ = false;
     return;
   }
-  out_.push_back('\n');
-  for (int i = 0; i < depth_; ++i) out_ += "  ";
+  NewLine();
   out_ += "</";
   out_.append(name);
   out_.push_back('>');

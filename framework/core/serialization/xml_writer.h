@@ -33,6 +33,7 @@ class Writer {
   int ReplacedCharacters() const { return replaced_; }
 
  private:
+  void NewLine();
   void StartElement(std::string_view name);
   void Element(std::string_view name, std::string_view text, bool escape);
   void AppendEscaped(std::string_view text);
