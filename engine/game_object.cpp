@@ -29,7 +29,7 @@ void Transform::SetRotation(Quaternion world) {
   Moved();
 }
 
-void Transform::Moved() { PhysicsScene::Get().TransformMoved(this); }
+void Transform::Moved() { PhysicsScene::Of(gameObject()).TransformMoved(this); }
 
 Vector3 Transform::lossyScale() const {
   return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
@@ -88,7 +88,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
       branch.insert(branch.end(), t->children_.begin(), t->children_.end());
     }
   }
-  PhysicsScene::Get().HierarchyChanged(this);
+  PhysicsScene::Of(gameObject()).HierarchyChanged(this);
   Lifecycle::UpdateActive(*gameObject());
 }
 
@@ -157,7 +157,7 @@ GameObject::~GameObject() = default;
 void GameObject::SetLayer(int layer) {
   if (layer == layer_) return;
   layer_ = layer;
-  PhysicsScene::Get().LayerChanged(this);
+  PhysicsScene::Of(this).LayerChanged(this);
 }
 
 GameObject* GameObject::Create(std::string name) { return World::Get().NewObject(std::move(name)); }

@@ -37,12 +37,17 @@ GameObject* Collision::gameObject() const { return collider ? collider->gameObje
 
 ColliderBase::ColliderBase() : order_(PhysicsScene::NextOrder()) {}
 ColliderBase::ColliderBase(const ColliderBase& other) : Component(other), order_(PhysicsScene::NextOrder()) {}
-ColliderBase::~ColliderBase() { PhysicsScene::Get().Remove(this); }
+// A collider leaves the index it joined, whichever world is current then.
+ColliderBase::~ColliderBase() {
+  if (scene_) scene_->Remove(this);
+}
 
-void ColliderBase::OnEnable() { PhysicsScene::Get().Add(this); }
-void ColliderBase::OnDisable() { PhysicsScene::Get().Remove(this); }
+void ColliderBase::OnEnable() { PhysicsScene::Of(gameObject()).Add(this); }
+void ColliderBase::OnDisable() {
+  if (scene_) scene_->Remove(this);
+}
 void ColliderBase::ShapeChanged() {
-  if (proxy_ != kNoProxy) PhysicsScene::Get().MarkDirty(proxy_);
+  if (scene_) scene_->MarkDirty(proxy_);
 }
 
 WorldShape ColliderBase::Shape() const {
@@ -61,7 +66,7 @@ bool Collider::CompareTag(std::string_view tag) const {
   return gameObject() && gameObject()->CompareTag(tag);
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return PhysicsScene::Get().BodyOf(this); }
+Rigidbody* Collider::attachedRigidbody() const { return PhysicsScene::BodyOf(this); }
 
 Bounds Collider::bounds() const {
   const Aabb b = BoundsOf(Shape());
@@ -134,15 +139,22 @@ void BoxCollider::BuildShape(WorldShape& s) const {
 
 // ---- Rigidbody ----
 
-Rigidbody::~Rigidbody() { PhysicsScene::Get().BodyGone(this); }
+Rigidbody::~Rigidbody() {
+  if (scene_) scene_->BodyGone(this);
+}
 
 void Rigidbody::SetMass(float mass) {
   if (Refused(!std::isfinite(mass) || mass <= 0, "Rigidbody: the mass must be a finite number above 0")) return;
   mass_ = mass;
 }
 
-void Rigidbody::OnEnable() { PhysicsScene::Get().HierarchyChanged(transform()); }
-void Rigidbody::OnDisable() { PhysicsScene::Get().BodyGone(this); }
+void Rigidbody::OnEnable() {
+  scene_ = &PhysicsScene::Of(gameObject());
+  scene_->HierarchyChanged(transform());
+}
+void Rigidbody::OnDisable() {
+  if (scene_) scene_->BodyGone(this);
+}
 
 // ---- Physics ----
 

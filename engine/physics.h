@@ -85,7 +85,8 @@ class ColliderBase : public Component {
 
  private:
   friend class PhysicsScene;
-  std::uint32_t proxy_ = kNoProxy;  // the collider's entry in the index while enabled
+  PhysicsScene* scene_ = nullptr;   // the index it joined (its world's), while enabled
+  std::uint32_t proxy_ = kNoProxy;  // its entry there
   std::uint64_t order_;             // creation order: queries list colliders in it
 };
 
@@ -158,7 +159,8 @@ class BoxCollider final : public Cloneable<BoxCollider, Collider> {
 class Rigidbody final : public Cloneable<Rigidbody> {
  public:
   Rigidbody() = default;
-  Rigidbody(const Rigidbody& other) = default;
+  Rigidbody(const Rigidbody& other) : Cloneable(other), velocity(other.velocity),
+      angularVelocity(other.angularVelocity), isKinematic(other.isKinematic), mass_(other.mass_) {}
   ~Rigidbody() override;
 
   float mass() const { return mass_; }
@@ -173,6 +175,7 @@ class Rigidbody final : public Cloneable<Rigidbody> {
   void OnDisable() override;
 
  private:
+  PhysicsScene* scene_ = nullptr;  // the index of the world it was enabled in
   float mass_ = 1;
 };
 

@@ -27,6 +27,10 @@ bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std:
 
 PhysicsScene& PhysicsScene::Get() { return World::Get().Physics(); }
 
+PhysicsScene& PhysicsScene::Of(const GameObject* go) {
+  return go && go->world() ? go->world()->Physics() : Get();
+}
+
 // ---- proxies ----
 
 std::uint32_t PhysicsScene::NewProxy(ColliderBase* owner) {
@@ -75,13 +79,14 @@ void PhysicsScene::FreeProxy(std::uint32_t p) {
 }
 
 void PhysicsScene::Add(ColliderBase* c) {
-  if (c->proxy_ != kNoProxy || !c->transform()) return;
+  if (c->scene_ || !c->transform()) return;
+  c->scene_ = this;
   c->proxy_ = NewProxy(c);
 }
 
 void PhysicsScene::Remove(ColliderBase* c) {
   const std::uint32_t p = c->proxy_;
-  if (p == kNoProxy) return;
+  if (c->scene_ != this || p == kNoProxy) return;
   if (proxies_[p].is2D) {
     hash2d_.Remove(p);
   } else {
@@ -90,6 +95,7 @@ void PhysicsScene::Remove(ColliderBase* c) {
   }
   FreeProxy(p);
   c->proxy_ = kNoProxy;
+  c->scene_ = nullptr;
 }
 
 void PhysicsScene::MarkDirty(std::uint32_t p) {
@@ -156,9 +162,10 @@ void PhysicsScene::Attach(Proxy& x) {
 }
 
 Rigidbody* PhysicsScene::BodyOf(const Collider* c) {
-  if (c->proxy_ == kNoProxy) return c->transform() ? FindBody(c->transform()) : nullptr;
-  Sync();
-  const Proxy& x = proxies_[c->proxy_];
+  PhysicsScene* scene = c->scene_;
+  if (!scene) return c->transform() ? FindBody(c->transform()) : nullptr;
+  scene->Sync();
+  const Proxy& x = scene->proxies_[c->proxy_];
   return Live(x.body, x.bodyId);
 }
 

@@ -34,6 +34,8 @@ class PhysicsScene {
  public:
   // The current world's.
   static PhysicsScene& Get();
+  // The index of the object's own world, whichever is current.
+  static PhysicsScene& Of(const GameObject* go);
 
   // ---- the index (called by colliders, bodies and transforms) ----
   void Add(ColliderBase* c);
@@ -44,7 +46,8 @@ class PhysicsScene {
   void HierarchyChanged(Transform* t);
   void BodyGone(const Rigidbody* body);
   void LayerChanged(GameObject* go);
-  Rigidbody* BodyOf(const Collider* c);
+  // Through the index the collider is in, or found now when it is in none.
+  static Rigidbody* BodyOf(const Collider* c);
   static std::uint64_t NextOrder() { return ++lastOrder_; }
 
   // ---- queries ----

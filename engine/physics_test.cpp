@@ -559,6 +559,40 @@ TEST(Physics2D, LayerMaskAndDisabledColliders) {
   EXPECT_EQ(Physics2D::OverlapPointAll({0, 0}, 1), (std::vector<Collider2D*>{}));
 }
 
+TEST(PhysicsIndex, AColliderLeavesTheIndexOfItsOwnWorldWhicheverIsCurrent) {
+  World other;
+  SphereCollider* here = Sphere("here", {0, 0, 0}, 1);
+  SphereCollider* there = nullptr;
+  {
+    auto current = other.MakeCurrent();
+    there = Sphere("there", {0, 0, 0}, 2);
+  }
+  EXPECT_EQ(Physics::Raycast(kDownAtOrigin)->collider, here);
+  {
+    auto current = other.MakeCurrent();
+    EXPECT_EQ(Physics::Raycast(kDownAtOrigin)->collider, there);
+    // Switched off and destroyed while the other world is current.
+    here->SetEnabled(false);
+  }
+  EXPECT_FALSE(Physics::Raycast(kDownAtOrigin));
+  here->SetEnabled(true);
+  {
+    auto current = other.MakeCurrent();
+    there->SetRadius(3);
+    EXPECT_NEAR(Physics::Raycast(kDownAtOrigin)->distance, 2, kEps);
+    here->transform()->SetPosition({10, 0, 0});  // moved in its own world's index
+    EXPECT_EQ(Physics::Raycast(kDownAtOrigin)->collider, there);
+  }
+  EXPECT_FALSE(Physics::Raycast(kDownAtOrigin));
+  EXPECT_EQ(Physics::Raycast(DownAt(10))->collider, here);
+  {
+    auto current = other.MakeCurrent();
+    DestroyImmediate(here->gameObject());
+    EXPECT_EQ(Physics::Raycast(kDownAtOrigin)->collider, there);
+  }
+  EXPECT_FALSE(Physics::Raycast(kDownAtOrigin));
+}
+
 TEST(Physics2D, TheIndexFollowsMovesSizesLayersAndSwitches) {
   GameObject* go = GameObject::Create("flat");
   auto* c = go->AddComponent<CircleCollider2D>();
