@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test.
+# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# every test; then builds the whole project with clang and replays every fuzz
+# target's corpus (scripts/fuzz.sh). GLORP_SKIP_CLANG=1 skips the second half.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -8,3 +10,6 @@ cmake --build build/asan -j "$(./scripts/build_jobs.sh)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 120
+if [[ "${GLORP_SKIP_CLANG:-0}" != 1 ]]; then
+  ./scripts/fuzz.sh
+fi
