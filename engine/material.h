@@ -18,6 +18,7 @@ class Material {
   explicit Material(std::string name = "Material") : name_(std::move(name)) {}
 
   const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
 
   void SetFloat(std::string_view property, float value) { floats_[std::string(property)] = value; }
   // 0 when the material has no such property.
