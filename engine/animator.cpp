@@ -767,6 +767,6 @@ void Animator::Evaluate(float dt) {
   ApplyPose();
 }
 
-void Animator::LateUpdate() { Evaluate(Time::DeltaTime()); }
+void Animator::Update() { Evaluate(Time::DeltaTime()); }
 
 }  // namespace engine

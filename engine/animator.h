@@ -12,10 +12,12 @@
 // tried first. Transitions are immediate (no cross-fade), at most one per
 // layer and frame; the triggers their conditions name are used up.
 //
-// The animator evaluates in the late step, before the other late steps of
-// its object (it is added to a model first), so the poses it writes are
-// there for code that adjusts bones afterwards, and parameters written in
-// the frame's updates, routines and delayed calls count in the same frame.
+// The animator evaluates in the update phase at the animator's execution
+// order, after the game's own updates (input, AI, movement, default), so
+// parameters they write count in the same frame, and before every late
+// step, so the poses it writes are there for code that adjusts bones
+// afterwards (head tracking). Writes from routines and delayed calls, which
+// run after the updates, count in the next frame.
 // Events call the named operation on the object's components
 // (SendMessage). Under a fixed frame time everything is deterministic.
 //
@@ -34,6 +36,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/component.h"
+#include "engine/execution_order.h"
 #include "engine/math/vector.h"
 
 namespace engine {
@@ -151,6 +154,7 @@ void RegisterStateMachineBehaviour(std::string name, StateMachineBehaviourFactor
 
 class Animator final : public Cloneable<Animator> {
  public:
+  static constexpr int kExecutionOrder = ExecutionOrder::Animator;
   static int StringToHash(std::string_view name);
 
   Animator() = default;
@@ -196,7 +200,7 @@ class Animator final : public Cloneable<Animator> {
   // bones to their rest pose.
   void Rebind();
 
-  // Advances the graph by dt seconds; the late step does this every frame.
+  // Advances the graph by dt seconds; the update phase does this every frame.
   void Evaluate(float dt);
 
   // What the last evaluation did (and Play since), for tools and tests.
@@ -226,7 +230,7 @@ class Animator final : public Cloneable<Animator> {
 
  protected:
   void Awake() override;
-  void LateUpdate() override;
+  void Update() override;
 
  private:
   struct Value {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/execution_order.h"
 #include "engine/math/color.h"
 #include "engine/math/vector.h"
 
@@ -25,6 +26,9 @@ namespace engine {
 
 class ParticleSystem final : public Cloneable<ParticleSystem> {
  public:
+  // Simulated after the game has started and stopped its effects.
+  static constexpr int kExecutionOrder = ExecutionOrder::Rendering;
+
   struct Burst {
     float time = 0;  // seconds into the cycle
     int count = 0;
@@ -71,7 +75,7 @@ class ParticleSystem final : public Cloneable<ParticleSystem> {
   // Particles emitted since the last Play.
   int emittedCount() const { return emitted_; }
 
-  // Advances the system by dt seconds (the frame does this in Update).
+  // Advances the system by dt seconds (the update phase does this).
   void Simulate(float dt);
 
  protected:

@@ -83,6 +83,6 @@ void TimelinePlayer::Advance(float dt) {
   if (time_ + Time::kDueTolerance >= asset->duration) Stop();
 }
 
-void TimelinePlayer::LateUpdate() { Advance(Time::DeltaTime()); }
+void TimelinePlayer::Update() { Advance(Time::DeltaTime()); }
 
 }  // namespace engine

@@ -3,7 +3,8 @@
 // times in seconds, and a player component that plays one asset at a time
 // over the object's animation. Each event calls the named operation on the
 // components of the player's object (SendMessage), once per play. The
-// player advances in the late step; it stops by itself at the end.
+// player advances in the update phase at the animator's execution order;
+// it stops by itself at the end.
 
 #include <any>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/component.h"
+#include "engine/execution_order.h"
 
 namespace engine {
 
@@ -38,6 +40,8 @@ using TimelineAssetPtr = std::shared_ptr<const TimelineAsset>;
 
 class TimelinePlayer final : public Cloneable<TimelinePlayer> {
  public:
+  static constexpr int kExecutionOrder = ExecutionOrder::Animator;
+
   // The asset Play() without an argument plays.
   TimelineAssetPtr playableAsset;
 
@@ -55,12 +59,12 @@ class TimelinePlayer final : public Cloneable<TimelinePlayer> {
   // Events fired by the last advance, for tools and tests.
   const std::vector<std::string>& EventsFired() const { return eventsFired_; }
 
-  // Advances by dt seconds; the late step does this every frame.
+  // Advances by dt seconds; the update phase does this every frame.
   void Advance(float dt);
 
  protected:
   void OnDisable() override { Stop(); }
-  void LateUpdate() override;
+  void Update() override;
 
  private:
   bool playing_ = false;

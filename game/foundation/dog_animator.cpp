@@ -90,28 +90,18 @@ void DogAnimator::OnEnable() {
     if (*initialSleepingState)
       if (engine::Animator* a = Anim()) a->SetBool(SLEEP_IMMEDIATE, true);
   }
-  if (subscribed_) return;
-  subscribed_ = true;
-  Zelvo::Notifications<bool>::AddListener(UsedEvents::SetIdleBreakersEnabledOrNot,
-                                          Zelvo::Callback<bool>::Bind<&DogAnimator::SetIdleBreakerStatus>(this));
-  Zelvo::Notifications<>::AddListener(UsedEvents::Animation_Celebration, Zelvo::Callback<>::Bind<&DogAnimator::Celebrate>(this));
-  Zelvo::Notifications<>::AddListener(UsedEvents::OnMatchFound, Zelvo::Callback<>::Bind<&DogAnimator::StopMatchmaking>(this));
-  Zelvo::Notifications<>::AddListener(UsedEvents::FeelsCelebration,
-                                      Zelvo::Callback<>::Bind<&DogAnimator::Feels_Celebration>(this));
+  if (!busConnections_.empty()) return;
+  busConnections_.push_back(Zelvo::Notifications<bool>::Connect(
+      UsedEvents::SetIdleBreakersEnabledOrNot, Zelvo::Callback<bool>::Bind<&DogAnimator::SetIdleBreakerStatus>(this)));
+  busConnections_.push_back(Zelvo::Notifications<>::Connect(UsedEvents::Animation_Celebration,
+                                                            Zelvo::Callback<>::Bind<&DogAnimator::Celebrate>(this)));
+  busConnections_.push_back(Zelvo::Notifications<>::Connect(UsedEvents::OnMatchFound,
+                                                            Zelvo::Callback<>::Bind<&DogAnimator::StopMatchmaking>(this)));
+  busConnections_.push_back(Zelvo::Notifications<>::Connect(
+      UsedEvents::FeelsCelebration, Zelvo::Callback<>::Bind<&DogAnimator::Feels_Celebration>(this)));
 }
 
-void DogAnimator::OnDisable() {
-  if (!subscribed_) return;
-  subscribed_ = false;
-  Zelvo::Notifications<bool>::RemoveListener(UsedEvents::SetIdleBreakersEnabledOrNot,
-                                             Zelvo::Callback<bool>::Bind<&DogAnimator::SetIdleBreakerStatus>(this));
-  Zelvo::Notifications<>::RemoveListener(UsedEvents::Animation_Celebration,
-                                         Zelvo::Callback<>::Bind<&DogAnimator::Celebrate>(this));
-  Zelvo::Notifications<>::RemoveListener(UsedEvents::OnMatchFound,
-                                         Zelvo::Callback<>::Bind<&DogAnimator::StopMatchmaking>(this));
-  Zelvo::Notifications<>::RemoveListener(UsedEvents::FeelsCelebration,
-                                         Zelvo::Callback<>::Bind<&DogAnimator::Feels_Celebration>(this));
-}
+void DogAnimator::OnDisable() { busConnections_.clear(); }
 
 void DogAnimator::Update() {
   engine::Animator* a = Anim();

@@ -25,6 +25,7 @@
 
 #include "engine/animator.h"
 #include "engine/component.h"
+#include "engine/connection.h"
 #include "engine/game_object.h"
 #include "engine/math/vector.h"
 #include "engine/timeline.h"
@@ -218,7 +219,7 @@ class DogAnimator : public engine::Component {
   FaceRef<SkillImmunity> _playerSkills;
   bool _isMainMenu = false;
   std::vector<OnAnimationEndedDelegate> onAnimationEnded_;
-  bool subscribed_ = false;
+  std::vector<engine::Connection> busConnections_;  // while enabled
 
   // Head tracking.
   bool _lookAtTarget = false;

@@ -185,16 +185,9 @@ void DogSounds::Awake() {
 void DogSounds::Start() {
   _netPlayerController = FaceOnParent<MatchPlayerInfo>(*this);
   _playableDirector = gameObject()->GetComponent<engine::TimelinePlayer>();
-  Zelvo::Notifications<>::AddListener(UsedEvents::EndMatch, Zelvo::Callback<>::Bind<&DogSounds::StopFXLoops>(this));
-  Zelvo::Notifications<>::AddListener(UsedEvents::OnMatchFound, Zelvo::Callback<>::Bind<&DogSounds::StopFXLoops>(this));
-  subscribed_ = true;
-}
-
-void DogSounds::OnDestroy() {
-  if (!subscribed_) return;
-  Zelvo::Notifications<>::RemoveListener(UsedEvents::EndMatch, Zelvo::Callback<>::Bind<&DogSounds::StopFXLoops>(this));
-  Zelvo::Notifications<>::RemoveListener(UsedEvents::OnMatchFound,
-                                         Zelvo::Callback<>::Bind<&DogSounds::StopFXLoops>(this));
+  // Until the component is destroyed.
+  Keep(Zelvo::Notifications<>::Connect(UsedEvents::EndMatch, Zelvo::Callback<>::Bind<&DogSounds::StopFXLoops>(this)));
+  Keep(Zelvo::Notifications<>::Connect(UsedEvents::OnMatchFound, Zelvo::Callback<>::Bind<&DogSounds::StopFXLoops>(this)));
 }
 
 bool DogSounds::Guarded() const {

@@ -124,7 +124,6 @@ class DogSounds : public engine::Cloneable<DogSounds>, public DogSoundClips {
  protected:
   void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 
  private:
   bool Guarded() const;
@@ -136,5 +135,4 @@ class DogSounds : public engine::Cloneable<DogSounds>, public DogSoundClips {
 
   FaceRef<MatchPlayerInfo> _netPlayerController;
   engine::Ref<engine::TimelinePlayer> _playableDirector;
-  bool subscribed_ = false;
 };
