@@ -21,6 +21,7 @@
 #include "framework/services/demo/touch_script.h"
 #include "game/tools/program_options.h"
 #include "game/tools/run_game.h"
+#include "game/foundation/dog_demo.h"
 #include "game/foundation/record_demo.h"
 #include "game/online/account_demo.h"
 #include "game/online/match_demo.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     world.Quit();
     return rc;
   }
-  if (options.touchScript.empty() && !options.soundDemo && !options.record && !options.accountDemo) {
+  if (options.touchScript.empty() && !options.soundDemo && !options.dogDemo && !options.record && !options.accountDemo) {
     // The game itself: the boot scene, the sign-in and the scene it chooses.
     GameRun::GameOptions game;
     game.frames = limits.maxFrames;
@@ -107,6 +108,11 @@ int main(int argc, char** argv) {
   }
   if (options.soundDemo) {
     Zelvo::Sound::PrintSoundDemo(Zelvo::Sound::RunSoundDemo(), std::cout);
+    world.Quit();
+    return 0;
+  }
+  if (options.dogDemo) {
+    Dogs::PrintDogDemo(Dogs::RunDogDemo(), std::cout);
     world.Quit();
     return 0;
   }

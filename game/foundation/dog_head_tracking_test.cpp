@@ -42,7 +42,7 @@ struct HeadTracking : DogTest {
 };
 
 TEST_F(HeadTracking, TheSidePointsArePlacedOnTheUnitCircle) {
-  const float theta = 70 * 3.1415927f / 180;
+  const float theta = dog->maxLookAtAngleRotation * 3.1415927f / 180;
   const engine::Vector3 left = dog->maxHeadLookAtPointLeft->localPosition();
   const engine::Vector3 right = dog->maxHeadLookAtPointRight->localPosition();
   EXPECT_NEAR(left.x, -std::sin(theta), 1e-5f);

@@ -76,6 +76,8 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       o.traceInput = true;
     } else if (arg == "--sound-demo") {
       o.soundDemo = true;
+    } else if (arg == "--dog-demo") {
+      o.dogDemo = true;
     } else if (arg == "--trace") {
       o.trace = true;
     } else if (arg == "--record") {
@@ -130,6 +132,7 @@ const char* UsageText() {
          "  --touch-script F  replay a touch script (format: framework/services/demo/touch_script.h)\n"
          "  --trace-input  with --touch-script, print every input event\n"
          "  --sound-demo   run a short sound scenario and print each frame's channels\n"
+         "  --dog-demo     a dog of each breed on a stage for a scripted minute; print each frame\n"
          "  --trace        print the bus events and scene loads with their times\n"
          "  --record       print the stored text and the decoded XML of the player record\n"
          "  --account-demo sign in by device against the embedded backend and print the account\n"

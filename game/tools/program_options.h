@@ -22,6 +22,7 @@ struct ProgramOptions {
   std::string touchScript;  // replay this script instead of running freely
   bool traceInput = false;
   bool soundDemo = false;
+  bool dogDemo = false;
   bool trace = false;
   bool record = false;
   bool accountDemo = false;

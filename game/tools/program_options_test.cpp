@@ -77,10 +77,11 @@ TEST(ProgramOptions, FlagsAndValues) {
   ASSERT_TRUE(parsed.options) << parsed.error;
   const ProgramOptions& o = *parsed.options;
   EXPECT_TRUE(o.realTime && o.trace && o.traceInput && o.record);
-  EXPECT_FALSE(o.soundDemo || o.accountDemo || o.help);
+  EXPECT_FALSE(o.soundDemo || o.dogDemo || o.accountDemo || o.help);
   EXPECT_EQ(o.dataDir, std::filesystem::path("/tmp/d"));
   EXPECT_EQ(o.touchScript, "s.txt");
   EXPECT_TRUE(Parse({"-h"}).options->help);
+  EXPECT_TRUE(Parse({"--dog-demo"}).options->dogDemo);
 }
 
 }  // namespace
