@@ -201,12 +201,13 @@ bool DogSounds::IsLocalHuman() const {
   return net && net->IsPlayer() && !net->IsAI();
 }
 
+// The sound service ignores an unset clip.
 void DogSounds::AtDog(const Clip& clip, bool fadein) {
-  if (auto* sound = Sound()) sound->PlayFX(clip, fadein, transform());
+  if (auto* sound = Sound(); sound && clip) sound->PlayFX(clip, fadein, transform());
 }
 
 void DogSounds::Flat(const Clip& clip, bool fadein) {
-  if (auto* sound = Sound()) sound->PlayFX(clip, fadein);
+  if (auto* sound = Sound(); sound && clip) sound->PlayFX(clip, fadein);
 }
 
 void DogSounds::Stop(const Clip& clip, bool fadeout) {
@@ -237,77 +238,44 @@ void DogSounds::Step() {
 }
 void DogSounds::Step_Playable() { PlayRandomAtDog(stepSoundsPlayer); }
 
-void DogSounds::Ruff() {
-  if (ruff) AtDog(ruff);
-}
-void DogSounds::Snore() {
-  if (snore) AtDog(snore);
-}
-void DogSounds::Pant() {
-  if (pant) AtDog(pant);
-}
+void DogSounds::Ruff() { AtDog(ruff); }
+void DogSounds::Snore() { AtDog(snore); }
+void DogSounds::Pant() { AtDog(pant); }
 void DogSounds::Sniff() {
-  if (!Guarded() && sniff) AtDog(sniff);
+  if (!Guarded()) AtDog(sniff);
 }
-void DogSounds::Sniff_Loop() {
-  if (sniff) AtDog(sniff);
-}
-void DogSounds::WaterShake() {
-  if (waterShake) AtDog(waterShake);
-}
+void DogSounds::Sniff_Loop() { AtDog(sniff); }
+void DogSounds::WaterShake() { AtDog(waterShake); }
 void DogSounds::Grunt() {
-  if (!Guarded() && grunt) AtDog(grunt);
+  if (!Guarded()) AtDog(grunt);
 }
-void DogSounds::Grunt_Playable() {
-  if (grunt) AtDog(grunt);
-}
-void DogSounds::Sigh() {
-  if (sigh) AtDog(sigh);
-}
-void DogSounds::StartScaredMultiplayer() {
-  if (scaredMultiplayer) AtDog(scaredMultiplayer);
-}
-void DogSounds::StartFartMultiplayer() {
-  if (fartMultiplayer) AtDog(fartMultiplayer);
-}
+void DogSounds::Grunt_Playable() { AtDog(grunt); }
+void DogSounds::Sigh() { AtDog(sigh); }
+void DogSounds::StartScaredMultiplayer() { AtDog(scaredMultiplayer); }
+void DogSounds::StartFartMultiplayer() { AtDog(fartMultiplayer); }
 void DogSounds::PlaySkillSound(int soundNumber) {
   if (const Clip* c = At(skillSounds, soundNumber); c && *c) AtDog(*c);
 }
 void DogSounds::PlayDrinkingSound(bool is3DSound) {
-  if (is3DSound) {
-    if (drinkingLoopSound3D) AtDog(drinkingLoopSound3D);
-  } else if (drinkingLoopSound) {
+  if (is3DSound)
+    AtDog(drinkingLoopSound3D);
+  else
     Flat(drinkingLoopSound);
-  }
 }
-void DogSounds::StartAnxiousLoop() {
-  if (anxiousLoop) Flat(anxiousLoop);
-}
-void DogSounds::StartRelaxedPant() {
-  if (relaxedPant) Flat(relaxedPant);
-}
-void DogSounds::StartSadLoop() {
-  if (sadLoop) Flat(sadLoop);
-}
-void DogSounds::StartExcitedPant() {
-  if (excitedPant) Flat(excitedPant);
-}
-void DogSounds::PlayEatingSound() {
-  if (eatingLoopSound) Flat(eatingLoopSound);
-}
-void DogSounds::Dig() {
-  if (dig) Flat(dig, true);
-}
+void DogSounds::StartAnxiousLoop() { Flat(anxiousLoop); }
+void DogSounds::StartRelaxedPant() { Flat(relaxedPant); }
+void DogSounds::StartSadLoop() { Flat(sadLoop); }
+void DogSounds::StartExcitedPant() { Flat(excitedPant); }
+void DogSounds::PlayEatingSound() { Flat(eatingLoopSound); }
+void DogSounds::Dig() { Flat(dig, true); }
 
 // The shape of most flat sounds: guarded, then played if the dog has it;
 // the twin plays regardless.
-#define GLORP_FLAT_PAIR(Name, field)       \
-  void DogSounds::Name() {                 \
-    if (!Guarded() && field) Flat(field);  \
-  }                                        \
-  void DogSounds::Name##_Playable() {      \
-    if (field) Flat(field);                \
-  }
+#define GLORP_FLAT_PAIR(Name, field) \
+  void DogSounds::Name() {           \
+    if (!Guarded()) Flat(field);     \
+  }                                  \
+  void DogSounds::Name##_Playable() { Flat(field); }
 GLORP_FLAT_PAIR(Yawn, yawn)
 GLORP_FLAT_PAIR(Snort, snort)
 GLORP_FLAT_PAIR(Slurp, slurp)
@@ -342,7 +310,7 @@ void DogSounds::SadIdle(float probability) {
   if (engine::Random::Value() <= probability && sadIdle) Flat(sadIdle);
 }
 void DogSounds::Naughty() {
-  if (!Guarded() && naughtyIdle) Flat(naughtyIdle);
+  if (!Guarded()) Flat(naughtyIdle);
 }
 void DogSounds::PlayPetMinigameSound() {
   if (petMinigameSounds.empty()) return;
