@@ -439,7 +439,9 @@ void Animator::Bind() {
     for (auto& b : list) retired_.push_back(std::move(b));
   behaviours_.clear();
   stateOffset_.clear();
-  if (!controller_) return;
+  // Not on an object yet (a copy being made): it binds when it wakes.
+  if (!gameObject()) bound_ = false;
+  if (!controller_ || !bound_) return;
   for (const AnimatorParameter& p : controller_->parameters) {
     Value v;
     v.f = p.defaultFloat;
@@ -484,6 +486,7 @@ int Animator::Writable(int id, AnimatorParameterType type) const {
   const int index = controller_ ? controller_->ParameterIndex(id) : -1;
   const bool fits = index >= 0 && controller_->parameters[static_cast<std::size_t>(index)].type == type;
   if (fits && static_cast<std::size_t>(index) < values_.size()) return index;
+  if (!bound_) return -1;  // not on an object yet
   if (controller_ && std::find(warned_.begin(), warned_.end(), id) == warned_.end()) {
     warned_.push_back(id);
     const std::string owner = gameObject() ? gameObject()->Name() : std::string("?");
@@ -620,6 +623,7 @@ bool Animator::Enter(int layer, int state, double normalizedTime) {
 
 bool Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
   if (!bound_) Bind();
+  if (!bound_) return false;
   const int state = controller_ ? controller_->StateIndex(layer, stateName) : -1;
   if (state < 0) {
     Log::Warning("Animator.Play: no state \"" + std::string(stateName) + "\" in layer " + std::to_string(layer));

@@ -388,6 +388,14 @@ TEST(AnimatorControllerLoad, AnAnimatorWithoutAGraphDoesNothing) {
   EXPECT_EQ(AnimatorController::Load("Animation/NoSuchGraph"), nullptr);
 }
 
+TEST(AnimatorControllerLoad, AnAnimatorNotOnAnObjectYetWaitsToBind) {
+  Animator detached;
+  detached.SetController(AnimatorController::FromJson(nlohmann::json::parse(kGraph), "test"));
+  EXPECT_FALSE(detached.Play("Idle"));  // nothing to bind to yet: no state entered, no crash
+  detached.SetBool("Sleep", true);
+  EXPECT_FALSE(detached.GetBool("Sleep"));
+}
+
 TEST(AnimatorControllerLoad, UnknownBehavioursAndBonesAreLoggedAndSkipped) {
   LogCapture log;
   auto c = AnimatorController::FromJson(nlohmann::json::parse(R"({"bones": ["Missing"], "parameters": [],
