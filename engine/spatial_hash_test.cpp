@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -111,8 +112,14 @@ TEST_P(SpatialHashCells, QueriesFindExactlyWhatAScanOfEveryEntryFinds) {
   }
 }
 
+std::string CellShapeName(const ::testing::TestParamInfo<Vector3>& info) {
+  static const char* const kNames[] = {"TallCells", "Cubes", "UnevenCells"};
+  return kNames[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(CellShapes, SpatialHashCells,
-                         ::testing::Values(Vector3{2, 8, 2}, Vector3{2, 2, 2}, Vector3{0.5f, 3, 7}));
+                         ::testing::Values(Vector3{2, 8, 2}, Vector3{2, 2, 2}, Vector3{0.5f, 3, 7}),
+                         CellShapeName);
 
 TEST(SpatialHash, ARayStopsWalkingOnceTheVisitorHasANearerHit) {
   SpatialHash hash({1, 1, 1});
