@@ -72,7 +72,10 @@ bool Replace(const std::filesystem::path& file, std::string_view data, std::stri
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   std::filesystem::path tmp = file;
   tmp += ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // A fresh file, owner-only from its first byte: a stale temporary or a
+  // link planted in its place is removed, never written through.
+  ::unlink(tmp.c_str());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     Say(error, "cannot create " + tmp.string());
     return false;

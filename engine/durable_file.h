@@ -25,8 +25,9 @@ bool WriteAll(int fd, std::string_view data);
 // Opens the folder and syncs it, so a rename or a new file in it lasts.
 bool SyncFolder(const std::filesystem::path& folder);
 
-// Replaces file with data: a temporary file beside it (owner-only), written
-// and synced, renamed over the file, then the folder synced. On failure
+// Replaces file with data: a new temporary file beside it (owner-only, made
+// afresh, never through a link), written and synced, renamed over the file,
+// then the folder synced. On failure
 // the old file is untouched, the temporary one removed, and why is in
 // *error (when given).
 bool Replace(const std::filesystem::path& file, std::string_view data, std::string* error = nullptr);

@@ -99,6 +99,25 @@ TEST_F(DurableFileTest, TheFileThenTheFolderAreSyncedAfterTheRename) {
   EXPECT_EQ(faults.synced[1], dir);
 }
 
+TEST_F(DurableFileTest, TheFileIsOwnerOnlyWholeAndAlone) {
+  ASSERT_TRUE(Replace(file, "first"));
+  const std::string bytes("second\0with nul", 15);
+  ASSERT_TRUE(Replace(file, bytes));
+  EXPECT_EQ(Read(file), bytes);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
+}
+
+TEST_F(DurableFileTest, ALinkPlantedAtTheTemporaryNameIsNotWrittenThrough) {
+  const fs::path victim = dir / "victim";
+  std::ofstream(victim) << "keep me";
+  fs::create_symlink(victim, fs::path(file) += ".tmp");
+  ASSERT_TRUE(Replace(file, "new"));
+  EXPECT_EQ(Read(victim), "keep me");
+  EXPECT_EQ(Read(file), "new");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+}
+
 TEST_F(DurableFileTest, AFullDiskLeavesTheOldFileAndSaysWhy) {
   ASSERT_TRUE(Replace(file, "old"));
   faults.failWritesWith = ENOSPC;

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "engine/log.h"
-#include "platform/durable_file.h"
+#include "engine/durable_file.h"
 
 namespace platform {
 
@@ -51,7 +51,7 @@ std::string LoadOrCreateDeviceId(const std::filesystem::path& appDataFolder) {
   }
   std::string id = NewId();
   // Not kept: this run still signs in, the next one gets another account.
-  if (!WriteFileDurably(path, id + "\n")) engine::Log::Error("Device id: cannot write " + path.string());
+  if (!engine::DurableFile::Replace(path, id + "\n")) engine::Log::Error("Device id: cannot write " + path.string());
   return id;
 }
 

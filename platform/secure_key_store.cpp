@@ -28,36 +28,6 @@ bool IsPlainAlias(std::string_view alias) {
   return true;
 }
 
-bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Creates the file with owner-only permissions from the start (never a
-// moment with wider ones), then renames it into place.
-bool WriteKeyFile(const std::filesystem::path& path, const SecureKeyStore::Key& key) {
-  const std::string temporary = path.string() + ".tmp";
-  ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  const bool ok = WriteAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // The new name lives in the folder: synced too, or a power cut can lose the key.
-  return engine::DurableFile::SyncFolder(path.parent_path());
-}
-
 // Keys read from their files, so a Save or Load of the record does not
 // open the key file each time. The file stays the only place a key is
 // stored; an entry holds only while the file is the same one.
@@ -170,7 +140,8 @@ std::optional<SecureKeyStore::Key> SecureKeyStore::GetOrCreateKey(std::string_vi
   std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, ec);
   Key key{};
   randombytes_buf(key.data(), key.size());
-  if (!WriteKeyFile(*path, key)) {
+  if (!engine::DurableFile::Replace(
+          *path, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()))) {
     sodium_memzero(key.data(), key.size());
     engine::Log::Error("SecureKeyStore: cannot keep a key in " + folder_.string());
     return std::nullopt;
