@@ -123,8 +123,8 @@ GameObject* MakeTree(const nlohmann::json& node, Transform* parent, const std::s
     error = path + ": an object must be described by an object";
     return nullptr;
   }
-  for (const auto& [key, value] : node.items()) {
-    (void)value;
+  for (const auto& item : node.items()) {
+    const std::string& key = item.key();
     if (std::none_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; })) {
       error = path + ": unknown key \"" + key + "\"";
       return nullptr;

@@ -346,7 +346,8 @@ TEST_F(DogAnimatorTest, DrinkingTwiceStartsOneLoopAndWritesTheHeightOnce) {
 TEST_F(DogAnimatorTest, TheLocalHumansDogDrinksWithTheFlatLoopAtEachHeight) {
   const std::pair<FountainType, const char*> heights[] = {
       {FountainType::HIGH, "Drink High"}, {FountainType::MEDIUM, "Drink Intermediate"}, {FountainType::LOW, "Drink Low"}};
-  for (const auto& [type, state] : heights) {
+  for (const auto& [height, state] : heights) {
+    const FountainType type = height;
     const auto started = Started([&] { dog->SetDrinkAnimation(true, type); });
     EXPECT_EQ(started, std::vector<std::string>({"labrador_drinking_loop"}));
     Frame();
