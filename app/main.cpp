@@ -19,6 +19,7 @@
 #include "framework/core/timer_manager.h"
 #include "framework/services/demo/sound_demo.h"
 #include "framework/services/demo/touch_script.h"
+#include "game/tools/arena_bake.h"
 #include "game/tools/program_options.h"
 #include "game/tools/run_game.h"
 #include "game/foundation/dog_demo.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
     world.Quit();
     return rc;
   }
+  if (!options.bakeArena.empty()) return ArenaTool::Bake(options.bakeArena, true, std::cout);
+  if (!options.viewArena.empty()) return ArenaTool::View(options.viewArena, std::cout);
   if (options.touchScript.empty() && !options.soundDemo && !options.dogDemo && !options.record && !options.accountDemo) {
     // The game itself: the boot scene, the sign-in and the scene it chooses.
     GameRun::GameOptions game;

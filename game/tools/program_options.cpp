@@ -103,6 +103,10 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       o.forge = true;
     } else if (arg == "--until-handover") {
       o.untilHandover = true;
+    } else if (arg == "--bake-arena" || arg == "--arena-view") {
+      const auto text = value();
+      if (!text || text->empty()) return missing();
+      (arg == "--bake-arena" ? o.bakeArena : o.viewArena) = std::string(*text);
     } else {
       return refuse("unknown option " + Quoted(arg));
     }
@@ -144,6 +148,8 @@ const char* UsageText() {
          "                 (default 5; 0: never)\n"
          "  --forge        with --match-demo, also send poses for another player's dog\n"
          "  --until-handover  with --match-demo, end once a computer rival is handed to this client\n"
+         "  --bake-arena NAME  rebuild assets/Arenas/NAME.cells.json from the arena's shapes\n"
+         "  --arena-view NAME  print the arena's navigation and area views\n"
          "  --help         this text\n";
 }
 

@@ -32,6 +32,8 @@ struct ProgramOptions {
   int countsAfter = 5;  // with matchDemo: clock packets before the made-up count (0: never)
   bool forge = false;
   bool untilHandover = false;
+  std::string bakeArena;  // rebake this arena's cells from its shapes
+  std::string viewArena;  // print this arena's debug views
   bool help = false;
 };
 

@@ -37,7 +37,7 @@ TEST(ProgramOptions, BadLimitsAreRefusedWithTheReason) {
 }
 
 TEST(ProgramOptions, AMissingValueIsReportedAsMissing) {
-  for (std::string_view option : {"--frames", "--seconds", "--data-dir", "--touch-script"}) {
+  for (std::string_view option : {"--frames", "--seconds", "--data-dir", "--touch-script", "--bake-arena", "--arena-view"}) {
     for (const auto& args : {std::vector<std::string_view>{option}, std::vector<std::string_view>{option, "--trace"}}) {
       const ParsedOptions parsed = Parse(args);
       EXPECT_FALSE(parsed.options);
@@ -82,6 +82,8 @@ TEST(ProgramOptions, FlagsAndValues) {
   EXPECT_EQ(o.touchScript, "s.txt");
   EXPECT_TRUE(Parse({"-h"}).options->help);
   EXPECT_TRUE(Parse({"--dog-demo"}).options->dogDemo);
+  EXPECT_EQ(Parse({"--bake-arena", "Backyard"}).options->bakeArena, "Backyard");
+  EXPECT_EQ(Parse({"--arena-view", "Backyard"}).options->viewArena, "Backyard");
 }
 
 }  // namespace

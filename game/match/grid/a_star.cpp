@@ -1,0 +1,134 @@
+#include "game/match/grid/a_star.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "game/match/grid/grid_generator.h"
+
+namespace AStar {
+
+// Keys are unique (the insertion number is), so the order is total.
+void NodeHeap::Add(GridNode* node) {
+  const auto total = static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::max(node->TotalCost(), 0)));
+  const Entry entry{total << 32 | added_++, node};
+  // One slot beyond the heap is kept for Pop's end mark.
+  if (size_ + 1 >= entries_.size()) entries_.resize(entries_.size() < 32 ? 64 : entries_.size() * 2);
+  std::size_t i = size_++;
+  while (i > 0) {
+    const std::size_t parent = (i - 1) / 2;
+    if (entries_[parent].key < entry.key) break;
+    entries_[i] = entries_[parent];
+    i = parent;
+  }
+  entries_[i] = entry;
+}
+
+GridNode* NodeHeap::Pop() {
+  if (size_ == 0) return nullptr;
+  GridNode* top = entries_[0].node;
+  const Entry last = entries_[--size_];
+  const std::size_t n = size_;
+  if (n == 0) return top;
+  // Move the hole at the root down to a leaf along the smaller children (a
+  // slot past the end reads as the largest key), then let the last entry
+  // rise from there: one comparison per level on the way down.
+  entries_[n].key = UINT64_MAX;
+  std::size_t i = 0;
+  for (std::size_t child = 1; child < n; child = 2 * i + 1) {
+    child += entries_[child + 1].key < entries_[child].key ? 1 : 0;
+    entries_[i] = entries_[child];
+    i = child;
+  }
+  while (i > 0) {
+    const std::size_t parent = (i - 1) / 2;
+    if (entries_[parent].key < last.key) break;
+    entries_[i] = entries_[parent];
+    i = parent;
+  }
+  entries_[i] = last;
+  return top;
+}
+
+AStar::AStar(GridNode* start, GridNode* goal) { Reset(start, goal); }
+
+void AStar::Reset(GridNode* start, GridNode* goalNode) {
+  openList.Clear();
+  closedList.clear();
+  current = start;
+  goal = goalNode;
+  if (!start) return;
+  start->MovementCost = 0;
+  openList.Add(start);
+  start->SetOpenList(true);
+}
+
+State AStar::Step(std::optional<int> playerID, std::optional<int> winnerID) {
+  ++steps_;
+  if (openList.IsEmpty()) return State::Failed;
+  current = openList.Pop();
+  while (current->IsClosedList()) {
+    if (openList.IsEmpty()) return State::Failed;
+    current = openList.Pop();
+  }
+  current->SetOpenList(false);
+  closedList.push_back(current);
+  current->SetClosedList(true);
+  if (goal && current->IsGoal(*goal)) return State::GoalFound;
+
+  GridGenerator* grid = current->Grid();
+  if (!grid) return State::Searching;
+  const CostTable& table = grid->CurrentCost();
+  GridNode* const base = grid->Nodes().data();
+  const std::ptrdiff_t count = grid->NodeCount(), self = current - base;
+  if (self < 0 || self >= count) return State::Searching;  // not one of the grid's own nodes
+
+  // Neighbour k of node id is id - 1, id - V, id + V, id + 1 (ids run down
+  // the columns). Those that may be entered are gathered without branches,
+  // since which ones are open is unforeseeable, then added in order.
+  const std::ptrdiff_t rows = grid->Rows();
+  const std::array<std::ptrdiff_t, 4> offset{-1, -rows, rows, 1};
+  std::array<GridNode*, 4> reached{};
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < offset.size(); ++k) {
+    // A neighbour outside the grid reads as the current node, which is closed.
+    GridNode* node = base + (current->HasChild(k) ? self + offset[k] : self);
+    const bool blocked = node->isOpenList | node->isClosedList | node->IsWall() |
+                         (node->floor == GridNode::FloorType::NON_WALKABLE);
+    reached[n] = node;
+    n += blocked ? 0 : 1;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    GridNode* node = reached[i];
+    node->SetParent(current);
+    node->SetMovementCost(*current, table, playerID, winnerID);
+    if (goal) node->SetEstimatedCost(*goal);
+    openList.Add(node);
+    node->SetOpenList(true);
+  }
+  return State::Searching;
+}
+
+State AStar::Run(std::optional<int> playerID, std::optional<int> winnerID) {
+  State state = State::Searching;
+  while (state == State::Searching) state = Step(playerID, winnerID);
+  return state;
+}
+
+std::vector<GridNode*> AStar::GetPath() const {
+  std::vector<GridNode*> path;
+  GetPath(path);
+  return path;
+}
+
+void AStar::GetPath(std::vector<GridNode*>& list) const {
+  list.clear();
+  // A parent chain never holds more nodes than the grid; the bound keeps
+  // stale search fields from looping forever.
+  const std::size_t limit = current && current->Grid() ? static_cast<std::size_t>(current->Grid()->NodeCount()) : 1;
+  for (GridNode* n = current; n && list.size() < limit; n = n->Parent()) list.push_back(n);
+  std::reverse(list.begin(), list.end());
+}
+
+}  // namespace AStar

@@ -1,0 +1,129 @@
+#include "game/match/grid/a_star.h"
+
+#include <gtest/gtest.h>
+
+#include "game/match/grid/grid_generator.h"
+#include "game/match/grid/grid_test_support.h"
+
+namespace {
+
+using AStar::GridNode;
+using AStar::State;
+using GridTesting::MakeGrid;
+using GridTesting::Open;
+using GridTesting::Picture;
+
+std::vector<GridNode*> Cells(GridGenerator& grid, std::initializer_list<std::pair<int, int>> cells) {
+  std::vector<GridNode*> out;
+  for (auto [x, y] : cells) out.push_back(grid.Node(x, y));
+  return out;
+}
+
+TEST(AStarTest, StartAndGoalOnOneCellIsFoundAtTheFirstStep) {
+  GridGenerator* grid = MakeGrid(Open(4, 4));
+  AStar::AStar& search = *grid->astar;
+  const int before = search.Steps();
+  GridNode* cell = grid->Node(2, 1);
+  search.Reset(cell, cell);
+  EXPECT_EQ(search.Step(std::nullopt, std::nullopt), State::GoalFound);
+  EXPECT_EQ(search.Steps(), before + 1);
+  EXPECT_EQ(search.GetPath(), std::vector<GridNode*>{cell});
+  search.Reset(cell, cell);
+  EXPECT_EQ(search.Steps(), before + 1);  // Reset keeps the count
+}
+
+TEST(AStarTest, EqualTotalsAreExpandedInTheOrderTheyWereAdded) {
+  // From (2, 2) with the way up walled: left, right and down all total 4 and
+  // leave in that order; (1, 1), added later with 4 too, comes after them.
+  GridGenerator* grid = MakeGrid(Picture{{".....", "..#..", ".....", ".....", "....."}});
+  AStar::AStar& search = *grid->astar;
+  search.Reset(grid->Node(2, 2), grid->Node(2, 0));
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(search.Step(std::nullopt, std::nullopt), State::Searching);
+  EXPECT_EQ(search.closedList, Cells(*grid, {{2, 2}, {1, 2}, {3, 2}, {2, 3}, {1, 1}}));
+}
+
+TEST(AStarTest, ANodeKeepsThePriceItWasFirstReachedWithAndAFailedSearchEndsAtTheLastExpansion) {
+  // The goal (0, 0) is walled in. (4, 1) is first reached from (3, 1) after
+  // five steps, though (4, 2) offers it three.
+  GridGenerator* grid = MakeGrid(Picture{{"..#..", "##...", "...#.", "....."}});
+  AStar::AStar& search = *grid->astar;
+  search.Reset(grid->Node(3, 3), grid->Node(0, 0));
+  EXPECT_EQ(search.Run(std::nullopt, std::nullopt), State::Failed);
+  EXPECT_EQ(grid->Node(4, 1)->Parent(), grid->Node(3, 1));
+  EXPECT_EQ(grid->Node(4, 1)->MovementCost, 5);
+  EXPECT_EQ(grid->Node(4, 2)->MovementCost, 2);
+  EXPECT_EQ(search.closedList.size(), 14u);  // every reachable node
+  EXPECT_EQ(search.CurrentNode(), grid->Node(4, 0));
+  EXPECT_EQ(search.GetPath(), Cells(*grid, {{3, 3}, {2, 3}, {2, 2}, {2, 1}, {3, 1}, {3, 0}, {4, 0}}));
+}
+
+TEST(AStarTest, WithoutAPlayerAPathCostsItsStepsAndWithOneTheTablesPrices) {
+  GridGenerator* grid = MakeGrid(Picture{{"....", "gggg", "...."}});
+  AStar::AStar& search = *grid->astar;
+  search.Reset(grid->Node(0, 0), grid->Node(3, 2));
+  ASSERT_EQ(search.Run(std::nullopt, std::nullopt), State::GoalFound);
+  EXPECT_EQ(grid->Node(3, 2)->MovementCost, 5);
+  EXPECT_EQ(search.GetPath().size(), 6u);
+
+  // A fresh grid: unmarked grass costs 50, grass of the player's team 5000.
+  grid = MakeGrid(Picture{{"...", "gg.", "..."}});
+  grid->SetCost(GridGenerator::CostConversionType::LookingForWaterNormal);
+  grid->PaintGridPointsInside(grid->Node(1, 1)->position, 0.1f, 1);
+  AStar::AStar& priced = *grid->astar;
+  priced.Reset(grid->Node(0, 0), grid->Node(0, 2));
+  ASSERT_EQ(priced.Run(1, 3), State::GoalFound);
+  EXPECT_EQ(grid->Node(0, 1)->MovementCost, 50);
+  EXPECT_EQ(grid->Node(1, 1)->MovementCost, 10 + 5000);
+  EXPECT_EQ(priced.GetPath(), Cells(*grid, {{0, 0}, {0, 1}, {0, 2}}));
+}
+
+TEST(AStarTest, ABlockedStartFailsAtOnceWithTheStartAlone) {
+  GridGenerator* grid = MakeGrid(Open(4, 4));
+  GridNode* start = grid->Node(1, 1);
+  start->SetAsNonWalkable(true);
+  AStar::AStar& search = *grid->astar;
+  search.Reset(start, grid->Node(3, 3));
+  EXPECT_EQ(search.Step(std::nullopt, std::nullopt), State::Failed);
+  EXPECT_EQ(search.GetPath(), std::vector<GridNode*>{start});
+  EXPECT_EQ(search.Step(std::nullopt, std::nullopt), State::Failed);  // nothing left to expand
+}
+
+TEST(AStarTest, StaleParentsCannotMakeThePathEndless) {
+  GridGenerator* grid = MakeGrid(Open(3, 3));
+  GridNode* a = grid->Node(0, 0);
+  GridNode* b = grid->Node(1, 0);
+  a->SetParent(b);
+  b->SetParent(a);
+  grid->astar->current = a;
+  EXPECT_EQ(grid->astar->GetPath().size(), 9u);
+}
+
+TEST(AStarTest, TheOpenListGivesTheLowestTotalFirstAndEqualOnesFirstInFirstOut) {
+  GridGenerator* grid = MakeGrid(Open(6, 1));
+  AStar::NodeHeap heap;
+  const int totals[] = {7, 3, 7, 1, 3, 7};
+  for (int i = 0; i < 6; ++i) {
+    grid->Node(i, 0)->MovementCost = totals[i];
+    grid->Node(i, 0)->EstimatedCost = 0;
+    AStar::SortedListExtensions::Add(heap, grid->Node(i, 0));
+  }
+  std::vector<int> order;
+  while (!AStar::SortedListExtensions::IsEmpty(heap)) order.push_back(AStar::SortedListExtensions::Pop(heap)->X());
+  EXPECT_EQ(order, (std::vector<int>{3, 1, 4, 0, 2, 5}));
+  EXPECT_EQ(heap.Pop(), nullptr);
+}
+
+TEST(AStarTest, PrintMarksWallsStartGoalAndPath) {
+  GridGenerator* grid = MakeGrid(Open(4, 1));
+  GridNode* s = grid->Node(0, 0);
+  GridNode* g = grid->Node(3, 0);
+  grid->Node(2, 0)->SetIsWall(true);
+  const std::vector<GridNode*> path{s, grid->Node(1, 0)};
+  std::string line;
+  for (GridNode& n : grid->Nodes()) line += n.Print(*s, *g, path);
+  EXPECT_EQ(line, "s.Wg");
+  EXPECT_TRUE(grid->Node(1, 0)->IsInPath(path));
+  EXPECT_TRUE(grid->Node(2, 0)->IsClosedList());
+}
+
+}  // namespace
