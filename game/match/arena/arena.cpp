@@ -395,7 +395,7 @@ engine::GameObject* Solid(engine::GameObject* parent, const Box& box, int layer,
   engine::GameObject* go = Child(parent, box.name, box.center);
   go->SetLayer(layer);
   go->SetTag(tag);
-  go->AddComponent<engine::BoxCollider>()->size = box.size;
+  go->AddComponent<engine::BoxCollider>()->SetSize(box.size);
   return go;
 }
 
@@ -452,8 +452,8 @@ ArenaObjects Build(const ArenaData& arena) {
     engine::GameObject* drink = Child(go, "Drink", f.position);
     drink->SetTag("Font");
     auto* trigger = drink->AddComponent<engine::SphereCollider>();
-    trigger->radius = f.drinkRadius;
-    trigger->isTrigger = true;
+    trigger->SetRadius(f.drinkRadius);
+    trigger->SetIsTrigger(true);
     grid->fontList.emplace_back(go);
     out.fountains.push_back(go);
   }
@@ -463,8 +463,8 @@ ArenaObjects Build(const ArenaData& arena) {
     engine::GameObject* stick = Child(go, "Bonestick", p.position);
     stick->SetTag("BoneStick");
     auto* trigger = stick->AddComponent<engine::SphereCollider>();
-    trigger->radius = 0.5f;
-    trigger->isTrigger = true;
+    trigger->SetRadius(0.5f);
+    trigger->SetIsTrigger(true);
     stick->SetActive(false);
     out.bonestickPoints.push_back(go);
   }

@@ -100,7 +100,7 @@ TEST(ArenaTest, TheGridAgreesWithTheArenasPhysicsShapes) {
     ASSERT_EQ(f->transform()->childCount(), 1);
     engine::GameObject* drink = f->transform()->GetChild(0)->gameObject();
     EXPECT_TRUE(drink->CompareTag("Font"));
-    EXPECT_TRUE(drink->GetComponent<engine::SphereCollider>()->isTrigger);
+    EXPECT_TRUE(drink->GetComponent<engine::SphereCollider>()->isTrigger());
   }
   for (engine::GameObject* b : objects.bonestickPoints) {
     ASSERT_EQ(b->transform()->childCount(), 1);

@@ -1,23 +1,8 @@
 #include "game/match/grid/grid_geometry.h"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-
-#include "engine/game_object.h"
-
 namespace GridGeometry {
 
 namespace {
-Bounds Around(const std::array<engine::Vector3, 8>& corners) {
-  Bounds b{corners[0], corners[0]};
-  for (const engine::Vector3& c : corners) {
-    b.min = {std::min(b.min.x, c.x), std::min(b.min.y, c.y), std::min(b.min.z, c.z)};
-    b.max = {std::max(b.max.x, c.x), std::max(b.max.y, c.y), std::max(b.max.z, c.z)};
-  }
-  return b;
-}
-
 bool AnyInside(const std::vector<Bounds>& boxes, const std::vector<engine::Vector3>& points) {
   for (const Bounds& box : boxes)
     for (const engine::Vector3& p : points)
@@ -27,26 +12,8 @@ bool AnyInside(const std::vector<Bounds>& boxes, const std::vector<engine::Vecto
 }  // namespace
 
 Bounds WorldBounds(const engine::Collider& collider) {
-  const engine::Transform* t = collider.transform();
-  if (const auto* box = dynamic_cast<const engine::BoxCollider*>(&collider)) {
-    const engine::Vector3 h = box->size * 0.5f;
-    std::array<engine::Vector3, 8> corners;
-    for (int i = 0; i < 8; ++i) {
-      const engine::Vector3 local{box->center.x + (i & 1 ? h.x : -h.x), box->center.y + (i & 2 ? h.y : -h.y),
-                                  box->center.z + (i & 4 ? h.z : -h.z)};
-      corners[static_cast<std::size_t>(i)] = t->TransformPoint(local);
-    }
-    return Around(corners);
-  }
-  if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(&collider)) {
-    const engine::Vector3 s = t->lossyScale();
-    const float r = sphere->radius * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-    const engine::Vector3 c = t->TransformPoint(sphere->center);
-    return {c - engine::Vector3(r, r, r), c + engine::Vector3(r, r, r)};
-  }
-  // Other shapes bound nothing until they exist.
-  const engine::Vector3 c = t->position();
-  return {c, c};
+  const engine::Bounds b = collider.bounds();
+  return {b.min(), b.max()};
 }
 
 std::vector<engine::Vector3> Probes(engine::Vector3 p, float m) {

@@ -19,7 +19,7 @@ struct Bounds {
   }
 };
 
-// The world box around a box or sphere collider as its transform places it.
+// The world box around a collider as its transform places it.
 Bounds WorldBounds(const engine::Collider& collider);
 
 // Column x, row y: x grows along world +x, y towards world -z.
