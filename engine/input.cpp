@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -248,25 +249,68 @@ std::optional<KeyCode> NamedKey(std::string_view name) {
   return code;
 }
 
-const ButtonState* FindButton(std::string_view name) {
-  Sample();
-  auto& b = S().buttons;
-  auto it = b.find(name);
-  if (it == b.end()) {
-    WarnOnce("button", name);
-    return nullptr;
+// The input settings live apart from the device, which tests reset often.
+struct Bindings {
+  struct AxisKeys {
+    std::vector<KeyCode> negative, positive;
+  };
+  std::map<std::string, AxisKeys, std::less<>> axes;
+  std::map<std::string, std::vector<KeyCode>, std::less<>> buttons;
+
+  static Bindings Defaults() {
+    Bindings b;
+    b.axes["Horizontal"] = {{KeyCode::LeftArrow, KeyCode::A}, {KeyCode::RightArrow, KeyCode::D}};
+    b.axes["Vertical"] = {{KeyCode::DownArrow, KeyCode::S}, {KeyCode::UpArrow, KeyCode::W}};
+    return b;
   }
-  return &it->second;
+};
+
+Bindings& B() {
+  static Bindings* b = new Bindings(Bindings::Defaults());  // lives to process exit
+  return *b;
 }
 
-const Axis* FindAxis(std::string_view name) {
+bool AnyOfKeys(const std::vector<KeyCode>& keys, bool (*read)(KeyCode)) {
+  for (KeyCode k : keys)
+    if (read(k)) return true;
+  return false;
+}
+
+// What a virtual button reads: the device's state and its keys'.
+struct ButtonRead {
+  const ButtonState* device = nullptr;
+  const std::vector<KeyCode>* keys = nullptr;
+};
+
+ButtonRead FindButton(std::string_view name) {
+  Sample();
+  ButtonRead r;
+  auto& b = S().buttons;
+  if (auto it = b.find(name); it != b.end()) r.device = &it->second;
+  auto& keys = B().buttons;
+  if (auto it = keys.find(name); it != keys.end()) r.keys = &it->second;
+  if (!r.device && !r.keys) WarnOnce("button", name);
+  return r;
+}
+
+// The axis's keys pressed one way or the other, when any is held.
+std::optional<float> AxisFromKeys(std::string_view name) {
+  auto& axes = B().axes;
+  auto it = axes.find(name);
+  if (it == axes.end()) return std::nullopt;
+  const bool negative = AnyOfKeys(it->second.negative, &Input::GetKey);
+  const bool positive = AnyOfKeys(it->second.positive, &Input::GetKey);
+  if (!negative && !positive) return std::nullopt;
+  return static_cast<float>(positive) - static_cast<float>(negative);
+}
+
+std::optional<Axis> FindAxis(std::string_view name) {
+  if (std::optional<float> keys = AxisFromKeys(name)) return Axis{*keys, *keys};
   auto& a = S().axes;
   auto it = a.find(name);
-  if (it == a.end()) {
-    WarnOnce("axis", name);
-    return nullptr;
-  }
-  return &it->second;
+  if (it != a.end()) return it->second;
+  if (!B().axes.contains(name)) WarnOnce("axis", name);
+  return std::nullopt;
 }
 
 Finger* FindFinger(int id) {
@@ -377,25 +421,35 @@ bool Input::AnyKeyDown() {
 }
 
 bool Input::GetButton(std::string_view name) {
-  const ButtonState* b = FindButton(name);
-  return b && (b->held || b->down);
+  const ButtonRead b = FindButton(name);
+  return (b.device && (b.device->held || b.device->down)) ||
+         (b.keys && AnyOfKeys(*b.keys, [](KeyCode k) { return Input::GetKey(k); }));
 }
 bool Input::GetButtonDown(std::string_view name) {
-  const ButtonState* b = FindButton(name);
-  return b && b->down;
+  const ButtonRead b = FindButton(name);
+  return (b.device && b.device->down) || (b.keys && AnyOfKeys(*b.keys, [](KeyCode k) { return Input::GetKeyDown(k); }));
 }
 bool Input::GetButtonUp(std::string_view name) {
-  const ButtonState* b = FindButton(name);
-  return b && b->up;
+  const ButtonRead b = FindButton(name);
+  return (b.device && b.device->up) || (b.keys && AnyOfKeys(*b.keys, [](KeyCode k) { return Input::GetKeyUp(k); }));
 }
 float Input::GetAxis(std::string_view name) {
-  const Axis* a = FindAxis(name);
+  const std::optional<Axis> a = FindAxis(name);
   return a ? a->smoothed : 0.0f;
 }
 float Input::GetAxisRaw(std::string_view name) {
-  const Axis* a = FindAxis(name);
+  const std::optional<Axis> a = FindAxis(name);
   return a ? a->raw : 0.0f;
 }
+
+void InputSettings::SetAxisKeys(std::string name, std::vector<KeyCode> negative, std::vector<KeyCode> positive) {
+  B().axes[std::move(name)] = {std::move(negative), std::move(positive)};
+}
+void InputSettings::SetButtonKeys(std::string name, std::vector<KeyCode> keys) {
+  B().buttons[std::move(name)] = std::move(keys);
+}
+bool InputSettings::HasButtonKeys(std::string_view name) { return B().buttons.contains(name); }
+void InputSettings::Reset() { B() = Bindings::Defaults(); }
 
 std::vector<std::string> Input::GetJoystickNames() { return S().joysticks; }
 

@@ -24,6 +24,9 @@
 // as key-name queries use them: "a", "1", "up", "space", "left shift",
 // "[1]" for the keypad, "mouse 0", "joystick button 0",
 // "joystick 1 button 0".
+//
+// Virtual axes and buttons come from the device (SetAxis, SetButton) or
+// from keys bound to them in the input settings (InputSettings).
 
 #include <optional>
 #include <string>
@@ -132,6 +135,21 @@ class Input {
   static bool TouchPadEnabled();
   static float TouchPadHeight();
   static const std::vector<Vector2>& TouchPadTouches();
+};
+
+// The project's input settings: the keys behind virtual axes and buttons.
+// A bound axis reads its keys, positive minus negative (-1, 0 or 1; raw and
+// smoothed alike), in a frame where one of them is held, and what the
+// device set otherwise. A bound button is held, down or up when the device
+// or any of its keys is. "Horizontal" (left arrow or A, right arrow or D)
+// and "Vertical" (down arrow or S, up arrow or W) are bound from the start.
+class InputSettings {
+ public:
+  static void SetAxisKeys(std::string name, std::vector<KeyCode> negative, std::vector<KeyCode> positive);
+  static void SetButtonKeys(std::string name, std::vector<KeyCode> keys);
+  static bool HasButtonKeys(std::string_view name);
+  // Back to the bindings of the start.
+  static void Reset();
 };
 
 class InputDevice {

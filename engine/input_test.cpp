@@ -132,6 +132,35 @@ TEST_F(InputTest, ButtonsAndAxesBySettings) {
   EXPECT_TRUE(Input::GetButton("Jump"));
 }
 
+TEST_F(InputTest, BoundKeysDriveAxesAndButtonsOverTheDevice) {
+  InputSettings::SetButtonKeys("Skill_9", {KeyCode::Alpha9});
+  InputDevice::SetAxis("Vertical", 0.25f);
+  Frame();
+  EXPECT_EQ(Input::GetAxis("Vertical"), 0.25f);  // no key held: the device's value
+  InputDevice::SetKey(KeyCode::UpArrow, true);
+  InputDevice::SetKey(KeyCode::A, true);
+  InputDevice::SetKey(KeyCode::Alpha9, true);
+  Frame();
+  EXPECT_EQ(Input::GetAxisRaw("Vertical"), 1.0f);
+  EXPECT_EQ(Input::GetAxis("Horizontal"), -1.0f);
+  EXPECT_TRUE(Input::GetButtonDown("Skill_9"));
+  InputDevice::SetKey(KeyCode::D, true);  // both ways at once cancel out
+  InputDevice::SetKey(KeyCode::Alpha9, false);
+  Frame();
+  EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+  EXPECT_FALSE(Input::GetButton("Skill_9"));
+  EXPECT_TRUE(Input::GetButtonUp("Skill_9"));
+  InputSettings::Reset();
+  EXPECT_FALSE(InputSettings::HasButtonKeys("Skill_9"));
+}
+
+TEST_F(InputTest, ABoundAxisWithNothingHeldReadsZeroWithoutAnError) {
+  LogCapture log;
+  Frame();
+  EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+  EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+}
+
 TEST_F(InputTest, FrameTouchesReplaceOneFrame) {
   InputDevice::TouchDown(0, 1, 1);
   InputDevice::SetFrameTouches({{7, {2, 2}, static_cast<TouchPhase>(9)}});

@@ -8,12 +8,25 @@
 #include "engine/component.h"
 #include "engine/material.h"
 #include "engine/math/color.h"
+#include "engine/math/vector.h"
 
 namespace engine {
+
+// A rectangle on the screen in pixels, from the bottom left.
+struct ScreenRect {
+  float x = 0, y = 0, width = 0, height = 0;
+  // Edges included; an empty rectangle holds nothing.
+  bool Contains(Vector2 p) const {
+    return width > 0 && height > 0 && p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
+  }
+};
 
 class Graphic : public Component {
  public:
   Color color = Color::White();
+  // Where the graphic lies on the screen; touches land within it. Empty
+  // until the interface is laid out.
+  ScreenRect screenRect;
   // Whether touches can land on this graphic.
   bool raycastTarget = true;
   // The material in use; the default material when none was set.
