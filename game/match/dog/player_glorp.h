@@ -1,24 +1,120 @@
 #pragma once
-// A match dog's glorp tank and pee mark. For now it holds what the arena
-// grid reads of it: whether the dog is peeing and the radius of its mark.
+// A match dog's pee tank and pee mark. The tank holds seconds of peeing
+// (peeAmount, 0 to the breed's level-scaled capacity); it drains while the
+// dog pees and refills while the dog drinks at an open fountain. While the
+// dog pees its mark (peeTransform) is shown: half its x scale is the radius
+// the arena grid is painted within. A dog moving while it pees leaves a
+// trail of the moving radius; one standing still grows its mark toward the
+// larger stopped radius.
+//
+// The dog's movement calls UpdatePee first thing every frame. A dog this
+// client drives sends its tank level every 0.1 s (op 102) and its peeing
+// state (op 103) once per frame at most, when it differs from the state
+// last sent; the local human's dog pees whenever its player steers.
+
+#include <optional>
 
 #include "engine/component.h"
 #include "engine/game_object.h"
+#include "engine/math/vector.h"
 #include "engine/object.h"
+#include "game/foundation/match_player.h"
 
-class PlayerGlorp : public engine::Component {
+class DogInfo;
+class GridGenerator;
+class NetPlayerController;
+class PlayerInput;
+class PlayerMovement;
+namespace engine {
+class Collider;
+}
+
+class PlayerGlorp : public engine::Component, public DogAnimatorSlot {
  public:
-  // The pee mark; twice the painting radius is its x scale.
+  // The breed; set by the dog's set-up before the component starts.
+  const DogInfo* dogProperties = nullptr;
+  // The pee mark; twice the painting radius is its x scale (scene).
   engine::Ref<engine::Transform> peeTransform;
+  engine::Ref<PlayerMovement> _playerMovement;
+  engine::Ref<engine::GameObject> glorpParticle, innerGlorpParticle, littleGlorpParticle;
+  // The widest angle between the dog's heading and the fountain at which a
+  // steered dog drinks, degrees (scene).
+  float maxAngleToDrink = 45;
 
-  // The dog wants to pee and its tank is not empty.
+  // Level-scaled.
+  float glorpMovementRadius = 0;
+  float _glorpStoppedRadius = 0;
+  float _glorpSpreadTime = 0;
+  float _peeTankTime = 0;
+  float _peeChargeTime = 0;
+  // Drain per second while standing or over the dog's own paint (the breed's value).
+  float _peeTerrainOwnerFactor = 0;
+
+  engine::Vector3 particleSize{0.66f, 0.66f, 0.66f};
+  engine::Vector3 _VectorZero;
+  float _witdhPeeSpeed = 2;
+
+  bool _peeAvailable = false;
+  float peeAmount = 0;  // seconds of pee in the tank
+  bool _isDrinking = false;
+  bool _isPeeing = false;
+  float _elapsedTimePeeing = 0;
+  float _maxTimePeeingStopped = 1;
+  engine::Vector3 _oldPosition;
+  engine::Ref<NetPlayerController> netPlayer;
+  float _updateRate = 0.1f;
+  float _updateRateElapsedTime = 0;
+  bool _canPee = false;
+  bool _canDrink = true;
+  bool _isOnSkillWichPee = false;
+  engine::Ref<GridGenerator> gridGenerator;
+  engine::Ref<PlayerInput> _input;
+
+  bool IsDrinking() const { return _isDrinking; }
+  void SetIsDrinking(bool drinking) { _isDrinking = drinking; }
+  // What the grid's painting asks: the dog wants to pee and has pee left.
   bool IsPeeing() const { return _isPeeing && _peeAvailable; }
-  float PeeRadius() const { return peeTransform ? peeTransform->localScale().x * 0.5f : 0.0f; }
-  // Sets the wish to pee and sends nothing.
+  float PeeRadius() const;
+  float PeePercentage() const;
+  float PeeMax() const { return _peeTankTime; }
+
+  // The per-frame update, called by the dog's movement.
+  void UpdatePee();
+  void PlayerCanPee() { _canPee = true; }
+  void PlayerCantPee() { _canPee = false; }
+  // The in-match glorp button pressed or released.
+  void ButtonPressed(bool isPressed);
+  // Sets the wish to pee and sends nothing (dogs driven elsewhere, skills).
   void PeeingState(bool isPeeing) { _isPeeing = isPeeing; }
+  // The computer dogs' wish to pee, sent.
+  void IASetPeeState(bool isPeeing);
+  void CanDrink(bool enabled) { _canDrink = enabled; }
+  void UsingSkillWichPee(bool enabled) { _isOnSkillWichPee = enabled; }
+
+  // The level scaling: t = (level - 1) / 11, clamped.
+  void RefreshDogData(int level);
+  // The participant's level when it has one, else the player's saved level
+  // of the breed.
+  void RefreshDogData();
+
+  // op 102 (player number, tank, drinking 1 or 0) for a dog driven here.
+  void SendPeeAmount();
+  // op 103 for a dog driven here, at the end of this frame's update when
+  // the state differs from the one last sent.
+  void SendPeeState(bool isPeeing);
 
  protected:
-  bool _isPeeing = false;
-  // Follows the tank; the tank itself comes with the dog's movement.
-  bool _peeAvailable = true;
+  void Start() override;
+  void OnTriggerStay(engine::Collider* other) override;
+  void OnTriggerExit(engine::Collider* other) override;
+
+ private:
+  bool DrivenHere() const;
+  bool IsLocalHuman() const;
+  void ShowMark(bool moving, float dt);
+  void HideMark();
+  void FlushPeeState();
+
+  std::optional<bool> _peeStateToSend;
+  std::optional<bool> _peeStateSent;
 };

@@ -1,0 +1,152 @@
+#pragma once
+// Moves one match dog, kinematically. Each frame: the dog's tank update
+// first, then, when the dog may move, the input direction at the speed of
+// the ground under the dog ("Grass" is the other speed), written straight
+// into the transform; the collision step when this client drives the dog
+// (or it is the tutorial's dog); then a smooth turn toward the direction.
+// The dog's rigid body is zeroed after every frame, so physics never
+// carries it. Skills stop the dog, release it, or drag it behind another
+// dog (the charge hit).
+//
+// The collision step keeps the dog out of colliders tagged "Obstacle" by
+// sliding along them, and settles contacts between dogs (spheres tagged
+// "Player") by weight: the heavier or equal dog pushes the other along,
+// the lighter one slides around the heavier or is stopped. It works on the
+// dog's own sphere colliders; the first one is the main and front sphere.
+//
+// A frame whose time is not positive moves, turns and pushes nothing.
+
+#include <array>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/execution_order.h"
+#include "engine/game_object.h"
+#include "engine/math/vector.h"
+#include "engine/object.h"
+#include "engine/physics.h"
+#include "engine/routine.h"
+#include "framework/core/utils.h"
+#include "game/foundation/match_player.h"
+
+class DogInfo;
+class GridGenerator;
+class NetPlayerController;
+class PlayerGlorp;
+class PlayerInput;
+class PlayerSkills;
+
+class PlayerMovement : public engine::Component, public DogAnimatorSlot {
+ public:
+  static constexpr int kExecutionOrder = engine::ExecutionOrder::Movement;
+  static constexpr int kDetectedSlots = 20;
+  using ColliderPair = Zelvo::Utils::Pair<engine::SphereCollider*, engine::SphereCollider*>;
+  using ColliderPairSmaller = Zelvo::Utils::Pair<engine::SphereCollider*, engine::Collider*>;
+
+  // The breed; set by the dog's set-up before the component starts.
+  const DogInfo* dogProperties = nullptr;
+  // Obstacle angles, degrees (scene): below alpha the dog stops against an
+  // obstacle, below beta it slides slowly.
+  float alphaAngle = 20;
+  float slowAngleFactor = 0.5f;  // carried, not read
+  float betaAngle = 50;
+  // Level-scaled speeds, units per second (the charge skill changes them).
+  float speedMovement = 0;
+  float grassSpeedMovement = 0;
+  float _speed = 0;
+  float _weight = 0;
+  bool _isMoving = false;
+  engine::Vector3 _movementDirection;
+  engine::Vector3 _oldPosition;
+  engine::Vector3 desiredPosition;
+  bool _isCollisionActive = true;
+  bool isCollisionWithPlayersActive = true;
+  bool _isCollisionWithObstaclesActive = true;
+  engine::Ref<engine::SphereCollider> _charSphereCollider;
+  std::array<engine::Collider*, kDetectedSlots> detectedCollisions{};
+  std::array<engine::Collider*, kDetectedSlots> detectedCollisionsSmallerSize{};
+  // Dogs; dogs and obstacles (scene).
+  int playerLayer = 0;
+  int playerobstacleLayer = 0;
+  engine::Ref<PlayerInput> input;
+  engine::Ref<PlayerGlorp> _playerGlorp;
+  engine::Ref<PlayerSkills> _playerSkills;
+  engine::Ref<NetPlayerController> _netPlayer;
+  // Direction x speed of this frame (the tank's look-ahead reads it).
+  engine::Vector3 movement;
+  bool _canMove = false;
+  bool _skillDoesntAllowMovement = false;
+  engine::Ray _downRay;
+  std::vector<engine::SphereCollider*> thisColliders;
+  std::vector<ColliderPair> _listCollisions;
+  std::vector<ColliderPairSmaller> _listCollisionsSmaller;
+  engine::Ref<engine::Transform> _turboCharge_targetToFollow;
+  float _turboCharge_offset = 0;
+  bool _turboCharge_isAffected = false;
+  float _turboCharge_lerpSpeed = 0;
+  // The tutorial's dog runs the collision step without a participant (scene).
+  bool isTutorial = false;
+
+  float Weight() const { return _weight; }
+  bool IsMoving() const { return _canMove && _isMoving; }
+  bool HasInput() const;
+  bool IsMovementAffectedBySkill() const { return _skillDoesntAllowMovement; }
+
+  void PlayerCanMove() { _canMove = true; }
+  void PlayerCantMove() { _canMove = false; }
+  // On "EndMatch": the dog faces the camera horizontally and sits.
+  void LookToCamera();
+  void MovementAffectedBySkill(bool enabled);
+  // The level scaling: t = (level - 1) / 11, clamped.
+  void RefreshDogData(int level);
+  // The participant's level when it has one, else the player's saved level
+  // of the breed.
+  void RefreshDogData();
+  void SetInputModule(PlayerInput* newInput);
+  // The charge hit: dragged behind targetFollow at offset, closing
+  // lerpSpeed of the gap each frame, without collisions.
+  void HitTurboChargeStart(engine::Transform* targetFollow, float offset, float lerpSpeed);
+  // Collisions again, and the dog settles on a free spot of the grid.
+  void HitTurboChargeEnd(GridGenerator* grid);
+
+  // ---- collisions ----
+  void SolveObstaclesCollisions();
+  void SolvePlayerCollisions();
+  // Each examines where the dog stands now; the position is not consulted.
+  bool IsPositionValidObstacles(engine::Vector3 requestedPosition);
+  bool IsPositionValid(engine::Vector3 requestedPosition);
+  // Colliders of the object with the given id are ignored (the dog being
+  // pushed or pushing).
+  bool IsPositionValid(engine::Vector3 requestedPosition, engine::ObjectId id);
+  // Puts the dog on the nearest grid node whose spot is free, trying the
+  // next-nearest ones a frame apart; ends on a free spot, after the last
+  // node it tries, or when the dog goes away.
+  engine::Routine SetOnValidPosition(engine::Ref<GridGenerator> grid);
+  bool IsFrontCollider(const engine::SphereCollider* col) const;
+  // Nodes the settling routine tries before it gives up.
+  static constexpr int kSettleCandidates = 8;
+
+  // The centre of a dog's sphere as the collision step takes it: the
+  // object's position plus its forward times the sphere's local z.
+  static engine::Vector3 Centre(const engine::SphereCollider& s);
+
+ protected:
+  void Start() override;
+  void Update() override;
+  void LateUpdate() override;
+
+ private:
+  bool DrivenHere() const;
+  bool IsLocalHuman() const;
+  void CollisionStep();
+  void CollectPlayerContacts();
+  void PutBack();
+  void Animate(float value);
+  // The sphere query into one of the two arrays, cleared first.
+  int Overlap(const engine::SphereCollider& s, float radiusFactor,
+              std::array<engine::Collider*, kDetectedSlots>& into) const;
+  bool ValidAround(float radiusFactor, bool skipOwn, engine::ObjectId ignored);
+
+  int grassMask_ = 0;
+  engine::Ref<engine::Rigidbody> body_;
+};
