@@ -16,6 +16,9 @@
 
 namespace engine::ExecutionOrder {
 
+// The input service turns the device into this frame's touches before any
+// control reads them.
+inline constexpr int InputService = -400;
 inline constexpr int Input = -300;
 inline constexpr int AI = -200;
 inline constexpr int Movement = -100;

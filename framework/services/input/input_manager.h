@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/execution_order.h"
 #include "engine/input.h"
 #include "engine/math/vector.h"
 #include "framework/core/event.h"
@@ -39,6 +40,7 @@ struct MouseMoveEventArgs {
 
 class InputManager : public Manager {
  public:
+  static constexpr int kExecutionOrder = engine::ExecutionOrder::InputService;
   float GAMEPAD_DEAD_ZONE_THRESHOLD = 0.25f;
   static constexpr float GAMEPAD_AXIS_BUTTON_THRESHOLD = 0.2f;
   bool verticalUpAxisInUse = false;

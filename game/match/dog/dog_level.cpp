@@ -20,7 +20,7 @@ float Fraction(int level) {
 float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
 
 int SavedLevel(const DogInfo& dog) {
-  const Data::DataManager* data = MainGame::dataManager;
+  const Data::DataManager* data = Comp::MainGame::dataManager;
   if (data && dog.id >= 0) {
     const auto& dogs = data->GameData().DogsData;
     if (static_cast<std::size_t>(dog.id) < dogs.size()) return dogs[static_cast<std::size_t>(dog.id)].level;

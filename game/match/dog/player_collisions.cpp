@@ -229,7 +229,9 @@ engine::Routine PlayerMovement::SetOnValidPosition(engine::Ref<GridGenerator> gr
       g->GetClosestGridPoints(transform()->position(), kSettleCandidates);
   for (const GridGenerator::GridNode* node : nodes) {
     if (!node || !grid) co_return;
+    // A jump, not a move: the collision step must not put the dog back.
     transform()->SetPosition(node->position);
+    _oldPosition = desiredPosition = node->position;
     co_await engine::NextFrame{};
     if (IsPositionValidObstacles(transform()->position())) co_return;
   }

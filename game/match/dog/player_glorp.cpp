@@ -210,7 +210,7 @@ void PlayerGlorp::SendPeeState(bool isPeeing) {
 void PlayerGlorp::FlushPeeState() {
   if (!_peeStateToSend) return;
   const bool state = *std::exchange(_peeStateToSend, std::nullopt);
-  if (_peeStateSent == state || !DrivenHere()) return;
+  if (state == _peeStateSent || !DrivenHere()) return;
   _peeStateSent = state;
   MatchPackets::SendPeeState(netPlayer->PlayerNumber(), state);
 }

@@ -54,7 +54,7 @@ class PlayerGlorp : public engine::Component, public DogAnimatorSlot {
   engine::Vector3 _VectorZero;
   float _witdhPeeSpeed = 2;
 
-  bool _peeAvailable = false;
+  bool _peeAvailable = true;  // the tank starts partly full
   float peeAmount = 0;  // seconds of pee in the tank
   bool _isDrinking = false;
   bool _isPeeing = false;
@@ -116,5 +116,5 @@ class PlayerGlorp : public engine::Component, public DogAnimatorSlot {
   void FlushPeeState();
 
   std::optional<bool> _peeStateToSend;
-  std::optional<bool> _peeStateSent;
+  bool _peeStateSent = false;  // what the other clients last heard; a dog starts dry
 };

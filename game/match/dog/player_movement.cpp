@@ -14,6 +14,7 @@
 #include "game/foundation/used_events.h"
 #include "game/match/dog/dog_level.h"
 #include "game/match/dog/player_glorp.h"
+#include "game/match/grid/grid_generator.h"
 #include "game/match/input/player_input.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/player_skills.h"

@@ -43,7 +43,7 @@ void LogCentre(const char* what, engine::Vector3 v) {
 // ---- shared rules ----
 
 void TouchControl::Start() {
-  inputManager = MainGame::inputManager;
+  inputManager = Comp::MainGame::inputManager;
   if (!inputManager) inputManager = Zelvo::Game::GetManager<Zelvo::In::InputManager>();
   if (engine::GameObject* es = engine::GameObject::Find("EventSystem"))
     _eventSystem = es->GetComponent<engine::EventSystem>();

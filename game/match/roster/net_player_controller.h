@@ -6,18 +6,19 @@
 
 #include "engine/component.h"
 #include "engine/object.h"
+#include "game/foundation/match_player.h"
 
 class PlayerGlorp;
 class PlayerMovement;
 
-class NetPlayerController : public engine::Component {
+class NetPlayerController : public engine::Component, public MatchPlayerInfo {
  public:
   // This client drives the dog (the local human, or a computer dog owned here).
-  bool IsPlayer() const { return _isPlayer; }
+  bool IsPlayer() const override { return _isPlayer; }
   // The participant is computer-driven.
-  bool IsAI() const { return _isAI; }
+  bool IsAI() const override { return _isAI; }
   // Peer id - 1: team, colour slot and grid owner.
-  int PlayerNumber() const { return _playerNumber; }
+  int PlayerNumber() const override { return _playerNumber; }
   // 1..12 once set, 0 before.
   int PlayerLevel() const { return _playerLevel; }
   bool HasPlayerLevel() const { return _playerLevel > 0; }
