@@ -67,7 +67,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
+  // The branch's colliders are counted under the new parents, not the old.
+  for (Transform* p = parent_; p; p = p->parent_) p->proxiesBelow_ -= std::min(p->proxiesBelow_, proxiesBelow_);
   parent_ = parent;
+  for (Transform* p = parent_; p; p = p->parent_) p->proxiesBelow_ += proxiesBelow_;
   if (parent_) parent_->children_.push_back(this);
   if (worldPositionStays) {
     SetPosition(worldPos);

@@ -67,6 +67,9 @@ class Transform final : public Component {
   std::vector<Transform*> children_;
   std::uint64_t physicsMark_ = 0;             // the index's epoch when this branch was marked moved
   std::uint32_t firstProxy_ = ~std::uint32_t{0};  // this object's colliders in the index
+  // Colliders in the index on this object and below it: a move of a branch
+  // without any has nothing to mark. Never less than the truth.
+  std::uint32_t proxiesBelow_ = 0;
 };
 
 enum class SendMessageOptions { RequireReceiver, DontRequireReceiver };

@@ -173,6 +173,15 @@ int Physics::OverlapSphereNonAlloc(Vector3 position, float radius, std::span<Col
   return PhysicsScene::Get().OverlapSphere(position, radius, results, layerMask);
 }
 
+int Physics::OverlapSphereNonAlloc(Vector3 position, float radius, std::span<Collider*> results,
+                                   std::span<WorldShape> shapes, int layerMask) {
+  if (shapes.size() < results.size()) {
+    Log::Error("Physics sphere overlap: fewer shape slots than result slots; nothing is found");
+    return 0;
+  }
+  return PhysicsScene::Get().OverlapSphere(position, radius, results, layerMask, shapes);
+}
+
 // ---- 2D ----
 
 void Collider2D::SetOffset(Vector2 offset) {

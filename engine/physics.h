@@ -195,6 +195,11 @@ class Physics {
   // count are left as they were.
   static int OverlapSphereNonAlloc(Vector3 position, float radius, std::span<Collider*> results,
                                    int layerMask = LayerMask::kDefaultRaycastLayers);
+  // The same, with each found collider's world shape as the index holds it
+  // in shapes (which must be as long as results), for exact tests after.
+  static int OverlapSphereNonAlloc(Vector3 position, float radius, std::span<Collider*> results,
+                                   std::span<WorldShape> shapes,
+                                   int layerMask = LayerMask::kDefaultRaycastLayers);
 };
 
 // A shape in the xy plane, placed by the object's position and scale.

@@ -54,6 +54,7 @@ std::uint32_t PhysicsScene::NewProxy(ColliderBase* owner) {
   x.attachDirty = !x.is2D;
   x.nextOnObject = x.transform->firstProxy_;
   x.transform->firstProxy_ = p;
+  for (Transform* t = x.transform; t; t = t->parent_) ++t->proxiesBelow_;
   MarkDirty(p);
   return p;
 }
@@ -69,6 +70,8 @@ void PhysicsScene::FreeProxy(std::uint32_t p) {
         break;
       }
     }
+    for (Transform* t = x.transform; t; t = t->parent_)
+      if (t->proxiesBelow_ > 0) --t->proxiesBelow_;
   }
   if (x.body) {
     std::erase(bodies_, p);
@@ -106,7 +109,7 @@ void PhysicsScene::MarkDirty(std::uint32_t p) {
 }
 
 void PhysicsScene::TransformMoved(Transform* t) {
-  if (proxies_.size() == free_.size()) return;  // no collider anywhere
+  if (t->proxiesBelow_ == 0) return;  // no collider on the branch
   // Marked this epoch: the branch's colliders are already waiting.
   if (t->physicsMark_ == epoch_) return;
   t->physicsMark_ = epoch_;
@@ -116,7 +119,7 @@ void PhysicsScene::TransformMoved(Transform* t) {
 }
 
 void PhysicsScene::HierarchyChanged(Transform* t) {
-  if (proxies_.size() == free_.size()) return;
+  if (t->proxiesBelow_ == 0) return;
   for (std::uint32_t p = t->firstProxy_; p != kNoProxy; p = proxies_[p].nextOnObject) {
     proxies_[p].attachDirty = !proxies_[p].is2D;
     MarkDirty(p);
@@ -253,7 +256,7 @@ void PhysicsScene::RaycastAll(const Ray& ray, float maxDistance, int layerMask,
 }
 
 int PhysicsScene::OverlapSphere(Vector3 position, float radius, std::span<Collider*> results,
-                                int layerMask) {
+                                int layerMask, std::span<WorldShape> shapes) {
   if (!Finite(position) || !std::isfinite(radius) || radius < 0) {
     Log::Error("Physics sphere overlap: the centre or radius is not a finite, non-negative number; "
                "nothing is found");
@@ -275,6 +278,8 @@ int PhysicsScene::OverlapSphere(Vector3 position, float radius, std::span<Collid
     std::partial_sort(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(n), scratch_.end(), older);
   }
   for (std::size_t i = 0; i < n; ++i) results[i] = proxies_[scratch_[i]].collider();
+  if (shapes.size() >= n)
+    for (std::size_t i = 0; i < n; ++i) shapes[i] = proxies_[scratch_[i]].shape;
   return static_cast<int>(n);
 }
 

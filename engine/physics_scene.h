@@ -53,7 +53,9 @@ class PhysicsScene {
   // ---- queries ----
   std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance, int layerMask);
   void RaycastAll(const Ray& ray, float maxDistance, int layerMask, std::vector<RaycastHit>& out);
-  int OverlapSphere(Vector3 position, float radius, std::span<Collider*> results, int layerMask);
+  // With shapes (as long as results), each found collider's world shape too.
+  int OverlapSphere(Vector3 position, float radius, std::span<Collider*> results, int layerMask,
+                    std::span<WorldShape> shapes = {});
   void OverlapPoint2D(Vector2 point, int layerMask, std::vector<Collider2D*>& out);
 
   // ---- the step ----

@@ -233,6 +233,44 @@ TEST(PhysicsIndex, AColliderAddedUnderAMovedParentFollowsLaterMoves) {
   EXPECT_FALSE(Physics::Raycast(DownAt(7)));
 }
 
+// A move skips branches without colliders; what has one below it, however
+// deep, and wherever it was moved to, still follows.
+TEST(PhysicsIndex, DeepCollidersFollowTheirBranchThroughReparentingSwitchesAndDestroys) {
+  GameObject* root = GameObject::Create("root");
+  GameObject* bones = GameObject::Create("bones");  // a deep branch without colliders
+  bones->transform()->SetParent(root->transform());
+  Transform* tip = bones->transform();
+  for (int i = 0; i < 6; ++i) {
+    GameObject* bone = GameObject::Create("bone");
+    bone->transform()->SetParent(tip);
+    tip = bone->transform();
+  }
+  SphereCollider* s = Sphere("ball", {0, 0, 0}, 0.5f);
+  s->transform()->SetParent(tip);
+  root->transform()->SetPosition({10, 0, 0});
+  EXPECT_EQ(Physics::Raycast(DownAt(10))->collider, s);
+  s->SetEnabled(false);
+  root->transform()->SetPosition({20, 0, 0});
+  EXPECT_FALSE(Physics::Raycast(DownAt(20)));
+  s->SetEnabled(true);
+  EXPECT_EQ(Physics::Raycast(DownAt(20))->collider, s);
+  // The bones' branch moves under another parent: it carries the ball.
+  GameObject* other = GameObject::Create("other");
+  bones->transform()->SetParent(other->transform(), false);
+  other->transform()->SetPosition({-5, 0, 0});
+  EXPECT_EQ(Physics::Raycast(DownAt(-5))->collider, s);
+  root->transform()->SetPosition({30, 0, 0});
+  EXPECT_EQ(Physics::Raycast(DownAt(-5))->collider, s);
+  // Destroyed with its branch: the parents move on and nothing is found.
+  DestroyImmediate(bones);
+  other->transform()->SetPosition({-6, 0, 0});
+  EXPECT_FALSE(Physics::Raycast(DownAt(-6)));
+  SphereCollider* later = Sphere("later", {0, 0, 0}, 0.5f);
+  later->transform()->SetParent(other->transform(), false);
+  other->transform()->SetPosition({-7, 0, 0});
+  EXPECT_EQ(Physics::Raycast(DownAt(-7))->collider, later);
+}
+
 TEST(PhysicsIndex, ShapeLayerAndSwitchChangesReachTheIndex) {
   SphereCollider* s = Sphere("ball", {0, 0, 0}, 0.5f);
   const Ray grazing{{-5, 0.9f, 0}, {1, 0, 0}};

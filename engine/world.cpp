@@ -293,6 +293,8 @@ void World::DestroyObjectNow(GameObject* go) {
   }
   if (Transform* p = go->transform_->parent_; p && !p->gameObject()->destroying_) {
     std::erase(p->children_, go->transform_);
+    for (Transform* up = p; up; up = up->parent_)
+      up->proxiesBelow_ -= std::min(up->proxiesBelow_, go->transform_->proxiesBelow_);
     go->transform_->parent_ = nullptr;
   }
   destroyedObjects_.insert(destroyedObjects_.end(), tree.begin(), tree.end());
