@@ -58,6 +58,8 @@ Parts Create(const DogInfo& breed, const Options& o) {
   dog->SetLayer(player);
   dog->transform()->SetPosition(o.position);
   dog->transform()->SetRotation(engine::Quaternion::Euler(0, o.yawDegrees, 0));
+  // First, since the grid's painting looks it up for every peeing dog.
+  dog->AddComponent<DogSelector>()->SetColor(o.playerNumber);
   Sphere(dog, kFrontRadius, kFrontCentreZ);
   Sphere(dog, kBackRadius, kBackCentreZ);
   auto* body = dog->AddComponent<engine::Rigidbody>();
@@ -78,7 +80,6 @@ Parts Create(const DogInfo& breed, const Options& o) {
   parts.glorp->maxAngleToDrink = kMaxAngleToDrink;
   parts.input = AddControl(dog, o.control);
   dog->AddComponent<PlayerSkills>();
-  dog->AddComponent<DogSelector>()->SetColor(o.playerNumber);
 
   engine::GameObject* mark = Child(dog, "PeeMark");
   mark->transform()->SetLocalScale(engine::Vector3::Zero());

@@ -37,19 +37,62 @@ bool PlayerMovement::IsFrontCollider(const engine::SphereCollider* col) const {
 int PlayerMovement::Overlap(const engine::SphereCollider& s, float radiusFactor,
                             std::array<engine::Collider*, kDetectedSlots>& into) const {
   into.fill(nullptr);
-  return engine::Physics::OverlapSphereNonAlloc(Centre(s), s.radius() * radiusFactor, into, playerobstacleLayer);
+  const engine::Vector3 centre = Centre(s);
+  const float radius = s.radius() * radiusFactor;
+  if (nearCount_ < 0) return engine::Physics::OverlapSphereNonAlloc(centre, radius, into, playerobstacleLayer);
+  // The same exact test the index makes, over what the step gathered.
+  int n = 0;
+  for (int i = 0; i < nearCount_; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (engine::SphereOverlaps(nearShapes_[k], centre, radius)) into[static_cast<std::size_t>(n++)] = near_[k];
+  }
+  return n;
+}
+
+bool PlayerMovement::GatherNear() {
+  // One query around all the dog's spheres before it moves, wide enough for
+  // every place the step can put it this frame; the step's own queries then
+  // only test what it found. More than the slots hold: the step queries the
+  // index as usual.
+  nearCount_ = -1;
+  engine::Vector3 low, high;
+  float reach = 0;
+  bool first = true;
+  for (const engine::SphereCollider* s : thisColliders) {
+    if (!engine::Object::IsAlive(s)) continue;
+    const engine::Vector3 c = Centre(*s);
+    low = first ? c : engine::Vector3{std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
+    high = first ? c : engine::Vector3{std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
+    reach = std::max(reach, s->radius());
+    first = false;
+  }
+  if (first) return false;
+  const float travel = 3 * std::max({speedMovement, grassSpeedMovement, _speed}) * engine::Time::DeltaTime();
+  const int n = engine::Physics::OverlapSphereNonAlloc((low + high) * 0.5f,
+                                                       (high - low).Magnitude() * 0.5f + reach + travel + 0.01f,
+                                                       near_, nearShapes_, playerobstacleLayer);
+  bool other = false;
+  for (int i = 0; i < n && !other; ++i) other = ObjectOf(near_[static_cast<std::size_t>(i)]) != gameObject();
+  if (n < kDetectedSlots) nearCount_ = n;
+  return other || n == kDetectedSlots;
 }
 
 void PlayerMovement::PutBack() { transform()->SetPosition(_oldPosition); }
 
-void PlayerMovement::CollisionStep() {
+void PlayerMovement::CollisionStep(bool anythingNear) {
   const engine::SphereCollider* main = _charSphereCollider.Get();
-  if (!main) return;
+  if (!main || !anythingNear) {
+    nearCount_ = -1;
+    desiredPosition = transform()->position();
+    _listCollisions.clear();
+    return;
+  }
   Overlap(*main, 1, detectedCollisions);
   if (_isCollisionWithObstaclesActive) SolveObstaclesCollisions();
   desiredPosition = transform()->position();
   CollectPlayerContacts();
   if (isCollisionWithPlayersActive) SolvePlayerCollisions();
+  nearCount_ = -1;
 }
 
 void PlayerMovement::SolveObstaclesCollisions() {
@@ -99,8 +142,10 @@ void PlayerMovement::CollectPlayerContacts() {
     if (!engine::Object::IsAlive(c)) continue;
     Overlap(*c, 1, detectedCollisions);
     for (engine::Collider* found : detectedCollisions) {
+      if (!found || !isCollisionWithPlayersActive || !found->CompareTag(kPlayerTag) || found->transform() == self)
+        continue;
       auto* o = dynamic_cast<engine::SphereCollider*>(found);
-      if (!o || !o->CompareTag(kPlayerTag) || o->transform() == self || !isCollisionWithPlayersActive) continue;
+      if (!o) continue;
       const float reach = engine::Vector3::Distance(Centre(*c), Centre(*o));
       auto p = std::find_if(_listCollisions.begin(), _listCollisions.end(),
                             [&](const ColliderPair& pair) { return pair.second() == o || pair.first() == c; });

@@ -29,17 +29,23 @@ void SetActive(const engine::Ref<engine::GameObject>& go, bool active) {
   if (engine::GameObject* g = go.Get()) g->SetActive(active);
 }
 
+// A scale written only when it changes: every write tells the physics
+// index that the branch moved.
+void SetScale(engine::Transform* t, engine::Vector3 scale) {
+  if (t && !(t->localScale() == scale)) t->SetLocalScale(scale);
+}
+
+void SetScale(const engine::Ref<engine::GameObject>& go, engine::Vector3 scale) {
+  if (engine::GameObject* g = go.Get()) SetScale(g->transform(), scale);
+}
+
 // The particle object's scale moves toward size by a fraction of the way.
 void GrowToward(const engine::Ref<engine::GameObject>& go, engine::Vector3 size, float fraction) {
   engine::GameObject* g = go.Get();
   if (!g) return;
   const engine::Vector3 s = g->transform()->localScale();
   const float t = std::clamp(fraction, 0.0f, 1.0f);
-  g->transform()->SetLocalScale(s + (size - s) * t);
-}
-
-void SetScale(const engine::Ref<engine::GameObject>& go, engine::Vector3 scale) {
-  if (engine::GameObject* g = go.Get()) g->transform()->SetLocalScale(scale);
+  SetScale(g->transform(), s + (size - s) * t);
 }
 
 }  // namespace
@@ -111,7 +117,7 @@ void PlayerGlorp::ShowMark(bool moving, float dt) {
 
 void PlayerGlorp::HideMark() {
   _elapsedTimePeeing = 0;
-  if (engine::Transform* mark = peeTransform.Get()) mark->SetLocalScale(engine::Vector3::Zero());
+  SetScale(peeTransform.Get(), engine::Vector3::Zero());
   SetActive(glorpParticle, false);
   SetActive(innerGlorpParticle, false);
   SetActive(littleGlorpParticle, false);
@@ -131,7 +137,7 @@ void PlayerGlorp::UpdatePee() {
       peeAmount -= dt * _peeTerrainOwnerFactor;
       const float spread = _glorpSpreadTime > 0 ? _elapsedTimePeeing / _glorpSpreadTime : 1.0f;
       const float r = DogLevel::Lerp(glorpMovementRadius, _glorpStoppedRadius, spread);
-      if (mark) mark->SetLocalScale({r, r, r});
+      SetScale(mark, {r, r, r});
       ShowMark(false, dt);
     } else {
       _elapsedTimePeeing = 0;
@@ -141,7 +147,7 @@ void PlayerGlorp::UpdatePee() {
       if (GridGenerator* grid = gridGenerator.Get()) node = grid->GetClosestGridPoint(ahead);
       const bool own = node && net && node->owner() == net->PlayerNumber();
       peeAmount -= own ? dt * _peeTerrainOwnerFactor : dt;
-      if (mark) mark->SetLocalScale({glorpMovementRadius, glorpMovementRadius, glorpMovementRadius});
+      SetScale(mark, {glorpMovementRadius, glorpMovementRadius, glorpMovementRadius});
       ShowMark(true, dt);
     }
   } else if (!_isOnSkillWichPee) {

@@ -139,9 +139,13 @@ void PlayerMovement::Update() {
     desiredPosition = position + _movementDirection * _speed * dt;
   }
   _isMoving = !PlayerInput::IsZero(desiredPosition - position);
+  // What is near is gathered before the move, so the physics index is
+  // brought up to date once for the dog's queries of this frame.
+  const bool collide = (DrivenHere() || isTutorial) && _isCollisionActive;
+  const bool anythingNear = collide && GatherNear();
   t->SetPosition(desiredPosition);
 
-  if ((DrivenHere() || isTutorial) && _isCollisionActive) CollisionStep();
+  if (collide) CollisionStep(anythingNear);
 
   if (!PlayerInput::IsZero(_movementDirection)) {
     const engine::Quaternion r1 = engine::LookRotation(_movementDirection, engine::Vector3::Up());

@@ -25,6 +25,7 @@
 #include "engine/math/vector.h"
 #include "engine/object.h"
 #include "engine/physics.h"
+#include "engine/physics_shapes.h"
 #include "engine/routine.h"
 #include "framework/core/utils.h"
 #include "game/foundation/match_player.h"
@@ -138,7 +139,9 @@ class PlayerMovement : public engine::Component, public DogAnimatorSlot {
  private:
   bool DrivenHere() const;
   bool IsLocalHuman() const;
-  void CollisionStep();
+  // anythingNear: what GatherNear said before the dog moved.
+  void CollisionStep(bool anythingNear);
+  bool GatherNear();
   void CollectPlayerContacts();
   void PutBack();
   void Animate(float value);
@@ -148,5 +151,10 @@ class PlayerMovement : public engine::Component, public DogAnimatorSlot {
   bool ValidAround(float radiusFactor, bool skipOwn, engine::ObjectId ignored);
 
   int grassMask_ = 0;
+  // What the collision step gathered around the dog, with the shapes;
+  // -1 outside the step (queries go to the physics index).
+  int nearCount_ = -1;
+  std::array<engine::Collider*, kDetectedSlots> near_{};
+  std::array<engine::WorldShape, kDetectedSlots> nearShapes_{};
   engine::Ref<engine::Rigidbody> body_;
 };

@@ -12,6 +12,7 @@
 #include "engine/ui/graphic_raycaster.h"
 #include "game/match/dog/match_dog_test_support.h"
 #include "game/match/input/look_at_movement_direction.h"
+#include "framework/services/demo/touch_script.h"
 #include "game/match/skills/player_skills.h"
 
 namespace {
@@ -312,6 +313,25 @@ TEST_F(TouchControlsTest, TheKeyboardSteersByItsAxesAndUsesSkillsOnRelease) {
   InputDevice::SetKey(engine::KeyCode::Alpha2, false);
   Frame();
   EXPECT_EQ(skills->calls, (std::vector<std::string>{"show 2", "show 2", "use 2", "hide 2"}));
+}
+
+TEST_F(TouchControlsTest, TheKeyboardControlDrivesADogFromAReplayedScript) {
+  std::string error;
+  const auto script = Zelvo::In::ParseTouchScript("1: key UpArrow down\n11: key UpArrow up; key D down\n21: key D up\n", error);
+  ASSERT_TRUE(script) << error;
+  MatchDog::Options o;
+  o.control = MatchDog::Control::Keyboard;
+  o.model = false;
+  o.level = 1;
+  MatchDog::Parts dog = MatchDog::Create(Breed(6, 3), o);
+  StartMatch();
+  for (int f = 1; f <= 30; ++f) {
+    Zelvo::In::ApplyTouchScriptFrame(*script, f);
+    Frame(0.1f);
+  }
+  // Ten frames north, ten east, at 6 units per second.
+  EXPECT_NEAR(dog.object->transform()->position().z, 6, 1e-3f);
+  EXPECT_NEAR(dog.object->transform()->position().x, 6, 1e-3f);
 }
 
 TEST_F(TouchControlsTest, LookAtMovementDirectionTurnsOnceSmallMovesAddUpToAHundredth) {

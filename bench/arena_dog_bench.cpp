@@ -1,0 +1,125 @@
+// Match dogs in the authored arena: one frame (World::Step of 1/30 s) of
+// four dogs driven here, each moving, peeing and running its collision
+// step against the walls, the fountains and the other dogs; goal under
+// 5 us. In the same run, the same frame with the dogs switched off, so the
+// difference is what the dogs cost.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "engine/time.h"
+#include "engine/world.h"
+#include "framework/core/notifications.h"
+#include "framework/services/demo/demo_root.h"
+#include "game/foundation/used_events.h"
+#include "game/match/arena_demo.h"
+#include "game/match/dog/player_glorp.h"
+#include "game/match/input/player_input.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+constexpr float kFrame = 1.0f / 30;
+
+// Steers in a slow circle, each dog from its own angle.
+class CircleInput : public PlayerInput {
+ public:
+  float phase = 0;
+
+ protected:
+  void Update() override {
+    phase += engine::Time::DeltaTime() * 0.7f;
+    _movementDirection = {std::sin(phase), 0, std::cos(phase)};
+  }
+};
+
+struct Arena {
+  std::unique_ptr<ArenaDemo::Scene> scene;
+  std::vector<MatchDog::Parts> dogs;
+  std::vector<engine::GameObject*> models;
+
+  Arena() {
+    Zelvo::Demo::EnsureRoot();
+    scene = ArenaDemo::BuildArena();
+    const engine::Vector3 spots[] = {{-12, 0, 8}, {10, 0, 8}, {-10, 0, -9}, {6, 0, -6}};
+    for (int i = 0; i < 4; ++i) {
+      MatchDog::Options o;
+      o.name = "Dog " + std::to_string(i);
+      o.playerNumber = i;
+      o.isAI = true;  // pees when told, not only while steered
+      o.control = MatchDog::Control::None;
+      o.position = spots[i];
+      o.yawDegrees = 90.0f * static_cast<float>(i);
+      o.level = 6;
+      MatchDog::Parts d = ArenaDemo::AddDog(*scene, i, o);
+      d.object->AddComponent<CircleInput>()->phase = 1.6f * static_cast<float>(i);
+      dogs.push_back(d);
+      const engine::Transform* t = d.object->transform();
+      models.push_back(t->GetChild(t->childCount() - 1)->gameObject());
+    }
+    engine::World::Get().Step(0);
+    Zelvo::Notifications<>::Invoke(UsedEvents::StartMatch);
+    for (const MatchDog::Parts& d : dogs) d.glorp->IASetPeeState(true);
+    for (int i = 0; i < 60; ++i) Frame();  // everyone under way, caches warm
+  }
+  void Frame() {
+    for (const MatchDog::Parts& d : dogs) d.glorp->peeAmount = d.glorp->PeeMax();
+    engine::World::Get().Step(kFrame);
+  }
+  void SetDogs(bool on, bool animated) {
+    for (const MatchDog::Parts& d : dogs) d.object->SetActive(on);
+    for (engine::GameObject* m : models) m->SetActive(animated);
+  }
+};
+
+Arena& TheArena() {
+  static Arena* arena = new Arena();
+  return *arena;
+}
+
+void Run(benchmark::State& state, bool dogs, bool animated) {
+  Arena& arena = TheArena();
+  arena.SetDogs(dogs, animated);
+  for (int i = 0; i < 30; ++i) arena.Frame();
+  const long before = g_allocations.load();
+  for (auto _ : state) arena.Frame();
+  state.counters["allocs_per_op"] =
+      static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+  int peeing = 0;
+  for (const MatchDog::Parts& d : arena.dogs) peeing += d.glorp->IsPeeing() ? 1 : 0;
+  state.counters["dogs_peeing"] = peeing;
+}
+
+// The frame without the dogs: the arena's grid, the physics step, the rest.
+void BM_ArenaFrame_NoDogs(benchmark::State& state) { Run(state, false, false); }
+// Movement, tank and collisions of four dogs, their models switched off.
+void BM_ArenaFrame_FourDogs(benchmark::State& state) { Run(state, true, false); }
+// The same with the breeds' models, whose animators pose every bone.
+void BM_ArenaFrame_FourAnimatedDogs(benchmark::State& state) { Run(state, true, true); }
+
+BENCHMARK(BM_ArenaFrame_NoDogs);
+BENCHMARK(BM_ArenaFrame_FourDogs);
+BENCHMARK(BM_ArenaFrame_FourAnimatedDogs);
+
+}  // namespace
+
+BENCHMARK_MAIN();
