@@ -2,25 +2,33 @@
 
 #include <utility>
 
+#include "game/foundation/main_game.h"
+#include "game/online/game_sparks_manager.h"
+
 namespace MatchPackets {
 
 namespace {
+
 Watcher& TheWatcher() {
   static Watcher watcher;
   return watcher;
 }
 
-void Send(const Packet& packet) {
-  // The online client's real-time session takes them once the match joins it.
-  if (const Watcher& w = TheWatcher()) w(packet);
-}
+Net::GameSparksManager* Online() { return dynamic_cast<Net::GameSparksManager*>(Comp::MainGame::gamesparksManager); }
+
 }  // namespace
 
+// To every peer (an empty target list); outside a match session the online
+// client drops them without a word.
 void SendPeeAmount(int player, float amount, int isDrinking) {
-  Send({OC_GAMEPLAY_PEE_AMOUNT, player, amount, isDrinking});
+  if (const Watcher& w = TheWatcher()) w({OC_GAMEPLAY_PEE_AMOUNT, player, amount, isDrinking});
+  if (Net::GameSparksManager* online = Online()) online->SendPeeAmount(player, amount, isDrinking, {});
 }
 
-void SendPeeState(int player, bool isPeeing) { Send({OC_GAMEPLAY_PEE_STATE, player, 0, isPeeing ? 1 : 0}); }
+void SendPeeState(int player, bool isPeeing) {
+  if (const Watcher& w = TheWatcher()) w({OC_GAMEPLAY_PEE_STATE, player, 0, isPeeing ? 1 : 0});
+  if (Net::GameSparksManager* online = Online()) online->SendData(player, isPeeing ? 1 : 0, {});
+}
 
 void SetWatcher(Watcher watcher) { TheWatcher() = std::move(watcher); }
 

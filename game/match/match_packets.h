@@ -1,15 +1,17 @@
 #pragma once
 // The real-time packets a match dog sends about itself, in one place: the
 // tank (op 102) and the peeing state (op 103). They go out through the
-// online client's real-time session; a watcher (the arena demonstration,
-// tests) sees each one as it is sent.
+// online client's real-time session (GameSparksManager); a watcher (the
+// arena demonstration, tests) sees each one as it is sent.
 
 #include <functional>
 
+#include "game/online/game_sparks_manager.h"
+
 namespace MatchPackets {
 
-inline constexpr int OC_GAMEPLAY_PEE_AMOUNT = 102;
-inline constexpr int OC_GAMEPLAY_PEE_STATE = 103;
+inline constexpr int OC_GAMEPLAY_PEE_AMOUNT = Net::GameSparksManager::OC_GAMEPLAY_PEE_AMOUNT;
+inline constexpr int OC_GAMEPLAY_PEE_STATE = Net::GameSparksManager::OC_GAMEPLAY_PEE_STATE;
 
 struct Packet {
   int opCode = 0;
