@@ -65,7 +65,7 @@ TEST_F(DogPacketsTest, ADrivenDogSendsItsTankEveryTenthOfASecondAndItsPeeingStat
   EXPECT_EQ(relay_.LastSent(103)->fields.GetInt(2), 0);
   const auto* tank = relay_.LastSent(102);
   EXPECT_EQ(tank->fields.GetInt(1), 0);
-  EXPECT_NEAR(tank->fields.GetFloat(2), dog.glorp->peeAmount, 0.05f);
+  EXPECT_NEAR(tank->fields.GetFloat(2).value_or(-1), dog.glorp->peeAmount, 0.05f);
   EXPECT_EQ(tank->fields.GetInt(3), 0);
 }
 
