@@ -24,6 +24,7 @@
 #include "game/tools/run_game.h"
 #include "game/foundation/dog_demo.h"
 #include "game/foundation/record_demo.h"
+#include "game/match/arena_demo.h"
 #include "game/online/account_demo.h"
 #include "game/online/match_demo.h"
 
@@ -81,6 +82,12 @@ int main(int argc, char** argv) {
   }
   if (!options.bakeArena.empty()) return ArenaTool::Bake(options.bakeArena, true, std::cout);
   if (!options.viewArena.empty()) return ArenaTool::View(options.viewArena, std::cout);
+  if (options.arenaDemo) {
+    engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
+    const int rc = ArenaDemo::RunAndPrint(options.touchScript, std::cout, std::cerr);
+    world.Quit();
+    return rc;
+  }
   if (options.touchScript.empty() && !options.soundDemo && !options.dogDemo && !options.record && !options.accountDemo) {
     // The game itself: the boot scene, the sign-in and the scene it chooses.
     GameRun::GameOptions game;

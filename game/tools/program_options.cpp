@@ -84,6 +84,8 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       o.record = true;
     } else if (arg == "--account-demo") {
       o.accountDemo = true;
+    } else if (arg == "--arena-demo") {
+      o.arenaDemo = true;
     } else if (arg == "--server") {
       const auto text = value();
       if (!text) return missing();
@@ -140,6 +142,8 @@ const char* UsageText() {
          "  --trace        print the bus events and scene loads with their times\n"
          "  --record       print the stored text and the decoded XML of the player record\n"
          "  --account-demo sign in by device against the embedded backend and print the account\n"
+         "  --arena-demo   a dog walked through the arena by a touch script (default: the shipped\n"
+         "                 walk; --touch-script F for another); print each frame's facts\n"
          "  --server H:P   play against the glorp-server at host H, port P (default: the backend\n"
          "                 in the process)\n"
          "  --match-demo   sign in, find a match and play it without the match itself, printing\n"

@@ -26,6 +26,7 @@ struct ProgramOptions {
   bool trace = false;
   bool record = false;
   bool accountDemo = false;
+  bool arenaDemo = false;  // with touchScript: that script instead of the shipped walk
   // The glorp-server to play against; nothing: the backend in the process.
   std::optional<Net::ServerAddress> server;
   bool matchDemo = false;

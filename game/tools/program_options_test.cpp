@@ -77,13 +77,17 @@ TEST(ProgramOptions, FlagsAndValues) {
   ASSERT_TRUE(parsed.options) << parsed.error;
   const ProgramOptions& o = *parsed.options;
   EXPECT_TRUE(o.realTime && o.trace && o.traceInput && o.record);
-  EXPECT_FALSE(o.soundDemo || o.dogDemo || o.accountDemo || o.help);
+  EXPECT_FALSE(o.soundDemo || o.dogDemo || o.accountDemo || o.arenaDemo || o.help);
   EXPECT_EQ(o.dataDir, std::filesystem::path("/tmp/d"));
   EXPECT_EQ(o.touchScript, "s.txt");
   EXPECT_TRUE(Parse({"-h"}).options->help);
   EXPECT_TRUE(Parse({"--dog-demo"}).options->dogDemo);
   EXPECT_EQ(Parse({"--bake-arena", "Backyard"}).options->bakeArena, "Backyard");
   EXPECT_EQ(Parse({"--arena-view", "Backyard"}).options->viewArena, "Backyard");
+  const ParsedOptions arena = Parse({"--arena-demo", "--touch-script", "walk.txt"});
+  ASSERT_TRUE(arena.options) << arena.error;
+  EXPECT_TRUE(arena.options->arenaDemo);
+  EXPECT_EQ(arena.options->touchScript, "walk.txt");
 }
 
 }  // namespace
