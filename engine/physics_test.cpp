@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <string>
@@ -371,6 +372,27 @@ TEST(PhysicsOverlap, FillsTheCallersBufferInCreationOrder) {
   EXPECT_EQ(Physics::OverlapSphereNonAlloc({-0.5f, 0, 0}, 0.3f, three), 1);
   EXPECT_EQ(three[0], balls[4]);
   EXPECT_EQ(Physics::OverlapSphereNonAlloc({-0.51f, 0, 0}, 0.3f, three), 0);
+}
+
+TEST(PhysicsOverlap, HandsBackTheShapesTheIndexHolds) {
+  SphereCollider* ball = Sphere("ball", {1, 0, 0}, 0.5f);
+  BoxCollider* box = Box("box", {-1, 0, 0}, Quaternion::Euler(0, 30, 0), {2, 1, 1});
+  ball->transform()->SetPosition({0.5f, 0, 0});  // the index follows the move
+  std::array<Collider*, 4> found{};
+  std::array<WorldShape, 4> shapes{};
+  ASSERT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 2, found, shapes), 2);
+  EXPECT_EQ(found[0], ball);
+  EXPECT_EQ(found[1], box);
+  ExpectNear(shapes[0].center, {0.5f, 0, 0});
+  EXPECT_FLOAT_EQ(shapes[0].radius, 0.5f);
+  EXPECT_EQ(shapes[1].kind, ShapeKind::Box);
+  ExpectNear(shapes[1].half, box->Shape().half);
+  ExpectNear(shapes[1].axis[0], box->Shape().axis[0]);
+  // Fewer shape slots than result slots: refused.
+  LogCapture log;
+  std::array<WorldShape, 1> few{};
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 2, found, few), 0);
+  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 
 TEST(PhysicsOverlap, MasksTriggersAndTurnedBoxes) {
