@@ -18,6 +18,8 @@ PACKAGES=(
   # Online play over the network: WebSocket requests (Boost.Beast) and the relay (ENet).
   libboost-dev
   libenet-dev
+  # The match's glorp picture (glorp --match --picture FILE).
+  libpng-dev
   # The codec benchmark's baseline: a .NET XML serialiser run side by side.
   mono-mcs mono-runtime libmono-system-xml4.0-cil
 )
