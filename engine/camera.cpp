@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "engine/application.h"
+#include "engine/disc_renderer.h"
+#include "engine/layers.h"
 #include "engine/lifecycle.h"
+#include "engine/render_texture.h"
 #include "engine/world.h"
 
 namespace engine {
@@ -49,6 +52,7 @@ void Camera::OnDisable() {
 // destroy another.
 void Camera::PostRender() {
   if (!IsActiveAndEnabled()) return;
+  if (targetTexture) Render();
   std::vector<Component*> list;
   for (const auto& c : gameObject()->components()) list.push_back(c.get());
   std::stable_sort(list.begin(), list.end(),
@@ -61,7 +65,30 @@ void Camera::PostRender() {
   }
 }
 
+void Camera::Render() {
+  RenderTexture* target = targetTexture.get();
+  if (!target) return;
+  if (clearFlags == CameraClearFlags::SolidColor || clearFlags == CameraClearFlags::Skybox)
+    target->Clear(Color32::From(backgroundColor));
+  if (!orthographic || !(orthographicSize > 0)) return;
+  const Vector3 origin = transform()->position();
+  const Quaternion toView = transform()->rotation().Inverse();
+  const float halfHeight = orthographicSize, halfWidth = orthographicSize * aspect();
+  const float pixelsPerUnit = static_cast<float>(target->height()) * 0.5f / halfHeight;
+  for (const DiscRenderer* mark : DiscRenderer::Enabled(*gameObject()->world())) {
+    if (!mark->IsActiveAndEnabled() || !LayerMask::Contains(cullingMask, mark->gameObject()->layer())) continue;
+    const float radius = mark->Radius() * pixelsPerUnit;
+    if (!(radius > 0)) continue;
+    const Vector3 local = toView * (mark->transform()->position() - origin);
+    if (local.z < nearClipPlane || local.z > farClipPlane) continue;
+    const Vector2 pixel{(local.x / halfWidth + 1) * 0.5f * static_cast<float>(target->width()),
+                        (local.y / halfHeight + 1) * 0.5f * static_cast<float>(target->height())};
+    target->StampDisc(pixel, radius, Color32::From(mark->DrawColor()));
+  }
+}
+
 float Camera::aspect() const {
+  if (targetTexture) return static_cast<float>(targetTexture->width()) / static_cast<float>(targetTexture->height());
   return Screen::Height() > 0 ? static_cast<float>(Screen::Width()) / Screen::Height() : 1.0f;
 }
 
