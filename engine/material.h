@@ -13,6 +13,8 @@
 
 namespace engine {
 
+class RenderTexture;
+
 class Material {
  public:
   explicit Material(std::string name = "Material") : name_(std::move(name)) {}
@@ -27,6 +29,9 @@ class Material {
 
   void SetColor(std::string_view property, Color value) { colors_[std::string(property)] = value; }
   Color GetColor(std::string_view property) const { return Lookup(colors_, property, Color{}); }
+
+  // The texture it shows (a render texture: the only kind the headless engine holds).
+  std::shared_ptr<const RenderTexture> mainTexture;
 
   void SetTextureOffset(std::string_view texture, Vector2 offset) { offsets_[std::string(texture)] = offset; }
   Vector2 GetTextureOffset(std::string_view texture) const { return Lookup(offsets_, texture, Vector2{}); }

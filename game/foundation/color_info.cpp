@@ -5,6 +5,8 @@
 
 #include "engine/assets.h"
 #include "engine/log.h"
+#include "engine/math/random.h"
+#include "engine/time.h"
 
 namespace {
 
@@ -47,4 +49,32 @@ std::shared_ptr<ColorInfo> ColorInfo::Load(std::string_view assetPath) {
   info->matchSpriteGradientMaterials = info->spriteGradientMaterials;
   (*cache)[std::string(assetPath)] = info;
   return info;
+}
+
+void ColorInfo::RandomizeColors() {
+  engine::Random::InitState(static_cast<std::uint32_t>(((engine::Time::UtcNowUnixMs() % 1000) + 1000) % 1000));
+  std::vector<int> left = {0, 1, 2, 3};
+  std::array<int, 4> perm{};
+  for (int k = 0; !left.empty(); ++k) {
+    const int r = engine::Random::Range(0, static_cast<int>(left.size()));
+    perm[static_cast<std::size_t>(k)] = left[static_cast<std::size_t>(r)];
+    left.erase(left.begin() + r);
+  }
+  SetMatchColors(perm);
+}
+
+void ColorInfo::SetMatchColors(const std::array<int, 4>& perm) {
+  for (std::size_t k = 0; k < 4; ++k) {
+    const auto p = static_cast<std::size_t>(perm[k]);
+    matchTeamColors[k] = teamColors[p];
+    matchPeeTeamColors[k] = peeTeamColors[p];
+    matchSpriteGradientMaterials[k] = spriteGradientMaterials[p];
+  }
+}
+
+int ColorInfo::MatchIDToGeneralID(int matchID) const {
+  if (matchID < 0 || matchID >= static_cast<int>(matchTeamColors.size())) return 0;
+  for (std::size_t i = 0; i < matchTeamColors.size(); ++i)
+    if (teamColors[i] == matchTeamColors[static_cast<std::size_t>(matchID)]) return static_cast<int>(i);
+  return 0;
 }

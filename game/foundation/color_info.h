@@ -27,4 +27,15 @@ class ColorInfo {
   // One shared palette per asset path for the run; nothing (logged) when
   // the asset is missing or malformed.
   static std::shared_ptr<ColorInfo> Load(std::string_view assetPath);
+
+  // A new permutation of the palette into the match arrays, drawn from the
+  // engine's shared generator seeded with the millisecond (0..999) of the
+  // current UTC time (the tutorials' matches).
+  void RandomizeColors();
+  // Team k of the match takes palette entry perm[k]; perm must be a
+  // permutation of 0..3 (the caller checks).
+  void SetMatchColors(const std::array<int, 4>& perm);
+  // The first palette index whose colour equals the team's match colour; 0
+  // when none does, or for a team outside 0..3.
+  int MatchIDToGeneralID(int matchID) const;
 };

@@ -16,6 +16,7 @@ namespace Net {
 struct GlorpMapData {
   std::optional<int> team1, team2, team3, team4;
   std::optional<int> total;
+  bool operator==(const GlorpMapData&) const = default;
 };
 
 enum class FontParameter : int {

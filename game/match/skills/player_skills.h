@@ -1,7 +1,9 @@
 #pragma once
-// A match dog's skills. For now it holds what the dog's controls and its
-// movement call: the skill buttons' range previews and use, and the refresh
-// of the skill buttons; the skills themselves come with the skill centre.
+// A match dog's skills. For now it holds what the dog's controls, its
+// movement and its set-up call: the skill buttons' range previews and use,
+// the refresh of the skill buttons, the breed's capacity once the dog is
+// made and the mark of a computer-driven dog; the skills themselves come
+// with the skill centre.
 
 #include "engine/component.h"
 
@@ -13,4 +15,12 @@ class PlayerSkills : public engine::Component {
   virtual void UseSkill(int /*slot*/) {}
   // The skill buttons follow whether the dog may act.
   virtual void RefreshBonesHUD() {}
+  // The breed's bonestick capacity and sounds, once its model is there.
+  virtual void DogInstantiated() {}
+  // The dog is computer-driven.
+  virtual void SetAsAIPlayer() { _isAIPlayer = true; }
+  bool IsAIPlayer() const { return _isAIPlayer; }
+
+ protected:
+  bool _isAIPlayer = false;
 };

@@ -1,0 +1,51 @@
+#pragma once
+// A bonestick point of the arena. The relay decides when a stick appears
+// (op 500 raises "InstantiateBonestick" with the point's id): the ring
+// effect builds up, then the stick bursts out and grows. A dog's pickup
+// calls GetBonestick; the device that drives the picker reports it (op 501).
+
+#include <string>
+
+#include "engine/component.h"
+#include "engine/object.h"
+#include "engine/particles.h"
+#include "engine/routine.h"
+#include "framework/services/sound/audio_clip_wrapper.h"
+#include "game/foundation/control_fx.h"
+
+class Spawner_Bonestick : public engine::Component {
+ public:
+  // Authored.
+  int spawnerID = 0;
+  int spawnerGroupID = 0;
+  std::string spawnerParticlesPrefab;  // the ring effect's template
+  std::string burstParticlesPrefab;    // the burst when a stick emerges
+  std::string particlesIdlePrefab;     // the glow before it emerges
+  Zelvo::Sound::AudioClipWrapperPtr boneSpawnSound;
+
+  // Heard on "InstantiateBonestick": for this point's id, a stick appears.
+  void InstantiateBonestick(int idSpawner);
+  // Reports the pickup to the relay when sendToServer, stops the ring and
+  // hides the stick; works on an empty point too.
+  virtual void GetBonestick(bool sendToServer);
+  // Shows the stick exactly when one is there.
+  void RefreshBonestickStatus();
+
+  bool BonestickEnabled() const { return _bonestickEnabled; }
+  engine::GameObject* Bonestick() const { return _bonestick.Get(); }
+  ControlFX_BoneStick* Ring() const { return _particles.Get(); }
+
+ protected:
+  void Awake() override;
+
+ private:
+  engine::Routine Appear();
+  engine::GameObject* MakeEffect(const std::string& prefab, engine::Vector3 offset);
+
+  engine::Ref<engine::GameObject> _bonestick;
+  float _originalSize = 1;
+  engine::Ref<ControlFX_BoneStick> _particles;
+  engine::Ref<engine::ParticleSystem> _particlesBurst, _particlesIdle;
+  bool _bonestickEnabled = false;
+  engine::RoutineHandle _appear;
+};
