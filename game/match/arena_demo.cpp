@@ -117,7 +117,10 @@ std::vector<Frame> Run(const std::string& scriptPath, std::string& error) {
   MatchDog::Options standing;
   standing.name = "Standing";
   standing.playerNumber = 1;
-  standing.driven = false;  // another client's dog: it runs no collision step here
+  // Stands for another client's dog without its packets: no participant, so
+  // it neither runs a collision step here nor glides back to a pose.
+  standing.driven = false;
+  standing.participant = false;
   standing.control = MatchDog::Control::None;
   standing.position = {-3, 0, 4};
   standing.yawDegrees = 90;

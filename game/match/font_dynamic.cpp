@@ -22,12 +22,10 @@ Net::FontData FontDynamic::Table() const {
 void FontDynamic::Start() {
   TurnWaterFeedBack(false);
   Keep(Zelvo::Notifications<>::Connect(UsedEvents::EndMatch, Zelvo::Callback<>::Bind<&FontDynamic::StopSound>(this)));
-  if (transform()->childCount() > 0) {
-    engine::Transform* trigger = transform()->GetChild(0);
-    _trigger = trigger->gameObject();
-    _originalTriggerLocalScale = trigger->localScale();
-    trigger->SetLocalScale(engine::Vector3::Zero());
-  }
+  // Closed until the server opens it, unless someone opened it already.
+  TakeTrigger();
+  if (engine::GameObject* trigger = _trigger.Get(); trigger && !_fontActive)
+    trigger->transform()->SetLocalScale(engine::Vector3::Zero());
   if (engine::AudioSource* source = gameObject()->GetComponent<engine::AudioSource>()) {
     waterSound = source;
     _maxWaterSound = source->volume;
@@ -67,8 +65,16 @@ void FontDynamic::StopSound() {
   if (engine::AudioSource* source = waterSound.Get()) source->Stop();
 }
 
+void FontDynamic::TakeTrigger() {
+  if (_trigger || transform()->childCount() == 0) return;
+  engine::Transform* trigger = transform()->GetChild(0);
+  _trigger = trigger->gameObject();
+  _originalTriggerLocalScale = trigger->localScale();
+}
+
 void FontDynamic::SwitchCollider(bool enabled) {
   _fontActive = enabled;
+  TakeTrigger();
   if (engine::GameObject* trigger = _trigger.Get())
     trigger->transform()->SetLocalScale(enabled ? _originalTriggerLocalScale : engine::Vector3::Zero());
 }

@@ -44,6 +44,9 @@ class FontDynamic : public engine::Component {
   void Update() override;
 
  private:
+  // The first child and its authored scale, taken once (at start, or by
+  // an earlier switch).
+  void TakeTrigger();
   engine::Ref<engine::GameObject> _trigger;
   engine::Vector3 _originalTriggerLocalScale{1, 1, 1};
   engine::Ref<engine::AudioSource> waterSound;

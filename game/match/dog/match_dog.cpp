@@ -68,6 +68,7 @@ Parts Create(const DogInfo& breed, const Options& o) {
   if (o.participant) {
     parts.net = dog->AddComponent<NetPlayerController>();
     parts.net->SetIdentity(o.driven, o.playerNumber, o.isAI);
+    parts.net->PlaceAt(o.position, dog->transform()->rotation());
   }
   parts.movement = dog->AddComponent<PlayerMovement>();
   parts.movement->dogProperties = &breed;

@@ -155,6 +155,7 @@ void NetPlayerController::SetRotation(engine::Vector4 r) {
 
 void NetPlayerController::SetPeeAmount(float amount, int isDrinking) {
   _goToPeeAmount = amount;
+  _peeTargetSet = true;
   FindParts();
   if (PlayerGlorp* glorp = _glorp.Get()) glorp->SetIsDrinking(isDrinking > 0);
 }
@@ -218,7 +219,9 @@ void NetPlayerController::LateUpdate() {
   dog->SetPosition(dog->position() + (_goToPosition - dog->position()) * t);
   dog->SetRotation(engine::Slerp(dog->rotation(), _goToRotation, t));
   FindParts();
-  if (PlayerGlorp* glorp = _glorp.Get()) glorp->peeAmount = engine::Lerp(glorp->peeAmount, _goToPeeAmount, t);
+  // Before its first tank packet the dog keeps the tank it started with.
+  if (PlayerGlorp* glorp = _glorp.Get(); glorp && _peeTargetSet)
+    glorp->peeAmount = engine::Lerp(glorp->peeAmount, _goToPeeAmount, t);
 }
 
 // ---- NetTransform ----

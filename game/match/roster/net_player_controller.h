@@ -99,6 +99,7 @@ class NetPlayerController : public engine::Component, public MatchPlayerInfo {
   engine::Vector3 _goToPosition;
   engine::Quaternion _goToRotation = engine::Quaternion::Identity();
   float _goToPeeAmount = 0;
+  bool _peeTargetSet = false;
   int _elo = 0;
   std::vector<int> _recentPositions;
   std::string _countryCode;

@@ -18,9 +18,10 @@
 
 void DogSelector::Awake() {
   // A dog outside a match (no participant) shows one of the first two breeds.
+  // A dog made by code gets its catalogue after this; it is set up later.
   if (!gameObject()->GetComponent<NetPlayerController>()) {
     _dogID = engine::Random::Range(0, 2);
-    SetDog(1, _dogID);
+    if (dogsInfo) SetDog(1, _dogID);
   }
 }
 
