@@ -1,0 +1,33 @@
+#pragma once
+// The real-time packets about skills and bonestick counts, in one place:
+// a use (op 600), the aim started and stopped (601, 602) and a dog's count
+// (505). They go to every other participant through the online client's
+// real-time session, which drops them outside a match; a watcher (tests,
+// tools) sees each one as it is sent.
+
+#include <functional>
+
+namespace SkillPackets {
+
+inline constexpr int OC_BONESTICK_AMOUNT = 505;
+inline constexpr int OC_USES_SKILL = 600;
+inline constexpr int OC_CLICK_SKILL = 601;
+inline constexpr int OC_UNCLICK_SKILL = 602;
+
+struct Packet {
+  int opCode = 0;
+  int player = 0;
+  int value = 0;  // the skill id, or the bonestick count for op 505
+  bool operator==(const Packet&) const = default;
+};
+
+void SendBonestickAmount(int player, int bonesticks);
+void SendPlayerUsesSkill(int playerID, int skillID);
+void SendPlayerClickSkill(int playerID, int skillID);
+void SendPlayerUnclickSkill(int playerID, int skillID);
+
+using Watcher = std::function<void(const Packet&)>;
+// One watcher at a time; an empty one stops watching.
+void SetWatcher(Watcher watcher);
+
+}  // namespace SkillPackets
