@@ -71,13 +71,15 @@ engine::Routine Spawner_Bonestick::Appear() {
   _appear = {};
 }
 
-void Spawner_Bonestick::GetBonestick(bool sendToServer) {
-  if (sendToServer)
+bool Spawner_Bonestick::GetBonestick(bool sendToServer) {
+  const bool taken = _bonestickEnabled;
+  if (sendToServer && taken)
     if (Net::GameSparksManager* online = MatchOnline::Manager())
       online->SendPickedBonestick(spawnerID, spawnerGroupID, {});
   if (ControlFX_BoneStick* ring = _particles.Get()) ring->DisableBonestickEffect();
   _bonestickEnabled = false;
   if (engine::GameObject* stick = _bonestick.Get()) stick->SetActive(false);
+  return taken;
 }
 
 void Spawner_Bonestick::RefreshBonestickStatus() {

@@ -26,8 +26,9 @@ class Spawner_Bonestick : public engine::Component {
   // Heard on "InstantiateBonestick": for this point's id, a stick appears.
   void InstantiateBonestick(int idSpawner);
   // Reports the pickup to the relay when sendToServer, stops the ring and
-  // hides the stick; works on an empty point too.
-  virtual void GetBonestick(bool sendToServer);
+  // hides the stick; whether a stick was there to take. An empty point
+  // reports nothing.
+  virtual bool GetBonestick(bool sendToServer);
   // Shows the stick exactly when one is there.
   void RefreshBonestickStatus();
 

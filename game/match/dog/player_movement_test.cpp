@@ -281,9 +281,9 @@ TEST_F(PlayerMovementTest, DestroyingTheDogRemovesItsSubscriptions) {
   MatchDog::Parts dog = Dog(Breed(), {0, 0, 0});
   engine::World::Get().Step(0);
   const auto before = Zelvo::Notifications<>::ListenerCount(UsedEvents::EndMatch);
-  EXPECT_GE(before, 3u);  // two of the movement, one of the tank
+  EXPECT_GE(before, 4u);  // two of the movement, one of the tank, one of the skills
   engine::DestroyImmediate(dog.object);
-  EXPECT_EQ(Zelvo::Notifications<>::ListenerCount(UsedEvents::EndMatch), before - 3);
+  EXPECT_EQ(Zelvo::Notifications<>::ListenerCount(UsedEvents::EndMatch), before - 4);
   Zelvo::Notifications<>::Invoke(UsedEvents::StartMatch);
   Zelvo::Notifications<>::Invoke(UsedEvents::EndMatch);
 }

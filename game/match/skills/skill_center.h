@@ -1,0 +1,98 @@
+#pragma once
+// The one skill center of a match scene. Every device hears every skill use
+// ("PlayerUsesSkill", raised here by the user's skill or on the arrival of
+// its packet) and hands it to the effect that carries the skill's id. It
+// keeps the per-player tables the effects work with (built at the match
+// start, indexed by player number), stuns dogs, knocks bonesticks out of a
+// hit dog and throws them aside, and plays the audience cheer the first
+// time the local human lands or takes a hit. It sends nothing: each device
+// works out a use's consequences by itself.
+
+#include <memory>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/math/vector.h"
+#include "engine/object.h"
+#include "engine/routine.h"
+#include "framework/services/sound/audio_clip_wrapper.h"
+#include "game/match/skills/skill.h"
+#include "game/match/skills/skill_id.h"
+
+class ColorInfo;
+class DogAnimator;
+class DogParticles;
+class DogSelector;
+class DogSounds;
+class GridGenerator;
+class NetPlayerController;
+class PlayerGlorp;
+class PlayerMovement;
+class PlayerSkills;
+class SkillReplication;
+class SkillSetScriptable;
+
+class SkillCenter : public engine::Component {
+ public:
+  using Skill_ID = ::Skill_ID;
+
+  // Entry i belongs to the participant whose player number is i.
+  std::vector<engine::Ref<NetPlayerController>> playerList;
+  std::vector<engine::Ref<PlayerMovement>> playerListMovement;
+  std::vector<engine::Ref<PlayerGlorp>> playerListGlorp;
+  std::vector<engine::Ref<DogAnimator>> playerListDogAnimator;
+  std::vector<engine::Ref<DogSelector>> playerDogSelector;
+  std::vector<engine::Ref<engine::Transform>> playerTransform;
+  std::vector<engine::Ref<PlayerSkills>> playerListSkill;
+  std::vector<engine::Ref<DogParticles>> playerParticles;
+  std::vector<engine::Ref<DogSounds>> playerSounds;
+  engine::Ref<GridGenerator> gridGenerator;
+  // Scene values.
+  std::shared_ptr<const SkillSetScriptable> skillsList;  // the shipped catalogue unless set
+  std::shared_ptr<ColorInfo> colorInfo;
+  engine::Ref<engine::GameObject> bonestickSpawner;  // the dropped bonestick's template
+  Zelvo::Sound::AudioClipWrapperPtr audienceCheerSound;
+  float _boneStickMaxHeight = 2;
+  float _bonestickOffsetFromObstacle = 0.8f;
+
+  // Builds the tables from the scene's participants, then readies every
+  // effect ("StartMatch"). The skills tutorial builds them from its own dogs.
+  virtual void Initialization();
+  // Runs the effect of skillID for player playerID. A use that arrives
+  // before the tables exist, or names a player they do not hold, is dropped
+  // with a log line.
+  void PlayerUsesSkill(int playerID, int skillID);
+  // The effect that carries skillID; none (logged) when there is none.
+  SkillReplication* GetSkillReplication(int skillID) const;
+  // The first skill of the catalogue with that id, else none.
+  const Skill* GetSkill(Skill_ID skillID) const;
+  // Dog p cannot move or drink for timeStun seconds (stuns merge to the longest).
+  void StunPlayer(int playerID, float timeStun);
+  // One bonestick out of dog p, thrown to its position plus spawnPosFromPlayer.
+  void DropBonesticks(int playerAffectedID, engine::Vector3 spawnPosFromPlayer);
+  // The cheer the first time the local human lands a hit / is hit.
+  void PlayerIsExecuter();
+  void PlayerIsVictim();
+
+  bool TablesReady() const { return _tablesReady; }
+  float StunTimer(int playerID) const;
+  const std::vector<engine::Ref<SkillReplication>>& Effects() const { return _skillReplicationArray; }
+
+ protected:
+  void Start() override;
+  // The tables sized for n participants, every entry found from its participant.
+  void FillTables(const std::vector<NetPlayerController*>& byNumber);
+
+  std::vector<engine::Ref<SkillReplication>> _skillReplicationArray;
+  std::vector<float> _stunTimers;
+  float _currentStickMaxHeight = 0;
+  bool _playerSkillExecuter = false;
+  bool _playerSkillVictim = false;
+  bool _tablesReady = false;
+
+ private:
+  bool ValidPlayer(int playerID, const char* what) const;
+  engine::Routine StunRoutine(int playerID, float timeStun);
+  engine::Routine BonesTickSpawn(engine::Ref<engine::GameObject> bone, engine::Vector3 target);
+  void Cheer();
+};
