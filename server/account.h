@@ -23,6 +23,11 @@ struct Account {
   // Named currencies: the card counts, by card name.
   std::map<std::string, std::int64_t> cards;
   nlohmann::json scriptData = nlohmann::json::object();
+  // What the backend keeps for itself and never sends: entitlements not yet
+  // drawn, goods owned, the day's counters (server/economy.h).
+  nlohmann::json economy = nlohmann::json::object();
+  // Developer tools that grant money work only on a test account.
+  bool testAccount = false;
   std::int64_t createdMs = 0;
 
   std::int64_t& Xp() { return currency[0]; }

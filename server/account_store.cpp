@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -42,11 +43,24 @@ CREATE TABLE IF NOT EXISTS social(
 CREATE TABLE IF NOT EXISTS meta(
   name TEXT PRIMARY KEY,
   value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS claims(
+  kind TEXT NOT NULL,
+  key TEXT NOT NULL,
+  account_id TEXT NOT NULL REFERENCES accounts(id),
+  detail TEXT NOT NULL,
+  created_ms INTEGER NOT NULL,
+  PRIMARY KEY(kind, key));
 )sql";
+
+// Columns added after the first layout, with what older rows take.
+constexpr std::pair<const char*, const char*> kAddedColumns[] = {
+    {"economy", "TEXT NOT NULL DEFAULT '{}'"},
+    {"test_account", "INTEGER NOT NULL DEFAULT 0"},
+};
 
 constexpr const char* kColumns =
     "id, display_name, user_name, password_hash, country, c1, c2, c3, c4, c5, c6, currencies, script_data, "
-    "created_ms";
+    "created_ms, economy, test_account";
 
 void LogSqlError(std::string_view what, sqlite3* db) {
   Log::Error(std::string("AccountStore: ") + std::string(what) + ": " + sqlite3_errmsg(db));
@@ -119,7 +133,7 @@ std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path, const 
   // holds the file alone: a second process never writes the same accounts.
   if (!store->Exec("PRAGMA locking_mode=EXCLUSIVE") || !store->Exec("PRAGMA journal_mode=WAL") ||
       !store->Exec("PRAGMA synchronous=FULL") || !store->Exec("PRAGMA foreign_keys=ON") || !store->Exec(kSchema) ||
-      !store->Prepare() || !store->SetUpDeviceKey(deviceHasher))
+      !store->AddMissingColumns() || !store->Prepare() || !store->SetUpDeviceKey(deviceHasher))
     return nullptr;
   return store;
 }
@@ -128,7 +142,7 @@ AccountStore::AccountStore(sqlite3* db) : db_(db) {}
 
 AccountStore::~AccountStore() {
   for (auto* s : {begin_, commit_, rollback_, savepoint_, release_, rollbackTo_, load_, insert_, update_, byDevice_,
-                  byUserName_, bySocial_, linkDevice_, linkSocial_, unlinkSocial_})
+                  byUserName_, bySocial_, linkDevice_, linkSocial_, unlinkSocial_, claim_, claimed_})
     sqlite3_finalize(s);
   sqlite3_close(db_);
 }
@@ -143,13 +157,30 @@ bool AccountStore::Exec(const char* sql) {
   return true;
 }
 
+bool AccountStore::AddMissingColumns() {
+  std::vector<std::string> present;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db_, "PRAGMA table_info(accounts)", -1, &s, nullptr) != SQLITE_OK) {
+    LogSqlError("columns", db_);
+    return false;
+  }
+  while (sqlite3_step(s) == SQLITE_ROW) present.push_back(ColumnText(s, 1));
+  sqlite3_finalize(s);
+  for (const auto& [name, type] : kAddedColumns) {
+    if (std::find(present.begin(), present.end(), name) != present.end()) continue;
+    if (!Exec((std::string("ALTER TABLE accounts ADD COLUMN ") + name + " " + type).c_str())) return false;
+  }
+  return true;
+}
+
 bool AccountStore::Prepare() {
   const std::string load = std::string("SELECT ") + kColumns + " FROM accounts WHERE id = ?1";
   const std::string insert = std::string("INSERT INTO accounts(") + kColumns +
-                             ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)";
+                             ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
   const std::string update =
       "UPDATE accounts SET display_name = ?2, user_name = ?3, password_hash = ?4, country = ?5, c1 = ?6, c2 = ?7, "
-      "c3 = ?8, c4 = ?9, c5 = ?10, c6 = ?11, currencies = ?12, script_data = ?13, created_ms = ?14 WHERE id = ?1";
+      "c3 = ?8, c4 = ?9, c5 = ?10, c6 = ?11, currencies = ?12, script_data = ?13, created_ms = ?14, economy = ?15, "
+      "test_account = ?16 WHERE id = ?1";
   const std::pair<sqlite3_stmt**, std::string> statements[] = {
       {&begin_, "BEGIN IMMEDIATE"},
       {&commit_, "COMMIT"},
@@ -166,6 +197,8 @@ bool AccountStore::Prepare() {
       {&linkDevice_, "INSERT INTO device_logins(device_hash, account_id) VALUES(?1, ?2)"},
       {&linkSocial_, "INSERT OR REPLACE INTO social(system, external_id, account_id) VALUES(?1, ?2, ?3)"},
       {&unlinkSocial_, "DELETE FROM social WHERE system = ?1 AND account_id = ?2"},
+      {&claim_, "INSERT OR IGNORE INTO claims(kind, key, account_id, detail, created_ms) VALUES(?1, ?2, ?3, ?4, ?5)"},
+      {&claimed_, "SELECT account_id, detail FROM claims WHERE kind = ?1 AND key = ?2"},
   };
   for (const auto& [target, sql] : statements) {
     if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, target, nullptr) != SQLITE_OK) {
@@ -282,11 +315,14 @@ AccountStore::LoadResult AccountStore::Load(const std::string& accountId, Accoun
   const std::string cards = ColumnText(s, 11);
   const std::string script = ColumnText(s, 12);
   a.createdMs = sqlite3_column_int64(s, 13);
+  const std::string economy = ColumnText(s, 14);
+  a.testAccount = sqlite3_column_int64(s, 15) != 0;
   sqlite3_reset(s);
 
   auto cardsJson = nlohmann::json::parse(cards, nullptr, false);
   auto scriptJson = nlohmann::json::parse(script, nullptr, false);
-  if (!cardsJson.is_object() || !scriptJson.is_object()) {
+  auto economyJson = nlohmann::json::parse(economy, nullptr, false);
+  if (!cardsJson.is_object() || !scriptJson.is_object() || !economyJson.is_object()) {
     Log::Error("AccountStore: stored data of account " + accountId + " is damaged; left as it is");
     return LoadResult::Damaged;
   }
@@ -298,6 +334,7 @@ AccountStore::LoadResult AccountStore::Load(const std::string& accountId, Accoun
     a.cards[name] = value.get<std::int64_t>();
   }
   a.scriptData = std::move(scriptJson);
+  a.economy = std::move(economyJson);
   out = std::move(a);
   return LoadResult::Found;
 }
@@ -316,7 +353,9 @@ bool AccountStore::RunWrite(sqlite3_stmt* s) {
 AccountStore::WriteResult AccountStore::Write(sqlite3_stmt* s, const Account& a, bool oneRowChanged) {
   const std::string cards = Dump(nlohmann::json(a.cards));
   const std::string script = Dump(a.scriptData);
-  if (cards.size() + script.size() > limits::kMaxRecordBytes) return WriteResult::TooLarge;
+  const std::string economy = Dump(a.economy);
+  if (cards.size() + script.size() > limits::kMaxRecordBytes || economy.size() > limits::kMaxRecordBytes)
+    return WriteResult::TooLarge;
   sqlite3_reset(s);
   BindText(s, 1, a.id);
   BindText(s, 2, a.displayName);
@@ -327,6 +366,8 @@ AccountStore::WriteResult AccountStore::Write(sqlite3_stmt* s, const Account& a,
   BindText(s, 12, cards);
   BindText(s, 13, script);
   sqlite3_bind_int64(s, 14, a.createdMs);
+  BindText(s, 15, economy);
+  sqlite3_bind_int(s, 16, a.testAccount ? 1 : 0);
   if (!RunWrite(s) || (oneRowChanged && sqlite3_changes(db_) != 1)) return WriteResult::Failed;
   return WriteResult::Ok;
 }
@@ -382,6 +423,36 @@ bool AccountStore::UnlinkSocial(const std::string& system, const std::string& ac
   BindText(unlinkSocial_, 1, system);
   BindText(unlinkSocial_, 2, accountId);
   return RunWrite(unlinkSocial_);
+}
+
+AccountStore::ClaimResult AccountStore::Claim(std::string_view kind, const std::string& key,
+                                             const std::string& accountId, const std::string& detail,
+                                             std::int64_t nowMs) {
+  sqlite3_reset(claim_);
+  BindText(claim_, 1, std::string(kind));
+  BindText(claim_, 2, key);
+  BindText(claim_, 3, accountId);
+  BindText(claim_, 4, detail);
+  sqlite3_bind_int64(claim_, 5, nowMs);
+  if (!RunWrite(claim_)) return ClaimResult{ClaimResult::Failed, {}, {}};
+  if (sqlite3_changes(db_) == 1) return ClaimResult{ClaimResult::Claimed, accountId, detail};
+  auto held = FindClaim(kind, key);
+  if (!held) return ClaimResult{ClaimResult::Failed, {}, {}};
+  return ClaimResult{ClaimResult::Taken, held->accountId, held->detail};
+}
+
+std::optional<AccountStore::ClaimResult> AccountStore::FindClaim(std::string_view kind, const std::string& key) {
+  sqlite3_reset(claimed_);
+  BindText(claimed_, 1, std::string(kind));
+  BindText(claimed_, 2, key);
+  std::optional<ClaimResult> found;
+  const int rc = sqlite3_step(claimed_);
+  if (rc == SQLITE_ROW)
+    found = ClaimResult{ClaimResult::Taken, ColumnText(claimed_, 0), ColumnText(claimed_, 1)};
+  else if (rc != SQLITE_DONE)
+    LogSqlError("claim lookup", db_);
+  sqlite3_reset(claimed_);
+  return found;
 }
 
 }  // namespace server

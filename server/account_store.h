@@ -8,9 +8,11 @@
 // for them is owner-only too. Device sign-ins are kept as keyed hashes of the
 // device ids (server/device_id_hash.h).
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "server/account.h"
 #include "server/device_id_hash.h"
@@ -55,8 +57,21 @@ class AccountStore {
   bool LinkSocial(const std::string& system, const std::string& externalId, const std::string& accountId);
   bool UnlinkSocial(const std::string& system, const std::string& accountId);
 
+  // Things that may happen once in the whole store (a store order credited,
+  // an ad reward paid, a match booked for an account): the first claim of a
+  // (kind, key) takes it; a later one learns who holds it.
+  struct ClaimResult {
+    enum Outcome { Claimed, Taken, Failed } outcome;
+    std::string accountId;  // who holds it
+    std::string detail;     // what the holder noted with it
+  };
+  ClaimResult Claim(std::string_view kind, const std::string& key, const std::string& accountId,
+                    const std::string& detail, std::int64_t nowMs);
+  std::optional<ClaimResult> FindClaim(std::string_view kind, const std::string& key);
+
  private:
   explicit AccountStore(sqlite3* db);
+  bool AddMissingColumns();
   bool Prepare();
   bool Exec(const char* sql);
   bool Step(sqlite3_stmt* statement);
@@ -81,6 +96,8 @@ class AccountStore {
   sqlite3_stmt* linkDevice_ = nullptr;
   sqlite3_stmt* linkSocial_ = nullptr;
   sqlite3_stmt* unlinkSocial_ = nullptr;
+  sqlite3_stmt* claim_ = nullptr;
+  sqlite3_stmt* claimed_ = nullptr;
 };
 
 }  // namespace server

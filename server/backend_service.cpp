@@ -6,8 +6,10 @@
 #include <initializer_list>
 #include <utility>
 
+#include "server/economy.h"
 #include "server/event_scripts.h"
 #include "server/matchmaker.h"
+#include "server/vendor_signature.h"
 #include "server/random_text.h"
 #include "server/request_check.h"
 #include "server/server_limits.h"
@@ -65,7 +67,61 @@ bool BoolField(const json& request, const char* key, bool fallback) {
 }
 
 bool SameData(const Account& a, const Account& b) {
-  return a.currency == b.currency && a.cards == b.cards && a.scriptData == b.scriptData;
+  return a.currency == b.currency && a.cards == b.cards && a.scriptData == b.scriptData && a.economy == b.economy;
+}
+
+// A whole-number field within [min, max]; false (with the error set) otherwise.
+bool WholeField(const json& request, const char* key, std::int64_t min, std::int64_t max, std::int64_t& out,
+                json& errors) {
+  auto it = request.find(key);
+  if (it == request.end() || it->is_null()) {
+    errors[key] = "REQUIRED";
+    return false;
+  }
+  if (!it->is_number_integer() ||
+      (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) ||
+      it->get<std::int64_t>() < min || it->get<std::int64_t>() > max) {
+    errors[key] = "INVALID";
+    return false;
+  }
+  out = it->get<std::int64_t>();
+  return true;
+}
+
+// A signed text of a vendor: its JSON object once the signature is the
+// vendor's, else nothing (with the error set).
+std::optional<json> SignedObject(const json& request, const std::string& publicKey, json& errors) {
+  std::string data, signature;
+  if (!AllPassed({RequiredText(request, "signedData", data, 1, limits::kMaxSignedDataBytes, errors),
+                  RequiredText(request, "signature", signature, 1, limits::kMaxSignatureBytes, errors)}))
+    return std::nullopt;
+  if (publicKey.empty()) {
+    errors["signature"] = "NOT_AVAILABLE";
+    return std::nullopt;
+  }
+  if (!VerifyVendorSignature(data, signature, publicKey)) {
+    errors["signature"] = "INVALID";
+    return std::nullopt;
+  }
+  json object = json::parse(data, nullptr, false);
+  if (!object.is_object()) {
+    errors["signedData"] = "INVALID";
+    return std::nullopt;
+  }
+  return object;
+}
+
+// A text member of a signed object within its length, or nothing.
+std::optional<std::string> SignedText(const json& object, const char* key, std::size_t maxLen) {
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  const auto& text = it->get_ref<const std::string&>();
+  if (text.empty() || text.size() > maxLen) return std::nullopt;
+  return text;
+}
+
+json BoughtItem(const std::string& shortCode) {
+  return json::array({json{{"shortCode", shortCode}, {"quantity", 1}}});
 }
 
 StoreWriter::Outcome Reply(json reply) { return StoreWriter::Outcome{std::move(reply), false, nullptr}; }
@@ -117,6 +173,11 @@ const std::map<std::string, BackendService::Kind, std::less<>>& BackendService::
       {"AccountDetailsRequest", {&BackendService::AccountDetails, true}},
       {"LogEventRequest", {&BackendService::LogEvent, true}},
       {"MatchmakingRequest", {&BackendService::Matchmaking, true}},
+      {"ListVirtualGoodsRequest", {&BackendService::ListVirtualGoods, true}},
+      {"BuyVirtualGoodsRequest", {&BackendService::BuyVirtualGoods, true}},
+      {"ConsumeVirtualGoodRequest", {&BackendService::ConsumeVirtualGood, true}},
+      {"GooglePlayBuyGoodsRequest", {&BackendService::GooglePlayBuyGoods, true}},
+      {"AdRewardRequest", {&BackendService::AdReward, true}},
   };
   return kinds;
 }
@@ -141,7 +202,15 @@ BackendService::BackendService(BackendOptions options, DeviceIdHasher hasher, st
       hasher_(hasher),
       clock_(options_.clock ? options_.clock : std::make_shared<SystemClock>()),
       sessions_(options_.sessionClock ? options_.sessionClock : std::make_shared<SteadyClock>(), options_.sessions),
-      writer_(std::make_unique<StoreWriter>(std::move(store), options_.maxBatch)) {
+      writer_(std::make_unique<StoreWriter>(std::move(store), options_.maxBatch)),
+      catalog_(options_.catalog.is_null() ? Catalog() : Catalog::FromJson(options_.catalog, options_.storePackageId)) {
+  if (options_.catalog.is_null()) Log::Warning("BackendService: no virtual goods catalogue; nothing is sold");
+  auto& m = options_.adMultipliers;
+  for (std::int64_t* factor : {&m.foodWater, &m.exercise, &m.wash, &m.gameplay}) {
+    if (*factor >= 1 && *factor <= economy::kMaxAdMultiplier) continue;
+    Log::Error("BackendService: a rewarded-ad factor of " + std::to_string(*factor) + " is out of range; 1 is used");
+    *factor = 1;
+  }
   // The key has done its work; keep no second copy of it around.
   sodium_memzero(options_.deviceKey.data(), options_.deviceKey.size());
 }
@@ -418,6 +487,7 @@ json BackendService::AccountDetails(const Call& call) {
                   {"location", {{"country", account.country}}},
                   {"scriptData", std::move(account.scriptData)}};
     for (int i = 0; i < 6; ++i) reply["currency" + std::to_string(i + 1)] = account.currency[i];
+    reply["virtualGoods"] = Ledger(account, clock_->NowMs(), options_.adMultipliers).Goods();
     return Reply(std::move(reply));
   });
 }
@@ -441,7 +511,7 @@ json BackendService::LogEvent(const Call& call) {
     Account before;
     if (store.Load(call.accountId, before) != AccountStore::LoadResult::Found) return Damaged();
     Account after = before;
-    ScriptResult result = RunEventScript(eventKey, attrs, after, nowMs);
+    ScriptResult result = RunEventScript(eventKey, attrs, after, ScriptContext{nowMs, options_.adMultipliers});
     if (!result.ok) return Reply(json{{"error", result.errors}});
     const bool changed = !SameData(before, after);
     if (changed)
@@ -503,6 +573,188 @@ void BackendService::OnMatchResults(const MatchResults& results) {
     line += " peer " + std::to_string(p.peerId) + (p.computer ? " (computer)" : "") + " place " +
             std::to_string(p.place) + " share " + std::to_string(p.share) + ";";
   Log::Info(line);
+  // What each player's place is due, for its grants to draw on.
+  for (const MatchPlace& p : results.places)
+    if (!p.computer && !p.playerId.empty()) BookMatchResult(results.matchId, p.playerId, p.place, p.bonesticks);
+}
+
+json BackendService::ListVirtualGoods(const Call&) { return catalog_.Listing(); }
+
+json BackendService::BuyVirtualGoods(const Call& call) {
+  json errors = json::object();
+  std::string shortCode;
+  std::int64_t currencyType = 0, quantity = 0;
+  if (!AllPassed({RequiredText(call.request, "shortCode", shortCode, 1, limits::kMaxShortCodeBytes, errors),
+                  WholeField(call.request, "currencyType", 0, 6, currencyType, errors),
+                  WholeField(call.request, "quantity", 1, 1, quantity, errors)}))
+    return json{{"error", errors}};
+  const VirtualGood* good = catalog_.Find(shortCode);
+  if (!good || good->disabled) return Refused("shortCode", "UNKNOWN");
+  // Card packs are sold as the shop's card offers, real-money goods through the store.
+  if (good->kind == VirtualGood::Kind::CardPack) return Refused("shortCode", "NOT_FOR_SALE");
+  if (currencyType != good->costType || (currencyType != kSoftCoin && currencyType != kHardCoin))
+    return Refused("currencyType", "INVALID");
+  const std::int64_t nowMs = clock_->NowMs();
+  return writer_->Run([&](AccountStore& store) {
+    Account account;
+    if (store.Load(call.accountId, account) != AccountStore::LoadResult::Found) return Damaged();
+    Ledger ledger(account, nowMs, options_.adMultipliers);
+    if (good->kind == VirtualGood::Kind::Dog &&
+        (IsDogUnlocked(account, good->dogId) || ledger.Owned(shortCode) > 0 || ledger.HasAdoption(good->dogId)))
+      return Reply(Refused("shortCode", "ALREADY_OWNED"));
+    std::int64_t& balance = currencyType == kSoftCoin ? account.Bones() : account.Coins();
+    if (balance < good->cost) return Reply(Refused(currencyType == kSoftCoin ? "SOFTCOIN" : "HARDCOIN", "INSUFFICIENT"));
+    balance -= good->cost;
+    ledger.AddGood(shortCode);
+    if (auto failed = WriteFailed(store.Update(account))) return *failed;
+    return Outcome{json{{"boughtItems", BoughtItem(shortCode)},
+                        {"currencyConsumed", good->cost},
+                        {"currencyType", currencyType}},
+                   true, nullptr};
+  });
+}
+
+json BackendService::ConsumeVirtualGood(const Call& call) {
+  json errors = json::object();
+  std::string shortCode;
+  std::int64_t quantity = 0;
+  if (!AllPassed({RequiredText(call.request, "shortCode", shortCode, 1, limits::kMaxShortCodeBytes, errors),
+                  WholeField(call.request, "quantity", 1, 1, quantity, errors)}))
+    return json{{"error", errors}};
+  const VirtualGood* good = catalog_.Find(shortCode);
+  if (!good) return Refused("shortCode", "UNKNOWN");
+  const std::int64_t nowMs = clock_->NowMs();
+  return writer_->Run([&](AccountStore& store) {
+    Account account;
+    if (store.Load(call.accountId, account) != AccountStore::LoadResult::Found) return Damaged();
+    Ledger ledger(account, nowMs, options_.adMultipliers);
+    if (!ledger.TakeGood(shortCode)) return Reply(Refused("shortCode", "NOT_OWNED"));
+    json reply = {{"shortCode", shortCode}, {"quantity", 1}};
+    if (good->kind == VirtualGood::Kind::Dog) {
+      // The dog is now due its unlock (UNLOCK_DOG draws on it).
+      ledger.AddAdoption(good->dogId);
+      reply["dogID"] = good->dogId;
+    } else if (good->kind == VirtualGood::Kind::CurrencyPack) {
+      std::int64_t& balance = good->gainType == kSoftCoin ? account.Bones() : account.Coins();
+      if (balance > INT64_MAX - good->gain) return Reply(Refused("shortCode", "OVER_LIMIT"));
+      balance += good->gain;
+    }
+    if (auto failed = WriteFailed(store.Update(account))) return *failed;
+    return Outcome{std::move(reply), true, nullptr};
+  });
+}
+
+json BackendService::GooglePlayBuyGoods(const Call& call) {
+  json errors = json::object();
+  const auto purchase = SignedObject(call.request, options_.storePublicKey, errors);
+  if (!purchase) return json{{"error", errors}};
+  const auto orderId = SignedText(*purchase, "orderId", limits::kMaxShortCodeBytes * 2);
+  const auto productId = SignedText(*purchase, "productId", 256);
+  const auto packageName = SignedText(*purchase, "packageName", 256);
+  const auto state = purchase->find("purchaseState");
+  if (!orderId || !productId || !packageName || state == purchase->end() || !state->is_number_integer())
+    return Refused("signedData", "INVALID");
+  if (*packageName != options_.storePackageId) return Refused("signedData", "WRONG_PACKAGE");
+  if (state->get<std::int64_t>() != 0) return Refused("signedData", "NOT_PURCHASED");
+  // The signed product names the good: a receipt credits its own good only.
+  const VirtualGood* good = catalog_.FindByProduct(*productId);
+  if (!good) return Refused("signedData", "UNKNOWN_PRODUCT");
+  const std::int64_t nowMs = clock_->NowMs();
+  return writer_->Run([&](AccountStore& store) {
+    // Verification and credit are one step, keyed by the order: a receipt
+    // already credited (replayed, or handed over again) credits nothing.
+    const auto claim = store.Claim("store_order", *orderId, call.accountId, good->shortCode, nowMs);
+    if (claim.outcome == AccountStore::ClaimResult::Failed) return StorageError();
+    if (claim.outcome == AccountStore::ClaimResult::Taken) {
+      json refused = Refused("signedData", "ALREADY_CREDITED");
+      // Its own buyer learns which good it was, to finish the purchase.
+      if (claim.accountId == call.accountId) refused["boughtItems"] = BoughtItem(claim.detail);
+      return Reply(std::move(refused));
+    }
+    Account account;
+    if (store.Load(call.accountId, account) != AccountStore::LoadResult::Found) return Damaged();
+    Ledger(account, nowMs, options_.adMultipliers).AddGood(good->shortCode);
+    if (auto failed = WriteFailed(store.Update(account))) return *failed;
+    Log::Info("BackendService: store order " + *orderId + " credited " + good->shortCode + " to " + account.id);
+    return Outcome{json{{"boughtItems", BoughtItem(good->shortCode)}, {"transactionIds", json::array({*orderId})}},
+                   true, nullptr};
+  });
+}
+
+json BackendService::AdReward(const Call& call) {
+  json errors = json::object();
+  const auto reward = SignedObject(call.request, options_.adNetworkPublicKey, errors);
+  if (!reward) return json{{"error", errors}};
+  const auto rewardId = SignedText(*reward, "rewardId", limits::kMaxShortCodeBytes * 2);
+  if (!rewardId) return Refused("signedData", "INVALID");
+  const std::int64_t nowMs = clock_->NowMs();
+  return writer_->Run([&](AccountStore& store) {
+    const auto claim = store.Claim("ad_reward", *rewardId, call.accountId, "", nowMs);
+    if (claim.outcome == AccountStore::ClaimResult::Failed) return StorageError();
+    if (claim.outcome == AccountStore::ClaimResult::Taken) return Reply(Refused("signedData", "ALREADY_PAID"));
+    Account account;
+    if (store.Load(call.accountId, account) != AccountStore::LoadResult::Found) return Damaged();
+    Ledger(account, nowMs, options_.adMultipliers).AddAdCredit(*rewardId);
+    if (auto failed = WriteFailed(store.Update(account))) return *failed;
+    return Outcome{json::object(), true, nullptr};
+  });
+}
+
+namespace {
+
+bool IsMatchId(const std::string& id) { return !id.empty() && id.size() <= limits::kMaxShortCodeBytes * 2 && IsValidUtf8(id); }
+
+}  // namespace
+
+bool BackendService::BookMatchStart(const std::string& matchId, const std::string& accountId) {
+  if (!IsMatchId(matchId)) return false;
+  const std::int64_t nowMs = clock_->NowMs();
+  const json reply = writer_->Run([&](AccountStore& store) {
+    Account account;
+    if (store.Load(accountId, account) != AccountStore::LoadResult::Found) return Damaged();
+    const auto claim = store.Claim("match_start", accountId + "/" + matchId, accountId, "", nowMs);
+    if (claim.outcome != AccountStore::ClaimResult::Claimed) return Reply(Refused("match", "BOOKED"));
+    Ledger(account, nowMs, options_.adMultipliers).BookMatchStart(matchId);
+    if (auto failed = WriteFailed(store.Update(account))) return *failed;
+    return Outcome{json::object(), true, nullptr};
+  });
+  return !reply.contains("error");
+}
+
+bool BackendService::BookMatchResult(const std::string& matchId, const std::string& accountId, int place,
+                                     std::int64_t bonesticks) {
+  if (!IsMatchId(matchId) || place < 1 || place > limits::kMaxMatchPlace || bonesticks < 0 ||
+      bonesticks > economy::kMaxMatchBonesticks) {
+    Log::Warning("BackendService: a match result with bad values was refused (match " + matchId + ")");
+    return false;
+  }
+  const std::int64_t nowMs = clock_->NowMs();
+  const json reply = writer_->Run([&](AccountStore& store) {
+    Account account;
+    if (store.Load(accountId, account) != AccountStore::LoadResult::Found) return Damaged();
+    const std::string key = accountId + "/" + matchId;
+    const auto claim = store.Claim("match_result", key, accountId, std::to_string(place), nowMs);
+    if (claim.outcome != AccountStore::ClaimResult::Claimed) return Reply(Refused("match", "BOOKED"));
+    // A start the relay never reported is booked with the results, once.
+    const auto start = store.Claim("match_start", key, accountId, "", nowMs);
+    if (start.outcome == AccountStore::ClaimResult::Failed) return StorageError();
+    Ledger(account, nowMs, options_.adMultipliers)
+        .BookMatchResult(matchId, place, bonesticks, start.outcome == AccountStore::ClaimResult::Claimed);
+    if (auto failed = WriteFailed(store.Update(account))) return *failed;
+    return Outcome{json::object(), true, nullptr};
+  });
+  return !reply.contains("error");
+}
+
+bool BackendService::SetTestAccount(const std::string& accountId, bool testAccount) {
+  const json reply = writer_->Run([&](AccountStore& store) {
+    Account account;
+    if (store.Load(accountId, account) != AccountStore::LoadResult::Found) return Damaged();
+    account.testAccount = testAccount;
+    if (auto failed = WriteFailed(store.Update(account))) return *failed;
+    return Outcome{json::object(), true, nullptr};
+  });
+  return !reply.contains("error");
 }
 
 }  // namespace server

@@ -43,6 +43,21 @@
 //                                number, to start), action? ("cancel" ends
 //                                the wait); the match itself comes later as
 //                                a pushed "MatchFoundMessage" (server/matchmaker.h)
+//   ListVirtualGoodsRequest      -> virtualGoods (the catalogue, server/catalog.h)
+//   BuyVirtualGoodsRequest       shortCode, currencyType (3 bones, 4 coins),
+//                                quantity (1) -> boughtItems [{shortCode,
+//                                quantity}], currencyConsumed, currencyType
+//   ConsumeVirtualGoodRequest    shortCode, quantity (1) -> shortCode,
+//                                quantity, dogID (of a shelter good)
+//   GooglePlayBuyGoodsRequest    signedData, signature: a store receipt;
+//                                credits the good of its product once per
+//                                order -> boughtItems, transactionIds; an
+//                                order credited before is refused with
+//                                {"signedData": "ALREADY_CREDITED"} (and, for
+//                                the account it went to, boughtItems)
+//   AdRewardRequest              signedData, signature: a rewarded ad the ad
+//                                network paid; once per reward
+// AccountDetailsResponse also carries virtualGoods: goods owned, by short code.
 // Times inside the script data are whole seconds since 0001-01-01 00:00:00;
 // "GET_TIME" returns the server clock in milliseconds since 1970-01-01 UTC.
 //
@@ -69,8 +84,10 @@
 #include <nlohmann/json.hpp>
 
 #include "server/account_store.h"
+#include "server/catalog.h"
 #include "server/device_id_hash.h"
 #include "server/match_results.h"
+#include "server/economy_tables.h"
 #include "server/password_hash.h"
 #include "server/server_clock.h"
 #include "server/session_table.h"
@@ -96,6 +113,17 @@ struct BackendOptions {
   std::shared_ptr<const Clock> sessionClock;
   SessionLimits sessions;
   std::size_t maxBatch = 1024;  // requests in one group commit
+  // The virtual goods as authored (server/catalog.h); null: nothing is sold.
+  nlohmann::json catalog;
+  // The store the game sells through: its package, and the public key (Base64
+  // Ed25519) its receipts are signed with. A setting of the deployment, never
+  // read from the game's files; empty: no store purchase verifies.
+  std::string storePackageId = "com.korvane.glorp";
+  std::string storePublicKey;
+  // The ad network's public key for its rewarded-ad rewards; empty: none verifies.
+  std::string adNetworkPublicKey;
+  // The rewarded-ad factors of the remote settings.
+  economy::AdMultipliers adMultipliers;
 };
 
 // What the transport knows of the caller beyond the request itself.
@@ -122,6 +150,18 @@ class BackendService : public MatchResultsListener {
   void PushMessage(const std::string& playerId, const nlohmann::json& message);
 
   const Clock& ServerClock() const { return *clock_; }
+  const Catalog& Goods() const { return catalog_; }
+
+  // What the relay reports of an account's match, each booked once per
+  // account and match. The start books its rating change (-18); the results
+  // record what the place is due (server/economy.h), which the client's
+  // grants then draw on. False when refused (unknown account, bad values, or
+  // booked before).
+  bool BookMatchStart(const std::string& matchId, const std::string& accountId);
+  bool BookMatchResult(const std::string& matchId, const std::string& accountId, int place,
+                       std::int64_t bonesticks);
+  // Developer tools that grant money work only on accounts marked so.
+  bool SetTestAccount(const std::string& accountId, bool testAccount);
   // Batches and requests the writer has taken so far.
   StoreWriter::Counts WriterTotals() const { return writer_->Totals(); }
 
@@ -157,6 +197,12 @@ class BackendService : public MatchResultsListener {
   nlohmann::json AccountDetails(const Call& call);
   nlohmann::json LogEvent(const Call& call);
   nlohmann::json Matchmaking(const Call& call);
+  nlohmann::json ListVirtualGoods(const Call& call);
+  nlohmann::json BuyVirtualGoods(const Call& call);
+  nlohmann::json ConsumeVirtualGood(const Call& call);
+  nlohmann::json GooglePlayBuyGoods(const Call& call);
+  nlohmann::json AdReward(const Call& call);
+
 
   // Run on the writer.
   Outcome SignedIn(const Account& account, bool newPlayer);
@@ -171,6 +217,7 @@ class BackendService : public MatchResultsListener {
   std::shared_ptr<const Clock> clock_;
   SessionTable sessions_;
   std::unique_ptr<StoreWriter> writer_;
+  Catalog catalog_;
   std::once_flag decoyOnce_;
   std::string decoyHash_;
   std::mutex sinkMutex_;

@@ -65,7 +65,7 @@ TEST_F(Backend, AccountsAndTheirDataSurviveARestart) {
   json first;
   std::string token = DeviceLogin("device-a", &first);
   Ok(token, "UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
-  Ok(token, "GRANT_SOFTCOIN", {{"AMOUNT", 120}});
+  Fund(token, 120);
   ASSERT_FALSE(Register("ana", "secret")["error"].is_object());
   const json before = Details(token);
 
@@ -84,7 +84,9 @@ TEST_F(Backend, CommittedRequestsSurviveACrash) {
   EXPECT_EXIT(
       {
         Start();
-        Ok(DeviceLogin(), "GRANT_SOFTCOIN", {{"AMOUNT", 77}});
+        const std::string token = DeviceLogin();
+        if (!service_->SetTestAccount(UserOf(token), true)) std::_Exit(1);
+        Ok(token, "GRANT_SOFTCOIN", {{"AMOUNT", 77}});
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "");
@@ -105,7 +107,10 @@ TEST_F(Backend, NoAcknowledgedEventIsLostWhenTheProcessDiesUnderLoad) {
       {
         Start();
         std::vector<std::string> tokens;
-        for (int i = 0; i < kSessions; ++i) tokens.push_back(DeviceLogin("load-" + std::to_string(i)));
+        for (int i = 0; i < kSessions; ++i) {
+          tokens.push_back(DeviceLogin("load-" + std::to_string(i)));
+          if (!service_->SetTestAccount(UserOf(tokens.back()), true)) std::_Exit(1);
+        }
         std::atomic<int> sent{0};
         std::vector<std::thread> sessions;
         for (int i = 0; i < kSessions; ++i)
@@ -170,6 +175,7 @@ TEST_F(Backend, AccountDetailsCarryCurrenciesLocationAndScriptData) {
   json login = Call({{"@class", "DeviceAuthenticationRequest"}, {"deviceId", "d"}, {"displayName", "Pip"}},
                     CallerContext{"PT"});
   const std::string token = login["authToken"];
+  ASSERT_TRUE(service_->SetTestAccount(login["userId"], true));
   Ok(token, "GRANT_CARD", {{"CARD_NAME", "DOG_0003"}, {"AMOUNT", 2}});
   const json details = Details(token);
   EXPECT_EQ(details["@class"], "AccountDetailsResponse");
@@ -275,7 +281,7 @@ TEST_F(Backend, GamesServicesLinkJoinsTheSignedInAccountButNeverAnother) {
 }
 
 TEST_F(Backend, DamagedStoredDataIsReportedAndLeftAsItIs) {
-  Ok(DeviceLogin(), "GRANT_SOFTCOIN", {{"AMOUNT", 5}});
+  Fund(DeviceLogin(), 5);
   ExecSql("UPDATE accounts SET script_data = '{broken'");
   Start();
   LogCapture log;

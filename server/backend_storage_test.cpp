@@ -75,6 +75,7 @@ TEST_F(Storage, AStoreWithDeviceIdsInClearIsConverted) {
   EXPECT_EQ(login["userId"], "acc-old");
   EXPECT_EQ(login["newPlayer"], false);
   EXPECT_EQ(Details(token)["currency3"], 33);
+  EXPECT_EQ(Details(token)["virtualGoods"], json::object());  // columns added since start empty
   service_.reset();
   EXPECT_EQ(FileBytes().find("old-clear-device-id"), std::string::npos);
 }

@@ -19,28 +19,36 @@ class EventScripts : public BackendFixture {
     return reply.value("error", json::object());
   }
   json Details() { return BackendFixture::Details(token_); }
-  void Bones(std::int64_t amount) {
-    while (amount > 0) {
-      const auto step = std::min(amount, limits::kMaxSoftCoinGrant);
-      Ok("GRANT_SOFTCOIN", {{"AMOUNT", step}});
-      amount -= step;
-    }
-  }
-  void Coins(std::int64_t amount) {
-    while (amount > 0) {
-      const auto step = std::min(amount, limits::kMaxHardCoinGrant);
-      Ok("GRANT_HARDCOIN", {{"AMOUNT", step}});
-      amount -= step;
-    }
-  }
-  void Cards(const std::string& name, std::int64_t amount) { Ok("GRANT_CARD", {{"CARD_NAME", name}, {"AMOUNT", amount}}); }
-  void UnlockDog(int id) { Ok("UNLOCK_DOG", {{"DOG_ID", id}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}}); }
+  void Bones(std::int64_t amount) { Fund(token_, amount); }
+  void Coins(std::int64_t amount) { Fund(token_, 0, amount); }
+  void Cards(const std::string& name, std::int64_t amount) { Fund(token_, 0, 0, {{name, amount}}); }
+  void UnlockDog(int id) { Adopt(token_, id); }
   // Refused, and the account reads back exactly as before.
   void RefusedUnchanged(const std::string& key, json attrs, const std::string& errorKey) {
     const json before = Details();
     json errors = Refused(key, attrs);
     EXPECT_TRUE(errors.contains(errorKey)) << key << ": " << errors.dump();
     EXPECT_EQ(Details(), before) << key << " changed the account";
+  }
+  // The server clock at a UTC date and time.
+  void SetClock(int year, int month, int day, int hour, int minute) {
+    auto days = [](std::int64_t y, std::int64_t m, std::int64_t d) {
+      y -= m <= 2;
+      const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+      const std::int64_t yoe = y - era * 400;
+      const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+      return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+    };
+    clock_->SetMs((days(year, month, day) * 24 * 60 + hour * 60 + minute) * 60000);
+  }
+  // Records the current slot's rotation with these shop offers.
+  void Rotate(int year, int month, int day, int slot, int dogCard, int skillCard) {
+    Ok("REFRESH_DOGSHELTER_DATE", {{"YEAR", year}, {"MONTH", month}, {"DAY", day}, {"QUARTER", slot}});
+    Ok("REFRESH_DOGSHELTER_DOGID", {{"DOG_ID", 2},
+                                    {"REFRESH_SHOP_DOGCARD_ID", dogCard},
+                                    {"REFRESH_SHOP_DOGCARD_BOUGHT", 0},
+                                    {"REFRESH_SHOP_SKILLCARD_ID", skillCard},
+                                    {"REFRESH_SHOP_SKILLCARD_BOUGHT", 0}});
   }
 
   std::string token_;
@@ -163,14 +171,13 @@ TEST_F(EventScripts, OnlyTutorialFourMarksTheGift) {
   EXPECT_EQ(Details()["scriptData"]["TUTORIAL_GIFT"], true);
 }
 
-TEST_F(EventScripts, GrantsStayWithinTheTablesLimits) {
+TEST_F(EventScripts, DeveloperGrantsOnATestAccountStayWithinTheirLimits) {
+  ASSERT_TRUE(service_->SetTestAccount(UserOf(token_), true));
   struct Case {
     const char* key;
     std::int64_t allowed, tooMuch;
     const char* currency;
   } cases[] = {
-      {"GRANT_ELO", limits::kMaxEloChange, limits::kMaxEloChange + 1, "currency2"},
-      {"GRANT_ELO", limits::kMinEloChange, limits::kMinEloChange - 1, "currency2"},
       {"GRANT_SOFTCOIN", limits::kMaxSoftCoinGrant, limits::kMaxSoftCoinGrant + 1, "currency3"},
       {"GRANT_HARDCOIN", limits::kMaxHardCoinGrant, limits::kMaxHardCoinGrant + 1, "currency4"},
   };
@@ -184,28 +191,32 @@ TEST_F(EventScripts, GrantsStayWithinTheTablesLimits) {
 }
 
 TEST_F(EventScripts, RatingMayFallBelowZeroButBalancesMayNot) {
-  Ok("GRANT_ELO", {{"AMOUNT", -18}});
+  ASSERT_TRUE(service_->BookMatchStart("match-1", UserOf(token_)));
   EXPECT_EQ(Details()["currency2"], -18);
   Bones(10);
-  Ok("GRANT_SOFTCOIN", {{"AMOUNT", -10}});
-  EXPECT_EQ(Details()["currency3"], 0);
-  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", -1}}, "SOFTCOIN");
-  RefusedUnchanged("GRANT_HARDCOIN", {{"AMOUNT", -1}}, "HARDCOIN");
-  RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "SKILL_0001"}, {"AMOUNT", -1}}, "SKILL_0001");
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", -1}}, "AMOUNT");
+  RefusedUnchanged("GRANT_HARDCOIN", {{"AMOUNT", -1}}, "AMOUNT");
+  RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "SKILL_0001"}, {"AMOUNT", -1}}, "AMOUNT");
+  EXPECT_EQ(Details()["currency3"], 10);
 }
 
 TEST_F(EventScripts, LastMatchesKeepTheLatestFive) {
-  for (int place : {1, 2, 3, 4, 1, 2, 3}) Ok("UPDATE_LAST_MATCHES", {{"NEW_MATCH_POSITION", place}});
+  int match = 0;
+  for (int place : {1, 2, 3, 4, 1, 2, 3}) {
+    ASSERT_TRUE(service_->BookMatchResult("m" + std::to_string(match++), UserOf(token_), place, 0));
+    Ok("UPDATE_LAST_MATCHES", {{"NEW_MATCH_POSITION", place}});
+  }
   EXPECT_EQ(Details()["scriptData"]["LAST_MATCHES"], (json{3, 4, 1, 2, 3}));
 }
 
 TEST_F(EventScripts, ShelterDateAndOffersAreStoredUnderTheirKeys) {
+  SetClock(2024, 2, 29, 21, 30);
   Ok("REFRESH_DOGSHELTER_DATE", {{"YEAR", 2024}, {"MONTH", 2}, {"DAY", 29}, {"QUARTER", 7}});
   Ok("REFRESH_DOGSHELTER_DOGID", {{"DOG_ID", 2},
                                   {"REFRESH_SHOP_DOGCARD_ID", 1},
                                   {"REFRESH_SHOP_DOGCARD_BOUGHT", 0},
                                   {"REFRESH_SHOP_SKILLCARD_ID", 7},
-                                  {"REFRESH_SHOP_SKILLCARD_BOUGHT", 1}});
+                                  {"REFRESH_SHOP_SKILLCARD_BOUGHT", 0}});
   const json data = Details()["scriptData"];
   EXPECT_EQ(data["REFRESH_DOGSHELTER_YEAR"], 2024);
   EXPECT_EQ(data["REFRESH_DOGSHELTER_MONTH"], 2);
@@ -215,7 +226,30 @@ TEST_F(EventScripts, ShelterDateAndOffersAreStoredUnderTheirKeys) {
   EXPECT_EQ(data["REFRESH_SHOP_DOGCARD_ID"], 1);
   EXPECT_EQ(data["REFRESH_SHOP_DOGCARD_BOUGHT"], 0);
   EXPECT_EQ(data["REFRESH_SHOP_SKILLCARD_ID"], 7);
-  EXPECT_EQ(data["REFRESH_SHOP_SKILLCARD_BOUGHT"], 1);
+  EXPECT_EQ(data["REFRESH_SHOP_SKILLCARD_BOUGHT"], 0);
+}
+
+TEST_F(EventScripts, OnlyTheServersCurrentSlotIsRecordedAndItsOffersOnce) {
+  SetClock(2024, 3, 1, 2, 59);  // slot 0 of the day
+  const json offers = {{"DOG_ID", 1},
+                       {"REFRESH_SHOP_DOGCARD_ID", 1},
+                       {"REFRESH_SHOP_DOGCARD_BOUGHT", 0},
+                       {"REFRESH_SHOP_SKILLCARD_ID", 7},
+                       {"REFRESH_SHOP_SKILLCARD_BOUGHT", 0}};
+  RefusedUnchanged("REFRESH_DOGSHELTER_DOGID", offers, "DOG_ID");  // no slot recorded yet
+  RefusedUnchanged("REFRESH_DOGSHELTER_DATE", {{"YEAR", 2024}, {"MONTH", 3}, {"DAY", 1}, {"QUARTER", 1}}, "QUARTER");
+  RefusedUnchanged("REFRESH_DOGSHELTER_DATE", {{"YEAR", 2024}, {"MONTH", 2}, {"DAY", 29}, {"QUARTER", 7}}, "QUARTER");
+  Ok("REFRESH_DOGSHELTER_DATE", {{"YEAR", 2024}, {"MONTH", 3}, {"DAY", 1}, {"QUARTER", 0}});
+  RefusedUnchanged("REFRESH_DOGSHELTER_DATE", {{"YEAR", 2024}, {"MONTH", 3}, {"DAY", 1}, {"QUARTER", 0}}, "QUARTER");
+  json reset = offers;
+  reset["REFRESH_SHOP_DOGCARD_BOUGHT"] = 1;
+  RefusedUnchanged("REFRESH_DOGSHELTER_DOGID", reset, "REFRESH_SHOP_DOGCARD_BOUGHT");
+  Ok("REFRESH_DOGSHELTER_DOGID", offers);
+  // A second report in the same slot would set the bought counters back to 0.
+  RefusedUnchanged("REFRESH_DOGSHELTER_DOGID", offers, "DOG_ID");
+  clock_->AdvanceMs(60000);  // 03:00: slot 1
+  Ok("REFRESH_DOGSHELTER_DATE", {{"YEAR", 2024}, {"MONTH", 3}, {"DAY", 1}, {"QUARTER", 1}});
+  Ok("REFRESH_DOGSHELTER_DOGID", offers);
 }
 
 TEST_F(EventScripts, GetTimeReturnsTheServerClock) {
@@ -231,16 +265,19 @@ TEST_F(EventScripts, ConvertGivesBonesForCoinsAtTheGamesRate) {
   const json details = Details();
   EXPECT_EQ(details["currency3"], 100);
   EXPECT_EQ(details["currency4"], 4);
-  // 17 bones cost 2 coins; asking them for 1 is refused.
+  // 17 bones cost 2 coins: neither less nor more is the price.
   RefusedUnchanged("CONVERT_SOFT_TO_HARD", {{"AMOUNT_SOFT", 17}, {"AMOUNT_HARD", 1}}, "AMOUNT_HARD");
+  RefusedUnchanged("CONVERT_SOFT_TO_HARD", {{"AMOUNT_SOFT", 17}, {"AMOUNT_HARD", 3}}, "AMOUNT_HARD");
+  Ok("CONVERT_SOFT_TO_HARD", {{"AMOUNT_SOFT", 16}, {"AMOUNT_HARD", 1}});
   // Short of coins: neither balance moves.
   RefusedUnchanged("CONVERT_SOFT_TO_HARD", {{"AMOUNT_SOFT", 700}, {"AMOUNT_HARD", 42}}, "HARDCOIN");
   RefusedUnchanged("CONVERT_SOFT_TO_HARD", {{"AMOUNT_SOFT", 0}, {"AMOUNT_HARD", 0}}, "AMOUNT_SOFT");
 }
 
-TEST_F(EventScripts, GrantCardAddsToTheNamedCurrency) {
-  Cards("DOG_0001", 3);
-  Cards("DOG_0001", limits::kMaxCardGrant);
+TEST_F(EventScripts, GrantCardAddsToTheNamedCurrencyOnATestAccount) {
+  ASSERT_TRUE(service_->SetTestAccount(UserOf(token_), true));
+  Ok("GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", 3}});
+  Ok("GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", limits::kMaxCardGrant}});
   EXPECT_EQ(Details()["currencies"]["DOG_0001"], 3 + limits::kMaxCardGrant);
   RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", limits::kMaxCardGrant + 1}}, "AMOUNT");
 }
@@ -258,7 +295,7 @@ TEST_F(EventScripts, UpgradeDogTakesTheCostAndRaisesOneLevel) {
 
 TEST_F(EventScripts, UpgradeRefusalsLeaveCardsAndBonesAlone) {
   UnlockDog(1);
-  Cards("DOG_0001", 4);
+  Cards("DOG_0001", 1);
   Bones(150);
   auto attrs = [](int dog, const char* name, int cards, int bones) {
     return json{{"DOG_ID", dog}, {"CARD_NAME", name}, {"CARD_AMOUNT", cards}, {"SOFTCOIN_AMOUNT", bones}};
@@ -266,10 +303,11 @@ TEST_F(EventScripts, UpgradeRefusalsLeaveCardsAndBonesAlone) {
   RefusedUnchanged("UPGRADE_DOG", attrs(0, "DOG_0000", 2, 100), "DOG_ID");           // not unlocked
   RefusedUnchanged("UPGRADE_DOG", attrs(1, "DOG_0002", 2, 100), "CARD_NAME");        // another dog's card
   RefusedUnchanged("UPGRADE_DOG", attrs(1, "DOG_0001", 1, 100), "CARD_AMOUNT");      // below the table
+  RefusedUnchanged("UPGRADE_DOG", attrs(1, "DOG_0001", 3, 100), "CARD_AMOUNT");      // above the table
   RefusedUnchanged("UPGRADE_DOG", attrs(1, "DOG_0001", 2, 99), "SOFTCOIN_AMOUNT");   // below the table
-  // The cards would suffice, the bones not: the cards taken first come back.
-  RefusedUnchanged("UPGRADE_DOG", attrs(1, "DOG_0001", 2, 200), "SOFTCOIN");
-  RefusedUnchanged("UPGRADE_DOG", attrs(1, "DOG_0001", 5, 100), "DOG_0001");
+  RefusedUnchanged("UPGRADE_DOG", attrs(1, "DOG_0001", 2, 200), "SOFTCOIN_AMOUNT");  // above the table
+  // One card short: the bones taken with it come back.
+  RefusedUnchanged("UPGRADE_DOG", attrs(1, "DOG_0001", 2, 100), "DOG_0001");
 }
 
 TEST_F(EventScripts, UpgradeStopsAtTheLastLevel) {
@@ -305,60 +343,112 @@ TEST_F(EventScripts, UpgradeCardNeedsAnUnlockedCardAndItsOwnName) {
   EXPECT_EQ(details["currency3"], 0);
 }
 
-TEST_F(EventScripts, BuyCardTakesBonesAddsCardsAndCountsThePurchase) {
-  Bones(1000);
-  Ok("BUY_CARD", {{"CARD_NAME", "DOG_0002"}, {"CARD_AMOUNT", 4}, {"SOFTCOIN_AMOUNT", 800}, {"CARD_TYPE", 0}});
-  const json details = Details();
-  EXPECT_EQ(details["currency3"], 200);
-  EXPECT_EQ(details["currencies"]["DOG_0002"], 4);
-  EXPECT_EQ(details["scriptData"]["REFRESH_SHOP_DOGCARD_BOUGHT"], 1);
-  EXPECT_FALSE(details["scriptData"].contains("REFRESH_SHOP_SKILLCARD_BOUGHT"));
+TEST_F(EventScripts, ASkillCardStopsAtLevelTen) {
+  Ok("UNLOCK_CARD", {{"CARD_ID", 1}});
+  for (int level = 1; level < 10; ++level) {
+    const auto cards = limits::kNextLevelCards[level - 1];
+    const auto bones = limits::kNextLevelBones[level - 1];
+    Fund(token_, bones, 0, {{"SKILL_0001", cards}});
+    Ok("UPGRADE_CARD", {{"CARD_ID", 1}, {"CARD_NAME", "SKILL_0001"}, {"CARD_AMOUNT", cards}, {"SOFTCOIN_AMOUNT", bones}});
+  }
+  EXPECT_EQ(Card(Details(), 1)["level"], 10);
+  Fund(token_, limits::kNextLevelBones[9], 0, {{"SKILL_0001", limits::kNextLevelCards[9]}});
+  RefusedUnchanged("UPGRADE_CARD",
+                   {{"CARD_ID", 1},
+                    {"CARD_NAME", "SKILL_0001"},
+                    {"CARD_AMOUNT", limits::kNextLevelCards[9]},
+                    {"SOFTCOIN_AMOUNT", limits::kNextLevelBones[9]}},
+                   "CARD_ID");
+}
 
+TEST_F(EventScripts, BuyCardSellsTheOffersPackOncePerSlot) {
+  UnlockDog(2);
+  SetClock(2024, 3, 1, 10, 0);
+  Rotate(2024, 3, 1, 3, 2, 7);
+  Bones(1000);
   auto buy = [](const char* name, int cards, int bones, int type) {
     return json{{"CARD_NAME", name}, {"CARD_AMOUNT", cards}, {"SOFTCOIN_AMOUNT", bones}, {"CARD_TYPE", type}};
   };
+  // A level-1 dog needs 2 cards for its next level: the pack is 1 card for 200 bones.
+  RefusedUnchanged("BUY_CARD", buy("DOG_0002", 4, 800, 0), "CARD_AMOUNT");
   RefusedUnchanged("BUY_CARD", buy("DOG_0002", 1, 199, 0), "SOFTCOIN_AMOUNT");
-  RefusedUnchanged("BUY_CARD", buy("DOG_0002", 1, 200, 1), "CARD_NAME");
-  RefusedUnchanged("BUY_CARD", buy("SKILL_0001", 101, 20200, 1), "CARD_AMOUNT");
-  RefusedUnchanged("BUY_CARD", buy("SKILL_0001", 4, 800, 1), "SOFTCOIN");
+  RefusedUnchanged("BUY_CARD", buy("DOG_0001", 1, 200, 0), "CARD_NAME");   // not the offer
+  RefusedUnchanged("BUY_CARD", buy("DOG_0002", 1, 200, 1), "CARD_NAME");   // not a skill card
+  Ok("BUY_CARD", buy("DOG_0002", 1, 200, 0));
+  json details = Details();
+  EXPECT_EQ(details["currency3"], 800);
+  EXPECT_EQ(details["currencies"]["DOG_0002"], 1);
+  EXPECT_EQ(details["scriptData"]["REFRESH_SHOP_DOGCARD_BOUGHT"], 1);
+  RefusedUnchanged("BUY_CARD", buy("DOG_0002", 1, 200, 0), "CARD_TYPE");  // sold out for this slot
+  Ok("BUY_CARD", buy("SKILL_0007", 1, 200, 1));
+  EXPECT_EQ(Details()["scriptData"]["REFRESH_SHOP_SKILLCARD_BOUGHT"], 1);
+  // The next slot offers the cards again.
+  SetClock(2024, 3, 1, 12, 0);
+  Rotate(2024, 3, 1, 4, 2, 7);
+  Ok("BUY_CARD", buy("DOG_0002", 1, 200, 0));
+  EXPECT_EQ(Details()["currency3"], 400);
+}
+
+TEST_F(EventScripts, BuyCardNeedsTheOfferedDogOrALevelThatOpensTheSkill) {
+  SetClock(2024, 3, 1, 10, 0);
+  Rotate(2024, 3, 1, 3, 3, 0);
+  Bones(1000);
+  RefusedUnchanged("BUY_CARD", {{"CARD_NAME", "DOG_0003"}, {"CARD_AMOUNT", 1}, {"SOFTCOIN_AMOUNT", 200}, {"CARD_TYPE", 0}},
+                   "CARD_NAME");  // dog 3 not adopted
+  RefusedUnchanged("BUY_CARD", {{"CARD_NAME", "SKILL_0000"}, {"CARD_AMOUNT", 1}, {"SOFTCOIN_AMOUNT", 200}, {"CARD_TYPE", 1}},
+                   "CARD_NAME");  // opens at player level 20
 }
 
 TEST_F(EventScripts, LootboxCreditsItsContentsAndResetsTheDogsGift) {
   UnlockDog(1);
-  Ok("ADD_VICTORY", {{"DOG_ID", 1}});
+  for (int i = 0; i < 3; ++i) Ok("ADD_VICTORY", {{"DOG_ID", 1}});  // the gift tutorial's victories
+  // A happy dog's level-1 gift before the gift tutorial: everything doubled.
   const std::string box =
       R"({"dogID":1, "timeGift":500, "softcoins":24, "hardcoins":2, "dogcards":[{"dogCardID":"DOG_0001", )"
-      R"("dogCardAmount":2}], "skillcards":[{"skillCardID":"SKILL_0007", "skillCardAmount":1}]})";
+      R"("dogCardAmount":4}], "skillcards":[{"skillCardID":"SKILL_0007", "skillCardAmount":2}]})";
   Ok("GRANT_LOOTBOX", {{"JSON", box}});
   const json details = Details();
   EXPECT_EQ(details["currency3"], 24);
   EXPECT_EQ(details["currency4"], 2);
-  EXPECT_EQ(details["currencies"]["DOG_0001"], 2);
-  EXPECT_EQ(details["currencies"]["SKILL_0007"], 1);
+  EXPECT_EQ(details["currencies"]["DOG_0001"], 4);
+  EXPECT_EQ(details["currencies"]["SKILL_0007"], 2);
   EXPECT_EQ(Dog(details, 1)["time_gift"], 500);
   EXPECT_EQ(Dog(details, 1)["victories"], 0);
 }
 
 TEST_F(EventScripts, LootboxBeyondTheGiftTablesIsRefusedWhole) {
   UnlockDog(1);
-  auto box = [](int dog, int bones, int coins, int dogCards, const char* skill, int skillCards) {
+  for (int i = 0; i < 3; ++i) Ok("ADD_VICTORY", {{"DOG_ID", 1}});
+  Ok("TUTORIAL_COMPLETED", {{"TUTORIAL_ID", 4}});
+  auto box = [](int dog, int bones, int coins, const char* dogCard, int dogCards, const char* skill, int skillCards) {
     return json{{"JSON", json{{"dogID", dog},
                               {"timeGift", 500},
                               {"softcoins", bones},
                               {"hardcoins", coins},
-                              {"dogcards", json::array({{{"dogCardID", "DOG_0001"}, {"dogCardAmount", dogCards}}})},
+                              {"dogcards", json::array({{{"dogCardID", dogCard}, {"dogCardAmount", dogCards}}})},
                               {"skillcards", json::array({{{"skillCardID", skill}, {"skillCardAmount", skillCards}}})}}
                              .dump()}};
   };
-  Ok("GRANT_LOOTBOX", box(1, 58, 2, 4, "SKILL_0001", 4));
-  RefusedUnchanged("GRANT_LOOTBOX", box(1, limits::kLootboxMaxBones + 1, 1, 1, "SKILL_0001", 1), "JSON");
-  RefusedUnchanged("GRANT_LOOTBOX", box(1, 10, limits::kLootboxMaxCoins + 1, 1, "SKILL_0001", 1), "JSON");
-  RefusedUnchanged("GRANT_LOOTBOX", box(1, 10, 1, limits::kLootboxMaxDogCards + 1, "SKILL_0001", 1), "JSON");
-  // The last list is bad: bones, coins and dog cards before it are not kept.
-  RefusedUnchanged("GRANT_LOOTBOX", box(1, 10, 1, 1, "DOG_0002", 1), "JSON");
-  RefusedUnchanged("GRANT_LOOTBOX", box(2, 10, 1, 1, "SKILL_0001", 1), "JSON");  // dog not unlocked
+  // Level 1: bones 10..14, one coin, one dog card, one skill card (doubled for a happy dog).
+  RefusedUnchanged("GRANT_LOOTBOX", box(1, 15, 1, "DOG_0001", 1, "SKILL_0001", 1), "JSON");
+  RefusedUnchanged("GRANT_LOOTBOX", box(1, 9, 1, "DOG_0001", 1, "SKILL_0001", 1), "JSON");
+  RefusedUnchanged("GRANT_LOOTBOX", box(1, 10, 2, "DOG_0001", 1, "SKILL_0001", 1), "JSON");  // doubled coins alone
+  RefusedUnchanged("GRANT_LOOTBOX", box(1, 10, 1, "DOG_0001", 2, "SKILL_0001", 1), "JSON");
+  RefusedUnchanged("GRANT_LOOTBOX", box(1, 10, 1, "DOG_0002", 1, "SKILL_0001", 1), "JSON");  // a dog not owned
+  RefusedUnchanged("GRANT_LOOTBOX", box(1, 10, 1, "DOG_0001", 1, "SKILL_0000", 1), "JSON");  // opens at level 20
+  RefusedUnchanged("GRANT_LOOTBOX", box(1, 10, 1, "DOG_0001", 1, "DOG_0002", 1), "JSON");    // not a skill card
+  RefusedUnchanged("GRANT_LOOTBOX", box(2, 10, 1, "DOG_0001", 1, "SKILL_0001", 1), "JSON");  // dog not unlocked
   RefusedUnchanged("GRANT_LOOTBOX", {{"JSON", "{not json"}}, "JSON");
   RefusedUnchanged("GRANT_LOOTBOX", {{"JSON", R"({"dogID":1})"}}, "JSON");
+  Ok("GRANT_LOOTBOX", box(1, 14, 1, "DOG_0001", 1, "SKILL_0001", 1));
+  // Three more first places the relay reported: due again, but only on a later server day.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(service_->BookMatchResult("win-" + std::to_string(i), UserOf(token_), 1, 0));
+    Ok("ADD_VICTORY", {{"DOG_ID", 1}});
+  }
+  RefusedUnchanged("GRANT_LOOTBOX", box(1, 14, 1, "DOG_0001", 1, "SKILL_0001", 1), "JSON");
+  clock_->AdvanceMs(24LL * 60 * 60 * 1000);
+  Ok("GRANT_LOOTBOX", box(1, 10, 1, "DOG_0001", 1, "SKILL_0007", 1));
 }
 
 TEST_F(EventScripts, AmountsAreRangeCheckedBeforeAnyArithmetic) {
@@ -403,24 +493,20 @@ TEST_F(EventScripts, CountersTheClientReadsAs32BitStayInThatRange) {
   };
   RefusedUnchanged("REFRESH_DOGSHELTER_DOGID", offers(past, 0), "REFRESH_SHOP_DOGCARD_BOUGHT");
   RefusedUnchanged("REFRESH_DOGSHELTER_DOGID", offers(0, past), "REFRESH_SHOP_SKILLCARD_BOUGHT");
-  // A counter at the top of the range is not pushed past it by a purchase.
-  Ok("REFRESH_DOGSHELTER_DOGID", offers(limits::kMaxClientInt, 0));
-  Bones(200);
-  RefusedUnchanged("BUY_CARD", {{"CARD_NAME", "DOG_0000"}, {"CARD_AMOUNT", 1}, {"SOFTCOIN_AMOUNT", 200}, {"CARD_TYPE", 0}},
-                   "CARD_TYPE");
 }
 
 TEST_F(EventScripts, CardCountsAndVictoriesStopAtThe32BitTop) {
   UnlockDog(0);
   const std::string top = std::to_string(limits::kMaxClientInt);
-  ExecSql("UPDATE accounts SET currencies = '{\"DOG_0000\":" + top + "}', script_data = json_set(script_data, "
-          "'$.DOGS.dogs[0].victories', " + top + ")");
+  ExecSql("UPDATE accounts SET test_account = 1, currencies = '{\"DOG_0000\":" + top +
+          "}', script_data = json_set(script_data, '$.DOGS.dogs[0].victories', " + top + ")");
   Start();
   token_ = DeviceLogin();
   RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "DOG_0000"}, {"AMOUNT", 1}}, "DOG_0000");
   RefusedUnchanged("ADD_VICTORY", {{"DOG_ID", 0}}, "DOG_ID");
-  Ok("GRANT_CARD", {{"CARD_NAME", "DOG_0000"}, {"AMOUNT", -1}});
-  EXPECT_EQ(Details()["currencies"]["DOG_0000"], limits::kMaxClientInt - 1);
+  Fund(token_, 100);
+  Ok("UPGRADE_DOG", {{"DOG_ID", 0}, {"CARD_NAME", "DOG_0000"}, {"CARD_AMOUNT", 2}, {"SOFTCOIN_AMOUNT", 100}});
+  EXPECT_EQ(Details()["currencies"]["DOG_0000"], limits::kMaxClientInt - 2);
 }
 
 TEST_F(EventScripts, TextAttributesHaveAMaximumLength) {

@@ -401,6 +401,8 @@ void MatchScript::BonestickTaken(const rt::Packet& packet, std::int64_t nowMs) {
     // Each stick is taken once; a second report of the same pickup changes nothing.
     if (s.group != *group || s.state != Point::Out || !g) return Ignore("op 501 for a point with no stick");
     --g->out;
+    if (packet.sender >= 1 && packet.sender <= static_cast<int>(bonesticksTaken_.size()))
+      ++bonesticksTaken_[static_cast<std::size_t>(packet.sender - 1)];
     s.state = nowMs < g->untilMs ? Point::Respawning : Point::Idle;
     s.respawnAtMs = nowMs + SecondsToMs(Uniform(respawnMin_, respawnMax_));
     return;
@@ -473,6 +475,7 @@ void MatchScript::Counts(const rt::Packet& packet, std::int64_t nowMs) {
     place.computer = !IsHuman(i + 1);
     if (!place.computer) place.playerId = humans_[i].playerId;
     place.share = shares[i];
+    place.bonesticks = bonesticksTaken_[static_cast<std::size_t>(i)];
     place.place = 1 + static_cast<int>(std::count_if(shares, shares + kPlaces, [&](int s) { return s > shares[i]; }));
     results.places.push_back(std::move(place));
   }

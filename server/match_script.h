@@ -7,6 +7,7 @@
 // has to say waits in its outbox, which the relay delivers.
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -158,6 +159,7 @@ class MatchScript {
   std::vector<Spawner> spawners_;
   float respawnMin_;
   float respawnMax_;
+  std::array<int, 4> bonesticksTaken_{};  // by sender: peer 1 at 0
 
   std::vector<Outgoing> outbox_;
   std::optional<MatchResults> results_;

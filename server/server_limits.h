@@ -29,6 +29,10 @@ inline constexpr std::size_t kMaxDisplayNameBytes = 32;
 inline constexpr std::size_t kMaxRedirectUriBytes = 2048;
 inline constexpr std::size_t kMaxDogNameBytes = 64;
 inline constexpr std::size_t kMaxLootboxBytes = 2048;
+// A virtual good's short code; a vendor's signed text and its signature.
+inline constexpr std::size_t kMaxShortCodeBytes = 64;
+inline constexpr std::size_t kMaxSignedDataBytes = 2048;
+inline constexpr std::size_t kMaxSignatureBytes = 256;
 // One account as stored: its card counts and script data together.
 inline constexpr std::size_t kMaxRecordBytes = 64 * 1024;
 

@@ -148,9 +148,9 @@ TEST_F(EmbeddedBackendTest, TheDataFolderIsOwnerOnlyAndHoldsNoDeviceIdBesideTheA
 
 TEST_F(EmbeddedBackendTest, ARefusedEventReachesTheClientAsErrors) {
   SignIn();
-  const auto reply = Event("GRANT_SOFTCOIN", {{"AMOUNT", 1000000}});
+  const auto reply = Event("GRANT_SOFTCOIN", {{"AMOUNT", 1000}});
   EXPECT_TRUE(reply.HasErrors());
-  EXPECT_EQ(reply.Errors()["AMOUNT"], "OVER_LIMIT");
+  EXPECT_EQ(reply.Errors()["AMOUNT"], "NOT_ENTITLED");
   EXPECT_EQ(Details().Currency(3), 0);
 }
 

@@ -1,0 +1,105 @@
+#pragma once
+// The account's economy ledger: what the backend itself recorded that the
+// player is due, and what the player owns but has not used. Grants of the
+// client (GRANT_SOFTCOIN, GRANT_ELO, ADD_VICTORY, ...) only draw on it; an
+// amount it does not cover is refused. It lives in Account::economy, which
+// the client never sees:
+//
+//   "matches"    the last few matches of the account: the rating booked at
+//                the start, and once the relay reported the results the
+//                rating, victory, place and bones still to be drawn
+//   "matchDay"   match bones booked this server day (the daily limit)
+//   "adCredits"  rewarded ads the ad network signed and nothing drew yet
+//   "care"       care payouts this server day, since the last rewarded ad,
+//                and the last care activity reported
+//   "tutorial"   the tutorials' one-time grants already drawn
+//   "goods"      virtual goods bought and not yet consumed, by short code
+//   "adoptions"  breeds whose shelter good was consumed and not yet unlocked
+//   "firstDog"   the free first dog was taken
+//   "gifts"      by dog id: the server day of its last loot box
+//   "shop"       the rotation slot last recorded and whether its offers came
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "server/account.h"
+#include "server/economy_tables.h"
+
+namespace server {
+
+// Whether the account's script data holds dog id as an unlocked dog.
+bool IsDogUnlocked(const Account& account, std::int64_t dogId);
+
+class Ledger {
+ public:
+  Ledger(Account& account, std::int64_t nowMs, const economy::AdMultipliers& multipliers);
+
+  // --- Matches (booked by the relay's reports, once per account and match) ---
+  // Books the start's rating change (-18) on the account.
+  void BookMatchStart(const std::string& matchId);
+  // Records what a place is due. bookStart: the start was never reported, so
+  // its change is booked now. place 1..4, bonesticks already range-checked.
+  void BookMatchResult(const std::string& matchId, int place, std::int64_t bonesticks, bool bookStart);
+  // The client's rating grant: the start's -18 (already booked: only
+  // acknowledged) or the rest of a reported place. False: nothing due.
+  bool DrawRating(std::int64_t amount);
+  bool DrawVictory();
+  bool DrawPosition(std::int64_t place);
+
+  // --- Bones ---
+  // A soft-coin grant drawn, in this order, from: a match's pay or its
+  // rewarded-ad bonus of exactly this amount, the first tutorial's gift, a
+  // care payout under the day's cap, the rewarded-ad bonus of the last care
+  // sitting, the gift tutorial's top-up (at most tutorialTopUp), part of a
+  // match's pay or of its ad bonus. Zero is always granted, and changes nothing.
+  bool DrawBones(std::int64_t amount, std::int64_t tutorialTopUp);
+  void AddAdCredit(const std::string& rewardId);
+  // A care activity (0 food, 1 water, 2 wash, 3 exercise) was reported done.
+  void NoteCareActivity(std::int64_t activity);
+
+  // --- Tutorial grants, once per account ---
+  bool TakeTutorial(const char* grant);
+  // Victories the gift tutorial gives (up to the gift's three), counted.
+  bool TakeTutorialVictory();
+
+  // --- Goods ---
+  std::int64_t Owned(const std::string& shortCode) const;
+  void AddGood(const std::string& shortCode);
+  bool TakeGood(const std::string& shortCode);
+  const nlohmann::json& Goods() const;
+  void AddAdoption(int dogId);
+  bool HasAdoption(int dogId) const;
+  bool TakeAdoption(int dogId);
+  // The free first dog, once.
+  bool TakeFirstDog();
+
+  // --- Gifts ---
+  std::optional<std::int64_t> GiftDay(std::int64_t dogId) const;
+  void SetGiftDay(std::int64_t dogId, std::int64_t day);
+
+  // --- Shop and shelter rotation ---
+  // The slot's key (year, month, day, slot) once recorded; whether its offers were reported.
+  std::optional<std::string> Slot() const;
+  void SetSlot(const std::string& key);
+  bool SlotReported() const;
+  void SetSlotReported();
+
+  std::int64_t Today() const { return economy::ServerDay(nowMs_); }
+
+ private:
+  nlohmann::json& Group(const char* name, nlohmann::json fallback);
+  nlohmann::json& Matches();
+  nlohmann::json* Match(const std::string& matchId);
+  nlohmann::json& DayCounter(const char* group);
+  bool TakeAdCredit(std::int64_t notBeforeMs);
+  std::int64_t CareFactor() const;
+
+  Account& account_;
+  std::int64_t nowMs_;
+  economy::AdMultipliers multipliers_;
+};
+
+}  // namespace server

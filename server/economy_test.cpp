@@ -1,0 +1,399 @@
+// The backend decides every balance: grants draw only on what it recorded
+// itself, prices come from its own tables, and every forged request leaves
+// the account as it was.
+
+#include "server/economy.h"
+
+#include "server/backend_test_support.h"
+#include "server/economy_tables.h"
+#include "server/server_limits.h"
+
+namespace server::testing {
+namespace {
+
+namespace eco = server::economy;
+
+class Economy : public BackendFixture {
+ protected:
+  void SetUp() override {
+    BackendFixture::SetUp();
+    token_ = DeviceLogin();
+    user_ = UserOf(token_);
+  }
+  json Details() { return BackendFixture::Details(token_); }
+  json Send(const std::string& key, json attrs) { return Event(token_, key, std::move(attrs)); }
+  bool Accepted(const std::string& key, json attrs) { return !Send(key, std::move(attrs)).contains("error"); }
+  // Refused, and the account reads back exactly as before.
+  void RefusedUnchanged(const std::string& key, json attrs) {
+    const json before = Details();
+    const json reply = Send(key, attrs);
+    EXPECT_TRUE(reply.contains("error")) << key << " " << attrs.dump() << " was accepted";
+    EXPECT_EQ(Details(), before) << key << " changed the account";
+  }
+  std::int64_t Currency(int n) { return Details()["currency" + std::to_string(n)]; }
+  json Goods() { return Details()["virtualGoods"]; }
+
+  std::string token_, user_;
+};
+
+// Each forged event a client can send, sent as often as a cheater would: none
+// moves a balance, a rating, a card, a level or a victory.
+TEST_F(Economy, ForgedEventsAreRefused) {
+  Ok(token_, "UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});  // the free first dog
+  Ok(token_, "TUTORIAL_COMPLETED", {{"TUTORIAL_ID", 4}});
+  const std::int64_t min64 = std::numeric_limits<std::int64_t>::min();
+  const std::string box = R"({"dogID":0, "timeGift":1, "softcoins":12, "hardcoins":1, "dogcards":[{"dogCardID":)"
+                          R"("DOG_0000", "dogCardAmount":1}], "skillcards":[{"skillCardID":"SKILL_0001", )"
+                          R"("skillCardAmount":1}]})";
+  struct Forgery {
+    const char* what;
+    const char* key;
+    json attrs;
+    int times;
+  } forgeries[] = {
+      {"bones", "GRANT_SOFTCOIN", {{"AMOUNT", 5000}}, 100},
+      {"coins", "GRANT_HARDCOIN", {{"AMOUNT", 149}}, 100},
+      {"a first place's rating", "GRANT_ELO", {{"AMOUNT", 38}}, 100},
+      {"a start's rating", "GRANT_ELO", {{"AMOUNT", -18}}, 10},
+      {"a loot box with no gift due", "GRANT_LOOTBOX", {{"JSON", box}}, 10},
+      {"shelter dogs with no bones", "UNLOCK_DOG", {{"DOG_ID", 1}, {"DOG_NAME", "A"}, {"DOG_SEX", "F"}}, 3},
+      {"shelter dogs with no bones", "UNLOCK_DOG", {{"DOG_ID", 2}, {"DOG_NAME", "B"}, {"DOG_SEX", "F"}}, 3},
+      {"shelter dogs with no bones", "UNLOCK_DOG", {{"DOG_ID", 3}, {"DOG_NAME", "C"}, {"DOG_SEX", "F"}}, 3},
+      {"a level-20 card at rating 0", "UNLOCK_CARD", {{"CARD_ID", 0}}, 5},
+      {"a level-20 card at rating 0", "UNLOCK_CARD", {{"CARD_ID", 6}}, 5},
+      {"a place with no match", "UPDATE_LAST_MATCHES", {{"NEW_MATCH_POSITION", 1}}, 10},
+      {"cards", "GRANT_CARD", {{"CARD_NAME", "DOG_0000"}, {"AMOUNT", 5000}}, 10},
+      {"cards of another dog", "GRANT_CARD", {{"CARD_NAME", "DOG_0003"}, {"AMOUNT", 2}}, 10},
+      {"the smallest 64-bit amount", "GRANT_SOFTCOIN", {{"AMOUNT", min64}}, 3},
+      {"the smallest 64-bit amount", "GRANT_HARDCOIN", {{"AMOUNT", min64}}, 3},
+      {"the smallest 64-bit amount", "GRANT_ELO", {{"AMOUNT", min64}}, 3},
+      {"the smallest 64-bit amount", "GRANT_CARD", {{"CARD_NAME", "DOG_0000"}, {"AMOUNT", min64}}, 3},
+      {"bones below the conversion rate", "CONVERT_SOFT_TO_HARD", {{"AMOUNT_SOFT", 5000}, {"AMOUNT_HARD", 0}}, 5},
+      {"an upgrade below its cost", "UPGRADE_DOG",
+       {{"DOG_ID", 0}, {"CARD_NAME", "DOG_0000"}, {"CARD_AMOUNT", 0}, {"SOFTCOIN_AMOUNT", 0}}, 11},
+      {"cards off the shop's offer", "BUY_CARD",
+       {{"CARD_NAME", "DOG_0000"}, {"CARD_AMOUNT", 100}, {"SOFTCOIN_AMOUNT", 0}, {"CARD_TYPE", 0}}, 5},
+      {"the shop's counters set back", "REFRESH_DOGSHELTER_DOGID",
+       {{"DOG_ID", 0}, {"REFRESH_SHOP_DOGCARD_ID", 0}, {"REFRESH_SHOP_DOGCARD_BOUGHT", 0},
+        {"REFRESH_SHOP_SKILLCARD_ID", 1}, {"REFRESH_SHOP_SKILLCARD_BOUGHT", 0}}, 5},
+  };
+  for (const auto& f : forgeries) {
+    SCOPED_TRACE(std::string(f.what) + ": " + f.key + " " + f.attrs.dump());
+    for (int i = 0; i < f.times; ++i) RefusedUnchanged(f.key, f.attrs);
+  }
+  const json details = Details();
+  for (int c = 1; c <= 4; ++c) EXPECT_EQ(details["currency" + std::to_string(c)], 0) << c;
+  EXPECT_EQ(Dog(details, 0)["level"], 1);
+  for (int id = 1; id < 4; ++id) EXPECT_TRUE(Dog(details, id).is_null() || Dog(details, id)["unlocked"] == false);
+  EXPECT_TRUE(Card(details, 0).is_null());
+}
+
+TEST_F(Economy, VictoriesComeFromFirstPlacesOrOnceFromTheGiftTutorial) {
+  Ok(token_, "UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
+  int accepted = 0;
+  for (int i = 0; i < 50; ++i) accepted += Accepted("ADD_VICTORY", {{"DOG_ID", 0}}) ? 1 : 0;
+  // The gift tutorial brings the dog to its first gift, once per account.
+  EXPECT_EQ(accepted, eco::kVictoriesToOpenGift);
+  EXPECT_EQ(Dog(Details(), 0)["victories"], eco::kVictoriesToOpenGift);
+  ASSERT_TRUE(service_->BookMatchResult("m1", user_, 1, 0));
+  ASSERT_TRUE(service_->BookMatchResult("m2", user_, 2, 0));
+  EXPECT_TRUE(Accepted("ADD_VICTORY", {{"DOG_ID", 0}}));
+  RefusedUnchanged("ADD_VICTORY", {{"DOG_ID", 0}});  // a second place wins no crown
+}
+
+TEST_F(Economy, AMatchPaysItsPlaceOncePerAccountAndMatch) {
+  ASSERT_TRUE(service_->BookMatchStart("m1", user_));
+  EXPECT_FALSE(service_->BookMatchStart("m1", user_));
+  EXPECT_EQ(Currency(2), -18);
+  // The client's own -18 only acknowledges the start's booking.
+  EXPECT_TRUE(Accepted("GRANT_ELO", {{"AMOUNT", -18}}));
+  EXPECT_EQ(Currency(2), -18);
+  RefusedUnchanged("GRANT_ELO", {{"AMOUNT", -18}});
+
+  ASSERT_TRUE(service_->BookMatchResult("m1", user_, 1, 5));
+  EXPECT_FALSE(service_->BookMatchResult("m1", user_, 1, 5));
+  RefusedUnchanged("GRANT_ELO", {{"AMOUNT", 28}});  // a second place's
+  EXPECT_TRUE(Accepted("GRANT_ELO", {{"AMOUNT", 38}}));
+  RefusedUnchanged("GRANT_ELO", {{"AMOUNT", 38}});
+  EXPECT_EQ(Currency(2), 20);
+  // Level 1, first place: 40 bones and the 5 bonesticks picked up.
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 46}});
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 45}}));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 45}});
+  EXPECT_TRUE(Accepted("UPDATE_LAST_MATCHES", {{"NEW_MATCH_POSITION", 1}}));
+  RefusedUnchanged("UPDATE_LAST_MATCHES", {{"NEW_MATCH_POSITION", 1}});
+  EXPECT_EQ(Currency(3), 45);
+}
+
+TEST_F(Economy, AResultWithoutAStartBooksTheStartOnce) {
+  ASSERT_TRUE(service_->BookMatchResult("m1", user_, 4, 0));
+  EXPECT_EQ(Currency(2), -18);
+  EXPECT_FALSE(service_->BookMatchStart("m1", user_));  // a late start report books nothing more
+  EXPECT_EQ(Currency(2), -18);
+  // Fourth place: nothing more to grant but its one bone.
+  RefusedUnchanged("GRANT_ELO", {{"AMOUNT", 18}});
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 1}}));
+}
+
+TEST_F(Economy, MatchBonesStayUnderTheDailyLimitOfTheServersCalendar) {
+  // Level 1: 800 a day. Nineteen first places pay 40 each (760), the twentieth 40, the next 0.
+  for (int m = 0; m < 20; ++m) {
+    ASSERT_TRUE(service_->BookMatchResult("m" + std::to_string(m), user_, 1, 0));
+    ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 40}})) << m;
+  }
+  ASSERT_TRUE(service_->BookMatchResult("m20", user_, 1, 5));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 45}});
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 0}}));
+  // The next server day starts again.
+  clock_->AdvanceMs(eco::kDayMs);
+  ASSERT_TRUE(service_->BookMatchResult("m21", user_, 2, 0));
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 26}}));
+  EXPECT_EQ(Currency(3), 800 + 26);
+}
+
+TEST_F(Economy, TheMatchPayFollowsThePlayerLevelBeforeTheMatch) {
+  ExecSql("UPDATE accounts SET c2 = 4000");
+  Start();
+  token_ = DeviceLogin();
+  ASSERT_TRUE(service_->BookMatchStart("m1", user_));  // 3982 after the start: still level 12 before it
+  ASSERT_TRUE(service_->BookMatchResult("m1", user_, 1, 0));
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 80}}));
+}
+
+TEST_F(Economy, ARewardedAdAfterTheResultsPaysItsBonusOnce) {
+  ASSERT_TRUE(service_->BookMatchResult("m1", user_, 1, 5));
+  ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 45}}));
+  // The ad: the pay times the gameplay factor (2), and the bonesticks again.
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 95}});
+  ASSERT_FALSE(Reward(token_, AdReward("reward-1")).contains("error"));
+  EXPECT_EQ(Reward(token_, AdReward("reward-1"))["error"]["signedData"], "ALREADY_PAID");
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 95}}));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 95}});
+  EXPECT_EQ(Currency(3), 140);
+}
+
+TEST_F(Economy, AdRewardsTheAdNetworkDidNotSignAreRefused) {
+  ASSERT_TRUE(service_->BookMatchResult("m1", user_, 1, 0));
+  json forged = AdReward("reward-2");
+  forged["signature"] = VendorSigner::FromSeed(std::string(32, 'x'))->Sign(forged["signedData"].get<std::string>());
+  EXPECT_EQ(Reward(token_, forged)["error"]["signature"], "INVALID");
+  json altered = AdReward("reward-3");
+  altered["signedData"] = json{{"rewardId", "reward-4"}, {"adUnitId", "glorp-test-rewarded"}}.dump();
+  EXPECT_EQ(Reward(token_, altered)["error"]["signature"], "INVALID");
+  EXPECT_TRUE(Reward(token_, json{{"signedData", "x"}})["error"].contains("signature"));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 80}});
+}
+
+TEST_F(Economy, CarePayoutsStayUnderTheirDailyCapAndAnAdMultipliesTheLastSitting) {
+  Ok(token_, "UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
+  ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 100}}));  // the gift tutorial's top-up, once
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", eco::kMaxCarePayout + 1}});
+  // A wash pays three popups of one bone; its ad multiplies them by 3 (bonus 2 x 3).
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 1}}));
+  Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 2}, {"TIME", 1}});
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 6}});  // no ad watched
+  ASSERT_FALSE(Reward(token_, AdReward("care-ad")).contains("error"));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 7}});
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 6}}));
+  EXPECT_EQ(Currency(3), 100 + 9);
+  // The day's cap.
+  std::int64_t paid = 3;
+  while (Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 3}})) paid += 3;
+  EXPECT_EQ(paid, eco::kCareBonesPerDay);
+  clock_->AdvanceMs(eco::kDayMs);
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 3}}));
+}
+
+TEST_F(Economy, TutorialGrantsComeOncePerAccount) {
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", eco::kRegistrationBones}}));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", eco::kRegistrationBones}});
+  Ok(token_, "UNLOCK_DOG", {{"DOG_ID", 1}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
+  // The gift tutorial tops the dog up to its next level: 2 cards, 100 bones (held 300 already).
+  RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", 3}});
+  EXPECT_TRUE(Accepted("GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", 2}}));
+  RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", 2}});
+  ExecSql("UPDATE accounts SET c3 = 40");
+  Start();
+  token_ = DeviceLogin();
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 61}});
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 60}}));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 60}});
+}
+
+TEST_F(Economy, TheMoneyToolWorksOnlyOnATestAccount) {
+  RefusedUnchanged("GRANT_HARDCOIN", {{"AMOUNT", 100}});
+  ASSERT_TRUE(service_->SetTestAccount(user_, true));
+  EXPECT_TRUE(Accepted("GRANT_HARDCOIN", {{"AMOUNT", 100}}));
+  ASSERT_TRUE(service_->SetTestAccount(user_, false));
+  RefusedUnchanged("GRANT_HARDCOIN", {{"AMOUNT", 100}});
+  EXPECT_EQ(Currency(4), 100);
+  EXPECT_FALSE(service_->SetTestAccount("no-such-account", true));
+}
+
+TEST_F(Economy, BadMatchReportsAreRefused) {
+  EXPECT_FALSE(service_->BookMatchResult("m", user_, 0, 0));
+  EXPECT_FALSE(service_->BookMatchResult("m", user_, 5, 0));
+  EXPECT_FALSE(service_->BookMatchResult("m", user_, 1, -1));
+  EXPECT_FALSE(service_->BookMatchResult("m", user_, 1, eco::kMaxMatchBonesticks + 1));
+  EXPECT_FALSE(service_->BookMatchResult("", user_, 1, 0));
+  EXPECT_FALSE(service_->BookMatchResult("m", "no-such-account", 1, 0));
+  EXPECT_FALSE(service_->BookMatchStart("m", "no-such-account"));
+  EXPECT_EQ(Currency(2), 0);
+}
+
+// --- Virtual goods ---
+
+TEST_F(Economy, ListingAnswersTheCatalogueWithTheStorePackage) {
+  const json reply = Call({{"@class", "ListVirtualGoodsRequest"}, {"authToken", token_}});
+  ASSERT_TRUE(reply["virtualGoods"].is_array());
+  EXPECT_EQ(reply["virtualGoods"].size(), catalog_["virtualGoods"].size());
+  EXPECT_EQ(reply["virtualGoods"][0]["googlePlayProductId"], "com.korvane.glorp.coinspack1");
+  EXPECT_EQ(Call({{"@class", "ListVirtualGoodsRequest"}})["error"]["authentication"], "NOTAUTHORIZED");
+}
+
+TEST_F(Economy, AGoodBoughtWithCoinsIsOwnedUntilConsumed) {
+  Fund(token_, 0, 60);
+  const json bought = Buy(token_, "BONES_PACK_1", kHardCoin);
+  ASSERT_FALSE(bought.contains("error")) << bought.dump();
+  EXPECT_EQ(bought["boughtItems"], (json::array({{{"shortCode", "BONES_PACK_1"}, {"quantity", 1}}})));
+  EXPECT_EQ(Currency(4), 10);
+  EXPECT_EQ(Goods(), (json{{"BONES_PACK_1", 1}}));
+  EXPECT_EQ(Currency(3), 0);  // the bones come with the consumption
+  ASSERT_FALSE(Consume(token_, "BONES_PACK_1").contains("error"));
+  EXPECT_EQ(Currency(3), 1000);
+  EXPECT_EQ(Goods(), json::object());
+  EXPECT_EQ(Consume(token_, "BONES_PACK_1")["error"]["shortCode"], "NOT_OWNED");
+  EXPECT_EQ(Currency(3), 1000);
+}
+
+TEST_F(Economy, PurchasesTheCatalogueDoesNotAllowAreRefusedWhole) {
+  Fund(token_, 100000, 1000);
+  Ok(token_, "UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
+  struct Case {
+    const char* shortCode;
+    int currency;
+    const char* errorKey;
+  } cases[] = {
+      {"BONES_PACK_1", kSoftCoin, "currencyType"},   // priced in coins
+      {"COINS_PACK_1", kHardCoin, "currencyType"},   // sold for real money only
+      {"COINS_PACK_4", kRealMoney, "shortCode"},     // disabled
+      {"DOG_CARDS_1", kSoftCoin, "shortCode"},       // the shop sells cards as its offers
+      {"NO_SUCH_GOOD", kSoftCoin, "shortCode"},
+      {"SHELTER_DOG_0", kSoftCoin, "shortCode"},     // already adopted
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shortCode);
+    const json before = Details();
+    const json reply = Buy(token_, c.shortCode, c.currency);
+    EXPECT_TRUE(reply["error"].contains(c.errorKey)) << reply.dump();
+    EXPECT_EQ(Details(), before);
+  }
+  const json twice = Call({{"@class", "BuyVirtualGoodsRequest"}, {"authToken", token_}, {"shortCode", "BONES_PACK_1"},
+                           {"currencyType", kHardCoin}, {"quantity", 2}});
+  EXPECT_EQ(twice["error"]["quantity"], "INVALID");
+}
+
+TEST_F(Economy, AShortBalanceBuysNothing) {
+  Fund(token_, 2499);
+  Ok(token_, "UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
+  const json before = Details();
+  EXPECT_EQ(Buy(token_, "SHELTER_DOG_1", kSoftCoin)["error"]["SOFTCOIN"], "INSUFFICIENT");
+  EXPECT_EQ(Details(), before);
+}
+
+TEST_F(Economy, AShelterDogIsUnlockedOnlyOnceItsGoodWasConsumed) {
+  Ok(token_, "UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
+  Fund(token_, 2500);
+  ASSERT_FALSE(Buy(token_, "SHELTER_DOG_1", kSoftCoin).contains("error"));
+  EXPECT_EQ(Buy(token_, "SHELTER_DOG_1", kSoftCoin)["error"]["shortCode"], "ALREADY_OWNED");
+  RefusedUnchanged("UNLOCK_DOG", {{"DOG_ID", 1}, {"DOG_NAME", "Luna"}, {"DOG_SEX", "F"}});
+  const json consumed = Consume(token_, "SHELTER_DOG_1");
+  EXPECT_EQ(consumed["dogID"], 1);
+  EXPECT_TRUE(Accepted("UNLOCK_DOG", {{"DOG_ID", 1}, {"DOG_NAME", "Luna"}, {"DOG_SEX", "F"}}));
+  EXPECT_EQ(Dog(Details(), 1)["unlocked"], true);
+  EXPECT_EQ(Currency(3), 0);
+  // Naming an owned dog again is not a second adoption.
+  EXPECT_TRUE(Accepted("UNLOCK_DOG", {{"DOG_ID", 1}, {"DOG_NAME", "Lua"}, {"DOG_SEX", "F"}}));
+  RefusedUnchanged("UNLOCK_DOG", {{"DOG_ID", 2}, {"DOG_NAME", "Bo"}, {"DOG_SEX", "F"}});
+}
+
+// --- Store receipts ---
+
+TEST_F(Economy, AStoreReceiptCreditsItsOwnGoodOnce) {
+  const json receipt = Receipt("GLORP.order-1", "com.korvane.glorp.coinspack2");
+  const json reply = Verify(token_, receipt);
+  ASSERT_FALSE(reply.contains("error")) << reply.dump();
+  EXPECT_EQ(reply["boughtItems"][0]["shortCode"], "COINS_PACK_2");
+  EXPECT_EQ(reply["transactionIds"], json::array({"GLORP.order-1"}));
+  EXPECT_EQ(Goods(), (json{{"COINS_PACK_2", 1}}));
+  // Replayed, or handed over again by the store: nothing more, and its buyer
+  // learns which good the order was.
+  const json again = Verify(token_, receipt);
+  EXPECT_EQ(again["error"]["signedData"], "ALREADY_CREDITED");
+  EXPECT_EQ(again["boughtItems"][0]["shortCode"], "COINS_PACK_2");
+  EXPECT_EQ(Goods(), (json{{"COINS_PACK_2", 1}}));
+  ASSERT_FALSE(Consume(token_, "COINS_PACK_2").contains("error"));
+  EXPECT_EQ(Currency(4), 220);
+  // Another account replaying it gets nothing either, and learns nothing.
+  const std::string other = DeviceLogin("device-2");
+  const json stolen = Verify(other, receipt);
+  EXPECT_EQ(stolen["error"]["signedData"], "ALREADY_CREDITED");
+  EXPECT_FALSE(stolen.contains("boughtItems"));
+  EXPECT_EQ(BackendFixture::Details(other)["virtualGoods"], json::object());
+}
+
+TEST_F(Economy, ForgedSwappedAndForeignReceiptsCreditNothing) {
+  const json valid = Receipt("GLORP.order-2", "com.korvane.glorp.coinspack1");
+  json forged = valid;
+  forged["signature"] = VendorSigner::FromSeed(std::string(32, 'x'))->Sign(valid["signedData"].get<std::string>());
+  json swapped = valid;
+  json data = json::parse(valid["signedData"].get<std::string>());
+  data["productId"] = "com.korvane.glorp.coinspack3";
+  swapped["signedData"] = data.dump();
+  json unsignedReceipt = valid;
+  unsignedReceipt["signature"] = "";
+  struct Case {
+    const char* what;
+    json receipt;
+    const char* errorKey;
+  } cases[] = {
+      {"forged", forged, "signature"},
+      {"product swapped", swapped, "signature"},
+      {"unsigned", unsignedReceipt, "signature"},
+      {"another app's", Receipt("GLORP.order-3", "com.other.app.coinspack1", "com.other.app"), "signedData"},
+      {"a product nothing sells", Receipt("GLORP.order-4", "com.korvane.glorp.gems"), "signedData"},
+      {"a disabled good's", Receipt("GLORP.order-5", "com.korvane.glorp.coinspack4"), "signedData"},
+      {"not JSON", json{{"signedData", "order"}, {"signature", StoreSigner().Sign("order")}}, "signedData"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const json reply = Verify(token_, c.receipt);
+    EXPECT_TRUE(reply["error"].contains(c.errorKey)) << reply.dump();
+    EXPECT_EQ(Goods(), json::object());
+  }
+  // None of them used up the order: the genuine receipt still credits.
+  EXPECT_FALSE(Verify(token_, valid).contains("error"));
+}
+
+TEST_F(Economy, WithoutTheStoresKeyNoReceiptVerifies) {
+  const json receipt = Receipt("GLORP.order-6", "com.korvane.glorp.coinspack1");
+  BackendOptions options = Options();
+  options.storePublicKey.clear();
+  service_.reset();
+  service_ = BackendService::Open(options);
+  ASSERT_NE(service_, nullptr);
+  token_ = DeviceLogin();
+  EXPECT_EQ(Verify(token_, receipt)["error"]["signature"], "NOT_AVAILABLE");
+}
+
+TEST_F(Economy, ACreditedOrderSurvivesARestartAndStaysCredited) {
+  const json receipt = Receipt("GLORP.order-7", "com.korvane.glorp.coinspack1");
+  ASSERT_FALSE(Verify(token_, receipt).contains("error"));
+  Start();
+  token_ = DeviceLogin();
+  EXPECT_EQ(Goods(), (json{{"COINS_PACK_1", 1}}));
+  EXPECT_EQ(Verify(token_, receipt)["error"]["signedData"], "ALREADY_CREDITED");
+}
+
+}  // namespace
+}  // namespace server::testing
