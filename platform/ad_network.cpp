@@ -1,5 +1,10 @@
 #include "platform/ad_network.h"
 
+#include <nlohmann/json.hpp>
+#include <sodium.h>
+
+#include "engine/time.h"
+
 namespace platform {
 
 namespace detail {
@@ -166,7 +171,7 @@ void RewardBasedVideoAd::Show() {
   AdNetwork::ShowScript script = n.NextShow(AdKind::RewardedVideo);
   auto opening = Step(state_, [](AdState& s) { Fire(s.rewarded.onAdOpening); });
   auto started = Step(state_, [](AdState& s) { Fire(s.rewarded.onAdStarted); });
-  auto rewarded = Step(state_, [](AdState& s) { Fire(s.rewarded.onAdRewarded, Reward{}); });
+  auto rewarded = Step(state_, [reward = n.NewReward(unit)](AdState& s) { Fire(s.rewarded.onAdRewarded, reward); });
   auto closed = Step(state_, [](AdState& s) { Fire(s.rewarded.onAdClosed); });
   if (!script.watchedToEnd)
     n.Queue({opening, started, closed});
@@ -177,6 +182,32 @@ void RewardBasedVideoAd::Show() {
 }
 
 // --- AdNetwork ---
+
+void AdNetwork::SetRewardSigning(RewardSigning signing) {
+  std::lock_guard lock(mutex_);
+  rewardSigning_ = std::move(signing);
+}
+
+Reward AdNetwork::NewReward(const std::string& unitId) const {
+  Reward reward;
+  unsigned char id[12] = {};
+  if (sodium_init() >= 0) randombytes_buf(id, sizeof id);
+  char hex[sizeof id * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, id, sizeof id);
+  reward.signedData = nlohmann::json{{"rewardId", std::string("reward-") + hex},
+                                     {"adUnitId", unitId},
+                                     {"rewardType", reward.type},
+                                     {"rewardAmount", reward.amount},
+                                     {"timeMs", engine::Time::UtcNowUnixMs()}}
+                          .dump();
+  RewardSigning signing;
+  {
+    std::lock_guard lock(mutex_);
+    signing = rewardSigning_;
+  }
+  if (signing) reward.signature = signing(reward.signedData);
+  return reward;
+}
 
 AdNetwork& AdNetwork::Get() {
   static AdNetwork network;

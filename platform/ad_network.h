@@ -32,6 +32,12 @@ struct AdRequest {
 struct Reward {
   std::string type = "Reward";
   double amount = 1;
+  // The network's proof that it paid this reward, for the app's backend:
+  // JSON text naming the reward once ("rewardId", "adUnitId", "rewardType",
+  // "rewardAmount", "timeMs") and its Base64 Ed25519 signature by the
+  // network's key. The signature is empty when the network signs nothing.
+  std::string signedData;
+  std::string signature;
 };
 
 class MobileAds {
@@ -138,6 +144,15 @@ class AdNetwork {
   bool WaitIdle(std::chrono::milliseconds timeout);
 
   std::vector<Request> Requests() const;
+
+  // Signs a reward's proof with the network's key; called when the ad is
+  // shown, on the showing thread. Where the network's signing runs beside a backend, the
+  // network signs through it and the app never holds the key; empty: rewards
+  // carry no signature.
+  using RewardSigning = std::function<std::string(std::string_view signedData)>;
+  void SetRewardSigning(RewardSigning signing);
+  // A reward of the rewarded unit with its signed proof.
+  Reward NewReward(const std::string& unitId) const;
   const std::string& AppId() const { return appId_; }
   bool PausesOnBackground() const { return pauseOnBackground_; }
 
@@ -167,6 +182,7 @@ class AdNetwork {
   std::deque<ShowScript> showScripts_[2];
   std::vector<Request> requests_;
   std::string appId_;
+  RewardSigning rewardSigning_;
   bool pauseOnBackground_ = false;
   bool manual_ = false;
   bool stop_ = false;

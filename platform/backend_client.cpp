@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "engine/log.h"
 #include "engine/time.h"
@@ -75,6 +76,36 @@ std::optional<std::string> AccountDetailsResponse::LocationCountry() const {
   auto country = location->find("country");
   if (country == location->end() || !country->is_string()) return std::nullopt;
   return country->get<std::string>();
+}
+
+const BackendData& AccountDetailsResponse::VirtualGoods() const {
+  static const BackendData kNone = BackendData::object();
+  auto it = data_.find("virtualGoods");
+  return it != data_.end() && it->is_object() ? *it : kNone;
+}
+
+const BackendData& ListVirtualGoodsResponse::VirtualGoods() const {
+  static const BackendData kNone = BackendData::array();
+  auto it = data_.find("virtualGoods");
+  return it != data_.end() && it->is_array() ? *it : kNone;
+}
+
+std::vector<std::string> BuyVirtualGoodsResponse::BoughtShortCodes() const {
+  std::vector<std::string> codes;
+  auto it = data_.find("boughtItems");
+  if (it == data_.end() || !it->is_array()) return codes;
+  for (const auto& item : *it)
+    if (item.is_object() && item.contains("shortCode") && item["shortCode"].is_string())
+      codes.push_back(item["shortCode"].get<std::string>());
+  return codes;
+}
+
+std::optional<int> ConsumeVirtualGoodResponse::DogId() const {
+  auto it = data_.find("dogID");
+  if (it == data_.end() || !it->is_number_integer()) return std::nullopt;
+  const auto id = it->get<std::int64_t>();
+  if (id < 0 || id > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(id);
 }
 
 std::string BackendMessage::ClassName() const {

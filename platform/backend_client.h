@@ -69,6 +69,8 @@ class AccountDetailsResponse : public BackendResponse {
   std::string DisplayName() const { return Text("displayName"); }
   std::optional<std::string> LocationCountry() const;
   std::string UserId() const { return Text("userId"); }
+  // Virtual goods owned and not yet consumed, by short code; an empty object when absent.
+  const BackendData& VirtualGoods() const;
 };
 
 class LogEventResponse : public BackendResponse {
@@ -82,6 +84,27 @@ class ChangeUserDetailsResponse : public BackendResponse {
 class SocialDisconnectResponse : public BackendResponse {
  public:
   using BackendResponse::BackendResponse;
+};
+
+class ListVirtualGoodsResponse : public BackendResponse {
+ public:
+  using BackendResponse::BackendResponse;
+  // The goods as listed; an empty list when absent.
+  const BackendData& VirtualGoods() const;
+};
+// The answer to a purchase, with virtual currency or through the store.
+class BuyVirtualGoodsResponse : public BackendResponse {
+ public:
+  using BackendResponse::BackendResponse;
+  // Short codes of the goods credited (or, for an order credited before, the
+  // goods it credited then); empty when none is named.
+  std::vector<std::string> BoughtShortCodes() const;
+};
+class ConsumeVirtualGoodResponse : public BackendResponse {
+ public:
+  using BackendResponse::BackendResponse;
+  // The breed a consumed shelter good adopts.
+  std::optional<int> DogId() const;
 };
 
 // A message the backend pushed to this player.
@@ -247,6 +270,52 @@ class AccountDetailsRequest : public BackendRequest {
   explicit AccountDetailsRequest(BackendClient& client = BackendClient::Instance())
       : BackendRequest(client, "AccountDetailsRequest") {}
   void Send(std::function<void(const AccountDetailsResponse&)> handler) const { SendAs(body_, handler); }
+};
+
+class ListVirtualGoodsRequest : public BackendRequest {
+ public:
+  explicit ListVirtualGoodsRequest(BackendClient& client = BackendClient::Instance())
+      : BackendRequest(client, "ListVirtualGoodsRequest") {}
+  void Send(std::function<void(const ListVirtualGoodsResponse&)> handler) const { SendAs(body_, handler); }
+};
+
+class BuyVirtualGoodsRequest : public BackendRequest {
+ public:
+  explicit BuyVirtualGoodsRequest(BackendClient& client = BackendClient::Instance())
+      : BackendRequest(client, "BuyVirtualGoodsRequest") {}
+  BuyVirtualGoodsRequest& SetShortCode(std::string code) { return Set("shortCode", code), *this; }
+  BuyVirtualGoodsRequest& SetCurrencyType(int type) { return Set("currencyType", type), *this; }
+  BuyVirtualGoodsRequest& SetQuantity(int quantity) { return Set("quantity", quantity), *this; }
+  void Send(std::function<void(const BuyVirtualGoodsResponse&)> handler) const { SendAs(body_, handler); }
+};
+
+class ConsumeVirtualGoodRequest : public BackendRequest {
+ public:
+  explicit ConsumeVirtualGoodRequest(BackendClient& client = BackendClient::Instance())
+      : BackendRequest(client, "ConsumeVirtualGoodRequest") {}
+  ConsumeVirtualGoodRequest& SetShortCode(std::string code) { return Set("shortCode", code), *this; }
+  ConsumeVirtualGoodRequest& SetQuantity(int quantity) { return Set("quantity", quantity), *this; }
+  void Send(std::function<void(const ConsumeVirtualGoodResponse&)> handler) const { SendAs(body_, handler); }
+};
+
+// A store receipt for the backend to verify and credit.
+class GooglePlayBuyGoodsRequest : public BackendRequest {
+ public:
+  explicit GooglePlayBuyGoodsRequest(BackendClient& client = BackendClient::Instance())
+      : BackendRequest(client, "GooglePlayBuyGoodsRequest") {}
+  GooglePlayBuyGoodsRequest& SetSignature(std::string signature) { return Set("signature", signature), *this; }
+  GooglePlayBuyGoodsRequest& SetSignedData(std::string data) { return Set("signedData", data), *this; }
+  void Send(std::function<void(const BuyVirtualGoodsResponse&)> handler) const { SendAs(body_, handler); }
+};
+
+// A rewarded ad's signed reward, for the backend to record.
+class AdRewardRequest : public BackendRequest {
+ public:
+  explicit AdRewardRequest(BackendClient& client = BackendClient::Instance())
+      : BackendRequest(client, "AdRewardRequest") {}
+  AdRewardRequest& SetSignature(std::string signature) { return Set("signature", signature), *this; }
+  AdRewardRequest& SetSignedData(std::string data) { return Set("signedData", data), *this; }
+  void Send(std::function<void(const BackendResponse&)> handler) const { SendAs(body_, handler); }
 };
 
 // A server-side event: an event key and named attributes, each a whole

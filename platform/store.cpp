@@ -209,7 +209,7 @@ void Store::FinishInitialize() {
     listener_->OnInitializeFailed(reason);
     return;
   }
-  if (!Signer()) {
+  if (!signing_ && !Signer()) {
     listener_->OnInitializeFailed(InitializationFailureReason::PurchasingUnavailable);
     return;
   }
@@ -402,8 +402,12 @@ std::string Store::MakeReceipt(const Product& product, const std::string& transa
                       {"purchaseState", 0},
                       {"purchaseToken", RandomHex(16)}};
   std::string signedData = data.dump();
-  const ReceiptSigner* signer = Signer();
-  nlohmann::json payload{{"json", signedData}, {"signature", signer ? signer->Sign(signedData) : ""}};
+  std::string signature;
+  if (signing_)
+    signature = signing_(signedData);
+  else if (const ReceiptSigner* signer = Signer())
+    signature = signer->Sign(signedData);
+  nlohmann::json payload{{"json", signedData}, {"signature", signature}};
   nlohmann::json receipt{{"Store", kStoreName}, {"TransactionID", transactionId}, {"Payload", payload.dump()}};
   return receipt.dump();
 }

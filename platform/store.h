@@ -188,6 +188,14 @@ class Store final : public IStoreController, public IExtensionProvider, public I
   // answer comes in a later frame.
   static void Initialize(IStoreListener* listener, const ConfigurationBuilder& builder);
 
+  // Signs a receipt's purchase data; gives the Base64 signature. The store's
+  // key is the store's own: where the store's signing runs beside a backend
+  // (the embedded one, or the network server's side), the store signs through
+  // it and the app never holds the key. Without one, the stand-in signs with
+  // a key of its settings (ReceiptSigner). Kept across Restart.
+  using ReceiptSigning = std::function<std::string(std::string_view signedData)>;
+  void SetReceiptSigning(ReceiptSigning signing) { signing_ = std::move(signing); }
+
   // The app's listener is going away: nothing more is delivered to it.
   void DetachListener(IStoreListener* listener) {
     if (listener_ == listener) listener_ = nullptr;
@@ -255,6 +263,7 @@ class Store final : public IStoreController, public IExtensionProvider, public I
   const ReceiptSigner* Signer();
 
   IStoreListener* listener_ = nullptr;
+  ReceiptSigning signing_;
   std::optional<ReceiptSigner> signer_;
   ProductCollection products_;
   std::vector<Offer> offers_;

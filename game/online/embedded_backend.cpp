@@ -2,11 +2,18 @@
 
 #include <cmath>
 
+#include "engine/assets.h"
 #include "engine/log.h"
 #include "engine/time.h"
+#include "game/foundation/global_variables.h"
+#include "platform/ad_network.h"
+#include "platform/build_settings.h"
 #include "platform/device_id.h"
+#include "platform/receipt_signer.h"
+#include "platform/remote_settings.h"
 #include "platform/rt_session.h"
 #include "platform/secure_key_store.h"
+#include "platform/store.h"
 #include "server/server_log.h"
 
 namespace Net {
@@ -14,6 +21,24 @@ namespace Net {
 namespace {
 
 constexpr const char* kDeviceKeyAlias = "backend_device_ids";
+// The vendors' signing keys, as their stand-ins keep them beside the backend.
+constexpr const char* kStoreKeyAlias = "store_receipt_signing";
+constexpr const char* kAdKeyAlias = "ad_reward_signing";
+
+// A vendor's signer: from a Base64 seed when one is set, else from the key store.
+std::shared_ptr<const server::VendorSigner> VendorSigner(const platform::SecureKeyStore& keys, const char* alias,
+                                                          const std::string& seedBase64) {
+  std::optional<server::VendorSigner> signer;
+  if (!seedBase64.empty()) {
+    auto seed = platform::FromBase64(seedBase64);
+    if (seed) signer = server::VendorSigner::FromSeed(*seed);
+    if (!signer) engine::Log::Error("EmbeddedBackend: the signing seed for " + std::string(alias) + " is not 32 bytes of Base64");
+  } else if (auto key = keys.GetOrCreateKey(alias)) {
+    signer = server::VendorSigner::FromSeed(std::string_view(reinterpret_cast<const char*>(key->data()), key->size()));
+  }
+  if (!signer) return nullptr;
+  return std::make_shared<const server::VendorSigner>(*signer);
+}
 
 // The backend's lines go to the game's log.
 void ForwardBackendLog() {
@@ -131,13 +156,35 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Start(const std::filesystem::p
     return nullptr;
   }
   options.deviceKey.assign(reinterpret_cast<const char*>(key->data()), key->size());
+  std::unique_ptr<EmbeddedBackend> backend(new EmbeddedBackend());
+  backend->folder_ = appDataFolder;
+  const platform::BuildSettings& settings = platform::BuildSettings::Current();
+  if (options.catalog.is_null()) {
+    if (auto catalog = engine::Assets::LoadJson("Backend/VirtualGoods"))
+      options.catalog = std::move(*catalog);
+    else
+      engine::Log::Error("EmbeddedBackend: no virtual goods catalogue in the assets");
+  }
+  options.storePackageId = settings.storePackageId;
+  const platform::RemoteSettings& remote = platform::RemoteSettings::Get();
+  options.adMultipliers.foodWater = remote.GetInt("Rewarded_Bonus_FoodWater", Remote::rewardedAdMultiplierFoodWater);
+  options.adMultipliers.exercise = remote.GetInt("Rewarded_Bonus_Exercise", Remote::rewardedAdMultiplierExercise);
+  options.adMultipliers.wash = remote.GetInt("Rewarded_Bonus_Wash", Remote::rewardedAdMultiplierWash);
+  options.adMultipliers.gameplay = remote.GetInt("Rewarded_Bonus_Gameplay", Remote::rewardedAdMultiplierGameplay);
+  // The backend holds the vendors' public keys itself, from the signers in
+  // this process; it never reads a key from the game's files.
+  const platform::SecureKeyStore keys(appDataFolder / "keys");
+  backend->storeSigner_ = VendorSigner(keys, kStoreKeyAlias, settings.receiptSigningKeyBase64);
+  backend->adSigner_ = VendorSigner(keys, kAdKeyAlias, "");
+  if (backend->storeSigner_ && options.storePublicKey.empty())
+    options.storePublicKey = backend->storeSigner_->PublicKeyBase64();
+  if (backend->adSigner_ && options.adNetworkPublicKey.empty())
+    options.adNetworkPublicKey = backend->adSigner_->PublicKeyBase64();
   server::OnlineHostOptions hostOptions;
   hostOptions.backend = std::move(options);
   hostOptions.backend.databasePath = (appDataFolder / "backend.sqlite").string();
   hostOptions.realtimeClock = std::make_shared<GameClock>();
   hostOptions.matchmaking = matchmaking;
-  std::unique_ptr<EmbeddedBackend> backend(new EmbeddedBackend());
-  backend->folder_ = appDataFolder;
   backend->host_ = server::OnlineHost::Open(std::move(hostOptions));
   if (!backend->host_) return nullptr;
   server::BackendService* service = &backend->host_->Backend();
@@ -147,6 +194,10 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Start(const std::filesystem::p
   backend->transport_->SetPoll([host] {
     if (auto h = host.lock()) h->Tick();
   });
+  if (auto signer = backend->storeSigner_)
+    platform::Store::Get().SetReceiptSigning([signer](std::string_view data) { return signer->Sign(data); });
+  if (auto signer = backend->adSigner_)
+    platform::AdNetwork::Get().SetRewardSigning([signer](std::string_view data) { return signer->Sign(data); });
   std::weak_ptr<platform::InProcessTransport> transport = backend->transport_;
   service->SetMessageSink([transport](const std::string& playerId, const nlohmann::json& message) {
     if (auto t = transport.lock())
@@ -155,6 +206,8 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Start(const std::filesystem::p
   return backend;
 }
 
+// The vendors keep signing with their keys after the backend stops: a store
+// purchase may be paid while the game is away.
 EmbeddedBackend::~EmbeddedBackend() {
   if (!host_) return;
   host_->Backend().SetMessageSink(nullptr);

@@ -5,13 +5,19 @@
 // beside it. Matchmaking and the relay run on the game's clock, stepped with
 // the client's pump, so a match against computer dogs runs as fast as the
 // frames do. The backend itself knows nothing of the game; this is the
-// game's side of the joint.
+// game's side of the joint. It also gives the backend its settings: the goods
+// catalogue (assets "Backend/VirtualGoods"), the store's package, the
+// rewarded-ad factors of the remote settings, and the public keys of the
+// store and the ad network, whose signing runs here beside the backend (the
+// store stand-in and the ad stand-in sign through it).
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "platform/backend_client.h"
 #include "server/online_host.h"
+#include "server/vendor_signature.h"
 
 namespace Net {
 
@@ -35,6 +41,7 @@ class EmbeddedBackend {
   EmbeddedBackend() = default;
 
   std::filesystem::path folder_;
+  std::shared_ptr<const server::VendorSigner> storeSigner_, adSigner_;
   std::shared_ptr<server::OnlineHost> host_;
   std::shared_ptr<platform::InProcessTransport> transport_;
 };

@@ -24,6 +24,11 @@ void GameSparksManager::ReadAccount(std::function<void(const platform::AccountDe
     }
     self->_currenciesData = reply.Currencies();
     onSuccess(reply);
+    if (self->_resumeOwnedGoods) {
+      // The first read after a sign-in finishes purchases an earlier run left half done.
+      self->_resumeOwnedGoods = false;
+      self->ResumeOwnedGoods(reply.VirtualGoods());
+    }
     Call(callback, true);
   });
 }
@@ -171,9 +176,8 @@ void GameSparksManager::ApplyShelterGroup(const BackendData& scriptData) {
   const int perDay = Remote::dogShelterRefreshPerDay;
   if (perDay <= 0) return LogSkipped("shelter", "no rotation slots per day");
   const float slotHours = 24.0f / static_cast<float>(perDay) * static_cast<float>(*quarter + 1);
-  const DateTime slotEnd = date->AddHours(static_cast<double>(slotHours));
-  // The device clock only measures the distance to the slot's end.
-  _nextShopRefreshTime = _serverTimeNow + (slotEnd - DateTime::UtcNow());
+  // The slot's end on the server's calendar, where the server time runs.
+  _nextShopRefreshTime = date->AddHours(static_cast<double>(slotHours));
 }
 
 void GameSparksManager::ApplyShopGroup(const BackendData& scriptData) {

@@ -253,8 +253,8 @@ TEST_F(AccountDataTest, ShelterAndShopDefaultsWhenAbsent) {
   EXPECT_LT(manager_->NextShopRefreshTime(), manager_->ServerTimeNow());
 }
 
-TEST_F(AccountDataTest, ShelterSlotEndIsMeasuredOnTheDeviceAndPlacedOnTheServerClock) {
-  // The device runs an hour behind the server.
+TEST_F(AccountDataTest, ShelterSlotEndIsTheSlotsEndOnTheServersCalendar) {
+  // The device runs an hour behind the server; its clock plays no part.
   auto clock = std::make_shared<engine::ManualClock>(DateTime::FromParts(2024, 6, 1, 10)->ToUnixMilliseconds());
   engine::Time::SetClock(clock);
   SetServerTime(DateTime::FromParts(2024, 6, 1, 11)->ToUnixMilliseconds());
@@ -274,8 +274,8 @@ TEST_F(AccountDataTest, ShelterSlotEndIsMeasuredOnTheDeviceAndPlacedOnTheServerC
   EXPECT_EQ(Record().ShopCurrentDogCardBought, 1);
   EXPECT_EQ(Record().ShopCurrentSkillCardID, 6);
   EXPECT_EQ(Record().ShopCurrentSkillCardBought, 2);
-  // Slot 3 ends at 12:00 device time, two hours ahead: 13:00 on the server clock.
-  EXPECT_NEAR((manager_->NextShopRefreshTime() - *DateTime::FromParts(2024, 6, 1, 13)).TotalSeconds(), 0, 0.1);
+  // Slot 3 of eight ends at 12:00 of the server's day.
+  EXPECT_EQ(manager_->NextShopRefreshTime(), *DateTime::FromParts(2024, 6, 1, 12));
 }
 
 TEST_F(AccountDataTest, LastMatchesReplaceTheListOnlyWhenPresent) {

@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "engine/time.h"
+#include "framework/services/ads/ads_manager.h"
 #include "framework/services/analytics/custom_event.h"
+#include "framework/services/purchases/purchase_manager2.h"
 #include "game/online/game_sparks_internal.h"
 #include "platform/backend_matchmaking.h"
 
@@ -33,10 +35,19 @@ void GameSparksManager::Initialize(const Zelvo::Parameters& parameters) {
   _startMatchmakingRequest = std::make_unique<platform::MatchmakingRequest>(Client());
   _endMatchmakingRequest = std::make_unique<platform::MatchmakingRequest>(Client());
   HookMatchmakingMessages();
+  // Registered once, here: a purchase the store hands over at start-up, from
+  // an earlier run, finds its handler.
+  _productPurchased = Zelvo::Purchase::PurchaseManager2::OnPurchaseProductPurchased.Connect(
+      Zelvo::Callback<platform::Product*>::Bind<&GameSparksManager::ProductBought>(this));
+  _rewardedAdCompleted = Zelvo::Notifications<bool>::Connect(
+      Zelvo::Ads::AdsManager::Event_RewardedAdCompleted,
+      Zelvo::Callback<bool>::Bind<&GameSparksManager::OnRewardedAdCompleted>(this));
 }
 
 void GameSparksManager::DeInitialize() {
   Manager::DeInitialize();
+  _productPurchased.Disconnect();
+  _rewardedAdCompleted.Disconnect();
   LogoutPlayer();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,9 +17,11 @@
 #include "framework/core/callback.h"
 #include "framework/core/date_time.h"
 #include "game/foundation/enum_korvane.h"
+#include "engine/connection.h"
 #include "game/foundation/game_sparks_client.h"
 #include "game/online/match_records.h"
 #include "game/online/rt_session_info.h"
+#include "game/online/offer_records.h"
 #include "platform/backend_client.h"
 #include "platform/rt_session.h"
 
@@ -27,6 +30,7 @@ class CustomEvent;
 }
 namespace platform {
 class MatchmakingRequest;
+class Product;
 }
 
 namespace Net {
@@ -149,6 +153,50 @@ class GameSparksManager : public GameSparksClient {
   // allowed to send them.
   std::size_t DroppedPackets() const { return _droppedPackets; }
 
+  // --- Virtual goods, shop and shelter rotation ---
+  // Lists the goods; the shop's offers are raised as "GetShopData", then the rotation runs.
+  void ListVirtualGoods();
+  // Lists the goods; the shelter's offers are kept and raised as
+  // "GetDogShelterData", then the rotation runs.
+  void ListVirtualGoodsDogs() override;
+  // The shelter's offers of the last listing; nothing before the first.
+  const std::optional<std::vector<DogShelterItem::DogShelterItemData>>& virtualGoodsDogShelter() const {
+    return _virtualGoodsDogShelter;
+  }
+  void DogShelterTimeCalculation(Zelvo::DateTime serverTimeNow);
+  bool CheckShelterRefresh(Zelvo::DateTime serverNow);
+  void PopulateDogShelterSequenceRandomly();
+  void PopulateDogCardSequence();
+  void PopulateSkillCardSequence();
+  static int EvaluatePlayerLevel(std::int64_t eloPoints);
+  bool RandomSequenceContainsID(int id) const;
+  void RefreshShelterDate(int year, int month, int day, int quarter);
+  void RefreshShelterDog(int currentDog, int currentDogCard, int numDogCards, int currentSkillCard, int numSkillCards);
+  void RetrieveDogShelterRefreshData();
+
+  // --- Purchases and economy events ---
+  // The two parts of a store receipt the backend verifies; both empty when
+  // the receipt cannot be read.
+  struct GooglePurchaseData {
+    explicit GooglePurchaseData(const std::string& receipt);
+    std::string inAppPurchaseData;
+    std::string inAppDataSignature;
+    bool Parsed() const { return !inAppPurchaseData.empty() && !inAppDataSignature.empty(); }
+  };
+  void BuyShopItem(std::string itemID, int currency);
+  void ConsumeShopItem(std::string itemID);
+  void AdoptDog(std::string itemID, int currency, int dogID, Zelvo::Callback<bool> callback);
+  void ConsumeDogShelterItem(std::string itemID, int dogID, Zelvo::Callback<bool> callback);
+  void BuyShopItemWithRealMoney(std::string itemID, std::string appStoreID);
+  // The store reports a product bought (the purchase service's notification).
+  void ProductBought(platform::Product* product);
+  void ConvertSoftcoinsToHardcoins(int softCoins, int hardCoins, Zelvo::Callback<bool> callback);
+  void Grant_Card(std::string cardName, int numCards);
+  void Upgrade_Dog(int dogID, int numCards, int numSoftcoins, Zelvo::Callback<bool> callback);
+  void Upgrade_Card(int cardID, int numCards, int numSoftcoins, Zelvo::Callback<bool> callback);
+  void BuyCard(std::string cardName, int cardAmount, int softcurrencyAmount, int type, Zelvo::Callback<bool> callback);
+  void GrantLootbox(std::string lootbox, Zelvo::Callback<bool> callback);
+
   // The redirect address of the games-services sign-in (a deployment
   // setting: GLORP_GAMES_SERVICES_REDIRECT_URI).
   static std::string GamesServicesRedirectUri();
@@ -197,6 +245,42 @@ class GameSparksManager : public GameSparksClient {
   void SendDogFeelings(int dogID, engine::Vector3 feelingValues, Zelvo::Callback<bool> callback);
 
   void ReportDogUnlocked(int dogID, const std::string& acquisitionType);
+  // Registers the event with the analytics service, marks it ready and keeps it until sent.
+  void SendAnalytics(std::unique_ptr<Zelvo::Analytics::CustomEvent> event);
+
+  // Sign-in succeeded: receipts the store handed over before are sent, and
+  // goods left owned by an interrupted purchase are consumed with the next read.
+  void OnSignedIn();
+  void ResumeOwnedGoods(const platform::BackendData& owned);
+  void ConsumeAnswered(const std::string& itemID);
+
+  // Rotation: the slot whose report is on its way, and the rotation state
+  // before it, put back when the backend refuses the slot.
+  struct RotationState {
+    std::vector<int> shelter, dogCards, skillCards;
+    int currentDog = 0, currentDogCard = 0, dogCardsBought = 0, currentSkillCard = 0, skillCardsBought = 0;
+  };
+  struct SlotInFlight {
+    int year, month, day, quarter;
+    std::optional<RotationState> before;
+  };
+  RotationState TakeRotationState() const;
+  void PutRotationStateBack(const RotationState& state);
+  std::vector<int> AvailableShelterDogs() const;
+  void ReadListing(const platform::ListVirtualGoodsResponse& reply, bool shelter);
+
+  // Purchases.
+  void SendPurchaseAnalytics(const std::string& itemID);
+  void VerifyReceipt(std::string productId, GooglePurchaseData data);
+  // A refused economy event: the record goes back to the backend's values.
+  void PutRecordBack();
+  // An economy event: onAccepted on an answer without errors; else
+  // callback(false) and the record put back.
+  void SendEconomyEvent(const std::string& eventKey, const std::vector<Attribute>& attributes,
+                        std::function<void(GameSparksManager&)> onAccepted, Zelvo::Callback<bool> callback);
+  void OnRewardedAdCompleted(bool completed);
+  // A soft-coin grant waits while a rewarded ad's reward is on its way to the backend.
+  void SendSoftCoins(int softCoins, Zelvo::Callback<bool> callback);
 
   // Matchmaking and the session.
   void HookMatchmakingMessages();
@@ -251,8 +335,26 @@ class GameSparksManager : public GameSparksClient {
   bool _serverTimeRequested = false;
   std::vector<std::function<void(Zelvo::TimeSpan)>> _waitingForServerTime;
 
-  // Unlock analytics events, kept until the analytics service has sent them.
-  std::vector<std::unique_ptr<Zelvo::Analytics::CustomEvent>> _unlockEvents;
+  // Analytics events, kept until the analytics service has sent them.
+  std::vector<std::unique_ptr<Zelvo::Analytics::CustomEvent>> _analyticsEvents;
+
+  // Goods and rotation.
+  std::optional<std::vector<DogShelterItem::DogShelterItemData>> _virtualGoodsDogShelter;
+  std::optional<SlotInFlight> _slotInFlight;
+
+  // Purchases.
+  std::string _itemIDToBeConsumed;
+  engine::Connection _productPurchased;
+  engine::Connection _rewardedAdCompleted;
+  struct PendingReceipt {
+    std::string productId;
+    GooglePurchaseData data;
+  };
+  std::vector<PendingReceipt> _receiptsBeforeSignIn;
+  bool _resumeOwnedGoods = false;
+  std::map<std::string, int> _goodsBeingConsumed;  // consumptions on their way, by short code
+  int _adRewardsInFlight = 0;
+  std::vector<std::function<void()>> _grantsAfterAdReward;
 };
 
 }  // namespace Net

@@ -55,19 +55,23 @@ void GameSparksManager::UnlockDog(int dogID, std::string name, EnumKorvane::DogS
 }
 
 void GameSparksManager::ReportDogUnlocked(int dogID, const std::string& acquisitionType) {
-  // Events the analytics service has sent and emptied are done with.
-  std::erase_if(_unlockEvents, [](const auto& e) { return !e->DataReady() && e->Data().empty(); });
-  Zelvo::Analytics::AnalyticsManager* analytics = Comp::MainGame::analyticsManager;
-  if (!analytics) return;
   std::string developmentName;
   if (Data::DataManager* data = Comp::MainGame::dataManager; data && data->dogList)
     if (const auto* info = data->dogList->GetDog(dogID)) developmentName = info->developmentName;
   auto event = std::make_unique<Analytics_Events::Dog_Unlocked>();
   event->SetDog_Name(developmentName);
   event->SetProperty("Acquisition", acquisitionType);
+  SendAnalytics(std::move(event));
+}
+
+void GameSparksManager::SendAnalytics(std::unique_ptr<Zelvo::Analytics::CustomEvent> event) {
+  // Events the analytics service has sent and emptied are done with.
+  std::erase_if(_analyticsEvents, [](const auto& e) { return !e->DataReady() && e->Data().empty(); });
+  Zelvo::Analytics::AnalyticsManager* analytics = Comp::MainGame::analyticsManager;
+  if (!analytics) return;
   analytics->RegisterEvent(event.get());
   event->SetDataReady(true);
-  _unlockEvents.push_back(std::move(event));
+  _analyticsEvents.push_back(std::move(event));
 }
 
 void GameSparksManager::UpdateDogTimer(int dogID, int activityID, DateTime time, Zelvo::Callback<bool> callback) {
@@ -182,7 +186,7 @@ void GameSparksManager::UnlockCard(int cardID) {
 void GameSparksManager::Grant_ELO(int eloAmount) { SendLogEvent("GRANT_ELO", {Number("AMOUNT", eloAmount)}, nullptr); }
 
 void GameSparksManager::Grant_SoftCoins(int softCoins, Zelvo::Callback<bool> callback) {
-  SendWithCallback("GRANT_SOFTCOIN", {Number("AMOUNT", softCoins)}, nullptr, callback);
+  SendSoftCoins(softCoins, std::move(callback));
 }
 
 void GameSparksManager::Grant_HardCoins(int hardCoins, Zelvo::Callback<bool> callback) {

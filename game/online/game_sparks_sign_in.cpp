@@ -29,6 +29,7 @@ void GameSparksManager::DeviceLoginPlayer(std::string displayName, Authenticatio
     } else {
       m->_playerAuthenticated = true;
       m->_displayName = reply.DisplayName();
+      m->OnSignedIn();
       Raise(UsedEvents::OnNetLoggedIn);
       m->RefreshPlayerData({});
     }
@@ -65,6 +66,7 @@ void GameSparksManager::AuthorizingPlayer(std::string username, std::string pass
       return;
     }
     m->_playerAuthenticated = true;
+    m->OnSignedIn();
     Raise(UsedEvents::OnNetLoggedIn);
     m->RefreshPlayerData({});
   });
@@ -84,6 +86,7 @@ void GameSparksManager::LoginPlayer(std::string username, std::string password, 
     if (!m) return;
     if (!reply.HasErrors()) {
       m->_playerAuthenticated = true;
+      m->OnSignedIn();
       m->RefreshPlayerData({});
       if (Data::GameData* record = Record()) {
         record->Username = username;
@@ -99,6 +102,9 @@ void GameSparksManager::RegisterWithUsernamePassword(std::string username, std::
                                                      Zelvo::Callback<ChangeUserDetailsResponse> callback) {
   platform::ChangeUserDetailsRequest request(Client());
   request.SetUserName(username).SetNewPassword(password);
+  // An account that has a password gives it up only to someone who knows it.
+  if (Data::GameData* record = Record(); record && record->Password && !record->Password->empty())
+    request.SetOldPassword(*record->Password);
   engine::Ref<GameSparksManager> self(this);
   request.Send([self, username, password, callback](const ChangeUserDetailsResponse& reply) {
     GameSparksManager* m = self.Get();
@@ -133,6 +139,7 @@ void GameSparksManager::GooglePlayLogin(std::string AuthCode, std::string displa
     } else {
       m->_playerAuthenticated = true;
       m->_displayName = reply.NewPlayer().value_or(false) ? displayName : reply.DisplayName();
+      m->OnSignedIn();
       m->AccountLoginDataEvent("LOGIN_GY", 1);
     }
     if (!callback) engine::Log::Warning("GameSparksManager::GooglePlayLogin: no callback to answer");

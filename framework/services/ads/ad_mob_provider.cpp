@@ -1,6 +1,7 @@
 #include "framework/services/ads/ad_mob_provider.h"
 
 #include <sstream>
+#include <utility>
 
 #include "engine/log.h"
 #include "framework/core/debug_log.h"
@@ -112,6 +113,10 @@ void AdMobProvider::LoadRewardedAd() {
   events.onAdRewarded = [this](const platform::Reward& reward) {
     QueueDebug("HandleRewardBasedVideoRewarded event received for " + AmountText(reward.amount) +
                " " + reward.type);
+    {
+      std::lock_guard lock(rewardMutex_);
+      rewardProof_ = reward;
+    }
     rewardVideoSeen = true;
   };
   events.onAdClosed = [this] { rewardVideoEnded = true; };
@@ -133,6 +138,10 @@ void AdMobProvider::PlayRewardedAd() {
   if (rewardBasedVideo && rewardBasedVideo->IsLoaded()) {
     // A reward left over from an earlier ad must not pay this one.
     rewardVideoSeen = false;
+    {
+      std::lock_guard lock(rewardMutex_);
+      rewardProof_.reset();
+    }
     framesWaitedForReward = 0;
     rewardBasedVideo->Show();
   } else {
@@ -165,5 +174,10 @@ void AdMobProvider::ManagerUpdate() {
 }
 
 void AdMobProvider::ManagerPause(bool paused) { Manager::ManagerPause(paused); }
+
+std::optional<platform::Reward> AdMobProvider::TakeRewardProof() {
+  std::lock_guard lock(rewardMutex_);
+  return std::exchange(rewardProof_, std::nullopt);
+}
 
 }  // namespace Zelvo::Ads

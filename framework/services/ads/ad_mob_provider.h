@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,10 @@ class AdMobProvider : public Manager, public IAdProvider {
   void LoadAd() override;
   void LoadRewardedAd() override;
 
+  // The network's signed proof of the last rewarded video watched to its
+  // end, once: what the game's backend checks before it pays a bonus.
+  std::optional<platform::Reward> TakeRewardProof();
+
   const std::string& AppID() const { return appID; }
   const std::vector<std::string>& PlacementIDs() const { return placementIDs; }
   int RewardedAdIndex() const { return rewardedAd; }
@@ -73,6 +78,9 @@ class AdMobProvider : public Manager, public IAdProvider {
   std::atomic<bool> rewardVideoEnded{false};
   std::atomic<bool> videoEnded{false};
   int framesWaitedForReward = 0;
+
+  std::mutex rewardMutex_;
+  std::optional<platform::Reward> rewardProof_;
 
   std::mutex debugMutex_;
   std::vector<std::string> debugQueue_;
