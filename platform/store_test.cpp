@@ -9,6 +9,7 @@
 
 #include "engine/application.h"
 #include "engine/log.h"
+#include "platform/vendor_dispatcher.h"
 
 namespace platform {
 namespace {
@@ -76,6 +77,38 @@ TEST_F(StoreLedgerTest, OpenPurchasesAreReadBackFromTheLedger) {
   ASSERT_EQ(open.size(), 1u);
   EXPECT_EQ(open[0].transactionId, "T1");
   EXPECT_EQ(open[0].receipt, "r");
+}
+
+// A listener that takes every purchase and keeps the last receipt.
+struct KeepReceipts : IStoreListener {
+  std::string receipt;
+  bool initialized = false;
+  void OnInitializeFailed(InitializationFailureReason) override {}
+  PurchaseProcessingResult ProcessPurchase(const PurchaseEventArgs& e) override {
+    receipt = e.purchasedProduct->receipt();
+    return PurchaseProcessingResult::Complete;
+  }
+  void OnPurchaseFailed(Product*, PurchaseFailureReason) override {}
+  void OnInitialized(IStoreController*, IExtensionProvider*) override { initialized = true; }
+};
+
+TEST_F(StoreLedgerTest, ReceiptsAreSignedByTheStoresSigningWhenOneIsSet) {
+  Store& store = Store::Get();
+  store.SetReceiptSigning([](std::string_view data) { return "sig-of-" + std::to_string(data.size()); });
+  KeepReceipts listener;
+  const std::string product = store.Offers().front().id;
+  Store::Initialize(&listener, ConfigurationBuilder::Instance(StandardPurchasingModule::Instance())
+                                   .AddProduct(product, ProductType::Consumable));
+  VendorDispatcher::RunPending();
+  ASSERT_TRUE(listener.initialized);
+  store.InitiatePurchase(product);
+  VendorDispatcher::RunPending();
+  const auto parts = ParseReceipt(listener.receipt);
+  ASSERT_TRUE(parts.has_value());
+  EXPECT_EQ(parts->signature, "sig-of-" + std::to_string(parts->signedData.size()));
+  EXPECT_NE(parts->signedData.find("\"productId\":\"" + product + "\""), std::string::npos);
+  store.DetachListener(&listener);
+  store.SetReceiptSigning(nullptr);
 }
 
 TEST(StoreReceiptTest, MalformedReceiptsDoNotParse) {

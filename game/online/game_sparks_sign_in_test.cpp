@@ -205,6 +205,17 @@ TEST_F(SignInTest, GivingTheAccountAUserName) {
   EXPECT_TRUE(AnyEvent("ACCOUNT_LOGIN_DATA", Json{{"LOGIN_TYPE", "LOGIN_UP"}, {"LOGIN_VALUE", 1}}));
 }
 
+TEST_F(SignInTest, ANewPasswordForAnAccountThatHasOneSendsTheOldOne) {
+  SignInByDevice();
+  Record().Password = "old-secret";
+  manager_->RegisterWithUsernamePassword("ann", "new-secret", {});
+  const Json request = LastSent();
+  EXPECT_EQ(request["newPassword"], "new-secret");
+  EXPECT_EQ(request["oldPassword"], "old-secret");
+  AnswerOk();
+  EXPECT_EQ(Record().Password, "new-secret");
+}
+
 TEST_F(SignInTest, ARefusedUserNameChangesNeitherRecordNorFlags) {
   SignInByDevice();
   const std::size_t before = SentCount();

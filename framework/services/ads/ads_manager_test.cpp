@@ -16,6 +16,8 @@
 #include "framework/services/vendor_test_support.h"
 #include "platform/ad_network.h"
 
+#include <nlohmann/json.hpp>
+
 namespace Zelvo::Ads {
 namespace {
 
@@ -179,6 +181,32 @@ TEST_F(AdsTest, RewardedAdsPayOnlyTheAdThatWasWatched) {
     Frames(AdMobProvider::kLateRewardFrames + 1);
     EXPECT_EQ(events, (std::vector<std::string>{c.expected})) << c.what;
   }
+}
+
+TEST_F(AdsTest, AWatchedAdLeavesTheNetworksSignedRewardOnce) {
+  AdNetwork::Get().SetRewardSigning([](std::string_view data) { return "signed:" + std::string(data); });
+  AdMobProvider* p = Configure();
+  p->LoadRewardedAd();
+  Deliver();
+  p->PlayRewardedAd();
+  Deliver();
+  Frame();
+  ASSERT_EQ(events, (std::vector<std::string>{"Rewarded:true"}));
+  auto proof = p->TakeRewardProof();
+  ASSERT_TRUE(proof.has_value());
+  const auto data = nlohmann::json::parse(proof->signedData);
+  EXPECT_EQ(data["adUnitId"], "unit-rewarded");
+  EXPECT_EQ(data["rewardId"].get<std::string>().rfind("reward-", 0), 0u);
+  EXPECT_EQ(proof->signature, "signed:" + proof->signedData);
+  EXPECT_FALSE(p->TakeRewardProof().has_value());
+  // Each reward is named once.
+  p->LoadRewardedAd();
+  Deliver();
+  p->PlayRewardedAd();
+  Deliver();
+  Frame();
+  EXPECT_NE(nlohmann::json::parse(p->TakeRewardProof()->signedData)["rewardId"], data["rewardId"]);
+  AdNetwork::Get().SetRewardSigning(nullptr);
 }
 
 TEST_F(AdsTest, ARewardArrivingTooLateDoesNotPayTheNextAd) {
