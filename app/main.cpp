@@ -27,6 +27,7 @@
 #include "game/match/arena_demo.h"
 #include "game/online/account_demo.h"
 #include "game/online/match_demo.h"
+#include "game/online/shop_demo.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ int main(int argc, char** argv) {
     world.Quit();
     return rc;
   }
-  if (options.touchScript.empty() && !options.soundDemo && !options.dogDemo && !options.record && !options.accountDemo) {
+  if (options.touchScript.empty() && !options.soundDemo && !options.dogDemo && !options.record &&
+      !options.accountDemo && !options.shopDemo) {
     // The game itself: the boot scene, the sign-in and the scene it chooses.
     GameRun::GameOptions game;
     game.frames = limits.maxFrames;
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
   }
   engine::Log::Info("glorp: data folder " + engine::Application::DataPath().string());
   if (options.accountDemo) return Net::RunAccountDemo(std::cout);
+  if (options.shopDemo) return Net::RunShopDemo(std::cout);
   engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
 
   if (!options.touchScript.empty()) {

@@ -228,9 +228,10 @@ void GameSparksManager::DogShelterTimeCalculation(DateTime serverTimeNow) {
         PopulateDogShelterSequenceRandomly();
       }
       if (!seq.empty()) record->DogShelterCurrentDogID = seq.front();
-    } else {
+    } else if (_virtualGoodsDogShelter) {
       seq.clear();
     }
+    // Before any shelter listing nothing is known of the offers: the sequence stays.
 
     // A card sequence drops its head only when an entry stays after it: a
     // sequence that cannot grow offers the same card again.

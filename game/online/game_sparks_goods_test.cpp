@@ -220,6 +220,16 @@ TEST_F(GoodsTest, ShelterSequenceRotatesByTheNumberOfAdoptableDogs) {
   }
 }
 
+TEST_F(GoodsTest, ARotationBeforeAnyShelterListingKeepsTheShelterSequence) {
+  Stored(Utc(2024, 2, 1), 0);
+  Record().DogShelterSequence = {1, 2};
+  manager_->ListVirtualGoods();
+  Answer(Json{{"virtualGoods", Json::array({Good("BONES_PACK_1", "SOFTCOIN", {{"order", 1}})})}});
+  AnswerOk(Json{{"scriptData", {{"time", Utc(2024, 3, 1, 10).ToUnixMilliseconds()}}}});
+  EXPECT_EQ(Sent("REFRESH_DOGSHELTER_DATE").size(), 1u);
+  EXPECT_EQ(Record().DogShelterSequence, (std::vector<int>{1, 2}));
+}
+
 TEST_F(GoodsTest, AdoptedDogsAndDogsOutsideTheRecordAreNotOffered) {
   Dog(1).adopted = true;
   Record().DogShelterSequence.clear();

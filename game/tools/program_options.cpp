@@ -109,6 +109,8 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       const auto text = value();
       if (!text || text->empty()) return missing();
       (arg == "--bake-arena" ? o.bakeArena : o.viewArena) = std::string(*text);
+    } else if (arg == "--shop-demo") {
+      o.shopDemo = true;
     } else {
       return refuse("unknown option " + Quoted(arg));
     }
@@ -154,6 +156,8 @@ const char* UsageText() {
          "  --until-handover  with --match-demo, end once a computer rival is handed to this client\n"
          "  --bake-arena NAME  rebuild assets/Arenas/NAME.cells.json from the arena's shapes\n"
          "  --arena-view NAME  print the arena's navigation and area views\n"
+         "  --shop-demo    list the goods, step the shop rotation, adopt, buy with real money and upgrade\n"
+         "                 against an embedded backend of its own, printing the balances\n"
          "  --help         this text\n";
 }
 

@@ -35,6 +35,7 @@ struct ProgramOptions {
   bool untilHandover = false;
   std::string bakeArena;  // rebake this arena's cells from its shapes
   std::string viewArena;  // print this arena's debug views
+  bool shopDemo = false;
   bool help = false;
 };
 

@@ -77,7 +77,7 @@ TEST(ProgramOptions, FlagsAndValues) {
   ASSERT_TRUE(parsed.options) << parsed.error;
   const ProgramOptions& o = *parsed.options;
   EXPECT_TRUE(o.realTime && o.trace && o.traceInput && o.record);
-  EXPECT_FALSE(o.soundDemo || o.dogDemo || o.accountDemo || o.arenaDemo || o.help);
+  EXPECT_FALSE(o.soundDemo || o.dogDemo || o.accountDemo || o.arenaDemo || o.shopDemo || o.help);
   EXPECT_EQ(o.dataDir, std::filesystem::path("/tmp/d"));
   EXPECT_EQ(o.touchScript, "s.txt");
   EXPECT_TRUE(Parse({"-h"}).options->help);
@@ -88,6 +88,7 @@ TEST(ProgramOptions, FlagsAndValues) {
   ASSERT_TRUE(arena.options) << arena.error;
   EXPECT_TRUE(arena.options->arenaDemo);
   EXPECT_EQ(arena.options->touchScript, "walk.txt");
+  EXPECT_TRUE(Parse({"--shop-demo"}).options->shopDemo);
 }
 
 }  // namespace
