@@ -166,8 +166,10 @@ TEST_F(MatchmakingRequestTest, AStartedPlayerIsFoundAMatchShowingTheAccountsOwnR
   const std::string token = Login("device-1");
   const json details = Call({{"@class", "AccountDetailsRequest"}, {"authToken", token}});
   const std::string id = details["userId"];
+  // A first place the relay reported: -18 at its start, 38 more with its results.
+  ASSERT_TRUE(host_->Backend().BookMatchResult("earlier-match", id, 1, 0));
   ASSERT_FALSE(Call({{"@class", "LogEventRequest"}, {"authToken", token}, {"eventKey", "GRANT_ELO"},
-                     {"attributes", {{"AMOUNT", 30}}}})
+                     {"attributes", {{"AMOUNT", 38}}}})
                    .contains("error"));
   const json reply = Matchmaking(token, {{"matchShortCode", "MULTI_MCH"}, {"skill", 5000}});
   EXPECT_FALSE(reply.contains("error")) << reply.dump();
@@ -178,7 +180,7 @@ TEST_F(MatchmakingRequestTest, AStartedPlayerIsFoundAMatchShowingTheAccountsOwnR
   const json& found = pushed_[id][0];
   EXPECT_EQ(found["host"], "10.1.2.3");
   EXPECT_EQ(found["port"], 9000);
-  EXPECT_EQ(found["participants"][0]["scriptData"]["ELO"], 30);  // not the 5000 it asked with
+  EXPECT_EQ(found["participants"][0]["scriptData"]["ELO"], 20);  // not the 5000 it asked with
   EXPECT_EQ(host_->Relay().MatchCount(), 1u);
 }
 
