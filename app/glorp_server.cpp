@@ -38,6 +38,10 @@ void Usage() {
       "  --rivals-after S  seconds a player waits before computer rivals fill the match (default 10)\n"
       "  --device-key-file F  the key of the device ids' hash, 32 bytes, made on first use\n"
       "                    (default $HOME/.config/glorp-server/device_ids.key; keep it apart from the data)\n"
+      "  --catalog F       the virtual goods (default: the source tree's assets/Backend/VirtualGoods.json)\n"
+      "  --store-package P the store package the goods are sold under (default com.korvane.glorp)\n"
+      "  --vendor-key-dir D  where the store and ad stand-ins keep their signing keys, made on first\n"
+      "                    use (default $HOME/.config/glorp-server)\n"
       "  --help            this text");
 }
 
@@ -86,6 +90,8 @@ int main(int argc, char** argv) {
   const char* home = std::getenv("HOME");
   options.dataDir = std::filesystem::path(home ? home : ".") / ".local/share/glorp-server";
   std::filesystem::path keyFile = std::filesystem::path(home ? home : ".") / ".config/glorp-server/device_ids.key";
+  std::filesystem::path vendorKeys = std::filesystem::path(home ? home : ".") / ".config/glorp-server";
+  std::filesystem::path catalogFile = std::filesystem::path(GLORP_SOURCE_DIR) / "assets/Backend/VirtualGoods.json";
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -108,6 +114,12 @@ int main(int argc, char** argv) {
       options.dataDir = value, ++i;
     } else if (arg == "--device-key-file" && value) {
       keyFile = value, ++i;
+    } else if (arg == "--catalog" && value) {
+      catalogFile = value, ++i;
+    } else if (arg == "--store-package" && value) {
+      options.storePackageId = value, ++i;
+    } else if (arg == "--vendor-key-dir" && value) {
+      vendorKeys = value, ++i;
     } else if (arg == "--rivals-after" && value) {
       char* end = nullptr;
       options.matchmaking.rivalsAfterSeconds = std::strtod(value, &end);
@@ -123,6 +135,20 @@ int main(int argc, char** argv) {
   auto key = LoadOrCreateKey(keyFile);
   if (!key) return 1;
   options.deviceKey = std::move(*key);
+  // The store's and the ad network's stand-ins sign here, on the server's side.
+  auto storeKey = LoadOrCreateKey(vendorKeys / "store_receipt_signing.key");
+  auto adKey = LoadOrCreateKey(vendorKeys / "ad_reward_signing.key");
+  if (!storeKey || !adKey) return 1;
+  if (auto signer = server::VendorSigner::FromSeed(*storeKey))
+    options.storeStandIn = std::make_shared<const server::VendorSigner>(*signer);
+  if (auto signer = server::VendorSigner::FromSeed(*adKey))
+    options.adStandIn = std::make_shared<const server::VendorSigner>(*signer);
+  std::ifstream catalog(catalogFile);
+  options.catalog = nlohmann::json::parse(catalog, nullptr, false);
+  if (options.catalog.is_discarded()) {
+    std::fprintf(stderr, "glorp-server: %s is not a goods catalogue; nothing is sold\n", catalogFile.c_str());
+    options.catalog = nlohmann::json();
+  }
   auto net = server::NetworkServer::Start(options);
   if (!net) {
     std::fprintf(stderr, "glorp-server: could not start\n");

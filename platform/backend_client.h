@@ -318,6 +318,17 @@ class AdRewardRequest : public BackendRequest {
   void Send(std::function<void(const BackendResponse&)> handler) const { SendAs(body_, handler); }
 };
 
+// A text for a vendor's stand-in beside the backend to sign: a store
+// purchase ("StoreStandInSignRequest") or an ad reward ("AdStandInSignRequest").
+// The answer carries "signature".
+class VendorSignRequest : public BackendRequest {
+ public:
+  VendorSignRequest(const char* kind, BackendClient& client = BackendClient::Instance())
+      : BackendRequest(client, kind) {}
+  VendorSignRequest& SetSignedData(std::string data) { return Set("signedData", data), *this; }
+  void Send(std::function<void(const BackendResponse&)> handler) const { SendAs(body_, handler); }
+};
+
 // A server-side event: an event key and named attributes, each a whole
 // number, a text or a JSON value.
 class LogEventRequest : public BackendRequest {

@@ -192,7 +192,8 @@ class Store final : public IStoreController, public IExtensionProvider, public I
   // key is the store's own: where the store's signing runs beside a backend
   // (the embedded one, or the network server's side), the store signs through
   // it and the app never holds the key. Without one, the stand-in signs with
-  // a key of its settings (ReceiptSigner). Kept across Restart.
+  // a key of its settings (ReceiptSigner). A signing that gives "" leaves the
+  // receipt unsigned, for the store's side to sign later. Kept across Restart.
   using ReceiptSigning = std::function<std::string(std::string_view signedData)>;
   void SetReceiptSigning(ReceiptSigning signing) { signing_ = std::move(signing); }
 

@@ -178,6 +178,8 @@ const std::map<std::string, BackendService::Kind, std::less<>>& BackendService::
       {"ConsumeVirtualGoodRequest", {&BackendService::ConsumeVirtualGood, true}},
       {"GooglePlayBuyGoodsRequest", {&BackendService::GooglePlayBuyGoods, true}},
       {"AdRewardRequest", {&BackendService::AdReward, true}},
+      {"StoreStandInSignRequest", {&BackendService::StoreStandInSign, true}},
+      {"AdStandInSignRequest", {&BackendService::AdStandInSign, true}},
   };
   return kinds;
 }
@@ -205,6 +207,10 @@ BackendService::BackendService(BackendOptions options, DeviceIdHasher hasher, st
       writer_(std::make_unique<StoreWriter>(std::move(store), options_.maxBatch)),
       catalog_(options_.catalog.is_null() ? Catalog() : Catalog::FromJson(options_.catalog, options_.storePackageId)) {
   if (options_.catalog.is_null()) Log::Warning("BackendService: no virtual goods catalogue; nothing is sold");
+  if (options_.storePublicKey.empty() && options_.storeStandIn)
+    options_.storePublicKey = options_.storeStandIn->PublicKeyBase64();
+  if (options_.adNetworkPublicKey.empty() && options_.adStandIn)
+    options_.adNetworkPublicKey = options_.adStandIn->PublicKeyBase64();
   auto& m = options_.adMultipliers;
   for (std::int64_t* factor : {&m.foodWater, &m.exercise, &m.wash, &m.gameplay}) {
     if (*factor >= 1 && *factor <= economy::kMaxAdMultiplier) continue;
@@ -698,6 +704,34 @@ json BackendService::AdReward(const Call& call) {
     if (auto failed = WriteFailed(store.Update(account))) return *failed;
     return Outcome{json::object(), true, nullptr};
   });
+}
+
+// The stand-ins sign only texts of their own kind: a purchase of this store's
+// package of a product it sells, a reward named once.
+json BackendService::StoreStandInSign(const Call& call) {
+  if (!options_.storeStandIn) return Refused("signature", "NOT_AVAILABLE");
+  json errors = json::object();
+  std::string data;
+  if (!RequiredText(call.request, "signedData", data, 1, limits::kMaxSignedDataBytes, errors))
+    return json{{"error", errors}};
+  const json purchase = json::parse(data, nullptr, false);
+  if (!purchase.is_object() || !SignedText(purchase, "orderId", limits::kMaxShortCodeBytes * 2) ||
+      SignedText(purchase, "packageName", 256) != options_.storePackageId ||
+      !catalog_.FindByProduct(SignedText(purchase, "productId", 256).value_or("")))
+    return Refused("signedData", "NOT_A_PURCHASE");
+  return json{{"signature", options_.storeStandIn->Sign(data)}};
+}
+
+json BackendService::AdStandInSign(const Call& call) {
+  if (!options_.adStandIn) return Refused("signature", "NOT_AVAILABLE");
+  json errors = json::object();
+  std::string data;
+  if (!RequiredText(call.request, "signedData", data, 1, limits::kMaxSignedDataBytes, errors))
+    return json{{"error", errors}};
+  const json reward = json::parse(data, nullptr, false);
+  if (!reward.is_object() || !SignedText(reward, "rewardId", limits::kMaxShortCodeBytes * 2))
+    return Refused("signedData", "NOT_A_REWARD");
+  return json{{"signature", options_.adStandIn->Sign(data)}};
 }
 
 namespace {

@@ -57,6 +57,10 @@
 //                                the account it went to, boughtItems)
 //   AdRewardRequest              signedData, signature: a rewarded ad the ad
 //                                network paid; once per reward
+//   StoreStandInSignRequest      signedData (a purchase of the store stand-in)
+//   AdStandInSignRequest         signedData (a reward of the ad stand-in)
+//                                -> signature; only where the backend runs the
+//                                vendors' stand-ins (BackendOptions)
 // AccountDetailsResponse also carries virtualGoods: goods owned, by short code.
 // Times inside the script data are whole seconds since 0001-01-01 00:00:00;
 // "GET_TIME" returns the server clock in milliseconds since 1970-01-01 UTC.
@@ -92,6 +96,7 @@
 #include "server/server_clock.h"
 #include "server/session_table.h"
 #include "server/store_writer.h"
+#include "server/vendor_signature.h"
 
 namespace server {
 
@@ -122,6 +127,11 @@ struct BackendOptions {
   std::string storePublicKey;
   // The ad network's public key for its rewarded-ad rewards; empty: none verifies.
   std::string adNetworkPublicKey;
+  // The vendors' stand-ins that sign beside this backend (a network
+  // server's): the game's store and ad stand-ins ask them to sign
+  // (StoreStandInSignRequest, AdStandInSignRequest), so the game never holds
+  // their keys. Their public keys are verified when none is set above.
+  std::shared_ptr<const VendorSigner> storeStandIn, adStandIn;
   // The rewarded-ad factors of the remote settings.
   economy::AdMultipliers adMultipliers;
 };
@@ -202,6 +212,8 @@ class BackendService : public MatchResultsListener {
   nlohmann::json ConsumeVirtualGood(const Call& call);
   nlohmann::json GooglePlayBuyGoods(const Call& call);
   nlohmann::json AdReward(const Call& call);
+  nlohmann::json StoreStandInSign(const Call& call);
+  nlohmann::json AdStandInSign(const Call& call);
 
 
   // Run on the writer.

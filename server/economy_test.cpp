@@ -386,6 +386,38 @@ TEST_F(Economy, WithoutTheStoresKeyNoReceiptVerifies) {
   EXPECT_EQ(Verify(token_, receipt)["error"]["signature"], "NOT_AVAILABLE");
 }
 
+TEST_F(Economy, TheVendorsStandInsSignOnlyTheirOwnKindOfText) {
+  EXPECT_EQ(Call({{"@class", "StoreStandInSignRequest"}, {"authToken", token_}, {"signedData", "{}"}})["error"]["signature"],
+            "NOT_AVAILABLE");
+  BackendOptions options = Options();
+  options.storePublicKey.clear();
+  options.adNetworkPublicKey.clear();
+  options.storeStandIn = std::make_shared<const VendorSigner>(*VendorSigner::FromSeed(std::string(32, 't')));
+  options.adStandIn = std::make_shared<const VendorSigner>(*VendorSigner::FromSeed(std::string(32, 'u')));
+  service_.reset();
+  service_ = BackendService::Open(options);
+  ASSERT_NE(service_, nullptr);
+  token_ = DeviceLogin();
+  auto sign = [&](const char* kind, const std::string& data) {
+    return Call({{"@class", kind}, {"authToken", token_}, {"signedData", data}});
+  };
+  // A purchase of this store's package, of a product it sells, is signed and then credits.
+  json receipt = Receipt("GLORP.stand-in-1", "com.korvane.glorp.coinspack1");
+  const json signature = sign("StoreStandInSignRequest", receipt["signedData"]);
+  ASSERT_TRUE(signature["signature"].is_string()) << signature.dump();
+  receipt["signature"] = signature["signature"];
+  EXPECT_FALSE(Verify(token_, receipt).contains("error"));
+  for (const json& other : {Receipt("o", "com.other.coinspack1", "com.other")["signedData"],
+                            Receipt("o", "com.korvane.glorp.gems")["signedData"], json("not json")})
+    EXPECT_EQ(sign("StoreStandInSignRequest", other)["error"]["signedData"], "NOT_A_PURCHASE") << other.dump();
+  // An ad reward likewise.
+  json reward = AdReward("stand-in-reward");
+  reward["signature"] = sign("AdStandInSignRequest", reward["signedData"])["signature"];
+  EXPECT_FALSE(Reward(token_, reward).contains("error"));
+  EXPECT_EQ(sign("AdStandInSignRequest", "{}")["error"]["signedData"], "NOT_A_REWARD");
+  EXPECT_EQ(Call({{"@class", "AdStandInSignRequest"}, {"signedData", "{}"}})["error"]["authentication"], "NOTAUTHORIZED");
+}
+
 TEST_F(Economy, ACreditedOrderSurvivesARestartAndStaysCredited) {
   const json receipt = Receipt("GLORP.order-7", "com.korvane.glorp.coinspack1");
   ASSERT_FALSE(Verify(token_, receipt).contains("error"));

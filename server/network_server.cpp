@@ -19,6 +19,10 @@ std::unique_ptr<NetworkServer> NetworkServer::Start(NetworkServerOptions options
   host.backend.databasePath = (options.dataDir / "backend.sqlite").string();
   host.backend.hashStrength = options.hashStrength;
   host.backend.deviceKey = std::move(options.deviceKey);
+  host.backend.catalog = std::move(options.catalog);
+  host.backend.storePackageId = options.storePackageId;
+  host.backend.storeStandIn = options.storeStandIn;
+  host.backend.adStandIn = options.adStandIn;
   host.relay = options.matches;
   host.matchmaking = options.matchmaking;
   server->host_ = OnlineHost::Open(std::move(host));

@@ -27,6 +27,11 @@ struct NetworkServerOptions {
   RelayServerOptions relay;         // likewise
   RelayOptions matches;
   MatchmakingRules matchmaking;
+  // The goods, the store's package and the vendors' stand-ins that sign here
+  // (BackendOptions of the same names).
+  nlohmann::json catalog;
+  std::string storePackageId = "com.korvane.glorp";
+  std::shared_ptr<const VendorSigner> storeStandIn, adStandIn;
 };
 
 class NetworkServer {

@@ -85,7 +85,13 @@ class EconomyChain : public ::testing::Test {
     options.clock = clock_;
     options.hashStrength = server::HashStrength::Minimum;
     options.catalog = catalog_;
+    if (storeStandIn_) {
+      options.storeStandIn = storeStandIn_;
+      options.storePublicKey = storeStandIn_->PublicKeyBase64();
+    }
     backend_ = EmbeddedBackend::Start(folder_, options);
+    // As with a network server: the store leaves its receipts to its side beside the backend.
+    if (storeStandIn_) platform::Store::Get().SetReceiptSigning([](std::string_view) { return std::string(); });
     ASSERT_NE(backend_, nullptr);
     backend_->Connect(platform::BackendClient::Instance());
     transport_ = std::make_shared<CutTransport>(backend_->Transport());
@@ -158,6 +164,7 @@ class EconomyChain : public ::testing::Test {
   std::shared_ptr<server::ManualClock> clock_;
   Json catalog_ = Json::parse(*engine::Assets::LoadText("Backend/VirtualGoods"));
   std::vector<CatalogProduct> extraProducts_;
+  std::shared_ptr<const server::VendorSigner> storeStandIn_;
   std::unique_ptr<EmbeddedBackend> backend_;
   std::shared_ptr<CutTransport> transport_;
   Data::DataManager* data_ = nullptr;
@@ -176,6 +183,19 @@ TEST_F(EconomyChain, ACoinPackIsBoughtVerifiedCreditedConfirmedAndConsumed) {
   EXPECT_EQ(Unconfirmed(), 0u);
   EXPECT_EQ(Account()["virtualGoods"], Json::object());
   EXPECT_TRUE(Record().Analytics_First_Product_Bought_RealMoney);
+}
+
+TEST_F(EconomyChain, AReceiptTheStoreLeftUnsignedIsSignedOnItsSideBesideTheBackend) {
+  Stop();
+  storeStandIn_ = std::make_shared<const server::VendorSigner>(*server::VendorSigner::FromSeed(std::string(32, 'n')));
+  Boot();
+  manager_->BuyShopItemWithRealMoney("COINS_PACK_1", Pack(1));
+  Settle();
+  const auto parts = platform::ParseReceipt(platform::Store::Get().products().WithID(Pack(1))->receipt());
+  ASSERT_TRUE(parts.has_value());
+  EXPECT_TRUE(parts->signature.empty());  // the game held no key
+  EXPECT_EQ(Record().HardCurrency, 100);
+  EXPECT_EQ(Unconfirmed(), 0u);
 }
 
 TEST_F(EconomyChain, TwoPurchasesOnTheirWayEachCreditTheirOwnGood) {

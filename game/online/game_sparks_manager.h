@@ -22,6 +22,7 @@
 #include "game/online/match_records.h"
 #include "game/online/rt_session_info.h"
 #include "game/online/offer_records.h"
+#include "platform/ad_network.h"
 #include "platform/backend_client.h"
 #include "platform/rt_session.h"
 
@@ -180,8 +181,9 @@ class GameSparksManager : public GameSparksClient {
   struct GooglePurchaseData {
     explicit GooglePurchaseData(const std::string& receipt);
     std::string inAppPurchaseData;
-    std::string inAppDataSignature;
-    bool Parsed() const { return !inAppPurchaseData.empty() && !inAppDataSignature.empty(); }
+    std::string inAppDataSignature;  // empty when the store left the signing to its side beside the backend
+    bool parsed = false;
+    bool Parsed() const { return parsed && !inAppPurchaseData.empty(); }
   };
   void BuyShopItem(std::string itemID, int currency);
   void ConsumeShopItem(std::string itemID);
@@ -272,6 +274,12 @@ class GameSparksManager : public GameSparksClient {
   // Purchases.
   void SendPurchaseAnalytics(const std::string& itemID);
   void VerifyReceipt(std::string productId, GooglePurchaseData data);
+  // A text a vendor's stand-in beside the backend signs; done gets the
+  // signature, or nothing when it was refused.
+  void SignByStandIn(const char* kind, std::string data, std::function<void(std::optional<std::string>)> done);
+  void SendAdReward(platform::Reward proof);
+  // A reward's answer came (or it was never sent): grants waiting for it go.
+  void AdRewardAnswered();
   // A refused economy event: the record goes back to the backend's values.
   void PutRecordBack();
   // An economy event: onAccepted on an answer without errors; else

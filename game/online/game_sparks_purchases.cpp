@@ -43,6 +43,23 @@ GameSparksManager::GooglePurchaseData::GooglePurchaseData(const std::string& rec
     return;
   inAppPurchaseData = payload["json"].get<std::string>();
   inAppDataSignature = payload["signature"].get<std::string>();
+  parsed = true;
+}
+
+void GameSparksManager::SignByStandIn(const char* kind, std::string data,
+                                      std::function<void(std::optional<std::string>)> done) {
+  engine::Ref<GameSparksManager> self(this);
+  platform::VendorSignRequest(kind, Client())
+      .SetSignedData(std::move(data))
+      .Send([self, kind, done = std::move(done)](const platform::BackendResponse& reply) {
+        if (!self) return;
+        const auto& body = reply.JSONData();
+        if (reply.HasErrors() || !body.contains("signature") || !body["signature"].is_string()) {
+          engine::Log::Warning(std::string("GameSparksManager: ") + kind + " was refused: " + reply.JSONString());
+          return done(std::nullopt);
+        }
+        done(body["signature"].get<std::string>());
+      });
 }
 
 void GameSparksManager::PutRecordBack() { RefreshPlayerData({}); }
@@ -215,6 +232,16 @@ void GameSparksManager::ProductBought(platform::Product* product) {
 
 void GameSparksManager::VerifyReceipt(std::string productId, GooglePurchaseData data) {
   engine::Ref<GameSparksManager> self(this);
+  if (data.inAppDataSignature.empty()) {
+    // The store signs on its side beside the backend (a network server's).
+    std::string signedData = data.inAppPurchaseData;
+    return SignByStandIn("StoreStandInSignRequest", std::move(signedData),
+                         [self, productId, data](std::optional<std::string> signature) mutable {
+                           if (!self || !signature) return;
+                           data.inAppDataSignature = std::move(*signature);
+                           self->VerifyReceipt(productId, std::move(data));
+                         });
+  }
   platform::GooglePlayBuyGoodsRequest(Client())
       .SetSignature(data.inAppDataSignature)
       .SetSignedData(data.inAppPurchaseData)
@@ -274,26 +301,47 @@ void GameSparksManager::OnRewardedAdCompleted(bool completed) {
   Zelvo::Ads::AdsManager* ads = Comp::MainGame::adsManager;
   Zelvo::Ads::AdMobProvider* provider = ads ? ads->GetAdMobProvider() : nullptr;
   auto proof = provider ? provider->TakeRewardProof() : std::nullopt;
-  if (!proof || proof->signature.empty()) {
-    engine::Log::Warning("GameSparksManager: a rewarded ad ended without the network's signed reward");
+  if (!proof || proof->signedData.empty()) {
+    engine::Log::Warning("GameSparksManager: a rewarded ad ended without the network's reward");
     return;
   }
+  SendAdReward(std::move(*proof));
+}
+
+void GameSparksManager::SendAdReward(platform::Reward proof) {
   ++_adRewardsInFlight;
   engine::Ref<GameSparksManager> self(this);
+  if (proof.signature.empty()) {
+    // The ad network signs on its side beside the backend (a network server's).
+    std::string data = proof.signedData;
+    return SignByStandIn("AdStandInSignRequest", std::move(data),
+                         [self, proof](std::optional<std::string> signature) mutable {
+                           GameSparksManager* m = self.Get();
+                           if (!m) return;
+                           if (!signature) return m->AdRewardAnswered();
+                           --m->_adRewardsInFlight;
+                           proof.signature = std::move(*signature);
+                           m->SendAdReward(std::move(proof));
+                         });
+  }
   platform::AdRewardRequest(Client())
-      .SetSignature(proof->signature)
-      .SetSignedData(proof->signedData)
+      .SetSignature(proof.signature)
+      .SetSignedData(proof.signedData)
       .Send([self](const platform::BackendResponse& reply) {
         GameSparksManager* m = self.Get();
         if (!m) return;
         if (reply.HasErrors())
           engine::Log::Warning("GameSparksManager: the backend refused a rewarded ad's reward: " + reply.JSONString());
-        if (--m->_adRewardsInFlight > 0) return;
-        m->_adRewardsInFlight = 0;
-        auto waiting = std::move(m->_grantsAfterAdReward);
-        m->_grantsAfterAdReward.clear();
-        for (auto& send : waiting) send();
+        m->AdRewardAnswered();
       });
+}
+
+void GameSparksManager::AdRewardAnswered() {
+  if (--_adRewardsInFlight > 0) return;
+  _adRewardsInFlight = 0;
+  auto waiting = std::move(_grantsAfterAdReward);
+  _grantsAfterAdReward.clear();
+  for (auto& send : waiting) send();
 }
 
 void GameSparksManager::SendSoftCoins(int softCoins, Zelvo::Callback<bool> callback) {

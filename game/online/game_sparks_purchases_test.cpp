@@ -262,6 +262,10 @@ TEST_F(PurchasesTest, AReceiptIsReadFromItsPayload) {
   EXPECT_EQ(good.inAppPurchaseData, "{\"orderId\":\"1\"}");
   EXPECT_EQ(good.inAppDataSignature, "c2ln");
   EXPECT_TRUE(good.Parsed());
+  // A receipt the store left for its side beside the backend to sign still reads.
+  const Data unsignedData(Json{{"Payload", Json{{"json", "{}"}, {"signature", ""}}.dump()}}.dump());
+  EXPECT_TRUE(unsignedData.Parsed());
+  EXPECT_EQ(unsignedData.inAppDataSignature, "");
   for (const std::string& bad : {std::string("{\"Store\":\"GlorpStore\"}"), std::string("not json"),
                                  Json{{"Payload", "{not json"}}.dump(), Json{{"Payload", Json{{"json", "x"}}.dump()}}.dump(),
                                  std::string()}) {

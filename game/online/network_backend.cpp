@@ -2,9 +2,11 @@
 
 #include <charconv>
 
+#include "platform/ad_network.h"
 #include "platform/device_id.h"
 #include "platform/network_clients.h"
 #include "platform/rt_session.h"
+#include "platform/store.h"
 
 namespace Net {
 
@@ -23,6 +25,10 @@ void ConnectToServer(platform::BackendClient& client, const ServerAddress& serve
   client.SetDeviceId(platform::LoadOrCreateDeviceId(appDataFolder));
   client.SetTransport(platform::MakeWebSocketTransport(server.host, server.port));
   platform::RTSession::SetConnectionFactory(&platform::MakeENetConnection);
+  // The store's and the ad network's keys are theirs: their stand-ins sign on
+  // the server's side, and the game holds no key.
+  platform::Store::Get().SetReceiptSigning([](std::string_view) { return std::string(); });
+  platform::AdNetwork::Get().SetRewardSigning(nullptr);
 }
 
 }  // namespace Net
