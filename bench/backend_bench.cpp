@@ -23,6 +23,7 @@
 
 #include "game/online/embedded_backend.h"
 #include "server/backend_service.h"
+#include "server/server_limits.h"
 
 namespace {
 
@@ -121,7 +122,8 @@ void BM_DiskSync(benchmark::State& state) {
 BENCHMARK(BM_DiskSync)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The game's path: three progress events a frame through the client library
-// and the in-process transport, one session.
+// and the in-process transport, one session. (A victory now needs a first
+// place the relay reported, so the third event is a dog's name.)
 void BM_ProgressEvents(benchmark::State& state) {
   const auto folder = NewFolder("backend_bench_client");
   platform::BackendClient client;
@@ -138,16 +140,16 @@ void BM_ProgressEvents(benchmark::State& state) {
 
   std::int64_t refused = 0, time = 63800000000;
   auto count = [&](const platform::LogEventResponse& r) { refused += r.HasErrors(); };
-  platform::LogEventRequest timer(client), feelings(client), victory(client);
+  platform::LogEventRequest timer(client), feelings(client), name(client);
   timer.SetEventKey("UPDATE_DOG_TIMER").SetNumberAttribute("DOG_ID", 0).SetNumberAttribute("ACTIVITY", 1);
   feelings.SetEventKey("UPDATE_DOG_FEELINGS").SetNumberAttribute("DOG_ID", 0).SetNumberAttribute("JOY", 5);
   feelings.SetNumberAttribute("DISCIPLINE", -2);
-  victory.SetEventKey("ADD_VICTORY").SetNumberAttribute("DOG_ID", 0);
+  name.SetEventKey("CHANGE_DOG_NAME").SetNumberAttribute("DOG_ID", 0).SetTextAttribute("DOG_SEX", "M");
   for (auto _ : state) {
     ++time;
     timer.SetNumberAttribute("TIME", time).Send(count);
     feelings.SetNumberAttribute("LOVE", time % 100).SetNumberAttribute("TIME", time).Send(count);
-    victory.Send(count);
+    name.SetTextAttribute("DOG_NAME", "Rex" + std::to_string(time % 10)).Send(count);
     client.Pump();
   }
   if (refused) state.SkipWithError("events were refused");
@@ -157,6 +159,89 @@ void BM_ProgressEvents(benchmark::State& state) {
   std::filesystem::remove_all(folder, ignored);
 }
 BENCHMARK(BM_ProgressEvents)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Economy events through the client library and the embedded backend, one
+// session, each one durable transaction: a bone pack bought with coins, the
+// pack consumed, and a dog or skill-card upgrade at exactly the tables'
+// cost. An account whose dog and cards reach their last levels is replaced
+// by a fresh one, funded by the developers' grants of a test account, with
+// the timer paused.
+void BM_EconomyEvents(benchmark::State& state) {
+  namespace lim = server::limits;
+  const auto folder = NewFolder("backend_bench_economy");
+  platform::BackendClient client;
+  server::BackendOptions options;
+  options.hashStrength = server::HashStrength::Minimum;
+  auto backend = Net::EmbeddedBackend::Start(folder, options);
+  backend->Connect(client);
+  std::int64_t refused = 0;
+  auto count = [&](const platform::BackendResponse& r) { refused += r.HasErrors(); };
+  auto event = [&](const char* key, std::vector<std::pair<const char*, std::int64_t>> numbers,
+                   std::vector<std::pair<const char*, std::string>> texts = {}) {
+    platform::LogEventRequest request(client);
+    request.SetEventKey(key);
+    for (const auto& [n, v] : numbers) request.SetNumberAttribute(n, v);
+    for (const auto& [n, v] : texts) request.SetTextAttribute(n, v);
+    request.Send(count);
+  };
+  // What the current account can still be upgraded: its dog, then its two cards.
+  struct Upgrade {
+    const char* key;
+    const char* idKey;
+    int id;
+    std::string cardName;
+    int level, maxLevel;
+  };
+  std::vector<Upgrade> upgrades;
+  int accounts = 0;
+  auto freshAccount = [&] {
+    client.SetDeviceId("bench-economy-" + std::to_string(accounts++));
+    std::string userId;
+    platform::DeviceAuthenticationRequest(client).Send(
+        [&](const platform::AuthenticationResponse& r) { userId = r.UserId(); });
+    client.Pump();
+    backend->Service().SetTestAccount(userId, true);
+    for (int i = 0; i < 12; ++i) event("GRANT_HARDCOIN", {{"AMOUNT", 149}});
+    for (int i = 0; i < 60; ++i) event("GRANT_SOFTCOIN", {{"AMOUNT", 5000}});
+    for (const char* card : {"DOG_0000", "DOG_0000", "SKILL_0001", "SKILL_0007"})
+      event("GRANT_CARD", {{"AMOUNT", 5000}}, {{"CARD_NAME", card}});
+    event("UNLOCK_DOG", {{"DOG_ID", 0}}, {{"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
+    event("UNLOCK_CARD", {{"CARD_ID", 1}});
+    event("UNLOCK_CARD", {{"CARD_ID", 7}});
+    client.Pump();
+    upgrades = {{"UPGRADE_DOG", "DOG_ID", 0, "DOG_0000", 1, 12},
+                {"UPGRADE_CARD", "CARD_ID", 1, "SKILL_0001", 1, 10},
+                {"UPGRADE_CARD", "CARD_ID", 7, "SKILL_0007", 1, 10}};
+  };
+  freshAccount();
+  platform::BuyVirtualGoodsRequest buy(client);
+  buy.SetShortCode("BONES_PACK_1").SetCurrencyType(4).SetQuantity(1);
+  platform::ConsumeVirtualGoodRequest consume(client);
+  consume.SetShortCode("BONES_PACK_1").SetQuantity(1);
+  for (auto _ : state) {
+    while (!upgrades.empty() && upgrades.front().level >= upgrades.front().maxLevel) upgrades.erase(upgrades.begin());
+    if (upgrades.empty()) {
+      state.PauseTiming();
+      freshAccount();
+      state.ResumeTiming();
+    }
+    Upgrade& u = upgrades.front();
+    buy.Send(count);
+    consume.Send(count);
+    event(u.key,
+          {{u.idKey, u.id}, {"CARD_AMOUNT", lim::kNextLevelCards[u.level - 1]},
+           {"SOFTCOIN_AMOUNT", lim::kNextLevelBones[u.level - 1]}},
+          {{"CARD_NAME", u.cardName}});
+    ++u.level;
+    client.Pump();
+  }
+  if (refused) state.SkipWithError("economy events were refused");
+  state.SetItemsProcessed(state.iterations() * 3);
+  backend.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+BENCHMARK(BM_EconomyEvents)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A user-name sign-in with the real password hashing: an unknown name (arg 0)
 // must cost what a wrong password (arg 1) costs.

@@ -6,6 +6,7 @@
 
 #include "server/backend_test_support.h"
 #include "server/economy_tables.h"
+#include "server/match_results.h"
 #include "server/server_limits.h"
 
 namespace server::testing {
@@ -123,6 +124,22 @@ TEST_F(Economy, AMatchPaysItsPlaceOncePerAccountAndMatch) {
   EXPECT_TRUE(Accepted("UPDATE_LAST_MATCHES", {{"NEW_MATCH_POSITION", 1}}));
   RefusedUnchanged("UPDATE_LAST_MATCHES", {{"NEW_MATCH_POSITION", 1}});
   EXPECT_EQ(Currency(3), 45);
+}
+
+TEST_F(Economy, TheRelaysResultsBookEachHumanPlaceWithItsBonesticks) {
+  const std::string other = DeviceLogin("device-2");
+  MatchResults results;
+  results.matchId = "relay-match";
+  results.places = {{1, user_, false, 2, 3000, 4}, {2, "", true, 1, 4000, 9}, {3, UserOf(other), false, 3, 2000, 0}};
+  service_->OnMatchResults(results);
+  service_->OnMatchResults(results);  // told twice: booked once
+  // Second place at level 1: 26 bones and the 4 bonesticks; 10 - (-18) rating.
+  EXPECT_EQ(Currency(2), -18);
+  EXPECT_TRUE(Accepted("GRANT_ELO", {{"AMOUNT", 28}}));
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 30}}));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 30}});
+  EXPECT_EQ(BackendFixture::Details(other)["currency2"], -18);
+  EXPECT_TRUE(BackendFixture::Ok(other, "UPDATE_LAST_MATCHES", {{"NEW_MATCH_POSITION", 3}}).is_object());
 }
 
 TEST_F(Economy, AResultWithoutAStartBooksTheStartOnce) {
