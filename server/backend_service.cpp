@@ -573,6 +573,11 @@ json BackendService::Matchmaking(const Call& call) {
   return json::object();
 }
 
+void BackendService::OnMatchStarted(const MatchStart& start) {
+  for (const std::string& player : start.playerIds)
+    if (!player.empty()) BookMatchStart(start.matchId, player);
+}
+
 void BackendService::OnMatchResults(const MatchResults& results) {
   std::string line = "BackendService: results of match " + results.matchId + ":";
   for (const MatchPlace& p : results.places)

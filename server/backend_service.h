@@ -177,7 +177,8 @@ class BackendService : public MatchResultsListener {
 
   // Where matchmaking requests go; without one they are refused.
   void SetMatchmaker(Matchmaker* matchmaker);
-  // The relay's results of a match (see server/match_results.h).
+  // The relay's starts and results of a match (see server/match_results.h).
+  void OnMatchStarted(const MatchStart& start) override;
   void OnMatchResults(const MatchResults& results) override;
 
  private:

@@ -152,6 +152,25 @@ TEST_F(Economy, AResultWithoutAStartBooksTheStartOnce) {
   EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 1}}));
 }
 
+// The relay's start report costs the start's rating at once: a match left
+// before its results keeps it, and the results then add only their place's.
+TEST_F(Economy, TheRelaysStartBooksTheStartsRatingOnceForEachHuman) {
+  const std::string other = DeviceLogin("device-2");
+  service_->OnMatchStarted({"relay-match", {user_, "", UserOf(other)}});
+  service_->OnMatchStarted({"relay-match", {user_}});  // told twice: booked once
+  EXPECT_EQ(Currency(2), -18);
+  EXPECT_EQ(BackendFixture::Details(other)["currency2"], -18);
+  EXPECT_TRUE(Accepted("GRANT_ELO", {{"AMOUNT", -18}}));
+  MatchResults results;
+  results.matchId = "relay-match";
+  results.places = {{1, user_, false, 1, 6000, 0}, {2, "", true, 2, 4000, 0}};
+  service_->OnMatchResults(results);
+  EXPECT_EQ(Currency(2), -18);  // the results book no second start
+  EXPECT_TRUE(Accepted("GRANT_ELO", {{"AMOUNT", 38}}));
+  EXPECT_EQ(Currency(2), 20);
+  EXPECT_EQ(BackendFixture::Details(other)["currency2"], -18);  // left before the end
+}
+
 TEST_F(Economy, MatchBonesStayUnderTheDailyLimitOfTheServersCalendar) {
   // Level 1: 800 a day. Nineteen first places pay 40 each (760), the twentieth 40, the next 0.
   for (int m = 0; m < 20; ++m) {

@@ -25,11 +25,20 @@ struct MatchResults {
   std::vector<MatchPlace> places;  // one per place of the match, by peer id
 };
 
-// Told once per match, when its results (op 200) have gone out. Called on
-// the relay's thread, never with the relay's lock held.
+// The humans whose start packets went out: at the start those ready, later
+// each one ready after it. The start costs them its rating at once, so a match
+// left before its end keeps that cost.
+struct MatchStart {
+  std::string matchId;
+  std::vector<std::string> playerIds;
+};
+
+// Told of each start, and once per match when its results (op 200) have gone
+// out. Called on the relay's thread, never with the relay's lock held.
 class MatchResultsListener {
  public:
   virtual ~MatchResultsListener() = default;
+  virtual void OnMatchStarted(const MatchStart& start) = 0;
   virtual void OnMatchResults(const MatchResults& results) = 0;
 };
 

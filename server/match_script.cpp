@@ -106,6 +106,13 @@ void MatchScript::Close(const char* why) {
   Log::Info("MatchScript " + matchId_ + ": closed, " + why);
 }
 
+std::optional<MatchStart> MatchScript::TakeStarted() {
+  if (started_.empty()) return std::nullopt;
+  MatchStart start{matchId_, std::move(started_)};
+  started_.clear();
+  return start;
+}
+
 std::optional<MatchResults> MatchScript::TakeResults() {
   if (!results_ || resultsTaken_) return std::nullopt;
   resultsTaken_ = true;
@@ -158,7 +165,10 @@ void MatchScript::Start(std::int64_t nowMs) {
   // Drivers: the ready humans in turn.
   std::vector<int> drivers;
   for (int p = 1; p <= static_cast<int>(humans_.size()); ++p)
-    if (humans_[p - 1].ready && humans_[p - 1].connected) drivers.push_back(p);
+    if (humans_[p - 1].ready && humans_[p - 1].connected) {
+      drivers.push_back(p);
+      started_.push_back(humans_[p - 1].playerId);
+    }
   for (std::size_t i = 0; i < rivals_.size(); ++i)
     rivals_[i].driver = drivers.empty() ? 0 : drivers[i % drivers.size()];
 
@@ -231,8 +241,10 @@ void MatchScript::PlayerReady(const rt::Packet& packet) {
     h.dogId = 0;
   }
   // Ready after the start: the start packets go to that human alone.
-  if (phase_ == Phase::Playing)
+  if (phase_ == Phase::Playing) {
     for (const rt::Packet& p : startPackets_) Broadcast(p, packet.sender);
+    started_.push_back(h.playerId);
+  }
 }
 
 // Every client uploads the same tables; the first sender's copy wins and

@@ -64,6 +64,8 @@ class MatchScript {
   const std::string& MatchId() const { return matchId_; }
 
   std::vector<Outgoing>& Outbox() { return outbox_; }
+  // The humans started since the last call (none: nothing).
+  std::optional<MatchStart> TakeStarted();
   // The results, once, after they were sent.
   std::optional<MatchResults> TakeResults();
   // Client packets the script did not take (malformed, out of turn, or not the first copy).
@@ -147,6 +149,7 @@ class MatchScript {
   std::int64_t nextClockMs_ = 0;
   std::int64_t finishedMs_ = 0;
   std::int64_t lastTickMs_ = 0;
+  std::vector<std::string> started_;  // accounts whose start is not yet taken
   std::vector<rt::Packet> startPackets_;  // 203, 205, 206, 400, for a human ready after the start
 
   int fountainOwner_ = 0;

@@ -145,6 +145,7 @@ void Relay::Flush(Match& match) {
       if (out.peer == 0 || out.peer == peer) sessions_[session].link->Deliver(out.packet, rt::Delivery::Reliable);
   }
   outbox.clear();
+  if (auto start = match.script.TakeStarted()) pendingStarts_.push_back(std::move(*start));
   if (auto results = match.script.TakeResults()) pendingResults_.push_back(std::move(*results));
 }
 
@@ -161,6 +162,7 @@ void Relay::CloseMatch(Match& match) {
 }
 
 void Relay::Tick() {
+  std::vector<MatchStart> starts;
   std::vector<MatchResults> results;
   MatchResultsListener* listener;
   {
@@ -172,11 +174,14 @@ void Relay::Tick() {
       Flush(match);
       if (match.script.CurrentPhase() == MatchScript::Phase::Closed) CloseMatch(match);
     }
+    starts.swap(pendingStarts_);
     results.swap(pendingResults_);
     listener = listener_;
   }
-  if (listener)
-    for (const auto& r : results) listener->OnMatchResults(r);
+  if (!listener) return;
+  // A start before its results: the results draw on what the start booked.
+  for (const auto& s : starts) listener->OnMatchStarted(s);
+  for (const auto& r : results) listener->OnMatchResults(r);
 }
 
 void Relay::SetResultsListener(MatchResultsListener* listener) {

@@ -123,6 +123,7 @@ class Relay {
   RelaySession nextSession_ = 1;
   RelayCounters counters_;
   MatchResultsListener* listener_ = nullptr;
+  std::vector<MatchStart> pendingStarts_;
   std::vector<MatchResults> pendingResults_;
 };
 

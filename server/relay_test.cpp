@@ -37,7 +37,9 @@ struct FakeLink : RelayLink {
 };
 
 struct Results : MatchResultsListener {
+  void OnMatchStarted(const MatchStart& s) override { starts.push_back(s); }
   void OnMatchResults(const MatchResults& r) override { seen.push_back(r); }
+  std::vector<MatchStart> starts;
   std::vector<MatchResults> seen;
 };
 
@@ -199,6 +201,35 @@ TEST_F(RelayTest, ResultsAreReportedOnceAndTheMatchClosesAfterItsLinger) {
   EXPECT_EQ(relay_.MatchCount(), 0u);
   EXPECT_TRUE(Link(1).closed);
   relay_.Leave(sessions_[0]);  // after the close: nothing to do
+}
+
+// Each human is reported started once, when its start packets go out: those
+// ready at the start, a late one when it is ready, none that never was.
+TEST_F(RelayTest, StartsAreReportedOncePerHumanBeforeTheResults) {
+  Results results;
+  relay_.SetResultsListener(&results);
+  Joined(3);
+  Ready(1);
+  relay_.Tick();
+  EXPECT_TRUE(results.starts.empty());  // still waiting for the others
+  clock_->AdvanceMs(static_cast<std::int64_t>(MatchScriptRules{}.joinWaitSeconds * 1000));
+  relay_.Tick();
+  ASSERT_EQ(results.starts.size(), 1u);
+  EXPECT_EQ(results.starts[0].matchId, match_.matchId);
+  EXPECT_EQ(results.starts[0].playerIds, (std::vector<std::string>{"player-1"}));
+  Ready(2);
+  Ready(2);  // a second op 202 starts nobody again
+  relay_.Tick();
+  relay_.Tick();
+  ASSERT_EQ(results.starts.size(), 2u);
+  EXPECT_EQ(results.starts[1].playerIds, (std::vector<std::string>{"player-2"}));
+  EXPECT_TRUE(results.seen.empty());
+  // The results come after; the match that never had them still had its starts.
+  clock_->AdvanceMs(static_cast<std::int64_t>(MatchScriptRules{}.resultsWaitSeconds * 1000));
+  relay_.Tick();
+  EXPECT_EQ(relay_.MatchCount(), 0u);
+  EXPECT_EQ(results.starts.size(), 2u);
+  EXPECT_TRUE(results.seen.empty());
 }
 
 TEST_F(RelayTest, WhenADriverLeavesTheOtherHumanIsToldItDrivesTheRival) {
