@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -42,6 +43,8 @@ void Usage() {
       "  --store-package P the store package the goods are sold under (default com.korvane.glorp)\n"
       "  --vendor-key-dir D  where the store and ad stand-ins keep their signing keys, made on first\n"
       "                    use (default $HOME/.config/glorp-server)\n"
+      "  --test-account U  mark account U as a test account, on which developer tools may grant\n"
+      "                    money (may be given more than once)\n"
       "  --help            this text");
 }
 
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
   std::filesystem::path keyFile = std::filesystem::path(home ? home : ".") / ".config/glorp-server/device_ids.key";
   std::filesystem::path vendorKeys = std::filesystem::path(home ? home : ".") / ".config/glorp-server";
   std::filesystem::path catalogFile = std::filesystem::path(GLORP_SOURCE_DIR) / "assets/Backend/VirtualGoods.json";
+  std::vector<std::string> testAccounts;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -120,6 +124,8 @@ int main(int argc, char** argv) {
       options.storePackageId = value, ++i;
     } else if (arg == "--vendor-key-dir" && value) {
       vendorKeys = value, ++i;
+    } else if (arg == "--test-account" && value) {
+      testAccounts.emplace_back(value), ++i;
     } else if (arg == "--rivals-after" && value) {
       char* end = nullptr;
       options.matchmaking.rivalsAfterSeconds = std::strtod(value, &end);
@@ -153,6 +159,14 @@ int main(int argc, char** argv) {
   if (!net) {
     std::fprintf(stderr, "glorp-server: could not start\n");
     return 1;
+  }
+  for (const std::string& account : testAccounts) {
+    if (!net->Host().Backend().SetTestAccount(account, true)) {
+      std::fprintf(stderr, "glorp-server: no account %s to mark as a test account\n", account.c_str());
+      net->Stop();
+      return 1;
+    }
+    std::printf("glorp-server: %s is a test account\n", account.c_str());
   }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);

@@ -123,13 +123,23 @@ class OnlinePlay : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
+  // The server's arguments: free loopback ports, every file in the test's folder.
+  std::vector<std::string> ServerArgs() const {
+    return {GLORP_SERVER_BIN,
+            "--port",
+            "0",
+            "--data-dir",
+            (folder_ / "server").string(),
+            "--device-key-file",
+            (folder_ / "keys" / "device_ids.key").string(),
+            "--vendor-key-dir",
+            (folder_ / "keys").string(),
+            "--rivals-after",
+            "1"};
+  }
   // A server on free loopback ports; its request port.
   int StartServer() {
-    server_ = std::make_unique<Process>(
-        std::vector<std::string>{GLORP_SERVER_BIN, "--port", "0", "--data-dir", (folder_ / "server").string(),
-                                 "--device-key-file", (folder_ / "keys" / "device_ids.key").string(),
-                                 "--rivals-after", "1"},
-        folder_ / "server.out", folder_ / "server.err");
+    server_ = std::make_unique<Process>(ServerArgs(), folder_ / "server.out", folder_ / "server.err");
     if (!server_->WaitForOutput("relay on", 20s)) return 0;
     std::smatch m;
     const std::string out = server_->Out();
@@ -222,6 +232,16 @@ TEST_F(OnlinePlay, AClientForgingAnotherPlayersPacketsHasThemDropped) {
   server_->Signal(SIGTERM);
   ASSERT_EQ(server_->Wait(20s), 0);
   EXPECT_NE(server_->Err().find("a packet for a dog it does not drive"), std::string::npos) << Tail(server_->Err());
+}
+
+// Only an account the server has can be marked for the developers' money tools.
+TEST_F(OnlinePlay, TheServerMarksNoTestAccountItDoesNotHave) {
+  std::vector<std::string> args = ServerArgs();
+  args.insert(args.end(), {"--test-account", "no-such-account"});
+  Process server(args, folder_ / "server.out", folder_ / "server.err");
+  ASSERT_EQ(server.Wait(20s), 1);
+  EXPECT_NE(server.Err().find("no account no-such-account to mark as a test account"), std::string::npos)
+      << server.Err();
 }
 
 }  // namespace
