@@ -20,18 +20,6 @@ namespace {
 // Frames of 1/30 s the demo waits for the backend at most.
 constexpr int kMaxFrames = 300;
 
-// The catalogue's size when no catalogue is loaded: one dog per dog card.
-DogList PlainCatalogue() {
-  DogList dogs;
-  for (const auto& [id, cardName] : GlobalVariables::DogCards) {
-    DogInfo info;
-    info.id = id;
-    info.developmentName = cardName;
-    dogs.list.push_back(info);
-  }
-  return dogs;
-}
-
 const char* SexName(EnumKorvane::DogSex sex) {
   switch (sex) {
     case EnumKorvane::DogSex::BOY: return "boy";
@@ -62,6 +50,17 @@ void Print(std::ostream& out, const GameSparksManager& backend, const Data::Game
 }
 
 }  // namespace
+
+DogList PlainCatalogue() {
+  DogList dogs;
+  for (const auto& [id, cardName] : GlobalVariables::DogCards) {
+    DogInfo info;
+    info.id = id;
+    info.developmentName = cardName;
+    dogs.list.push_back(info);
+  }
+  return dogs;
+}
 
 int RunAccountDemo(std::ostream& out) {
   const auto folder = engine::Application::DataPath();

@@ -6,7 +6,12 @@
 
 #include <ostream>
 
+#include "game/foundation/dog_list.h"
+
 namespace Net {
+
+// The catalogue's size when no catalogue is loaded: one dog per dog card.
+DogList PlainCatalogue();
 
 // Returns 0 once the account was read, 1 when the backend could not start
 // or did not answer.

@@ -17,10 +17,9 @@
 #include "framework/core/notifications.h"
 #include "framework/services/purchases/purchase_manager2.h"
 #include "game/foundation/data_manager.h"
-#include "game/foundation/dog_list.h"
-#include "game/foundation/global_variables.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
+#include "game/online/account_demo.h"
 #include "game/online/embedded_backend.h"
 #include "game/online/game_sparks_manager.h"
 #include "platform/store.h"
@@ -71,14 +70,7 @@ class ShopDemo {
     data_ = root_->AddComponent<Data::DataManager>();
     data_->Initialize({});
     Comp::MainGame::dataManager = data_;
-    DogList dogs;
-    for (const auto& [id, name] : GlobalVariables::DogCards) {
-      DogInfo info;
-      info.id = id;
-      info.developmentName = name;
-      dogs.list.push_back(info);
-    }
-    data_->GameData().RefreshDogIndexing(data_->dogList ? *data_->dogList : dogs);
+    data_->GameData().RefreshDogIndexing(data_->dogList ? *data_->dogList : PlainCatalogue());
     manager_ = root_->AddComponent<GameSparksManager>();
     manager_->Initialize({});
     Comp::MainGame::gamesparksManager = manager_;
