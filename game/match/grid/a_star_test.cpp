@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "game/match/grid/grid_generator.h"
 #include "game/match/grid/grid_test_support.h"
 
@@ -111,6 +113,33 @@ TEST(AStarTest, TheOpenListGivesTheLowestTotalFirstAndEqualOnesFirstInFirstOut) 
   while (!AStar::SortedListExtensions::IsEmpty(heap)) order.push_back(AStar::SortedListExtensions::Pop(heap)->X());
   EXPECT_EQ(order, (std::vector<int>{3, 1, 4, 0, 2, 5}));
   EXPECT_EQ(heap.Pop(), nullptr);
+}
+
+TEST(AStarTest, PricesAtTheTopOfTheRangeSaturateAndSortLast) {
+  // A price that reaches the largest int stays there, estimate included,
+  // and its node leaves the open list after every cheaper one.
+  GridGenerator* grid = MakeGrid(Open(4, 1));
+  grid->SetCost(GridGenerator::CostConversionType::LookingForWaterNormal);
+  GridNode* near = grid->Node(0, 0);
+  GridNode* far = grid->Node(1, 0);
+  GridNode* goal = grid->Node(3, 0);
+  near->MovementCost = INT_MAX - 3;
+  far->SetMovementCost(*near, 0, 1);  // unmarked floor: 10
+  far->SetEstimatedCost(*goal);
+  EXPECT_EQ(far->MovementCost, INT_MAX);
+  EXPECT_EQ(far->TotalCost(), INT_MAX);
+  near->EstimatedCost = 5;
+  EXPECT_EQ(near->TotalCost(), INT_MAX);
+  GridNode* cheap = grid->Node(2, 0);
+  cheap->MovementCost = 7;
+  cheap->EstimatedCost = 1;
+  AStar::NodeHeap heap;
+  heap.Add(far);
+  heap.Add(near);
+  heap.Add(cheap);
+  EXPECT_EQ(heap.Pop(), cheap);
+  EXPECT_EQ(heap.Pop(), far);
+  EXPECT_EQ(heap.Pop(), near);
 }
 
 TEST(AStarTest, PrintMarksWallsStartGoalAndPath) {

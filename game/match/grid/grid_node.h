@@ -112,7 +112,12 @@ class GridNode {
   // Search state.
   GridNode* Parent() const { return parent_; }
   void SetParent(GridNode* parent) { parent_ = parent; }
-  int TotalCost() const { return MovementCost + EstimatedCost; }
+  // Saturates like the price it is made of, so a price at the top of the
+  // range still sorts last instead of wrapping round to the front.
+  int TotalCost() const {
+    const long long total = static_cast<long long>(MovementCost) + EstimatedCost;
+    return total > INT_MAX ? INT_MAX : static_cast<int>(total);
+  }
   // The parent's price plus this step's (1 without a player), under the
   // grid's table or a given one.
   void SetMovementCost(const GridNode& parent, std::optional<int> playerID, std::optional<int> winnerID);
