@@ -5,6 +5,7 @@
 
 #include "engine/log.h"
 #include "engine/math/random.h"
+#include "game/foundation/global_variables.h"
 #include "game/match/grid/grid_generator.h"
 #include "game/match/grid/grid_test_support.h"
 
@@ -197,6 +198,27 @@ TEST(GridPaintingTest, AZoneShareIsOwnedWalkableCellsOverTheZonesWalkableCells) 
   grid->playerList = {dog};
   grid->SetPlayersPointsAsNonWalkables();
   EXPECT_FLOAT_EQ(grid->CheckAreaPercentagePlayer(1, 1), 1);
+}
+
+TEST(GridPaintingTest, AZoneShareCrossesTheComputerDogsThresholdOnlyAboveIt) {
+  // Ten walkable cells and a wall in one zone; the wall is marked first
+  // and never counts. Eight cells read exactly the threshold, not above.
+  GridGenerator* grid = MakeGrid(Picture{{"#.........."}});
+  grid->PaintGridPointsInside(grid->Node(0, 0)->position, 0.1f, 2);
+  const float threshold = GlobalVariables::ai_areaDominationThreshold;
+  const struct {
+    int marked;
+    float share;
+    bool above;
+  } cases[] = {{0, 0, false}, {1, 0.1f, false}, {7, 0.7f, false}, {8, 0.8f, false}, {9, 0.9f, true}, {10, 1, true}};
+  int painted = 0;
+  for (const auto& c : cases) {
+    for (; painted < c.marked; ++painted) grid->PaintGridPointsInside(grid->Node(painted + 1, 0)->position, 0.1f, 2);
+    const float share = grid->CheckAreaPercentagePlayer(0, 2);
+    EXPECT_FLOAT_EQ(share, c.share) << c.marked << " cells";
+    EXPECT_EQ(share > threshold, c.above) << c.marked << " cells";
+  }
+  EXPECT_EQ(grid->GetPlayerNodesInArea(0, 2), 11);
 }
 
 TEST(GridPaintingTest, AZoneIsDoneWhenEnoughOfItsTargetablePointsAreOwned) {
