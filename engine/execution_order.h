@@ -2,7 +2,8 @@
 // Execution order of component types. Every phase of a frame (Start,
 // FixedUpdate, Update, LateUpdate, post-render, pause and quit) calls
 // components with a lower order first; components of one order keep the
-// order they were added in.
+// order they were added in. An object's components hear its trigger and
+// collision events in the same order.
 //
 // A type declares its order once:
 //

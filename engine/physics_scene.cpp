@@ -420,13 +420,35 @@ void PhysicsScene::Deliver(Kind kind, const Side& self, const Side& other) {
     DeliverTo(body->gameObject(), body->gameObject()->Id(), kind, self, other);
 }
 
+// The lowest execution order of go's components above after (any, without
+// after); nothing when there is none.
+static std::optional<int> NextExecutionOrder(const GameObject* go, std::optional<int> after) {
+  std::optional<int> next;
+  for (const auto& c : go->components()) {
+    const int order = c->executionOrder();
+    if ((!after || order > *after) && (!next || order < *next)) next = order;
+  }
+  return next;
+}
+
+// The object's components hear in execution order, the add order among
+// equals: one walk per order in use on it, which is one for most objects.
 // goId: when go is not the collider's own object, whose life must be checked
 // apart (the collider's object lives while the collider does).
 void PhysicsScene::DeliverTo(GameObject* go, ObjectId goId, Kind kind, const Side& self,
                              const Side& other) {
+  for (std::optional<int> order = NextExecutionOrder(go, {}); order; order = NextExecutionOrder(go, order)) {
+    if (!DeliverAtOrder(go, goId, *order, kind, self, other)) return;
+  }
+}
+
+// False once the call has destroyed either side or the object.
+bool PhysicsScene::DeliverAtOrder(GameObject* go, ObjectId goId, int order, Kind kind, const Side& self,
+                                  const Side& other) {
   Collider* o = other.collider;
   for (std::size_t i = 0; i < go->components().size(); ++i) {
     Component& c = *go->components()[i];
+    if (c.executionOrder_ != order) continue;
     // A type that has not overridden the hook said so on its first call.
     if ((c.emptyPhysicsHooks_ >> static_cast<int>(kind) & 1u) || !c.IsActiveAndEnabled()) continue;
     switch (kind) {
@@ -438,8 +460,9 @@ void PhysicsScene::DeliverTo(GameObject* go, ObjectId goId, Kind kind, const Sid
         break;
     }
     // The call may have destroyed either side or this object.
-    if (!Reachable(self, kind) || !Reachable(other, kind) || (goId && !Object::IsAlive(goId))) return;
+    if (!Reachable(self, kind) || !Reachable(other, kind) || (goId && !Object::IsAlive(goId))) return false;
   }
+  return true;
 }
 
 }  // namespace engine

@@ -119,6 +119,7 @@ class PhysicsScene {
   bool Reachable(const Side& side, Kind kind) const;
   void Deliver(Kind kind, const Side& self, const Side& other);
   void DeliverTo(GameObject* go, ObjectId goId, Kind kind, const Side& self, const Side& other);
+  bool DeliverAtOrder(GameObject* go, ObjectId goId, int order, Kind kind, const Side& self, const Side& other);
 
   std::vector<Proxy> proxies_;
   std::vector<std::uint32_t> free_;

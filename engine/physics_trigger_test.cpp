@@ -271,6 +271,28 @@ TEST_F(Triggers, DisabledComponentsHearNothing) {
   EXPECT_EQ(StepOnce(), (Log{"zone:Enter:dog"}));
 }
 
+// Writes "<object>:<Order>[:<tag>]" for each trigger enter it hears.
+template <int Order, int Tag = 0>
+class Ordered : public Component {
+ public:
+  static constexpr int kExecutionOrder = Order;
+
+ protected:
+  void OnTriggerEnter(Collider*) override {
+    g_log.push_back(gameObject()->Name() + ":" + std::to_string(Order) + (Tag ? ":" + std::to_string(Tag) : ""));
+  }
+};
+
+TEST_F(Triggers, AnObjectsComponentsHearInExecutionOrderAndInAddOrderAmongEquals) {
+  zone->AddComponent<Ordered<ExecutionOrder::Animator>>();
+  zone->AddComponent<Ordered<ExecutionOrder::Movement>>();
+  zone->AddComponent<Ordered<ExecutionOrder::Animator, 1>>();
+  dog->AddComponent<Ordered<ExecutionOrder::Input>>();
+  MoveDog({0, 0, 0});
+  EXPECT_EQ(StepOnce(), (Log{"dog:-300", "dog:Enter:zone", "zone:-100", "zone:Enter:dog", "zone:100",
+                             "zone:100:1"}));
+}
+
 TEST_F(Triggers, TurningIntoATriggerWhileTouchingStartsATriggerContact) {
   zoneSphere->SetIsTrigger(false);
   MoveDog({0, 0, 0});
