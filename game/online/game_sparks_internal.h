@@ -85,6 +85,11 @@ void Call(const Zelvo::Callback<Args...>& callback, const Args&... args) {
 }
 
 inline void Raise(std::string_view eventName) { Zelvo::Notifications<>::Invoke(eventName); }
+// A compile-time name (every UsedEvents field) reaches its channel without hashing.
+template <Zelvo::FixedText Text>
+void Raise(Zelvo::EventName<Text> eventName) {
+  Zelvo::Notifications<>::Invoke(eventName);
+}
 
 constexpr int Activity(EnumKorvane::DogActivities a) { return static_cast<int>(a); }
 

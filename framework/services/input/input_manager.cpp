@@ -14,9 +14,9 @@ void InputManager::Initialize(const Parameters& parameters) {
   if (Game* game = Game::Instance()) game->OnLevelLoaded.Add(Callback<int>::Bind<&InputManager::LevelLoaded>(this));
   keyCodeNum = engine::KeyCodeCount();
   _disableSendingNotifications = false;
-  Notifications<>::AddListener("DisableInputNotification",
+  Notifications<>::AddListener(kDisableNotificationsEvent,
                                Callback<>::Bind<&InputManager::DisableSendingNotifications>(this));
-  Notifications<>::AddListener("EnableInputNotification",
+  Notifications<>::AddListener(kEnableNotificationsEvent,
                                Callback<>::Bind<&InputManager::EnableSendingNotifications>(this));
   for (const std::any& p : parameters)
     if (auto* c = std::any_cast<std::shared_ptr<Controllers>>(&p)) _controllers = *c;
@@ -27,9 +27,9 @@ void InputManager::DeInitialize() {
   engine::Log::Info("InputManager::DeInitialize()");
   if (Game* game = Game::Instance())
     game->OnLevelLoaded.Remove(Callback<int>::Bind<&InputManager::LevelLoaded>(this));
-  Notifications<>::RemoveListener("DisableInputNotification",
+  Notifications<>::RemoveListener(kDisableNotificationsEvent,
                                   Callback<>::Bind<&InputManager::DisableSendingNotifications>(this));
-  Notifications<>::RemoveListener("EnableInputNotification",
+  Notifications<>::RemoveListener(kEnableNotificationsEvent,
                                   Callback<>::Bind<&InputManager::EnableSendingNotifications>(this));
   Manager::DeInitialize();
 }
@@ -51,7 +51,7 @@ void InputManager::TouchUpdate() {
       auto t = std::make_shared<TouchEx>(touch.fingerId, touch.position.x, touch.position.y);
       _touches.push_back(t);
       OnTouchStart.Raise(t);
-      SendingNotification<TouchExPtr>("OnTouchStart", t);
+      SendingNotification<TouchExPtr>(kTouchStartEvent, t);
       continue;
     }
     auto it = std::find_if(_touches.begin(), _touches.end(),
@@ -62,17 +62,17 @@ void InputManager::TouchUpdate() {
       case engine::TouchPhase::Moved:
         t->Update(touch.position.x, touch.position.y);
         OnTouchMove.Raise(t);
-        SendingNotification<TouchExPtr>("OnTouchMove", t);
-        SendingNotification<TouchExPtr>("OnTouchPress", t);
+        SendingNotification<TouchExPtr>(kTouchMoveEvent, t);
+        SendingNotification<TouchExPtr>(kTouchPressEvent, t);
         break;
       case engine::TouchPhase::Stationary:
-        SendingNotification<TouchExPtr>("OnTouchPress", t);
+        SendingNotification<TouchExPtr>(kTouchPressEvent, t);
         OnTouchPress.Raise(t);
         break;
       case engine::TouchPhase::Ended:
       case engine::TouchPhase::Canceled: {
         OnTouchEnd.Raise(t);
-        SendingNotification<TouchExPtr>("OnTouchEnd", t);
+        SendingNotification<TouchExPtr>(kTouchEndEvent, t);
         auto again = std::find(_touches.begin(), _touches.end(), t);
         if (again != _touches.end()) _touches.erase(again);
         break;
@@ -88,7 +88,7 @@ void InputManager::EndAll() {
   const std::vector<TouchExPtr> ending = _touches;
   for (const TouchExPtr& t : ending) {
     OnTouchEnd.Raise(t);
-    SendingNotification<TouchExPtr>("OnTouchEnd", t);
+    SendingNotification<TouchExPtr>(kTouchEndEvent, t);
   }
   _touches.clear();
 }
@@ -100,7 +100,7 @@ void InputManager::PointerUpdate() {
     auto t = std::make_shared<TouchEx>(static_cast<int>(_touches.size()), pointer.x, pointer.y);
     _touches.push_back(t);
     OnTouchStart.Raise(t);
-    SendingNotification<TouchExPtr>("OnTouchStart", t);
+    SendingNotification<TouchExPtr>(kTouchStartEvent, t);
   }
   if (!(pointer == _oldMousePosition)) {
     OnMouseMove.Raise(pointer.x, pointer.y);
@@ -108,7 +108,7 @@ void InputManager::PointerUpdate() {
       const std::vector<TouchExPtr> moving = _touches;
       for (const TouchExPtr& t : moving) {
         t->Update(pointer.x, pointer.y);
-        SendingNotification<TouchExPtr>("OnTouchMove", t);
+        SendingNotification<TouchExPtr>(kTouchMoveEvent, t);
         OnTouchMove.Raise(t);
       }
     }
@@ -117,7 +117,7 @@ void InputManager::PointerUpdate() {
   if (!_touches.empty()) {
     const std::vector<TouchExPtr> pressed = _touches;
     for (const TouchExPtr& t : pressed) {
-      SendingNotification<TouchExPtr>("OnTouchPress", t);
+      SendingNotification<TouchExPtr>(kTouchPressEvent, t);
       OnTouchPress.Raise(t);
     }
   }
@@ -130,9 +130,9 @@ void InputManager::PollKeys() {
   for (int k = 0; k < keyCodeNum; ++k) {
     const auto key = static_cast<engine::KeyCode>(k);
     switch (GetKeyState(key)) {
-      case KeyState::UP: SendingNotification<engine::KeyCode>("OnKeyUpEvent", key); break;
-      case KeyState::PRESS: SendingNotification<engine::KeyCode>("OnKeyPressEvent", key); break;
-      case KeyState::DOWN: SendingNotification<engine::KeyCode>("OnKeyDownEvent", key); break;
+      case KeyState::UP: SendingNotification<engine::KeyCode>(kKeyUpEvent, key); break;
+      case KeyState::PRESS: SendingNotification<engine::KeyCode>(kKeyPressEvent, key); break;
+      case KeyState::DOWN: SendingNotification<engine::KeyCode>(kKeyDownEvent, key); break;
       case KeyState::NONE: break;
     }
   }
@@ -180,12 +180,12 @@ void InputManager::SimulateGamepadAxisAsKeyCodeEvent(const CommandController& co
   const float h = horizontal ? horizontal->GetAxis() : 0;
   auto press = [&](bool& latch, engine::KeyCode key) {
     latch = true;
-    SendingNotification<engine::KeyCode>("OnKeyDownEvent", key);
+    SendingNotification<engine::KeyCode>(kKeyDownEvent, key);
   };
   auto release = [&](bool& latch, engine::KeyCode key) {
     if (!latch) return;
     latch = false;
-    SendingNotification<engine::KeyCode>("OnKeyUpEvent", key);
+    SendingNotification<engine::KeyCode>(kKeyUpEvent, key);
   };
   const float threshold = GAMEPAD_AXIS_BUTTON_THRESHOLD;
   if (vertical && !verticalUpAxisInUse && v > threshold) press(verticalUpAxisInUse, engine::KeyCode::UpArrow);

@@ -54,6 +54,18 @@ class InputManager : public Manager {
   Event<TouchExPtr> OnTouchPress;
   Event<TouchExPtr> OnTouchEnd;
 
+  // The bus names it raises, known at compile time: each raise finds its
+  // channel without hashing. Listeners may name them as text just as well.
+  static constexpr EventName<"OnTouchStart"> kTouchStartEvent{};
+  static constexpr EventName<"OnTouchMove"> kTouchMoveEvent{};
+  static constexpr EventName<"OnTouchPress"> kTouchPressEvent{};
+  static constexpr EventName<"OnTouchEnd"> kTouchEndEvent{};
+  static constexpr EventName<"OnKeyDownEvent"> kKeyDownEvent{};
+  static constexpr EventName<"OnKeyPressEvent"> kKeyPressEvent{};
+  static constexpr EventName<"OnKeyUpEvent"> kKeyUpEvent{};
+  static constexpr EventName<"DisableInputNotification"> kDisableNotificationsEvent{};
+  static constexpr EventName<"EnableInputNotification"> kEnableNotificationsEvent{};
+
   // Parameters: a std::shared_ptr<Controllers> (the last one wins) sets the
   // gamepad maps; anything else is ignored.
   void Initialize(const Parameters& parameters) override;
@@ -104,12 +116,12 @@ class InputManager : public Manager {
   void EnableSendingNotifications() { _disableSendingNotifications = false; }
 
  private:
-  template <class T>
-  void SendingNotification(std::string_view name, const T& arg) const {
+  template <class T, class Name>
+  void SendingNotification(Name name, const T& arg) const {
     if (!_disableSendingNotifications) Notifications<T>::Invoke(name, arg);
   }
-  template <class T, class U>
-  void SendingNotifications(std::string_view name, const T& a, const U& b) const {
+  template <class T, class U, class Name>
+  void SendingNotifications(Name name, const T& a, const U& b) const {
     if (!_disableSendingNotifications) Notifications<T, U>::Invoke(name, a, b);
   }
 
