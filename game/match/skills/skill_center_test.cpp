@@ -88,6 +88,23 @@ TEST_F(SkillCenterTest, AUseGoesToTheEffectOfItsIdOnceTheTablesExist) {
   EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "player 3, who is not in this match"));
 }
 
+// The base of every effect makes the user immune when its skill asks for it
+// (the mega fart does, the whistle does not).
+TEST_F(SkillCenterTest, AnEffectsBaseMakesTheUserImmuneWhenTheSkillAsksForIt) {
+  dogs.push_back(Dog(*breed, {}, 0, 0, true));
+  dogs.push_back(Dog(*breed, {3, 0, 0}, 0, 1, true));
+  engine::World::Get().Step(0);
+  Zelvo::Notifications<>::Invoke(UsedEvents::StartMatch);
+  auto* fart = dogs[0].object->GetComponent<PlayerSkills>();
+  auto* whistle = dogs[1].object->GetComponent<PlayerSkills>();
+  ASSERT_TRUE(center->playerListDogAnimator[0]) << "the animator comes from the movement";
+  Zelvo::Notifications<int, int>::Invoke(UsedEvents::PlayerUsesSkill, 0, 4);
+  Zelvo::Notifications<int, int>::Invoke(UsedEvents::PlayerUsesSkill, 1, 0);
+  EXPECT_TRUE(fart->Immunity());
+  EXPECT_FALSE(whistle->Immunity());
+  EXPECT_EQ(notes, (std::vector<std::string>{"init 2", "init 2", "skill 4 by 0", "skill 0 by 1"}));
+}
+
 TEST_F(SkillCenterTest, ANumberNobodyHoldsIsFilledWithTheFirstParticipantFound) {
   AddDog(0);
   AddDog(2);
