@@ -13,6 +13,7 @@
 #include "framework/services/i18n/localization_manager.h"
 #include "game/foundation/color_info.h"
 #include "game/foundation/main_game.h"
+#include "game/foundation/scenes_names.h"
 #include "game/foundation/used_events.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/skill_center.h"
@@ -236,6 +237,24 @@ TEST_F(FeedTest, TheHighestPriorityThatWaitedLittleEnoughIsShownNext) {
   EXPECT_NE(feed->textMessage->text.find(">Ann<"), std::string::npos) << "the local player's message first";
   ASSERT_EQ(feed->Queue().size(), 1u) << "the stale one was dropped";
   EXPECT_NE(feed->Queue()[0].message.find(">Cid<"), std::string::npos);
+}
+
+TEST_F(FeedTest, TheSearchingTextPutsInTheNameOfTheMatchsArena) {
+  auto Label = [](const char* textId, const char* placeholder) {
+    engine::GameObject* go = engine::GameObject::Create("Searching");
+    go->SetActive(false);
+    go->AddComponent<engine::Text>()->text = "as authored";
+    auto* searching = go->AddComponent<SearchingMapText>();
+    searching->_textID = textId;
+    searching->textToReplace = placeholder;
+    go->SetActive(true);
+    return go->GetComponent<engine::Text>();
+  };
+  engine::World::Get().AddSceneToBuild("Gameplayv7", [](engine::Scene&) {});
+  ASSERT_TRUE(ScenesNames::SetGameplay("Gameplayv7"));
+  // The map's id has no text: the id itself goes in.
+  EXPECT_EQ(Label("MSG_WATERFALL", "<winneruser>")->text, "VANILLA_SQUARE let loose a super glorp!");
+  EXPECT_EQ(Label("NO_SUCH_TEXT", "<winneruser>")->text, "as authored");
 }
 
 }  // namespace
