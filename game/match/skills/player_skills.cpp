@@ -26,9 +26,9 @@ engine::Vector3 Full(const Skill* a, const Skill* b, const Skill* c) {
 
 const Skill* PlayerSkills::SlotSkill(int numSkill) const {
   switch (numSkill) {
-    case 1: return skill1.get();
-    case 2: return skill2.get();
-    case 3: return skill3.get();
+    case 1: return skill1;
+    case 2: return skill2;
+    case 3: return skill3;
     default: return nullptr;
   }
 }
@@ -85,9 +85,9 @@ void PlayerSkills::LoadSlots() {
   if (!skillset) skillset = SkillSetScriptable::Shipped();
   if (!skillset) return;
   if (const auto* set = skillset->GetSkillSet(selector->DogID())) {
-    skill1 = set->skill1;
-    skill2 = set->skill2;
-    skill3 = set->skill3;
+    skill1 = set->skill1.get();
+    skill2 = set->skill2.get();
+    skill3 = set->skill3.get();
   }
 }
 
@@ -99,7 +99,7 @@ void PlayerSkills::Update() {
   if (_elapsedTimeCooldownRefresh >= refreshCooldownTime && LocalHuman()) {
     _elapsedTimeCooldownRefresh -= refreshCooldownTime;
     Zelvo::Notifications<engine::Vector3, engine::Vector3>::Invoke(
-        UsedEvents::RefreshSkillInteractuable, Cooldowns(), Full(skill1.get(), skill2.get(), skill3.get()));
+        UsedEvents::RefreshSkillInteractuable, Cooldowns(), Full(skill1, skill2, skill3));
   }
 }
 

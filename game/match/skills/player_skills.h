@@ -27,9 +27,12 @@ class PlayerSkills : public engine::Component, public SkillImmunity {
 
   // Scene values. The catalogue is the shipped one unless set.
   std::shared_ptr<const SkillSetScriptable> skillset;
-  // Slots 1 to 3; the controls read their icons and costs, the AI reads
-  // them, the skills tutorial sets them.
-  std::shared_ptr<const Skill> skill1, skill2, skill3;
+  // Slots 1 to 3 (none: an empty slot), plain references into the
+  // catalogue, which outlives the match; the controls read their icons and
+  // costs, the AI reads them, the skills tutorial sets them.
+  const Skill* skill1 = nullptr;
+  const Skill* skill2 = nullptr;
+  const Skill* skill3 = nullptr;
   engine::Ref<engine::GameObject> skillRangeIndicatorCircle, skillRangeIndicatorArrow, skillRangeIndicatorCone;
   // Share of each slot's cooldown already over when the match starts.
   float cooldownPercentageOnMatchStart = 0;
@@ -43,7 +46,7 @@ class PlayerSkills : public engine::Component, public SkillImmunity {
   // The skills tutorial's use: no enable, cooldown or cost check.
   void GodModeUseSkill(int numSkill);
   // Seconds left on slot `skill` (1..3); 0 for another number.
-  float GetSkillCooldown(int skill) const;
+  virtual float GetSkillCooldown(int skill) const;
 
   int CurrentBonesticks() const { return _currentBoneSticks; }
   void SetCurrentBonesticks(int value) { _currentBoneSticks = value; }

@@ -188,7 +188,7 @@ TEST_F(PlayerSkillsTest, ACircleWithoutARadiusIsScaledByMinusTwo) {
   Ready();
   auto whistle = std::make_shared<Skill_Whistle>();
   whistle->feedbackShape = Skill::FeedbackShape::CIRCLE;
-  skills->skill3 = whistle;
+  skills->skill3 = whistle.get();
   skills->ShowSkillRange(3);
   EXPECT_EQ(bus, (std::vector<std::string>{"op 601 0 0", "click 0 0"}));
   EXPECT_EQ(circle->transform()->localScale(), Vector3(-2, -2, 1));
