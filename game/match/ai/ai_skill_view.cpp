@@ -1,0 +1,35 @@
+#include "game/match/ai/ai_skill_view.h"
+
+#include "game/foundation/global_variables.h"
+#include "game/match/skills/player_skills.h"
+#include "game/match/skills/skill.h"
+
+namespace AISkillView {
+
+const Skill* Slot(const PlayerSkills& skills, int slot) {
+  switch (slot) {
+    case 1: return skills.skill1;
+    case 2: return skills.skill2;
+    case 3: return skills.skill3;
+    default: return nullptr;
+  }
+}
+
+float Cooldown(const PlayerSkills& skills, int slot) { return skills.GetSkillCooldown(slot); }
+
+void Use(PlayerSkills& skills, int slot) { skills.UseSkill(slot); }
+
+const std::string& TriggerStateName(const Skill& skill) { return skill.ai_State_Trigger; }
+
+const std::string& FollowUpStateName(const Skill& skill) { return skill.ai_State_Skill; }
+
+std::optional<float> RadiusAtLevel1(const Skill& skill) {
+  const auto isRadius = [](const std::optional<std::string>& name) {
+    return name && *name == GlobalVariables::Skill_Param_Name_Radius;
+  };
+  if (isRadius(skill.param1_Name())) return skill.GetParam1Value(1);
+  if (isRadius(skill.param2_Name())) return skill.GetParam2Value(1);
+  return std::nullopt;
+}
+
+}  // namespace AISkillView

@@ -1,0 +1,124 @@
+#pragma once
+// Test support for the computer dogs: match dogs driven by the AI
+// controller, skills that name their states, and the path requests the
+// states raise.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "framework/core/notifications.h"
+#include "framework/core/random_helper.h"
+#include "game/foundation/global_variables.h"
+#include "game/foundation/used_events.h"
+#include "game/match/ai/ai_controller.h"
+#include "game/match/ai/ai_states.h"
+#include "game/match/dog/match_dog_test_support.h"
+#include "game/match/grid/grid_generator.h"
+#include "game/match/skills/player_skills.h"
+#include "game/match/skills/skill.h"
+
+namespace AITesting {
+
+using FontRequest = GridGenerator::FountainPathRequestData;
+using AreaRequest = GridGenerator::GlorpPathRequestData;
+
+// Skill slots that count their uses and cool down by the asset's time.
+class CountingSkills : public PlayerSkills {
+ public:
+  int uses[3] = {0, 0, 0};
+  float cooldowns[3] = {0, 0, 0};
+  int Uses() const { return uses[0] + uses[1] + uses[2]; }
+  void SetAll(const Skill* s) { skill1 = skill2 = skill3 = s; }
+  void UseSkill(int slot) override {
+    ++uses[slot - 1];
+    const Skill* s = slot == 1 ? skill1 : slot == 2 ? skill2 : skill3;
+    if (s) cooldowns[slot - 1] = s->cooldown;
+  }
+  float GetSkillCooldown(int slot) const override { return cooldowns[slot - 1]; }
+};
+
+struct AIDog {
+  MatchDog::Parts parts;
+  AI_Controller* ai = nullptr;
+  CountingSkills* skills = nullptr;
+  engine::Vector3 Position() const { return parts.object->transform()->position(); }
+};
+
+struct AITest : MatchDogTesting::MatchDogTest {
+  std::vector<std::shared_ptr<Skill>> skillAssets;
+  std::vector<FontRequest> fontRequests;
+  std::vector<AreaRequest> areaRequests;
+  engine::Connection fontListener, areaListener;
+
+  void SetUp() override {
+    MatchDogTest::SetUp();
+    Zelvo::RandomHelper::Seed(99);
+    fontListener = Zelvo::Notifications<FontRequest>::Connect(
+        UsedEvents::IA_AskFontPath, Zelvo::Callback<FontRequest>([this](FontRequest r) { fontRequests.push_back(r); }));
+    areaListener = Zelvo::Notifications<AreaRequest>::Connect(
+        UsedEvents::IA_AskPath, Zelvo::Callback<AreaRequest>([this](AreaRequest r) { areaRequests.push_back(r); }));
+  }
+  void TearDown() override {
+    fontListener.Disconnect();
+    areaListener.Disconnect();
+    MatchDogTest::TearDown();
+  }
+
+  // A skill asset naming its trigger state: a painted radius when given
+  // one, else a whistle, which has none.
+  Skill* MakeSkill(std::string triggerState, float cooldown = 5, float radius = -1) {
+    std::shared_ptr<Skill> s;
+    if (radius >= 0) {
+      auto glorp = std::make_shared<Skill_SuperGlorp>();
+      glorp->param1Name = GlobalVariables::Skill_Param_Name_Radius;
+      glorp->minRadius = glorp->maxRadius = radius;
+      s = glorp;
+    } else {
+      s = std::make_shared<Skill_Whistle>();
+    }
+    s->ai_State_Trigger = std::move(triggerState);
+    s->cooldown = cooldown;
+    skillAssets.push_back(s);
+    return s.get();
+  }
+
+  // A computer dog driven here, not yet owned unless told.
+  AIDog Rival(engine::Vector3 position, int player, int level = 1, bool owned = true) {
+    MatchDog::Options o;
+    o.name = "Rival " + std::to_string(player);
+    o.playerNumber = player;
+    o.position = position;
+    o.control = MatchDog::Control::None;
+    o.isAI = true;
+    o.model = false;
+    o.level = level;
+    AIDog dog;
+    dog.parts = MatchDog::Create(Breed(), o);
+    if (auto* made = dog.parts.object->GetComponent<PlayerSkills>()) engine::World::Get().DestroyImmediate(made);
+    dog.skills = dog.parts.object->AddComponent<CountingSkills>();
+    dog.ai = dog.parts.object->AddComponent<AI_Controller>();
+    dog.parts.movement->SetInputModule(dog.ai);
+    if (owned) dog.ai->SetFirstOwner(player);
+    return dog;
+  }
+
+  // The local human, standing.
+  MatchDog::Parts Human(engine::Vector3 position, int player = 0) { return Dog(Breed(), position, 0, player); }
+
+  static void GivePath(int player, const std::vector<engine::Vector3>& points, std::vector<AStar::GridNode>& store) {
+    store.clear();
+    store.reserve(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      store.emplace_back(nullptr, static_cast<int>(i), 0, false);
+      store.back().position = points[i];
+    }
+    AStar::GridPath path;
+    for (auto& n : store) path.nodes.push_back(&n);
+    path.found = true;
+    Zelvo::Notifications<int, AStar::GridPath>::Invoke(UsedEvents::IA_ReceivePath, player, path);
+  }
+};
+
+}  // namespace AITesting
