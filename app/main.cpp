@@ -2,6 +2,7 @@
 // runs frames until told to stop, printing the engine log.
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "game/tools/run_game.h"
 #include "game/foundation/dog_demo.h"
 #include "game/foundation/record_demo.h"
+#include "game/match/ai/rivals_match.h"
 #include "game/match/arena_demo.h"
 #include "game/online/account_demo.h"
 #include "game/online/match_demo.h"
@@ -83,6 +85,21 @@ int main(int argc, char** argv) {
   }
   if (!options.bakeArena.empty()) return ArenaTool::Bake(options.bakeArena, true, std::cout);
   if (!options.viewArena.empty()) return ArenaTool::View(options.viewArena, std::cout);
+  if (options.rivalsMatch) {
+    engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
+    RivalsMatch::Options match;
+    match.seed = options.seed ? *options.seed
+                              : static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    match.realTime = options.realTime;
+    match.autoplay = options.autoplay;
+    match.picture = options.picture ? *options.picture : RivalsMatch::DefaultPicture();
+    match.stop = &g_stop;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    const int rc = RivalsMatch::RunAndPrint(match, std::cout, std::cerr);
+    world.Quit();
+    return rc;
+  }
   if (options.arenaDemo) {
     engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
     const int rc = ArenaDemo::RunAndPrint(options.touchScript, std::cout, std::cerr);

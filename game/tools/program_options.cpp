@@ -86,6 +86,24 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       o.accountDemo = true;
     } else if (arg == "--arena-demo") {
       o.arenaDemo = true;
+    } else if (arg == "--rivals-match") {
+      o.rivalsMatch = true;
+    } else if (arg == "--seed") {
+      const auto text = value();
+      if (!text) return missing();
+      std::uint32_t n = 0;
+      const bool digits = AllDigits(*text) && !text->empty() && text->size() <= 10 &&
+                          std::from_chars(text->data(), text->data() + text->size(), n).ec == std::errc();
+      if (!digits) return refuse("--seed needs a whole number from 0 to 4294967295, not " + Quoted(*text));
+      o.seed = n;
+    } else if (arg == "--fast") {
+      o.fast = true;
+    } else if (arg == "--autoplay") {
+      o.autoplay = true;
+    } else if (arg == "--picture") {
+      const auto text = value();
+      if (!text || text->empty()) return missing();
+      o.picture = std::filesystem::path(*text);
     } else if (arg == "--server") {
       const auto text = value();
       if (!text) return missing();
@@ -115,6 +133,7 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       return refuse("unknown option " + Quoted(arg));
     }
   }
+  if (o.fast && o.realTime) return refuse("--fast and --realtime cannot both be given");
   return {o, {}};
 }
 
@@ -146,6 +165,13 @@ const char* UsageText() {
          "  --account-demo sign in by device against the embedded backend and print the account\n"
          "  --arena-demo   a dog walked through the arena by a touch script (default: the shipped\n"
          "                 walk; --touch-script F for another); print each frame's facts\n"
+         "  --rivals-match a whole match against three computer rivals, headless; prints the\n"
+         "                 ranking with each team's share and writes the painted floor as PNG\n"
+         "  --seed N       with --rivals-match, the seed of every draw (the same seed, the same match)\n"
+         "  --fast         with --rivals-match, as fast as the machine allows (the default)\n"
+         "  --autoplay     with --rivals-match, the local dog is driven by the rivals' controller\n"
+         "                 (without it the local dog stands)\n"
+         "  --picture F    with --rivals-match, the picture's file (default: match.png in the data folder)\n"
          "  --server H:P   play against the glorp-server at host H, port P (default: the backend\n"
          "                 in the process)\n"
          "  --match-demo   sign in, find a match and play it without the match itself, printing\n"

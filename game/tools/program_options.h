@@ -27,6 +27,12 @@ struct ProgramOptions {
   bool record = false;
   bool accountDemo = false;
   bool arenaDemo = false;  // with touchScript: that script instead of the shipped walk
+  // A whole headless match against three computer rivals.
+  bool rivalsMatch = false;
+  std::optional<std::uint32_t> seed;  // every draw of the match; nothing: from the clock
+  bool fast = false;                  // as fast as the machine allows (the default; --realtime paces)
+  bool autoplay = false;              // the local dog driven by the rivals' controller
+  std::optional<std::filesystem::path> picture;  // the painted floor as PNG
   // The glorp-server to play against; nothing: the backend in the process.
   std::optional<Net::ServerAddress> server;
   bool matchDemo = false;

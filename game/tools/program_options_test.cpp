@@ -27,6 +27,10 @@ TEST(ProgramOptions, BadLimitsAreRefusedWithTheReason) {
       {{"--seconds", "0"}, "not \"0\""},
       {{"--seconds", "."}, "not \".\""},
       {{"--seconds", "31536000.5"}, "not \"31536000.5\""},
+      {{"--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295, not \"-1\""},
+      {{"--seed", "4294967296"}, "not \"4294967296\""},
+      {{"--seed", "0x10"}, "not \"0x10\""},
+      {{"--rivals-match", "--fast", "--realtime"}, "--fast and --realtime cannot both be given"},
   };
   for (const auto& c : cases) {
     const ParsedOptions parsed = Parse(c.args);
@@ -37,14 +41,14 @@ TEST(ProgramOptions, BadLimitsAreRefusedWithTheReason) {
 }
 
 TEST(ProgramOptions, AMissingValueIsReportedAsMissing) {
-  for (std::string_view option : {"--frames", "--seconds", "--data-dir", "--touch-script", "--bake-arena", "--arena-view"}) {
+  for (std::string_view option : {"--frames", "--seconds", "--data-dir", "--touch-script", "--bake-arena", "--arena-view", "--seed", "--picture"}) {
     for (const auto& args : {std::vector<std::string_view>{option}, std::vector<std::string_view>{option, "--trace"}}) {
       const ParsedOptions parsed = Parse(args);
       EXPECT_FALSE(parsed.options);
       EXPECT_EQ(parsed.error, "glorp: " + std::string(option) + " needs a value");
     }
   }
-  EXPECT_EQ(Parse({"--fast"}).error, "glorp: unknown option \"--fast\"");
+  EXPECT_EQ(Parse({"--faster"}).error, "glorp: unknown option \"--faster\"");
 }
 
 TEST(ProgramOptions, EachLimitHoldsWhateverItsPlace) {
@@ -82,6 +86,13 @@ TEST(ProgramOptions, FlagsAndValues) {
   EXPECT_EQ(o.touchScript, "s.txt");
   EXPECT_TRUE(Parse({"-h"}).options->help);
   EXPECT_TRUE(Parse({"--dog-demo"}).options->dogDemo);
+  const ParsedOptions match = Parse({"--rivals-match", "--seed", "4294967295", "--autoplay", "--picture", "m.png"});
+  ASSERT_TRUE(match.options) << match.error;
+  EXPECT_TRUE(match.options->rivalsMatch);
+  EXPECT_EQ(match.options->seed, 4294967295u);
+  EXPECT_TRUE(match.options->autoplay);
+  EXPECT_EQ(match.options->picture, std::filesystem::path("m.png"));
+  EXPECT_FALSE(Parse({"--rivals-match"}).options->seed.has_value());
   EXPECT_EQ(Parse({"--bake-arena", "Backyard"}).options->bakeArena, "Backyard");
   EXPECT_EQ(Parse({"--arena-view", "Backyard"}).options->viewArena, "Backyard");
   const ParsedOptions arena = Parse({"--arena-demo", "--touch-script", "walk.txt"});

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/execution_order.h"
 #include "engine/math/vector.h"
 #include "engine/object.h"
 #include "game/match/grid/a_star.h"
@@ -33,6 +34,8 @@ class RTSessionInfo;
 class AI_Controller : public PlayerInput, public MatchAIControl {
  public:
   using GridNode = AStar::GridNode;
+  // After the controls, before the dog moves.
+  static constexpr int kExecutionOrder = engine::ExecutionOrder::AI;
 
   AI_Controller();
   ~AI_Controller() override;
