@@ -1,0 +1,52 @@
+// A whole match against three computer rivals with the local dog
+// autoplayed, simulated headless: 120 s of game time in 3600 frames of
+// 1/30 s, from the start of play to the count. Goal: at least 2000 times
+// real time, a 120 s match in under 60 ms. The counters give the ratio to
+// real time and where the frames' time goes.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/log.h"
+#include "game/match/ai/rivals_match.h"
+
+namespace {
+
+void BM_RivalsMatch(benchmark::State& state) {
+  engine::Log::SetMinimumLevel(engine::LogLevel::Error);
+  RivalsMatch::Options options;
+  options.autoplay = true;
+  RivalsMatch::Phases phases;
+  std::uint32_t seed = 1;
+  for (auto _ : state) {
+    options.seed = seed++;
+    std::string error;
+    const std::optional<RivalsMatch::Result> result = RivalsMatch::Play(options, error);
+    if (!result) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    phases.fixedAndPhysics += result->phases.fixedAndPhysics;
+    phases.ai += result->phases.ai;
+    phases.movement += result->phases.movement;
+    phases.painting += result->phases.painting;
+    phases.lateAndRoutines += result->phases.lateAndRoutines;
+    phases.total += result->phases.total;
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double frames = phases.total / n;
+  state.counters["frames_ms"] = frames * 1e3;
+  state.counters["x_real_time"] = options.matchLength / frames;
+  const auto share = [&](double part) { return phases.total > 0 ? part / phases.total * 100 : 0; };
+  state.counters["pct_fixed_physics"] = share(phases.fixedAndPhysics);
+  state.counters["pct_ai"] = share(phases.ai);
+  state.counters["pct_movement"] = share(phases.movement);
+  state.counters["pct_painting"] = share(phases.painting);
+  state.counters["pct_late"] = share(phases.lateAndRoutines);
+}
+BENCHMARK(BM_RivalsMatch)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
