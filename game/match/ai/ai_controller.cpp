@@ -62,6 +62,7 @@ void AI_Controller::Awake() {
 }
 
 void AI_Controller::OnEnable() {
+  GatherSceneParticipants();
   fountains.clear();
   for (FontDynamic* font : engine::World::Get().FindObjectsOfType<FontDynamic>()) fountains.emplace_back(font);
 
@@ -96,6 +97,7 @@ void AI_Controller::Retire(std::unique_ptr<AI_State> state) { _retired.push_back
 // ---- ownership ----
 
 void AI_Controller::EnterSplash() {
+  GatherSceneParticipants();
   _currentState = _splashState.get();
   if (_currentState) _currentState->OnStateEnter();
 }
@@ -184,7 +186,16 @@ std::vector<NetPlayerController*> AI_Controller::Participants() const {
       if (NetPlayerController* p = ref.Get()) out.push_back(p);
     return out;
   }
-  return engine::World::Get().FindObjectsOfType<NetPlayerController>();
+  for (const auto& ref : _sceneParticipants)
+    if (NetPlayerController* p = ref.Get()) out.push_back(p);
+  return out;
+}
+
+void AI_Controller::GatherSceneParticipants() {
+  _sceneParticipants.clear();
+  if (NetPlayers()) return;
+  for (NetPlayerController* p : engine::World::Get().FindObjectsOfType<NetPlayerController>())
+    _sceneParticipants.emplace_back(p);
 }
 
 const Net::RTSessionInfo* AI_Controller::FoundMatch() const {
@@ -302,6 +313,7 @@ void AI_Controller::SkillLogic() {
   if (_triggerSkillState) _triggerSkillState->Destroy();
   Retire(_triggerSkillState);
   _triggerSkillState = std::move(trigger);
+  GatherSceneParticipants();
   _triggerSkillState->Start(this, transform());
   _triggerSkillState->SetSkill(_desiredSkill, _desiredSkillOption, _waitTime);
   Enter(_triggerSkillState.get());

@@ -92,8 +92,11 @@ class AI_Controller : public PlayerInput, public MatchAIControl {
   NetPlayerController* NetPlayer() const { return _netPlayer.Get(); }
   NetPlayersController* NetPlayers() const;
   // The match's participants: the roster's, in its order; without a
-  // roster (a tutorial or a test scene) every participant of the scene.
+  // roster (a tutorial or a test scene) the scene's participants as they
+  // were when last gathered (on enabling, on ownership, on entering a
+  // trigger state), so no frame scans the scene.
   std::vector<NetPlayerController*> Participants() const;
+  void GatherSceneParticipants();
   // The found match, when there is one: the roster's session, else the
   // online client's once it opened one.
   const Net::RTSessionInfo* FoundMatch() const;
@@ -132,6 +135,7 @@ class AI_Controller : public PlayerInput, public MatchAIControl {
   engine::Ref<PlayerGlorp> glorpComponent;
   engine::Ref<PlayerSkills> _skills;
 
+  std::vector<engine::Ref<NetPlayerController>> _sceneParticipants;
   std::vector<GridNode*> _pathWaypoints;
   float _elapsedTimeTryingToReachPoint = 0;
   bool _followingPath = false;

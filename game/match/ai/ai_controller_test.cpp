@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/match/ai/ai_skill_view.h"
 #include "game/match/ai/ai_test_support.h"
+#include "game/match/skills/skill_set_scriptable.h"
 
 namespace {
 
@@ -281,6 +283,27 @@ TEST(AIStateNames, OnlyTheGamesStatesAreMadeFromText) {
   }
   // The game has no state to follow a skill.
   for (const std::string_view name : AIStates::Names()) EXPECT_EQ(AIStates::CreateFollowUp(name), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AIStateNames, EveryShippedSkillNamesATriggerStateTheGameHas) {
+  const auto catalogue = SkillSetScriptable::Shipped();
+  ASSERT_NE(catalogue, nullptr);
+  ASSERT_FALSE(catalogue->skillList.empty());
+  for (const auto& skill : catalogue->skillList) {
+    ASSERT_NE(skill, nullptr);
+    const auto id = static_cast<int>(skill->skillID);
+    engine::LogCapture log;
+    auto trigger = AIStates::CreateTrigger(skill->ai_State_Trigger);
+    ASSERT_NE(trigger, nullptr) << id;
+    EXPECT_TRUE(skill->ai_State_Skill.empty()) << id;
+    // An area trigger needs the skill's radius to know how near to go.
+    if (std::string_view(trigger->Name()) == AI_State_Trigger_Skill_Area::kName)
+      EXPECT_TRUE(AISkillView::RadiusAtLevel1(*skill).has_value()) << id;
+  }
 }
 
 }  // namespace

@@ -344,6 +344,7 @@ TEST_F(AIStatesTest, AnAreaSkillTargetsAnotherParticipantByPlayerNumberNeverItse
   Rival({20, 0, 0}, 2, 1, false);
   dog.skills->SetAll(skill);
   engine::World::Get().Step(0);
+  dog.ai->GatherSceneParticipants();  // as on entering a trigger state
   std::map<std::string, int> targets;
   for (int i = 0; i < 300; ++i) {
     auto state = std::make_unique<AI_State_Trigger_Skill_Area>();
