@@ -140,10 +140,10 @@ TEST_F(AIControllerTest, EnteringAFountainInTheWaterStateClearsThePath) {
 }
 
 TEST_F(AIControllerTest, SlotDrawsFavourSlotOneEarlyAndSlotThreeAfterHalfTime) {
-  Skill* skill = MakeSkill(AI_State_Trigger_Skill::kName);
+  auto skill = MakeSkill(AI_State_Trigger_Skill::kName, 1000);
   AIDog dog = Rival({0, 0, 0}, 1);
   dog.skills->SetAll(skill);
-  dog.skills->cooldowns[0] = dog.skills->cooldowns[1] = dog.skills->cooldowns[2] = 1000;
+  dog.skills->cooldownPercentageOnMatchStart = 0;  // cooling down all the while
   dog.ai->EnableInput(false);
   StartMatch();
   const auto share = [&](int slot) {
@@ -168,7 +168,7 @@ TEST_F(AIControllerTest, TheWaitBeforeASkillShrinksWithTheLevel) {
     float low, high;
   };
   for (const Case c : {Case{1, 5, 10}, Case{12, 2, 6}}) {
-    Skill* skill = MakeSkill(AI_State_Trigger_Skill::kName, 1000);
+    auto skill = MakeSkill(AI_State_Trigger_Skill::kName, 1000);
     AIDog dog = Rival({0, 0, 0}, 1, c.level);
     dog.skills->SetAll(skill);
     dog.ai->EnableInput(false);
@@ -195,7 +195,7 @@ TEST_F(AIControllerTest, TheWaitBeforeASkillShrinksWithTheLevel) {
 }
 
 TEST_F(AIControllerTest, ASkillWithoutATriggerStateIsLoggedEachTimeAndNeverLeavesSplash) {
-  Skill* skill = MakeSkill("");
+  auto skill = MakeSkill("");
   AIDog dog = Rival({0, 0, 0}, 1);
   dog.skills->SetAll(skill);
   dog.ai->EnableInput(false);
@@ -210,7 +210,7 @@ TEST_F(AIControllerTest, ASkillWithoutATriggerStateIsLoggedEachTimeAndNeverLeave
 
 TEST_F(AIControllerTest, ASkillNamingAStateTheGameHasNotIsLoggedOnceAndNotUsed) {
   for (const char* name : {"AI_State_Teleport", AI_State_Splash::kName}) {
-    Skill* skill = MakeSkill(name);
+    auto skill = MakeSkill(name);
     AIDog dog = Rival({0, 0, 0}, 1);
     dog.skills->SetAll(skill);
     dog.ai->EnableInput(false);
@@ -301,8 +301,9 @@ TEST(AIStateNames, EveryShippedSkillNamesATriggerStateTheGameHas) {
     ASSERT_NE(trigger, nullptr) << id;
     EXPECT_TRUE(skill->ai_State_Skill.empty()) << id;
     // An area trigger needs the skill's radius to know how near to go.
-    if (std::string_view(trigger->Name()) == AI_State_Trigger_Skill_Area::kName)
+    if (std::string_view(trigger->Name()) == AI_State_Trigger_Skill_Area::kName) {
       EXPECT_TRUE(AISkillView::RadiusAtLevel1(*skill).has_value()) << id;
+    }
   }
 }
 

@@ -6,14 +6,7 @@
 
 namespace AISkillView {
 
-const Skill* Slot(const PlayerSkills& skills, int slot) {
-  switch (slot) {
-    case 1: return skills.skill1;
-    case 2: return skills.skill2;
-    case 3: return skills.skill3;
-    default: return nullptr;
-  }
-}
+const Skill* Slot(const PlayerSkills& skills, int slot) { return skills.SlotSkill(slot); }
 
 float Cooldown(const PlayerSkills& skills, int slot) { return skills.GetSkillCooldown(slot); }
 

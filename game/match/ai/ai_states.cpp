@@ -51,9 +51,12 @@ void AskFontPath(const AI_Controller* controller, CostType cost, engine::Vector3
   Zelvo::Notifications<GridGenerator::FountainPathRequestData>::Invoke(UsedEvents::IA_AskFontPath, request);
 }
 
+// Every participant but the controller's own dog (an autoplayed human is
+// never its own rival).
 template <class F>
 void ForEachParticipant(const AI_Controller* controller, F&& f) {
-  for (NetPlayerController* p : controller->Participants()) f(p);
+  for (NetPlayerController* p : controller->Participants())
+    if (p->gameObject() != controller->gameObject()) f(p);
 }
 
 }  // namespace

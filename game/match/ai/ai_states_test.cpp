@@ -254,7 +254,7 @@ TEST_F(RushTest, RunningDryInSplashGoesToWater) {
 
 TEST_F(AIStatesTest, ADefaultTriggerUsesTheSkillAtOnceOnAHumanWithinReach) {
   Human({3, 0, 0});
-  Skill* skill = MakeSkill(AI_State_Trigger_Skill::kName);
+  auto skill = MakeSkill(AI_State_Trigger_Skill::kName);
   AIDog dog = Rival({0, 0, 0}, 1);
   dog.skills->SetAll(skill);
   dog.ai->EnableInput(false);
@@ -273,7 +273,7 @@ TEST_F(AIStatesTest, ADefaultTriggerUsesTheSkillAtOnceOnAHumanWithinReach) {
 
 TEST_F(AIStatesTest, ADefaultTriggerChasesAFarHumanAndFiresWhenTheWaitRunsOut) {
   MatchDog::Parts human = Human({40, 0, 0});
-  Skill* skill = MakeSkill(AI_State_Trigger_Skill::kName);
+  auto skill = MakeSkill(AI_State_Trigger_Skill::kName);
   AIDog dog = Rival({0, 0, 0}, 1);
   dog.skills->SetAll(skill);
   dog.ai->EnableInput(false);
@@ -294,7 +294,7 @@ TEST_F(AIStatesTest, ADefaultTriggerChasesAFarHumanAndFiresWhenTheWaitRunsOut) {
 TEST_F(AIStatesTest, AnObstacleBetweenMakesTheChaseAskForPathsTwiceASecond) {
   Human({20, 0, 0});
   Wall({10, 0, 0}, {1, 4, 10});
-  Skill* skill = MakeSkill(AI_State_Trigger_Skill::kName);
+  auto skill = MakeSkill(AI_State_Trigger_Skill::kName);
   AIDog dog = Rival({0, 0, 0}, 1);
   dog.skills->SetAll(skill);
   dog.ai->EnableInput(false);
@@ -317,7 +317,7 @@ TEST_F(AIStatesTest, AnAreaTriggerReachesWithinItsRadiusAndLogsAMissingOne) {
   };
   for (const Case c : {Case{10, 3, 7}, Case{-1, 0, 0}}) {
     Human({50, 0, 0});
-    Skill* skill = MakeSkill(AI_State_Trigger_Skill_Area::kName, 5, c.radius);
+    auto skill = MakeSkill(AI_State_Trigger_Skill_Area::kName, 5, c.radius);
     AIDog dog = Rival({0, 0, 0}, 1);
     dog.skills->SetAll(skill);
     dog.ai->EnableInput(false);
@@ -339,7 +339,7 @@ TEST_F(AIStatesTest, AnAreaSkillTargetsAnotherParticipantByPlayerNumberNeverItse
   // The roster's order is not the players' numbers.
   MatchDog::Parts human = Human({30, 0, 0}, 0);
   Rival({10, 0, 0}, 3, 1, false);
-  Skill* skill = MakeSkill(AI_State_Trigger_Skill_Area::kName, 5, 10);
+  auto skill = MakeSkill(AI_State_Trigger_Skill_Area::kName, 5, 10);
   AIDog dog = Rival({0, 0, 0}, 1);
   Rival({20, 0, 0}, 2, 1, false);
   dog.skills->SetAll(skill);
@@ -349,7 +349,7 @@ TEST_F(AIStatesTest, AnAreaSkillTargetsAnotherParticipantByPlayerNumberNeverItse
   for (int i = 0; i < 300; ++i) {
     auto state = std::make_unique<AI_State_Trigger_Skill_Area>();
     state->Start(dog.ai, dog.parts.object->transform());
-    state->SetSkill(skill, 1, 5);
+    state->SetSkill(skill.get(), 1, 5);
     state->OnStateEnter();
     ASSERT_NE(state->Target(), nullptr);
     ++targets[state->Target()->gameObject()->Name()];
@@ -359,6 +359,21 @@ TEST_F(AIStatesTest, AnAreaSkillTargetsAnotherParticipantByPlayerNumberNeverItse
   EXPECT_NEAR(targets[human.object->Name()] / 300.0, 0.4, 0.08);
   EXPECT_GT(targets["Rival 2"], 40);
   EXPECT_GT(targets["Rival 3"], 40);
+}
+
+TEST_F(AIStatesTest, AnAutoplayedHumanIsNeverItsOwnRival) {
+  auto skill = MakeSkill(AI_State_Trigger_Skill::kName);
+  AIDog dog = Rival({0, 0, 0}, 0);
+  dog.parts.net->SetIdentity(true, 0, /*isAI=*/false);  // the local human, autoplayed
+  Rival({30, 0, 0}, 1, 1, false);
+  dog.skills->SetAll(skill);
+  dog.ai->EnableInput(false);
+  StartMatch();
+  Frames(2);
+  ASSERT_NE(dog.ai->TriggerSkillState(), nullptr);
+  EXPECT_EQ(dog.ai->TriggerSkillState()->Target(), nullptr);
+  Frame();
+  EXPECT_EQ(dog.skills->Uses(), 0);  // it waits for its time, not for itself
 }
 
 TEST(AreaTargetChance, FromTheLoneHumansRecentPlaces) {

@@ -3,6 +3,7 @@
 // controller, skills that name their states, and the path requests the
 // states raise.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,19 +25,26 @@ namespace AITesting {
 using FontRequest = GridGenerator::FountainPathRequestData;
 using AreaRequest = GridGenerator::GlorpPathRequestData;
 
-// Skill slots that count their uses and cool down by the asset's time.
+// A dog's skills that count the uses asked of them and keep the slots the
+// test gives (not the breed's).
 class CountingSkills : public PlayerSkills {
  public:
   int uses[3] = {0, 0, 0};
-  float cooldowns[3] = {0, 0, 0};
   int Uses() const { return uses[0] + uses[1] + uses[2]; }
-  void SetAll(const Skill* s) { skill1 = skill2 = skill3 = s; }
+  void SetAll(const std::shared_ptr<const Skill>& s) { skill1 = skill2 = skill3 = s; }
   void UseSkill(int slot) override {
     ++uses[slot - 1];
-    const Skill* s = slot == 1 ? skill1 : slot == 2 ? skill2 : skill3;
-    if (s) cooldowns[slot - 1] = s->cooldown;
+    PlayerSkills::UseSkill(slot);
   }
-  float GetSkillCooldown(int slot) const override { return cooldowns[slot - 1]; }
+
+ protected:
+  void Start() override {
+    const auto kept = std::array{skill1, skill2, skill3};
+    PlayerSkills::Start();
+    skill1 = kept[0];
+    skill2 = kept[1];
+    skill3 = kept[2];
+  }
 };
 
 struct AIDog {
@@ -68,7 +76,7 @@ struct AITest : MatchDogTesting::MatchDogTest {
 
   // A skill asset naming its trigger state: a painted radius when given
   // one, else a whistle, which has none.
-  Skill* MakeSkill(std::string triggerState, float cooldown = 5, float radius = -1) {
+  std::shared_ptr<Skill> MakeSkill(std::string triggerState, float cooldown = 5, float radius = -1) {
     std::shared_ptr<Skill> s;
     if (radius >= 0) {
       auto glorp = std::make_shared<Skill_SuperGlorp>();
@@ -81,7 +89,7 @@ struct AITest : MatchDogTesting::MatchDogTest {
     s->ai_State_Trigger = std::move(triggerState);
     s->cooldown = cooldown;
     skillAssets.push_back(s);
-    return s.get();
+    return s;
   }
 
   // A computer dog driven here, not yet owned unless told.
@@ -98,6 +106,8 @@ struct AITest : MatchDogTesting::MatchDogTest {
     dog.parts = MatchDog::Create(Breed(), o);
     if (auto* made = dog.parts.object->GetComponent<PlayerSkills>()) engine::World::Get().DestroyImmediate(made);
     dog.skills = dog.parts.object->AddComponent<CountingSkills>();
+    // Ready at the start: the slots' cooldowns are over when the match starts.
+    dog.skills->cooldownPercentageOnMatchStart = 1;
     dog.ai = dog.parts.object->AddComponent<AI_Controller>();
     dog.parts.movement->SetInputModule(dog.ai);
     if (owned) dog.ai->SetFirstOwner(player);

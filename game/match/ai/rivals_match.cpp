@@ -28,6 +28,7 @@
 #include "game/match/dog/player_movement.h"
 #include "game/match/grid/grid_generator.h"
 #include "game/match/roster/net_player_controller.h"
+#include "game/match/skills/player_skills.h"
 
 namespace RivalsMatch {
 
@@ -162,6 +163,9 @@ std::optional<Result> Play(const Options& options, std::string& error) {
   auto* fixedProbe = probes->GetComponent<FixedProbe>();
 
   world.Step(0);  // everything starts
+  // No bonestick points run here: each dog starts with a full load to pay its skills.
+  for (const MatchDog::Parts& dog : scene->dogs)
+    if (auto* skills = dog.object->GetComponent<PlayerSkills>()) skills->SetCurrentBonesticks(skills->MaxBones());
   Zelvo::Notifications<>::Invoke(UsedEvents::StartMatch);
 
   Result result;
