@@ -31,7 +31,7 @@ class CountingSkills : public PlayerSkills {
  public:
   int uses[3] = {0, 0, 0};
   int Uses() const { return uses[0] + uses[1] + uses[2]; }
-  void SetAll(const std::shared_ptr<const Skill>& s) { skill1 = skill2 = skill3 = s; }
+  void SetAll(const std::shared_ptr<Skill>& s) { skill1 = skill2 = skill3 = s.get(); }
   void UseSkill(int slot) override {
     ++uses[slot - 1];
     PlayerSkills::UseSkill(slot);
