@@ -33,11 +33,12 @@ constexpr float kFrameTime = 1.0f / 30;
 constexpr int kPlayerBreed = 0;  // Labrador
 constexpr int kOtherBreed = 3;   // Yorkshire: light enough to be pushed
 
-// 0 to 360, to a tenth of a degree.
+// 0 to 360, to a tenth of a degree; a heading a hair west of north is 0,
+// not "-0.0".
 float Heading(const engine::Transform* t) {
   const engine::Vector3 f = t->forward();
   float h = std::round(std::atan2(f.x, f.z) * 1800.0f / 3.14159265f) / 10;
-  if (h < 0) h += 360;
+  if (h <= 0) h += 360;
   return h >= 360 ? h - 360 : h;
 }
 

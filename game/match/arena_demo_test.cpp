@@ -68,6 +68,12 @@ TEST_F(ArenaDemoTest, TheShippedWalkMeetsTheWallTheFountainAndTheOtherDog) {
             std::string::npos)
       << out.str().substr(0, 200);
   EXPECT_NE(out.str().find("[op 103 peeing 0]"), std::string::npos);
+  // Facing north after turning from the west, the heading reads 0.0.
+  EXPECT_EQ(out.str().find("heading -"), std::string::npos);
+  for (const Frame& f : frames) {
+    EXPECT_GE(f.heading, 0) << "frame " << f.frame;
+    EXPECT_LT(f.heading, 360) << "frame " << f.frame;
+  }
 }
 
 TEST_F(ArenaDemoTest, AScriptThatCannotBeReadIsReported) {
