@@ -116,7 +116,6 @@ void ENetRelayServer::Service(std::uint32_t waitMs) {
     got = enet_host_check_events(host_, &event);
   }
   SweepJoins();
-  enet_host_flush(host_);
 }
 
 void ENetRelayServer::Tick() {

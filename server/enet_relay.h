@@ -53,7 +53,8 @@ class ENetRelayServer {
   // Binds; false (logged) when it cannot.
   bool Start();
   int Port() const { return port_; }
-  // Handles the network's events for up to waitMs, then sends what is queued.
+  // Sends what is queued, then handles the network's events for up to
+  // waitMs; what they queue goes out with the next call (call it in a loop).
   void Service(std::uint32_t waitMs);
   // Runs the relay's clock (matches, their scripts); sends go out on the next Service.
   void Tick();

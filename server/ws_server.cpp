@@ -48,7 +48,8 @@ std::string RefusedReply(std::string_view request, const char* key, const char* 
 class WsSession;
 
 struct WebSocketServer::Impl {
-  Impl(BackendService& b, WebSocketServerOptions o) : backend(b), options(std::move(o)) {}
+  Impl(BackendService& b, WebSocketServerOptions o)
+      : backend(b), options(std::move(o)), workers(std::max<std::size_t>(1, options.workers)) {}
 
   void Accept();
   void Bind(const std::shared_ptr<WsSession>& session, const std::string& player);
@@ -63,8 +64,9 @@ struct WebSocketServer::Impl {
   std::size_t connections = 0;
   std::multimap<std::string, std::weak_ptr<WsSession>> byPlayer;
   std::atomic<int> port{0};
-  // Declared last: its handlers (and the connections they hold) go before the maps above.
+  // Declared last: their handlers (and the connections they hold) go before the maps above.
   net::io_context ioc;
+  net::thread_pool workers;
   std::optional<tcp::acceptor> acceptor;
   std::vector<std::thread> threads;
 };
@@ -133,24 +135,39 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
       buffer_.consume(buffer_.size());
       return Read();
     }
-    const std::string request = beast::buffers_to_string(buffer_.data());
+    std::string request = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
-    Queue(Handle(request));
+    if (const char* refusal = Admit()) {
+      Queue(RefusedReply(request, "rate", refusal));
+    } else {
+      // The backend may wait for its store's sync: that wait is the workers', not the network's.
+      ++inFlight_;
+      net::post(impl_.workers, [self = shared_from_this(), request = std::move(request)] {
+        json reply = self->impl_.backend.Handle(json::parse(request, nullptr, false), self->caller_);
+        net::post(self->ws_.get_executor(), [self, reply = std::move(reply)] { self->Answered(reply); });
+      });
+    }
     Read();
   }
 
-  std::string Handle(const std::string& request) {
+  // Why a request is refused before it reaches the backend, or nothing.
+  const char* Admit() {
     const auto now = std::chrono::steady_clock::now();
     const double rate = impl_.options.requestsPerSecond;
     tokens_ = std::min(rate * 2, tokens_ + rate * std::chrono::duration<double>(now - refilled_).count());
     refilled_ = now;
-    if (tokens_ < 1) {
-      if (!warned_) Log::Warning("WebSocketServer: a connection sends more requests than allowed");
-      warned_ = true;
-      return RefusedReply(request, "rate", "TOO_MANY_REQUESTS");
+    if (tokens_ >= 1 && inFlight_ < impl_.options.maxInFlight) {
+      tokens_ -= 1;
+      return nullptr;
     }
-    tokens_ -= 1;
-    const json reply = impl_.backend.Handle(json::parse(request, nullptr, false), caller_);
+    if (!warned_) Log::Warning("WebSocketServer: a connection sends more requests than allowed");
+    warned_ = true;
+    return "TOO_MANY_REQUESTS";
+  }
+
+  // On this connection's strand again.
+  void Answered(const json& reply) {
+    --inFlight_;
     // A sign-in ties this connection to the player its pushed messages are for.
     if (!reply.contains("error") && reply.contains("authToken") && reply.contains("userId") &&
         reply["userId"].is_string()) {
@@ -161,7 +178,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
         impl_.Bind(shared_from_this(), player_);
       }
     }
-    return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+    Queue(reply.dump(-1, ' ', false, json::error_handler_t::replace));
   }
 
   void Write() {
@@ -195,6 +212,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   double tokens_;
   std::chrono::steady_clock::time_point refilled_;
   bool warned_ = false;
+  std::size_t inFlight_ = 0;
 };
 
 void WebSocketServer::Impl::Accept() {
@@ -286,6 +304,7 @@ void WebSocketServer::Stop() {
   impl_->ioc.stop();
   for (auto& t : impl_->threads) t.join();
   impl_->threads.clear();
+  impl_->workers.join();
 }
 
 std::size_t WebSocketServer::Connections() const {
