@@ -42,12 +42,15 @@ class WsClient {
     ws_.write(boost::asio::buffer(text), ec_);
     return Ok();
   }
-  // The next message, or nothing when the connection closed or timed out.
+  // The next message, or nothing when the connection closed or timed out (a
+  // time-out closes it). Read asynchronously: the stream's timer holds only then.
   std::optional<nlohmann::json> Read(double seconds = 5) {
     boost::beast::get_lowest_layer(ws_).expires_after(
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
     boost::beast::flat_buffer buffer;
-    ws_.read(buffer, ec_);
+    ws_.async_read(buffer, [this](boost::beast::error_code ec, std::size_t) { ec_ = ec; });
+    ioc_.restart();
+    ioc_.run();
     if (ec_) return std::nullopt;
     return nlohmann::json::parse(boost::beast::buffers_to_string(buffer.data()), nullptr, false);
   }

@@ -109,6 +109,33 @@ TEST_F(NetworkServerTest, TooManyRequestsAreRefusedWithTheirId) {
   EXPECT_EQ((*refused)["@class"], "AccountDetailsResponse");
 }
 
+// Requests sent without waiting run in the order sent: a cancel that follows
+// its matchmaking at once ends it, and every reply comes back in turn.
+TEST_F(NetworkServerTest, OneConnectionsRequestsRunInTheOrderSent) {
+  Start();
+  WsClient client(server_->Port());
+  auto signedIn = client.Call(Device("device-1"));
+  ASSERT_TRUE(signedIn);
+  const json token = (*signedIn)["authToken"];
+  std::vector<json> requests = {Matchmaking(), Matchmaking()};
+  requests[1]["action"] = "cancel";
+  for (int i = 0; i < 24; ++i) requests.push_back(json{{"@class", "AccountDetailsRequest"}});
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    requests[i]["requestId"] = "r" + std::to_string(i);
+    requests[i]["authToken"] = token;
+    ASSERT_TRUE(client.SendText(requests[i].dump()));
+  }
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    auto reply = client.Read();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["requestId"], "r" + std::to_string(i)) << reply->dump();
+    EXPECT_FALSE(reply->contains("error")) << reply->dump();
+  }
+  // Past the wait for computer rivals: no match was made for the cancelled wait.
+  auto pushed = client.Pushed(options_.matchmaking.rivalsAfterSeconds + 1);
+  EXPECT_FALSE(pushed) << pushed->dump();
+}
+
 // Two players over the network: matched, admitted by their tokens, started.
 class NetworkMatchTest : public NetworkServerTest {
  protected:

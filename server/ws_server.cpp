@@ -64,9 +64,10 @@ struct WebSocketServer::Impl {
   std::size_t connections = 0;
   std::multimap<std::string, std::weak_ptr<WsSession>> byPlayer;
   std::atomic<int> port{0};
-  // Declared last: their handlers (and the connections they hold) go before the maps above.
-  net::io_context ioc;
+  // Before the network: a connection's strand on the workers must not outlive them.
   net::thread_pool workers;
+  // Declared last: its handlers (and the connections they hold) go before the maps and the workers above.
+  net::io_context ioc;
   std::optional<tcp::acceptor> acceptor;
   std::vector<std::thread> threads;
 };
@@ -74,7 +75,7 @@ struct WebSocketServer::Impl {
 class WsSession : public std::enable_shared_from_this<WsSession> {
  public:
   WsSession(tcp::socket&& socket, WebSocketServer::Impl& impl, std::string address)
-      : ws_(std::move(socket)), impl_(impl), address_(std::move(address)) {
+      : ws_(std::move(socket)), impl_(impl), address_(std::move(address)), requests_(net::make_strand(impl.workers)) {
     boost::system::error_code ec;
     const auto local = beast::get_lowest_layer(ws_).socket().local_endpoint(ec);
     if (!ec) caller_.relayHost = local.address().to_string();
@@ -141,8 +142,10 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
       Queue(RefusedReply(request, "rate", refusal));
     } else {
       // The backend may wait for its store's sync: that wait is the workers', not the network's.
+      // One connection's requests run one after another, in the order sent (a
+      // cancel never overtakes the matchmaking it ends); connections run side by side.
       ++inFlight_;
-      net::post(impl_.workers, [self = shared_from_this(), request = std::move(request)] {
+      net::post(requests_, [self = shared_from_this(), request = std::move(request)] {
         json reply = self->impl_.backend.Handle(json::parse(request, nullptr, false), self->caller_);
         net::post(self->ws_.get_executor(), [self, reply = std::move(reply)] { self->Answered(reply); });
       });
@@ -202,6 +205,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   websocket::stream<beast::tcp_stream> ws_;
   WebSocketServer::Impl& impl_;
   std::string address_;
+  net::strand<net::thread_pool::executor_type> requests_;
   std::string player_;
   CallerContext caller_;
   beast::flat_buffer buffer_;

@@ -20,7 +20,7 @@ struct WebSocketServerOptions {
   int port = 0;  // 0: any free port
   int threads = 1;              // network threads
   std::size_t workers = 32;     // threads that run requests (most of their time waits for the store's sync)
-  std::size_t maxInFlight = 32; // requests of one connection being run at once
+  std::size_t maxInFlight = 32; // requests of one connection waiting or running (one at a time, in order)
   std::size_t maxMessageBytes = 64 * 1024;
   std::size_t maxConnections = 10000;
   std::size_t maxConnectionsPerAddress = 64;
