@@ -17,6 +17,7 @@ constexpr std::uint8_t kUnreliableChannel = 1;
 }  // namespace
 
 struct ENetRelayServer::PeerState {
+  std::uint64_t serial = 0;  // ENet reuses its peers: this tells one connection from a later one
   std::uint32_t address = 0;
   Clock::time_point connectedAt;
   RelaySession session = 0;
@@ -133,8 +134,10 @@ void ENetRelayServer::OnConnect(ENetPeer* peer) {
   ++perAddress_[address];
   enet_peer_timeout(peer, 0, options_.peerTimeoutMs / 2, options_.peerTimeoutMs);
   auto state = std::make_unique<PeerState>();
+  state->serial = ++nextSerial_;
   state->address = address;
   state->connectedAt = state->refilledAt = Clock::now();
+  pendingJoins_.push_back({peer, state->serial, state->connectedAt});
   state->tokens = options_.packetsPerSecond * 2;
   peers_[peer] = std::move(state);
 }
@@ -151,12 +154,18 @@ void ENetRelayServer::OnDisconnect(ENetPeer* peer) {
 
 void ENetRelayServer::SweepJoins() {
   const auto now = Clock::now();
-  const auto limit = std::chrono::duration<double>(options_.joinTimeoutSeconds);
-  for (auto& [peer, state] : peers_) {
-    if (state->link || state->closing || now - state->connectedAt < limit) continue;
+  const auto limit =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.joinTimeoutSeconds));
+  while (!pendingJoins_.empty() && now - pendingJoins_.front().connectedAt >= limit) {
+    const PendingJoin due = pendingJoins_.front();
+    pendingJoins_.pop_front();
+    auto it = peers_.find(due.peer);
+    if (it == peers_.end() || it->second->serial != due.serial) continue;  // gone already
+    PeerState& state = *it->second;
+    if (state.link || state.closing) continue;
     ++counters_.timedOutJoins;
-    state->closing = true;
-    enet_peer_disconnect(peer, 0);
+    state.closing = true;
+    enet_peer_disconnect(due.peer, 0);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -80,6 +81,15 @@ class ENetRelayServer {
   _ENetHost* host_ = nullptr;
   int port_ = 0;
   std::map<_ENetPeer*, std::unique_ptr<PeerState>> peers_;
+  // Connections yet to present their token, oldest first: the sweep looks at
+  // these alone, never at every connection.
+  struct PendingJoin {
+    _ENetPeer* peer;
+    std::uint64_t serial;
+    Clock::time_point connectedAt;
+  };
+  std::deque<PendingJoin> pendingJoins_;
+  std::uint64_t nextSerial_ = 0;
   std::map<std::uint32_t, std::size_t> perAddress_;
   rt::Message message_;  // reused for every incoming message
   rt::Bytes buffer_;

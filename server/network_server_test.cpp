@@ -258,9 +258,17 @@ TEST_F(NetworkServerTest, ARelayPeerMustPresentAValidTokenFirstAndInTime) {
   early.SendPacket(op::kUsesSkill, rt::Fields());
   EXPECT_TRUE(early.Until(3, [&] { return early.disconnected; }));
 
+  // The silent one goes; one that presented its token in time stays past the limit.
+  const auto made = server_->Host().Relay().CreateMatch({"player-a"});
   RelayClient silent(server_->RelayPort());
+  RelayClient joined(server_->RelayPort());
   ASSERT_TRUE(silent.WaitConnected());
+  ASSERT_TRUE(joined.WaitConnected());
+  joined.Join(made.tokens.at(0));
+  ASSERT_TRUE(joined.WaitFor(MessageKind::Accept));
   EXPECT_TRUE(silent.Until(3, [&] { return silent.disconnected; }));
+  joined.Until(0.5, [] { return false; });
+  EXPECT_FALSE(joined.disconnected);
 
   RelayClient garbage(server_->RelayPort());
   ASSERT_TRUE(garbage.WaitConnected());
