@@ -5,12 +5,14 @@
 // Published figures for a popular self-hosted game server on one CPU: about
 // 400 registrations and 900 logins a second; the goal is ten times that.
 // Each benchmark (argument: the connections sending at once) reports the
-// requests per second and the CPU time the whole process (server and the
-// clients alike) spent per thousand requests.
+// requests per second, the CPU time the whole process (server and clients)
+// spent per thousand requests, and the server's share of it: the process's
+// time less what the client threads spent (each measures its own).
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <atomic>
 #include <filesystem>
@@ -27,6 +29,12 @@ namespace {
 using nlohmann::json;
 using server::testing::WsClient;
 
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 double CpuSeconds() {
   rusage u{};
@@ -66,22 +74,30 @@ void Drive(benchmark::State& state, ServerRig& rig, int perConnection, Make make
     if (signIn) clients.back()->Call({{"@class", "DeviceAuthenticationRequest"}, {"deviceId", "d-" + std::to_string(c)}});
   }
   std::atomic<int> refused{0};
+  std::vector<double> clientCpu(kConnections, 0.0);
   const double cpu0 = CpuSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   std::vector<std::thread> threads;
   for (int c = 0; c < kConnections; ++c)
     threads.emplace_back([&, c] {
+      const double mine0 = ThreadCpuSeconds();
       for (int i = 0; i < perConnection; ++i) {
         auto reply = clients[c]->Call(make(c, i));
         if (!reply || reply->contains("error")) ++refused;
       }
+      clientCpu[c] = ThreadCpuSeconds() - mine0;
     });
   for (auto& t : threads) t.join();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double requests = static_cast<double>(kConnections) * perConnection;
   state.SetIterationTime(seconds);
   state.counters["per_s"] = requests / seconds;
-  state.counters["cpu_ms_per_1000"] = (CpuSeconds() - cpu0) * 1e6 / requests;
+  const double all = CpuSeconds() - cpu0;
+  double clientsCpu = 0;
+  for (double t : clientCpu) clientsCpu += t;
+  state.counters["cpu_ms_per_1000"] = all * 1e6 / requests;
+  state.counters["server_cpu_ms_per_1000"] = (all - clientsCpu) * 1e6 / requests;
+  state.counters["per_server_cpu_s"] = all > clientsCpu ? requests / (all - clientsCpu) : 0;
   if (refused) state.SkipWithError("requests were refused");
 }
 
