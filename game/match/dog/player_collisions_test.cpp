@@ -182,6 +182,7 @@ TEST_F(PlayerCollisionsTest, AfterAChargeHitTheDogSettlesOnTheNearestFreeGridNod
   Wall({4, 1, -4}, {1.2f, 2, 1.2f});  // the dog's node and the two beside it are taken
   MatchDog::Parts dog = Dog(Breed(), {4, 0, -4}, 0);
   StartMatch();
+  dog.movement->HitTurboChargeStart(nullptr, 1.5f, 0.15f);
   dog.movement->HitTurboChargeEnd(grid);
   std::vector<Vector3> visited{Pos(dog)};
   for (int i = 0; i < 12 && !dog.movement->IsPositionValidObstacles(Pos(dog)); ++i) {
@@ -203,6 +204,7 @@ TEST_F(PlayerCollisionsTest, TheSettlingRoutineGivesUpInsteadOfSnappingForEver) 
   Wall({5, 1, -5}, {12, 2, 12});  // nothing free near the dog
   MatchDog::Parts dog = Dog(Breed(), {5, 0, -5}, 0);
   StartMatch();
+  dog.movement->HitTurboChargeStart(nullptr, 1.5f, 0.15f);
   const std::size_t routines = engine::World::Get().RoutineCount();
   dog.movement->HitTurboChargeEnd(grid);
   EXPECT_EQ(engine::World::Get().RoutineCount(), routines + 1);

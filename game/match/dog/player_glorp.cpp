@@ -79,8 +79,19 @@ void PlayerGlorp::Start() {
   SetActive(innerGlorpParticle, false);
   SetActive(littleGlorpParticle, false);
   gridGenerator = engine::World::Get().FindObjectOfType<GridGenerator>();
-  _canDrink = true;
+  _canDrink = _drinkBlocks == 0;
   _oldPosition = transform()->position();
+}
+
+void PlayerGlorp::CanDrink(bool enabled) {
+  if (!enabled) {
+    ++_drinkBlocks;
+  } else if (_drinkBlocks > 0) {
+    --_drinkBlocks;
+  } else {
+    engine::Log::Warning("PlayerGlorp: " + gameObject()->Name() + " lifted a drinking block it did not have");
+  }
+  _canDrink = _drinkBlocks == 0;
 }
 
 void PlayerGlorp::RefreshDogData(int level) {

@@ -65,7 +65,8 @@ class PlayerGlorp : public engine::Component, public DogAnimatorSlot {
   float _updateRate = 0.1f;
   float _updateRateElapsedTime = 0;
   bool _canPee = false;
-  bool _canDrink = true;
+  bool _canDrink = true;  // no skill blocks drinking
+  int _drinkBlocks = 0;
   bool _isOnSkillWichPee = false;
   engine::Ref<GridGenerator> gridGenerator;
   engine::Ref<PlayerInput> _input;
@@ -88,7 +89,8 @@ class PlayerGlorp : public engine::Component, public DogAnimatorSlot {
   void PeeingState(bool isPeeing) { _isPeeing = isPeeing; }
   // The computer dogs' wish to pee, sent.
   void IASetPeeState(bool isPeeing);
-  void CanDrink(bool enabled) { _canDrink = enabled; }
+  // false blocks drinking once more, true lifts one block.
+  void CanDrink(bool enabled);
   void UsingSkillWichPee(bool enabled) { _isOnSkillWichPee = enabled; }
 
   // The level scaling: t = (level - 1) / 11, clamped.

@@ -110,14 +110,19 @@ void PlayerMovement::Animate(float value) {
 
 void PlayerMovement::Update() {
   if (PlayerGlorp* glorp = _playerGlorp.Get()) glorp->UpdatePee();
-  if (!_canMove || _skillDoesntAllowMovement) return;
+  if (!_canMove) return;
+  if (_holds == 0 && _roots > 0) {
+    _isMoving = false;
+    return;
+  }
   const float dt = engine::Time::DeltaTime();
   if (!(dt > 0) || !std::isfinite(dt)) return;
 
   engine::Transform* t = transform();
   if (!input) input = gameObject()->GetComponent<PlayerInput>();
   const PlayerInput* in = input.Get();
-  _movementDirection = in ? in->MovementDirection() : engine::Vector3::Zero();
+  // A held dog does not obey its own controls.
+  _movementDirection = in && _holds == 0 ? in->MovementDirection() : engine::Vector3::Zero();
 
   _downRay = {t->position() + engine::Vector3::Up() * 2, {0, -1, 0}};
   const bool onGrass = grassMask_ && engine::Physics::Raycast(_downRay, 5, grassMask_).has_value();
@@ -176,30 +181,40 @@ void PlayerMovement::LookToCamera() {
 }
 
 void PlayerMovement::MovementAffectedBySkill(bool enabled) {
-  _skillDoesntAllowMovement = enabled;
+  if (enabled) {
+    ++_roots;
+  } else if (_roots > 0) {
+    --_roots;
+  } else {
+    engine::Log::Warning("PlayerMovement: " + gameObject()->Name() + " released a root it did not hold");
+  }
+  _skillDoesntAllowMovement = _roots > 0;
   if (IsLocalHuman()) {
     if (PlayerSkills* skills = _playerSkills.Get()) skills->RefreshBonesHUD();
   }
 }
 
 void PlayerMovement::HitTurboChargeStart(engine::Transform* targetFollow, float offset, float lerpSpeed) {
-  MovementAffectedBySkill(false);
+  ++_holds;
   _turboCharge_targetToFollow = targetFollow;
   _turboCharge_offset = offset;
   _turboCharge_lerpSpeed = lerpSpeed;
   _isCollisionActive = false;
   isCollisionWithPlayersActive = false;
   _turboCharge_isAffected = true;
-  _canMove = true;
 }
 
 void PlayerMovement::HitTurboChargeEnd(GridGenerator* grid) {
+  if (_holds == 0) {
+    engine::Log::Warning("PlayerMovement: " + gameObject()->Name() + " released from a charge that did not hold it");
+    return;
+  }
+  if (--_holds > 0) return;
   _turboCharge_targetToFollow.Reset();
   _turboCharge_offset = 0;
   _turboCharge_lerpSpeed = 0;
   _isCollisionActive = true;
   isCollisionWithPlayersActive = true;
   _turboCharge_isAffected = false;
-  _canMove = true;
   StartRoutine(SetOnValidPosition(grid));
 }

@@ -5,8 +5,9 @@
 // into the transform; the collision step when this client drives the dog
 // (or it is the tutorial's dog); then a smooth turn toward the direction.
 // The dog's rigid body is zeroed after every frame, so physics never
-// carries it. Skills stop the dog, release it, or drag it behind another
-// dog (the charge hit).
+// carries it. Skills root the dog or hold it behind another dog (the
+// charge hit); each root and each hold is counted on its own, so the dog
+// takes its controls back only when the last one is released.
 //
 // The collision step keeps the dog out of colliders tagged "Obstacle" by
 // sliding along them, and settles contacts between dogs (spheres tagged
@@ -75,8 +76,11 @@ class PlayerMovement : public engine::Component, public DogAnimatorSlot {
   engine::Ref<NetPlayerController> _netPlayer;
   // Direction x speed of this frame (the tank's look-ahead reads it).
   engine::Vector3 movement;
+  // The match runs ("StartMatch" to "EndMatch"); roots and holds are kept apart.
   bool _canMove = false;
-  bool _skillDoesntAllowMovement = false;
+  bool _skillDoesntAllowMovement = false;  // some root is held
+  int _roots = 0;
+  int _holds = 0;
   engine::Ray _downRay;
   std::vector<engine::SphereCollider*> thisColliders;
   std::vector<ColliderPair> _listCollisions;
@@ -92,11 +96,15 @@ class PlayerMovement : public engine::Component, public DogAnimatorSlot {
   bool IsMoving() const { return _canMove && _isMoving; }
   bool HasInput() const;
   bool IsMovementAffectedBySkill() const { return _skillDoesntAllowMovement; }
+  // Its own controls move it: the match runs, nothing roots or holds it.
+  bool CanMove() const { return _canMove && _roots == 0 && _holds == 0; }
+  bool IsHeld() const { return _holds > 0; }
 
   void PlayerCanMove() { _canMove = true; }
   void PlayerCantMove() { _canMove = false; }
   // On "EndMatch": the dog faces the camera horizontally and sits.
   void LookToCamera();
+  // true roots the dog once more, false releases one root.
   void MovementAffectedBySkill(bool enabled);
   // The level scaling: t = (level - 1) / 11, clamped.
   void RefreshDogData(int level);
@@ -104,10 +112,11 @@ class PlayerMovement : public engine::Component, public DogAnimatorSlot {
   // of the breed.
   void RefreshDogData();
   void SetInputModule(PlayerInput* newInput);
-  // The charge hit: dragged behind targetFollow at offset, closing
-  // lerpSpeed of the gap each frame, without collisions.
+  // The charge hit: held and dragged behind targetFollow at offset, closing
+  // lerpSpeed of the gap each frame, without collisions, even while rooted.
   void HitTurboChargeStart(engine::Transform* targetFollow, float offset, float lerpSpeed);
-  // Collisions again, and the dog settles on a free spot of the grid.
+  // Releases one hold. At the last: collisions again, and the dog settles
+  // on a free spot of the grid. A release without a hold is logged.
   void HitTurboChargeEnd(GridGenerator* grid);
 
   // ---- collisions ----

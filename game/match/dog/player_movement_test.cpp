@@ -185,6 +185,56 @@ TEST_F(PlayerMovementTest, DisabledInputOrAStunHoldsTheDogAndItsHeading) {
   EXPECT_GT(Pos(dog).z, 0);
 }
 
+TEST_F(PlayerMovementTest, RootsAndHoldsAreCountedAndTheMatchsEndOutlastsThem) {
+  MatchDog::Parts dog = Dog(Breed(), {0, 0, 0});
+  engine::GameObject* charger = engine::GameObject::Create("Charger");
+  charger->transform()->SetPosition({0, 0, 10});
+  StartMatch();
+  Steering(dog)->Steer({0, 0, 1});
+  // Two roots: releasing one leaves the dog rooted.
+  dog.movement->MovementAffectedBySkill(true);
+  dog.movement->MovementAffectedBySkill(true);
+  dog.movement->MovementAffectedBySkill(false);
+  Frames(3, kFrame);
+  EXPECT_EQ(Pos(dog), Vector3(0, 0, 0));
+  EXPECT_FALSE(dog.movement->CanMove());
+  EXPECT_FALSE(dog.movement->IsMoving());
+  // A hold drags the rooted dog; its own steering is ignored.
+  Steering(dog)->Steer({1, 0, 0});
+  dog.movement->HitTurboChargeStart(charger->transform(), 1.5f, 0.15f);
+  dog.movement->HitTurboChargeStart(charger->transform(), 1.5f, 0.15f);
+  Frame(kFrame);
+  EXPECT_NEAR(Pos(dog).z, 0.15f * 8.5f, 1e-4f);
+  EXPECT_FLOAT_EQ(Pos(dog).x, 0);
+  dog.movement->HitTurboChargeEnd(nullptr);
+  EXPECT_TRUE(dog.movement->IsHeld());
+  EXPECT_FALSE(dog.movement->_isCollisionActive);
+  dog.movement->HitTurboChargeEnd(nullptr);
+  EXPECT_FALSE(dog.movement->IsHeld());
+  EXPECT_TRUE(dog.movement->_isCollisionActive);
+  // Still rooted once the holds are gone.
+  const Vector3 released = Pos(dog);
+  Frames(3, kFrame);
+  EXPECT_EQ(Pos(dog), released);
+  // A release with nothing held changes nothing.
+  dog.movement->HitTurboChargeEnd(nullptr);
+  EXPECT_FALSE(dog.movement->IsHeld());
+  dog.movement->MovementAffectedBySkill(false);
+  dog.movement->MovementAffectedBySkill(false);  // one too many: no negative count
+  EXPECT_TRUE(dog.movement->CanMove());
+  dog.movement->MovementAffectedBySkill(true);
+  EXPECT_FALSE(dog.movement->CanMove());
+  dog.movement->MovementAffectedBySkill(false);
+  // A hold released after the match's end does not let the dog move again.
+  dog.movement->HitTurboChargeStart(charger->transform(), 1.5f, 0.15f);
+  Zelvo::Notifications<>::Invoke(UsedEvents::EndMatch);
+  dog.movement->HitTurboChargeEnd(nullptr);
+  EXPECT_FALSE(dog.movement->CanMove());
+  const Vector3 ended = Pos(dog);
+  Frames(3, kFrame);
+  EXPECT_EQ(Pos(dog), ended);
+}
+
 TEST_F(PlayerMovementTest, TheDogTurnsTowardItsDirectionByTenTimesTheFrameTime) {
   MatchDog::Parts dog = Dog(Breed(), {0, 0, 0}, 0);
   StartMatch();

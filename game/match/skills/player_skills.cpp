@@ -55,6 +55,8 @@ int PlayerSkills::PlayerLevel() const {
 
 void PlayerSkills::OnEnable() {
   _immunity = false;
+  _immunityHolds = 0;
+  _matchOverImmunity = false;
   _skillsEnabled = true;
   _listeners[0] = Zelvo::Notifications<>::Connect(
       UsedEvents::StartMatch, Zelvo::Callback<>::Bind<&PlayerSkills::InitializeSkillCooldownAtStart>(this));
@@ -171,8 +173,16 @@ void PlayerSkills::InitializeSkillCooldownAtStart() {
   }
 }
 
+void PlayerSkills::ReleaseImmunity() {
+  if (_immunityHolds > 0) {
+    --_immunityHolds;
+    return;
+  }
+  engine::Log::Warning("PlayerSkills: an immunity hold released that was not held");
+}
+
 void PlayerSkills::MatchEnded() {
-  _immunity = true;
+  _matchOverImmunity = true;
   _skillsEnabled = false;
 }
 

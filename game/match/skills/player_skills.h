@@ -51,8 +51,14 @@ class PlayerSkills : public engine::Component, public SkillImmunity {
   int CurrentBonesticks() const { return _currentBoneSticks; }
   void SetCurrentBonesticks(int value) { _currentBoneSticks = value; }
   int MaxBones() const { return _maxBones; }
-  bool Immunity() const override { return _immunity; }
+  // Immune for any of its reasons: its own skill's start, each line that
+  // holds it, the match's end. Each reason is set and cleared on its own.
+  bool Immunity() const override { return _immunity || _immunityHolds > 0 || _matchOverImmunity; }
+  // The reason of its own skill's start.
   void SetImmunity(bool value) override { _immunity = value; }
+  // One more / one less hold by another dog's skill.
+  void HoldImmunity() { ++_immunityHolds; }
+  void ReleaseImmunity();
   bool SkillsEnabled() const { return _skillsEnabled; }
   bool IsAIPlayer() const { return _isAI; }
 
@@ -98,6 +104,8 @@ class PlayerSkills : public engine::Component, public SkillImmunity {
   int _currentBoneSticks = 0;
   std::array<float, 3> _skillsCooldown{};
   bool _immunity = false;
+  int _immunityHolds = 0;
+  bool _matchOverImmunity = false;
   bool _skillsEnabled = true;
   engine::Ref<DogSounds> _dogSounds;
   float _elapsedTimeCooldownRefresh = 0;

@@ -146,6 +146,31 @@ TEST_F(PlayerSkillsTest, AfterTheEndNoSkillIsAimedOrUsedButTheTutorialsUseStillF
   EXPECT_EQ(skills->CurrentBonesticks(), 0);
 }
 
+TEST_F(PlayerSkillsTest, EachImmunityReasonIsHeldAndReleasedOnItsOwn) {
+  PlayerSkills* skills = MakeDog(0, 0);
+  Ready();
+  skills->SetImmunity(true);  // its own skill's start
+  skills->HoldImmunity();     // held in two lines
+  skills->HoldImmunity();
+  skills->SetImmunity(false);
+  EXPECT_TRUE(skills->Immunity()) << "its own skill's end leaves the holds";
+  skills->ReleaseImmunity();
+  EXPECT_TRUE(skills->Immunity());
+  skills->ReleaseImmunity();
+  EXPECT_FALSE(skills->Immunity());
+  skills->ReleaseImmunity();  // one too many: no negative count
+  skills->HoldImmunity();
+  EXPECT_TRUE(skills->Immunity());
+  skills->ReleaseImmunity();
+  // The match's end outlasts every later release.
+  Zelvo::Notifications<>::Invoke(UsedEvents::EndMatch);
+  skills->SetImmunity(true);
+  skills->SetImmunity(false);
+  skills->HoldImmunity();
+  skills->ReleaseImmunity();
+  EXPECT_TRUE(skills->Immunity());
+}
+
 TEST_F(PlayerSkillsTest, AimingShowsTheSlotsIndicatorAndTheUseHidesOnlyTheCircle) {
   PlayerSkills* skills = MakeDog(0, 1);  // mega fart (circle), fake stickbone (arrow), green ball (arrow)
   engine::GameObject* circle = engine::GameObject::Create("Circle");

@@ -148,29 +148,40 @@ float SkillCenter::StunTimer(int playerID) const {
 
 void SkillCenter::StunPlayer(int playerID, float timeStun) {
   if (!ValidPlayer(playerID, "a stun")) return;
-  StartRoutine(StunRoutine(playerID, timeStun));
+  float& timer = _stunTimers[static_cast<std::size_t>(playerID)];
+  // A stun while one runs only lengthens the running one.
+  if (timer <= 0) StartRoutine(StunRoutine(playerID));
+  timer = std::max(timer, timeStun);
 }
 
-engine::Routine SkillCenter::StunRoutine(int p, float timeStun) {
+engine::Routine SkillCenter::StunRoutine(int p) {
   const auto i = static_cast<std::size_t>(p);
-  if (PlayerMovement* movement = At(playerListMovement, p)) movement->MovementAffectedBySkill(true);
-  if (PlayerGlorp* glorp = At(playerListGlorp, p)) {
+  // The dog's own parts: the tables may be rebuilt under the routine by a
+  // new match start, and only what was held is released.
+  const engine::Ref<PlayerMovement> movementRef = At(playerListMovement, p);
+  const engine::Ref<PlayerGlorp> glorpRef = At(playerListGlorp, p);
+  const engine::Ref<DogAnimator> animatorRef = At(playerListDogAnimator, p);
+  if (PlayerMovement* movement = movementRef.Get()) movement->MovementAffectedBySkill(true);
+  if (PlayerGlorp* glorp = glorpRef.Get()) {
     glorp->CanDrink(false);
     glorp->PeeingState(false);
   }
-  if (DogAnimator* animator = At(playerListDogAnimator, p); animator && !animator->CheckDogImmunity()) {
+  if (DogAnimator* animator = animatorRef.Get(); animator && !animator->CheckDogImmunity()) {
     animator->SetStunFall();
     animator->SetStun(true);
   }
-  _stunTimers[i] = std::max(_stunTimers[i], timeStun);
-  // Every running stun of the dog counts the one timer down.
-  while (_stunTimers[i] >= 0) {
+  do {
     co_await engine::NextFrame{};
+    if (i >= _stunTimers.size()) break;
     _stunTimers[i] -= engine::Time::DeltaTime();
-  }
-  if (PlayerMovement* movement = At(playerListMovement, p)) movement->MovementAffectedBySkill(false);
-  if (PlayerGlorp* glorp = At(playerListGlorp, p)) glorp->CanDrink(true);
-  if (DogAnimator* animator = At(playerListDogAnimator, p)) animator->SetStun(false);
+  } while (_stunTimers[i] >= 0);
+  if (i < _stunTimers.size()) _stunTimers[i] = 0;
+  PlayerMovement* movement = movementRef.Get();
+  if (movement) movement->MovementAffectedBySkill(false);
+  if (PlayerGlorp* glorp = glorpRef.Get()) glorp->CanDrink(true);
+  // Another effect's stun may still hold the dog down.
+  if (DogAnimator* animator = animatorRef.Get(); animator && !(movement && movement->IsMovementAffectedBySkill()))
+    animator->SetStun(false);
 }
 
 void SkillCenter::DropBonesticks(int p, engine::Vector3 offset) {

@@ -66,7 +66,8 @@ class SkillCenter : public engine::Component {
   SkillReplication* GetSkillReplication(int skillID) const;
   // The first skill of the catalogue with that id, else none.
   const Skill* GetSkill(Skill_ID skillID) const;
-  // Dog p cannot move or drink for timeStun seconds (stuns merge to the longest).
+  // Dog p cannot move or drink for timeStun seconds. A stun while one runs
+  // lengthens it to the larger time left; it starts no second routine.
   void StunPlayer(int playerID, float timeStun);
   // One bonestick out of dog p, thrown to its position plus spawnPosFromPlayer.
   void DropBonesticks(int playerAffectedID, engine::Vector3 spawnPosFromPlayer);
@@ -92,7 +93,7 @@ class SkillCenter : public engine::Component {
 
  private:
   bool ValidPlayer(int playerID, const char* what) const;
-  engine::Routine StunRoutine(int playerID, float timeStun);
+  engine::Routine StunRoutine(int playerID);
   engine::Routine BonesTickSpawn(engine::Ref<engine::GameObject> bone, engine::Vector3 target);
   void Cheer();
 };

@@ -115,23 +115,45 @@ TEST_F(SkillCenterTest, ANumberNobodyHoldsIsFilledWithTheFirstParticipantFound) 
   EXPECT_EQ(center->playerList[1].Get(), dogs[0].net);
 }
 
-TEST_F(SkillCenterTest, TwoStunsShareOneTimerAndEachRoutineFreesTheDogOnce) {
+TEST_F(SkillCenterTest, ASecondStunLengthensTheFirstWithoutASecondRoutine) {
   AddDog(0);
-  engine::World::Get().Step(0);
-  center->Initialization();
+  StartMatch();
+  const std::size_t routines = engine::World::Get().RoutineCount();
   center->StunPlayer(0, 2);
   EXPECT_TRUE(Movement(0)->IsMovementAffectedBySkill());
   EXPECT_FALSE(Glorp(0)->_canDrink);
   Frames(5, 0.1f);
   center->StunPlayer(0, 2);
   EXPECT_FLOAT_EQ(center->StunTimer(0), 2);
-  // Two routines count the timer down: free about 1 s after the second stun.
-  Frames(9, 0.1f);
+  EXPECT_EQ(engine::World::Get().RoutineCount(), routines + 1);
+  // A shorter one leaves the larger time left.
+  center->StunPlayer(0, 0.5f);
+  EXPECT_FLOAT_EQ(center->StunTimer(0), 2);
+  // One routine counts down: free about 2 s after the second stun.
+  Frames(19, 0.1f);
   EXPECT_TRUE(Movement(0)->IsMovementAffectedBySkill());
   Frames(3, 0.1f);
   EXPECT_FALSE(Movement(0)->IsMovementAffectedBySkill());
   EXPECT_TRUE(Glorp(0)->_canDrink);
-  EXPECT_LT(center->StunTimer(0), 0);
+  EXPECT_EQ(center->StunTimer(0), 0);
+  EXPECT_EQ(engine::World::Get().RoutineCount(), routines);
+  EXPECT_TRUE(Movement(0)->CanMove());
+}
+
+TEST_F(SkillCenterTest, AStunEndingWhileAnotherRootHoldsLeavesTheDogRooted) {
+  AddDog(0);
+  StartMatch();
+  Movement(0)->MovementAffectedBySkill(true);  // another effect's stun
+  Glorp(0)->CanDrink(false);
+  center->StunPlayer(0, 0.3f);
+  Frames(6, 0.1f);
+  EXPECT_TRUE(Movement(0)->IsMovementAffectedBySkill());
+  EXPECT_FALSE(Movement(0)->CanMove());
+  EXPECT_FALSE(Glorp(0)->_canDrink);
+  Movement(0)->MovementAffectedBySkill(false);
+  Glorp(0)->CanDrink(true);
+  EXPECT_TRUE(Movement(0)->CanMove());
+  EXPECT_TRUE(Glorp(0)->_canDrink);
 }
 
 TEST_F(SkillCenterTest, AnImmuneDogIsHeldWithoutTheStunAnimation) {
