@@ -154,34 +154,40 @@ void SkillCenter::StunPlayer(int playerID, float timeStun) {
   timer = std::max(timer, timeStun);
 }
 
+void StunnedDog::Start(bool stopPeeing) {
+  if (PlayerMovement* m = movement.Get()) m->MovementAffectedBySkill(true);
+  if (PlayerGlorp* g = glorp.Get()) {
+    g->CanDrink(false);
+    if (stopPeeing) g->PeeingState(false);
+  }
+  if (DogAnimator* a = animator.Get(); a && !a->CheckDogImmunity()) {
+    a->SetStunFall();
+    a->SetStun(true);
+  }
+}
+
+void StunnedDog::End() {
+  PlayerMovement* m = movement.Get();
+  if (m) m->MovementAffectedBySkill(false);
+  if (PlayerGlorp* g = glorp.Get()) g->CanDrink(true);
+  if (DogAnimator* a = animator.Get(); a && !(m && m->IsMovementAffectedBySkill())) a->SetStun(false);
+}
+
+StunnedDog SkillCenter::StunnedParts(int p) const {
+  return {At(playerListMovement, p), At(playerListGlorp, p), At(playerListDogAnimator, p)};
+}
+
 engine::Routine SkillCenter::StunRoutine(int p) {
   const auto i = static_cast<std::size_t>(p);
-  // The dog's own parts: the tables may be rebuilt under the routine by a
-  // new match start, and only what was held is released.
-  const engine::Ref<PlayerMovement> movementRef = At(playerListMovement, p);
-  const engine::Ref<PlayerGlorp> glorpRef = At(playerListGlorp, p);
-  const engine::Ref<DogAnimator> animatorRef = At(playerListDogAnimator, p);
-  if (PlayerMovement* movement = movementRef.Get()) movement->MovementAffectedBySkill(true);
-  if (PlayerGlorp* glorp = glorpRef.Get()) {
-    glorp->CanDrink(false);
-    glorp->PeeingState(false);
-  }
-  if (DogAnimator* animator = animatorRef.Get(); animator && !animator->CheckDogImmunity()) {
-    animator->SetStunFall();
-    animator->SetStun(true);
-  }
+  StunnedDog dog = StunnedParts(p);
+  dog.Start(true);
   do {
     co_await engine::NextFrame{};
-    if (i >= _stunTimers.size()) break;
+    if (i >= _stunTimers.size()) break;  // the tables were rebuilt
     _stunTimers[i] -= engine::Time::DeltaTime();
   } while (_stunTimers[i] >= 0);
   if (i < _stunTimers.size()) _stunTimers[i] = 0;
-  PlayerMovement* movement = movementRef.Get();
-  if (movement) movement->MovementAffectedBySkill(false);
-  if (PlayerGlorp* glorp = glorpRef.Get()) glorp->CanDrink(true);
-  // Another effect's stun may still hold the dog down.
-  if (DogAnimator* animator = animatorRef.Get(); animator && !(movement && movement->IsMovementAffectedBySkill()))
-    animator->SetStun(false);
+  dog.End();
 }
 
 void SkillCenter::DropBonesticks(int p, engine::Vector3 offset) {

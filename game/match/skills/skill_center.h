@@ -32,6 +32,20 @@ class PlayerSkills;
 class SkillReplication;
 class SkillSetScriptable;
 
+// The parts of one dog a stun puts into the stunned state and takes out
+// of it. Held by the stun's routine, so it releases the dog it rooted even
+// when the tables are rebuilt under it.
+struct StunnedDog {
+  engine::Ref<PlayerMovement> movement;
+  engine::Ref<PlayerGlorp> glorp;
+  engine::Ref<DogAnimator> animator;
+  // Rooted, not drinking, the stun animation unless immune.
+  void Start(bool stopPeeing);
+  // One root and one drinking block released; the animation ends once no
+  // other stun roots the dog.
+  void End();
+};
+
 class SkillCenter : public engine::Component {
  public:
   using Skill_ID = ::Skill_ID;
@@ -75,6 +89,7 @@ class SkillCenter : public engine::Component {
   void PlayerIsExecuter();
   void PlayerIsVictim();
 
+  StunnedDog StunnedParts(int playerID) const;
   bool TablesReady() const { return _tablesReady; }
   float StunTimer(int playerID) const;
   const std::vector<engine::Ref<SkillReplication>>& Effects() const { return _skillReplicationArray; }

@@ -1,10 +1,25 @@
 #include "game/match/skills/skill_replication.h"
 
+#include <algorithm>
+
 #include "engine/game_object.h"
+#include "engine/time.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/used_events.h"
+#include "game/match/roster/net_player_controller.h"
+#include "game/match/skills/player_skills.h"
 #include "game/match/skills/skill_center.h"
+#include "game/match/skills/skill_message.h"
+
+namespace {
+
+template <class T>
+T* At(const std::vector<engine::Ref<T>>& table, int i) {
+  return i >= 0 && static_cast<std::size_t>(i) < table.size() ? table[static_cast<std::size_t>(i)].Get() : nullptr;
+}
+
+}  // namespace
 
 void SkillReplication::Start() {
   _skillCenter = gameObject()->GetComponent<SkillCenter>();
@@ -24,4 +39,82 @@ void SkillReplication::Skill(int playerID) {
   if (playerID < 0 || static_cast<std::size_t>(playerID) >= center->playerListDogAnimator.size()) return;
   if (DogAnimator* animator = center->playerListDogAnimator[static_cast<std::size_t>(playerID)].Get())
     animator->EnableImmunity();
+}
+
+int SkillReplication::PlayerCount() const {
+  const SkillCenter* center = _skillCenter.Get();
+  return center ? static_cast<int>(center->playerList.size()) : 0;
+}
+
+bool SkillReplication::IsLocalHuman(int p) const {
+  const SkillCenter* center = _skillCenter.Get();
+  const NetPlayerController* net = center ? At(center->playerList, p) : nullptr;
+  return net && net->IsPlayer() && !net->IsAI();
+}
+
+int SkillReplication::PlayerLevel(int p) const {
+  const SkillCenter* center = _skillCenter.Get();
+  const NetPlayerController* net = center ? At(center->playerList, p) : nullptr;
+  return net ? net->PlayerLevel() : 0;
+}
+
+void SkillReplication::VictimsWithin(int user, float radius, std::vector<int>& into) const {
+  into.clear();
+  const SkillCenter* center = _skillCenter.Get();
+  if (!center) return;
+  const engine::Transform* from = At(center->playerTransform, user);
+  if (!from) return;
+  const int n = PlayerCount();
+  for (int j = 0; j < n; ++j) {
+    if (j == user) continue;
+    const engine::Transform* to = At(center->playerTransform, j);
+    if (!to || !(engine::Vector3::Distance(from->position(), to->position()) < radius)) continue;
+    if (const PlayerSkills* skills = At(center->playerListSkill, j); skills && skills->Immunity()) continue;
+    into.push_back(j);
+  }
+}
+
+void SkillReplication::CheerCatch(int user, int victim) const {
+  SkillCenter* center = _skillCenter.Get();
+  if (!center) return;
+  if (IsLocalHuman(user)) center->PlayerIsExecuter();
+  if (IsLocalHuman(victim)) center->PlayerIsVictim();
+}
+
+void SkillReplication::SendMessage(int user, const std::vector<int>& victims) const {
+  if (victims.empty()) return;
+  SkillMessageData message;
+  message.skillID = skillID;
+  message.userID = user;
+  message.victimIDs = victims;
+  Zelvo::Notifications<SkillMessageData>::Invoke(UsedEvents::SendIngameSkillMessage, message);
+}
+
+void SkillReplication::AllocateStunTimers() { _stunTimers.assign(static_cast<std::size_t>(PlayerCount()), 0); }
+
+float SkillReplication::StunTimeLeft(int p) const {
+  return p >= 0 && static_cast<std::size_t>(p) < _stunTimers.size() ? _stunTimers[static_cast<std::size_t>(p)] : 0;
+}
+
+void SkillReplication::Stun(int victim, float length, bool endsAtMatchEnd) {
+  if (victim < 0 || static_cast<std::size_t>(victim) >= _stunTimers.size()) return;
+  float& timer = _stunTimers[static_cast<std::size_t>(victim)];
+  if (timer <= 0) StartRoutine(StunRoutine(victim, endsAtMatchEnd));
+  timer = std::max(timer, length);
+}
+
+engine::Routine SkillReplication::StunRoutine(int victim, bool endsAtMatchEnd) {
+  const auto i = static_cast<std::size_t>(victim);
+  const SkillCenter* center = _skillCenter.Get();
+  StunnedDog dog = center ? center->StunnedParts(victim) : StunnedDog{};
+  dog.Start(false);
+  StunStarts(victim);
+  do {
+    co_await engine::NextFrame{};
+    if (i >= _stunTimers.size() || (endsAtMatchEnd && _matchIsOver)) break;
+    _stunTimers[i] -= engine::Time::DeltaTime();
+  } while (_stunTimers[i] >= 0);
+  if (i < _stunTimers.size()) _stunTimers[i] = 0;
+  dog.End();
+  StunEnds(victim);
 }

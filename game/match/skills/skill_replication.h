@@ -4,8 +4,11 @@
 // whose skill id matches; the effects see the match through the skill
 // center's tables by player number.
 
+#include <vector>
+
 #include "engine/component.h"
 #include "engine/object.h"
+#include "engine/routine.h"
 #include "game/match/skills/skill_id.h"
 
 class SkillCenter;
@@ -25,9 +28,37 @@ class SkillReplication : public engine::Component {
   virtual void PlayerUnclickSkill(int /*playerID*/, int /*skillID*/) {}
   void MatchEnded() { _matchIsOver = true; }
   bool MatchIsOver() const { return _matchIsOver; }
+  // Seconds of this effect's stun left on player p; 0 when free.
+  float StunTimeLeft(int p) const;
 
  protected:
   void Start() override;
+
+  // The participants in the skill center's tables (0 before they exist).
+  int PlayerCount() const;
+  // The dog driven by the person holding this device.
+  bool IsLocalHuman(int p) const;
+  // The level the user's level-scaled values are read at.
+  int PlayerLevel(int p) const;
+  // The other dogs closer than radius (strictly), by ascending player
+  // number, leaving out immune ones. Into is emptied first.
+  void VictimsWithin(int user, float radius, std::vector<int>& into) const;
+  // The audience cheers of one dog caught.
+  void CheerCatch(int user, int victim) const;
+  // The in-match message with its own copy of the victims; none without one.
+  void SendMessage(int user, const std::vector<int>& victims) const;
+
+  // This effect's own stun timers, one per player. A hit starts the stun
+  // routine only on a free dog; a hit during a stun lengthens it to the
+  // larger time left. endsAtMatchEnd: the routine frees the dog at the
+  // first frame after "EndMatch".
+  void AllocateStunTimers();
+  void Stun(int victim, float length, bool endsAtMatchEnd = false);
+  // What an effect adds to the stunned state (particles, sounds) once the
+  // dog is rooted, not drinking and playing the stun animation, and once it
+  // is out of that state again.
+  virtual void StunStarts(int /*victim*/) {}
+  virtual void StunEnds(int /*victim*/) {}
 
   engine::Ref<SkillCenter> _skillCenter;
 
@@ -35,5 +66,8 @@ class SkillReplication : public engine::Component {
   void OnClick(int playerID, int skillID) { PlayerClickSkill(playerID, skillID); }
   void OnUnclick(int playerID, int skillID) { PlayerUnclickSkill(playerID, skillID); }
 
+  engine::Routine StunRoutine(int victim, bool endsAtMatchEnd);
+
   bool _matchIsOver = false;
+  std::vector<float> _stunTimers;
 };
