@@ -19,7 +19,6 @@
 #include "framework/core/notifications.h"
 #include "framework/core/random_helper.h"
 #include "framework/services/demo/demo_root.h"
-#include "framework/services/input/input_manager.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
@@ -105,9 +104,8 @@ std::filesystem::path DefaultPicture() { return engine::Application::DataPath() 
 std::optional<Result> Play(const Options& options, std::string& error) {
   engine::Random::InitState(options.seed);
   Zelvo::RandomHelper::Seed(options.seed);
+  // No touch controls here: no input service polling the device each frame.
   Zelvo::Demo::EnsureRoot();
-  if (!Comp::MainGame::inputManager)
-    Comp::MainGame::inputManager = Zelvo::Game::AddManager<Zelvo::In::InputManager>();
 
   std::unique_ptr<ArenaDemo::Scene> scene = ArenaDemo::BuildArena();
   if (!scene || !scene->arena.grid) {
