@@ -21,6 +21,7 @@
 #include "framework/services/demo/sound_demo.h"
 #include "framework/services/demo/touch_script.h"
 #include "game/tools/arena_bake.h"
+#include "game/tools/match_run.h"
 #include "game/tools/program_options.h"
 #include "game/tools/run_game.h"
 #include "game/foundation/dog_demo.h"
@@ -80,6 +81,18 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     const int rc = Net::RunMatchDemo(match, std::cout);
+    world.Quit();
+    return rc;
+  }
+  if (options.match) {
+    engine::Log::Info("glorp: data folder " + engine::Application::DataPath().string());
+    engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
+    MatchRun::Options match;
+    match.picture = options.picture;
+    match.stop = &g_stop;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    const int rc = MatchRun::Run(match, std::cout);
     world.Quit();
     return rc;
   }

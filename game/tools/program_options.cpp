@@ -111,6 +111,8 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       if (!o.server) return refuse("--server needs HOST:PORT with a port from 1 to 65535, not " + Quoted(*text));
     } else if (arg == "--match-demo") {
       o.matchDemo = true;
+    } else if (arg == "--match") {
+      o.match = true;
     } else if (arg == "--counts-after") {
       const auto text = value();
       if (!text) return missing();
@@ -134,6 +136,7 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
     }
   }
   if (o.fast && o.realTime) return refuse("--fast and --realtime cannot both be given");
+  if (o.picture && !o.match && !o.rivalsMatch) return refuse("--picture goes with --match or --rivals-match");
   return {o, {}};
 }
 
@@ -171,9 +174,12 @@ const char* UsageText() {
          "  --fast         with --rivals-match, as fast as the machine allows (the default)\n"
          "  --autoplay     with --rivals-match, the local dog is driven by the rivals' controller\n"
          "                 (without it the local dog stands)\n"
-         "  --picture F    with --rivals-match, the picture's file (default: match.png in the data folder)\n"
+         "  --picture F    with --rivals-match or --match, the picture's file (--rivals-match: default\n"
+         "                 match.png in the data folder)\n"
          "  --server H:P   play against the glorp-server at host H, port P (default: the backend\n"
          "                 in the process)\n"
+         "  --match        play a whole match on the embedded backend with three computer rivals,\n"
+         "                 printing each step to the results and the rewards\n"
          "  --match-demo   sign in, find a match and play it without the match itself, printing\n"
          "                 each step\n"
          "  --counts-after N  with --match-demo, send a made-up count after N clock packets\n"

@@ -32,10 +32,11 @@ struct ProgramOptions {
   std::optional<std::uint32_t> seed;  // every draw of the match; nothing: from the clock
   bool fast = false;                  // as fast as the machine allows (the default; --realtime paces)
   bool autoplay = false;              // the local dog driven by the rivals' controller
-  std::optional<std::filesystem::path> picture;  // the painted floor as PNG
+  std::optional<std::filesystem::path> picture;  // the painted floor as PNG (--rivals-match, --match)
   // The glorp-server to play against; nothing: the backend in the process.
   std::optional<Net::ServerAddress> server;
   bool matchDemo = false;
+  bool match = false;  // a whole match on the embedded backend, to its results
   int countsAfter = 5;  // with matchDemo: clock packets before the made-up count (0: never)
   bool forge = false;
   bool untilHandover = false;

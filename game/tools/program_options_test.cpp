@@ -100,6 +100,12 @@ TEST(ProgramOptions, FlagsAndValues) {
   EXPECT_TRUE(arena.options->arenaDemo);
   EXPECT_EQ(arena.options->touchScript, "walk.txt");
   EXPECT_TRUE(Parse({"--shop-demo"}).options->shopDemo);
+  const ParsedOptions whole = Parse({"--match", "--picture", "floor.png"});
+  ASSERT_TRUE(whole.options) << whole.error;
+  EXPECT_TRUE(whole.options->match);
+  EXPECT_EQ(whole.options->picture, std::filesystem::path("floor.png"));
+  EXPECT_FALSE(Parse({"--picture", "floor.png"}).options);  // only with a match
+  EXPECT_FALSE(Parse({"--match", "--picture"}).options);
 }
 
 }  // namespace

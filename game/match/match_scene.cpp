@@ -1,0 +1,237 @@
+#include "game/match/match_scene.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/animator.h"
+#include "engine/assets.h"
+#include "engine/camera.h"
+#include "engine/disc_renderer.h"
+#include "engine/log.h"
+#include "game/foundation/color_info.h"
+#include "game/foundation/dog_list.h"
+#include "game/match/camera_movement.h"
+#include "game/match/camera_pee.h"
+#include "game/match/dog/match_dog.h"
+#include "game/match/dog/player_glorp.h"
+#include "game/match/font_dynamic.h"
+#include "game/match/glorp_counter.h"
+#include "game/match/roster/net_player_controller.h"
+#include "game/match/roster/net_players_controller.h"
+#include "game/match/skills/dog_selector.h"
+#include "game/match/spawner_bonestick.h"
+
+namespace MatchScene {
+
+namespace {
+
+using Json = nlohmann::json;
+
+bool Positive(float v) { return v > 0 && v < 1e6f; }
+
+}  // namespace
+
+std::optional<Settings> SettingsFromJson(std::string_view text) {
+  const Json json = Json::parse(text, nullptr, false);
+  if (json.is_discarded() || !json.is_object()) {
+    engine::Log::Error("MatchScene: the match settings are not a JSON object");
+    return std::nullopt;
+  }
+  Settings s;
+  try {
+    s.matchLength = json.value("matchLength", s.matchLength);
+    s.refreshTimeMapData = json.value("refreshTimeMapData", s.refreshTimeMapData);
+    s.timeFallbackForServerResults = json.value("timeFallbackForServerResults", s.timeFallbackForServerResults);
+    s.countdownDelayTime = json.value("countdownDelayTime", s.countdownDelayTime);
+    s.radarScaleSpeed = json.value("radarScaleSpeed", s.radarScaleSpeed);
+    s.glorpTextureWidth = json.value("glorpTextureWidth", s.glorpTextureWidth);
+    s.glorpTextureHeight = json.value("glorpTextureHeight", s.glorpTextureHeight);
+    for (const Json& c : json.value("fontChanges", Json::array())) {
+      Net::FontModification m;
+      m.timer = c.at("timer").get<float>();
+      m.fontId = c.at("fontId").get<int>();
+      const int parameter = c.at("parameter").get<int>();
+      if (parameter < 0 || parameter > 6) throw std::out_of_range("fountain parameter " + std::to_string(parameter));
+      m.parameter = static_cast<Net::FontParameter>(parameter);
+      m.value = c.at("value").get<float>();
+      s.fontChanges.push_back(m);
+    }
+    for (const Json& c : json.value("bonestickSpawnerChanges", Json::array())) {
+      LevelMatch::Spawner_Bonestick_Modification m;
+      m.timer = c.at("timer").get<float>();
+      m.minValue = c.at("minValue").get<float>();
+      m.maxValue = c.at("maxValue").get<float>();
+      s.bonestickSpawnerChanges.push_back(m);
+    }
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("MatchScene: damaged match settings: ") + e.what());
+    return std::nullopt;
+  }
+  if (!Positive(s.matchLength) || !Positive(s.refreshTimeMapData) || s.timeFallbackForServerResults < 0 ||
+      s.countdownDelayTime < 0 || s.glorpTextureWidth < 1 || s.glorpTextureHeight < 1 ||
+      s.glorpTextureWidth > 4096 || s.glorpTextureHeight > 4096) {
+    engine::Log::Error("MatchScene: match settings out of range");
+    return std::nullopt;
+  }
+  return s;
+}
+
+Settings LoadSettings() {
+  const std::optional<Json> json = engine::Assets::LoadJson("Match/MatchSettings");
+  std::optional<Settings> s = json ? SettingsFromJson(json->dump()) : std::nullopt;
+  if (!s) {
+    engine::Log::Error("MatchScene: \"Match/MatchSettings\" cannot be read; the compiled values are used");
+    return Settings{};
+  }
+  return *s;
+}
+
+namespace {
+
+// The intro: one flight state of four seconds over the arena, then the
+// camera goes to the local dog.
+std::shared_ptr<const engine::AnimatorController> IntroController() {
+  static const std::shared_ptr<const engine::AnimatorController> controller = engine::AnimatorController::FromJson(
+      Json{{"name", "CameraIntro"},
+           {"parameters", Json::array()},
+           {"layers",
+            Json::array({Json{{"name", "Base"},
+                              {"defaultState", 0},
+                              {"states", Json::array({Json{{"name", CameraIntroFlight::kState},
+                                                           {"length", 4},
+                                                           {"loop", false},
+                                                           {"behaviours", Json::array({"OnCameraIntroFinished"})}}})}}})}},
+      "camera intro");
+  return controller;
+}
+
+engine::GameObject* MatchCamera(const Arena::ArenaData& data, Scene& scene) {
+  engine::GameObject* go = engine::GameObject::Create("Main Camera");
+  go->SetTag("MainCamera");
+  const engine::Vector3 centre = (data.referenceUpperRight + data.referenceDownLeft) * 0.5f;
+  go->transform()->SetPosition(centre + engine::Vector3{0, 18, -16});
+  go->transform()->SetRotation(engine::Quaternion::Euler(45, 0, 0));
+  go->AddComponent<engine::Camera>();
+  auto* flight = go->AddComponent<CameraIntroFlight>();
+  flight->keys = {{0, centre + engine::Vector3{-14, 22, -20}, {50, 30, 0}},
+                  {0.5f, centre + engine::Vector3{14, 22, -20}, {50, -30, 0}},
+                  {1, centre + engine::Vector3{0, 18, -16}, {45, 0, 0}}};
+  auto* animator = go->AddComponent<engine::Animator>();
+  animator->SetController(IntroController());
+  animator->SetEnabled(false);
+  scene.camera = go->AddComponent<CameraMovement>();
+  scene.camera->xMin = data.referenceUpperLeft.x;
+  scene.camera->xMax = data.referenceUpperRight.x;
+  scene.camera->zMin = data.referenceDownLeft.z - 16;
+  scene.camera->zMax = data.referenceUpperLeft.z - 16;
+  scene.camera->xAngle = 45;
+  return go;
+}
+
+// The top-down camera of the glorp texture, framing the grid's rectangle.
+engine::GameObject* GlorpCamera(const Arena::ArenaData& data, Scene& scene) {
+  engine::GameObject* go = engine::GameObject::Create("GlorpCamera");
+  const engine::Vector3 centre = (data.referenceUpperRight + data.referenceDownLeft) * 0.5f;
+  go->transform()->SetPosition(centre + engine::Vector3{0, 30, 0});
+  go->transform()->SetRotation(engine::Quaternion::Euler(90, 0, 0));
+  auto* camera = go->AddComponent<engine::Camera>();
+  camera->orthographic = true;
+  camera->orthographicSize = (data.referenceUpperLeft.z - data.referenceDownLeft.z) * 0.5f;
+  camera->clearFlags = engine::CameraClearFlags::Depth;
+  camera->backgroundColor = {0, 0, 0, 0};
+  camera->targetTexture = scene.glorpTexture;
+  auto* pee = go->AddComponent<CameraPee>();
+  pee->peeTexture = scene.glorpTexture;
+  return go;
+}
+
+}  // namespace
+
+std::optional<Scene> Build(std::string_view arenaName, const Settings& settings) {
+  std::optional<Arena::ArenaData> data = Arena::Load(arenaName);
+  Scene scene;
+  scene.colours = ColorInfo::Load("Colors/ColorInfo");
+  scene.breeds = DogList::Load("Dogs/DogList");
+  if (!data || !scene.colours || !scene.breeds || scene.breeds->list.empty()) {
+    engine::Log::Error("MatchScene: the arena, the palette or the dog catalogue cannot be read");
+    return std::nullopt;
+  }
+  scene.arena = Arena::Build(*data);
+
+  engine::GameObject* level = engine::GameObject::Create("LevelMatch");
+  level->SetActive(false);
+  for (engine::GameObject* spot : scene.arena.startSpots) spot->transform()->SetParent(level->transform(), true);
+
+  std::vector<engine::Ref<FontDynamic>> fonts;
+  for (std::size_t i = 0; i < scene.arena.fountains.size() && i < data->fountains.size(); ++i) {
+    const Arena::Fountain& f = data->fountains[i];
+    auto* font = scene.arena.fountains[i]->AddComponent<FontDynamic>();
+    font->fontId = f.fontId;
+    font->fountainType = static_cast<FountainType>(static_cast<int>(f.fountainType));
+    font->stateTransitionTimeOffOn = f.stateTransitionTimeOffOn;
+    font->stateTransitionTimeOnOff = f.stateTransitionTimeOnOff;
+    font->minTimeOn = f.minTimeOn;
+    font->minTimeOff = f.minTimeOff;
+    font->turnOnProbability = f.turnOnProbability;
+    font->turnOffProbability = f.turnOffProbability;
+    fonts.emplace_back(font);
+  }
+  std::vector<engine::Ref<Spawner_Bonestick>> spawners;
+  for (std::size_t i = 0; i < scene.arena.bonestickPoints.size() && i < data->bonestickPoints.size(); ++i) {
+    auto* point = scene.arena.bonestickPoints[i]->AddComponent<Spawner_Bonestick>();
+    point->spawnerID = data->bonestickPoints[i].spawnerID;
+    point->spawnerGroupID = data->bonestickPoints[i].spawnerGroupID;
+    spawners.emplace_back(point);
+  }
+
+  scene.glorpTexture = engine::RenderTexture::Create(settings.glorpTextureWidth, settings.glorpTextureHeight, "Glorp");
+  scene.glorpCamera = GlorpCamera(*data, scene);
+  MatchCamera(*data, scene);
+
+  engine::GameObject* rosterObject = engine::GameObject::Create("NetPlayersController");
+  scene.roster = rosterObject->AddComponent<NetPlayersController>();
+  scene.roster->colorInfo = scene.colours;
+  scene.roster->dogBuilder = [breeds = scene.breeds, colours = scene.colours](engine::Vector3 at) {
+    MatchDog::Options o;
+    o.position = at;
+    o.model = false;
+    o.control = MatchDog::Control::OneHand;
+    MatchDog::Parts parts = MatchDog::Create(breeds->list.front(), o);
+    parts.object->AddComponent<NetTransform>();
+    auto* selector = parts.object->GetComponent<DogSelector>();
+    selector->dogsInfo = breeds;
+    selector->colorInfo = colours;
+    // The mark the glorp camera stamps: a disc in the team's pee colour.
+    if (engine::Transform* mark = parts.glorp->peeTransform.Get()) {
+      auto* disc = mark->gameObject()->AddComponent<engine::DiscRenderer>();
+      selector->peeRenderer = disc;
+    }
+    return parts.object;
+  };
+
+  scene.match = level->AddComponent<LevelMatch>();
+  scene.counter = level->AddComponent<GlorpCounter>();
+  scene.counter->glorpTexture = scene.glorpTexture;
+  scene.counter->colorInfo = scene.colours;
+  LevelMatch& m = *scene.match;
+  m.matchLength = settings.matchLength;
+  m.refreshTimeMapData = settings.refreshTimeMapData;
+  m.timeFallbackForServerResults = settings.timeFallbackForServerResults;
+  m.countdownDelayTime = settings.countdownDelayTime;
+  m.radarScaleSpeed = settings.radarScaleSpeed;
+  m.colorInfo = scene.colours;
+  m.dogList = scene.breeds;
+  m.grid = scene.arena.grid;
+  m.fonts = std::move(fonts);
+  m.listFontChanges = settings.fontChanges;
+  m.bonestickSpawners = std::move(spawners);
+  m.listBonestickSpawnerChanges = settings.bonestickSpawnerChanges;
+  for (const Arena::BonestickGroup& g : data->bonestickGroups)
+    m.listBonestickGroupChanges.push_back(
+        {g.groupId, g.t_activation, g.t_activation_maxDelay, g.t_deactivation, g.t_deactivation_maxDelay, g.biscuits_max});
+  m.peeCamera = scene.glorpCamera;
+  m.camerasAndSpots = engine::GameObject::Create("CamerasAndSpots");
+  level->SetActive(true);
+  return scene;
+}
+
+}  // namespace MatchScene

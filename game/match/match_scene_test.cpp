@@ -1,0 +1,69 @@
+#include "game/match/match_scene.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/camera.h"
+#include "engine/world.h"
+#include "game/match/font_dynamic.h"
+#include "game/match/glorp_counter.h"
+#include "game/match/roster/net_players_controller.h"
+
+namespace {
+
+TEST(MatchSceneSettings, TheShippedValuesAreRead) {
+  const MatchScene::Settings s = MatchScene::LoadSettings();
+  EXPECT_EQ(s.matchLength, 120);
+  EXPECT_GT(s.glorpTextureWidth, 0);
+  EXPECT_FALSE(s.fontChanges.empty());
+  EXPECT_FALSE(s.bonestickSpawnerChanges.empty());
+}
+
+TEST(MatchSceneSettings, DamagedOrOutOfRangeSettingsAreRefused) {
+  const struct {
+    const char* json;
+    bool ok;
+  } cases[] = {
+      {R"({"matchLength": 90})", true},
+      {R"({})", true},
+      {R"(not json)", false},
+      {R"([1, 2])", false},
+      {R"({"matchLength": 0})", false},
+      {R"({"matchLength": -5})", false},
+      {R"({"matchLength": "long"})", false},
+      {R"({"glorpTextureWidth": 0})", false},
+      {R"({"glorpTextureWidth": 100000})", false},
+      {R"({"fontChanges": [{"timer": 1, "fontId": 0, "parameter": 9, "value": 1}]})", false},
+      {R"({"fontChanges": [{"timer": 1}]})", false},
+      {R"({"bonestickSpawnerChanges": [{"timer": 1, "minValue": 2, "maxValue": 3}]})", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchScene::SettingsFromJson(c.json).has_value(), c.ok) << c.json;
+  EXPECT_EQ(MatchScene::SettingsFromJson(R"({"matchLength": 90})")->matchLength, 90);
+}
+
+TEST(MatchSceneTest, TheSceneIsBuiltFromTheAuthoredArena) {
+  engine::World world;
+  auto current = world.MakeCurrent();
+  MatchScene::Settings settings;
+  settings.glorpTextureWidth = 64;
+  settings.glorpTextureHeight = 48;
+  std::optional<MatchScene::Scene> scene = MatchScene::Build("Backyard", settings);
+  ASSERT_TRUE(scene);
+  world.Step(1 / 30.0f);
+  ASSERT_NE(scene->match, nullptr);
+  EXPECT_EQ(scene->match->transform()->childCount(), 4);  // the start spots
+  EXPECT_EQ(scene->match->fonts.size(), scene->arena.fountains.size());
+  EXPECT_EQ(scene->match->bonestickSpawners.size(), scene->arena.bonestickPoints.size());
+  EXPECT_FALSE(scene->match->listBonestickGroupChanges.empty());
+  EXPECT_EQ(scene->counter->glorpTexture, scene->glorpTexture);
+  EXPECT_EQ(scene->glorpTexture->width(), 64);
+  EXPECT_EQ(NetPlayersController::Instance(), scene->roster);
+  const auto* camera = scene->glorpCamera->GetComponent<engine::Camera>();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_TRUE(camera->orthographic);
+  EXPECT_EQ(camera->targetTexture, scene->glorpTexture);
+  // Fountains start closed until the relay opens them.
+  for (const auto& f : scene->match->fonts) EXPECT_FALSE(f->IsFontActive());
+  EXPECT_FALSE(MatchScene::Build("NoSuchArena", settings));
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include "game/match/roster/net_players_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/math/random.h"
+#include "game/match/match_test_support.h"
+#include "game/match/roster/ai_names.h"
+#include "game/match/roster/ai_profile.h"
+#include "game/match/roster/net_player_controller.h"
+
+namespace MatchTesting {
+namespace {
+
+class RosterTest : public MatchFixture {
+ protected:
+  void Build(int humans, int me = 1) {
+    scene_ = BuildScene();
+    Frame();
+    FoundMatch(humans, me);
+  }
+  NetPlayersController& Roster() { return *scene_.roster; }
+  void Pose(int sender, int player, engine::Vector3 at) {
+    Fields f;
+    f.SetInt(1, player);
+    f.SetVector3(2, at.x, at.y, at.z);
+    f.SetVector4(3, 0, 0, 0, 1);
+    Receive(op::kPositionRotation, sender, f);
+  }
+  static bool Finite(engine::Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+  Scene scene_;
+};
+
+TEST_F(RosterTest, EveryPlaceGetsADogOnItsSpotThatStaysThereUntilItsFirstPacket) {
+  Build(2);
+  MatchFixture::Roster({0, 1, 2, 3});
+  Rivals({{3, 1, 4, 5}, {4, 2, 6, 7}});
+  ASSERT_EQ(Roster().Players().size(), 4u);
+  const engine::Vector3 spots[4] = {{-10, 0, 10}, {10, 0, 10}, {-10, 0, -10}, {10, 0, -10}};
+  Frame(30);
+  for (int p = 0; p < 4; ++p) {
+    engine::Transform* dog = Roster().GetPlayer(p);
+    ASSERT_NE(dog, nullptr) << p;
+    EXPECT_EQ(dog->position(), spots[p]) << p;  // no glide to the origin
+    EXPECT_TRUE(Finite(dog->position()));
+    const auto* net = dog->gameObject()->GetComponent<NetPlayerController>();
+    EXPECT_EQ(net->PlayerNumber(), p);
+    EXPECT_EQ(net->IsPlayer(), p == 0 || p == 2) << p;  // me, and the rival the relay gave me
+    EXPECT_EQ(net->IsAI(), p >= 2) << p;
+  }
+  EXPECT_FALSE(Roster().GetPlayer(1)->gameObject()->GetComponent<NetPlayerController>()->IsPlayer());
+}
+
+TEST_F(RosterTest, APoseMovesADogOnlyWhenItsDriverSendsIt) {
+  Build(2);
+  MatchFixture::Roster({0, 1, 2, 3});
+  Rivals({{3, 1, 4, 5}, {4, 2, 6, 7}});
+  Frame();
+  // Peer 2 for its own dog and for the rival it drives: taken.
+  Pose(2, 1, {3, 0, 3});
+  Pose(2, 3, {4, 0, 4});
+  // Peer 2 for my dog and for the rival I drive, and the relay for a dog: dropped.
+  Pose(2, 0, {9, 0, 9});
+  Pose(2, 2, {9, 0, 9});
+  Pose(kRelay, 1, {9, 0, 9});
+  auto* other = Roster().GetPlayer(1)->gameObject()->GetComponent<NetPlayerController>();
+  auto* rival = Roster().GetPlayer(3)->gameObject()->GetComponent<NetPlayerController>();
+  EXPECT_EQ(other->GoToPosition(), engine::Vector3(3, 0, 3));
+  EXPECT_EQ(rival->GoToPosition(), engine::Vector3(4, 0, 4));
+  EXPECT_EQ(Roster().GetPlayer(0)->position(), engine::Vector3(-10, 0, 10));
+  auto* mine = Roster().GetPlayer(2)->gameObject()->GetComponent<NetPlayerController>();
+  EXPECT_EQ(mine->GoToPosition(), engine::Vector3(-10, 0, -10));
+  EXPECT_GT(manager_->DroppedPackets(), 0u);
+}
+
+TEST_F(RosterTest, AZeroRotationIsRefusedAndTheLastOneKept) {
+  Build(2);
+  MatchFixture::Roster({0, 1, 2, 3});
+  Frame();
+  auto* other = Roster().GetPlayer(1)->gameObject()->GetComponent<NetPlayerController>();
+  const engine::Quaternion before = other->GoToRotation();
+  other->SetRotation(engine::Vector4{0, 0, 0, 0});
+  EXPECT_EQ(other->GoToRotation(), before);
+  Frame(5);
+  const engine::Quaternion r = Roster().GetPlayer(1)->rotation();
+  EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.w));
+}
+
+TEST_F(RosterTest, ADuplicateConnectKeepsTheDogItHas) {
+  Build(2);
+  MatchFixture::Roster({0, 1, 2, 3});
+  engine::Transform* dog = Roster().GetPlayer(1);
+  Roster().OnNetPlayerConnected(2);
+  Roster().OnNetPlayerConnected(2);
+  EXPECT_EQ(Roster().GetPlayer(1), dog);
+  EXPECT_EQ(Roster().Players().size(), 2u);
+}
+
+TEST_F(RosterTest, TheMatchColoursMustBeAnOrderOfTheFourPaletteColours) {
+  Build(2);
+  MatchFixture::Roster({0, 1, 2, 3});
+  const auto before = scene_.palette->matchTeamColors;
+  FourValues(op::kColours, {0, 0, 1, 2});
+  EXPECT_EQ(scene_.palette->matchTeamColors, before);
+  FourValues(op::kColours, {0, 1, 2, 7});
+  EXPECT_EQ(scene_.palette->matchTeamColors, before);
+  FourValues(op::kColours, {3, 2, 1, 0});
+  EXPECT_EQ(scene_.palette->matchTeamColors[0], scene_.palette->teamColors[3]);
+  EXPECT_EQ(scene_.palette->matchTeamColors[3], scene_.palette->teamColors[0]);
+}
+
+TEST_F(RosterTest, TheInstanceIsClearedWhenTheRosterGoes) {
+  Build(1);
+  EXPECT_EQ(NetPlayersController::Instance(), scene_.roster);
+  engine::World::Get().Destroy(scene_.roster->gameObject());
+  Frame();
+  EXPECT_EQ(NetPlayersController::Instance(), nullptr);
+}
+
+TEST(AIProfileTest, EveryClientDrawsTheSameProfileAndBadTablesAreGuardedAlike) {
+  const std::vector<Net::RTSessionInfo::RTPlayer> players = {
+      Net::RTSessionInfo::RTPlayer("A", "user-1", 1, 1200, std::vector<int>{1, 2}, "ES")};
+  AI_Names names;
+  names.ai_Names = {{"ES", {"Lola", "Pepe"}}, {"FR", {}}};
+  AI_RandomCountry countries;
+  countries.ownCountryCodeProbability = 0.5f;
+  countries.countries = {{"FR", -2.0f}, {"ES", 0.5f}};
+  // A draw in between on one client must not change what the next profile is.
+  const AIProfile a = DrawAIProfile(3, 1, 42, players, "match-1", &names, &countries);
+  engine::Random::Range(0, 100);
+  const AIProfile b = DrawAIProfile(3, 1, 42, players, "match-1", &names, &countries);
+  EXPECT_EQ(a.name, b.name);
+  EXPECT_EQ(a.countryCode, b.countryCode);
+  EXPECT_EQ(a.elo, b.elo);
+  EXPECT_EQ(a.recentPositions, b.recentPositions);
+  EXPECT_EQ(a.recentPositions.size(), 3u);
+  // Empty tables and no participants: fallbacks, the same on every draw.
+  AI_Names empty;
+  AI_RandomCountry none;
+  const AIProfile c = DrawAIProfile(4, 2, -7, {}, "", &empty, &none);
+  const AIProfile d = DrawAIProfile(4, 2, -7, {}, "", &empty, &none);
+  EXPECT_FALSE(c.name.empty());
+  EXPECT_EQ(c.name, d.name);
+  EXPECT_EQ(c.countryCode, d.countryCode);
+  EXPECT_EQ(DrawAIProfile(4, 2, -7, {}, "", nullptr, nullptr).name, DrawAIProfile(4, 2, -7, {}, "", nullptr, nullptr).name);
+}
+
+}  // namespace
+}  // namespace MatchTesting
