@@ -184,8 +184,9 @@ void HUD_GameOverPanel::SetSlot(int slot, NetPlayerController* p, engine::Transf
     for (const auto* renderers : {&cubeRenderers, &downCubeRenderers})
       if (engine::Renderer* r = (*renderers)[i].Get()) r->material()->SetColor("_Color", colour);
   }
-  // The computer dogs carry their controller; the one without is the human.
-  if (p ? (p->IsPlayer() && !p->IsAI()) : (tutorialDog && slot >= 0 && !object->GetComponent<NetPlayerController>())) {
+  // The local human: online the driven participant that no computer
+  // drives; in a tutorial the first placement, the player's own dog.
+  if (p ? (p->IsPlayer() && !p->IsAI()) : _customOrder[i] == 0) {
     _playerToZoom = slot;
     if (p) _playerToZoomID = dogId;
   }

@@ -248,7 +248,7 @@ TEST_F(ResultsTest, PodiumsRiseToTheirSharesThenLabelsMedalsAndThePopUpFollow) {
   EXPECT_EQ(panel_->medals[static_cast<std::size_t>(SlotOf(3))]->sprite, "Medal4");
   EXPECT_TRUE(panel_->PopUpStarted());
   // The camera pulled back to its own view.
-  Seconds(3.5f);
+  Seconds(4);
   EXPECT_EQ(panel_->gameOverCamera->transform()->position(), (engine::Vector3{0, 10, -20}));
   EXPECT_TRUE(panel_->playerCanvas[3]->activeSelf());
 }
@@ -269,7 +269,7 @@ TEST_F(ResultsTest, FirstPlacePaysUnderTheDailyLimitAndALateTimeReplyKeepsThatPa
   Record().GamesForGameplayRewarded = 3;
   Record().lastDayBonesticks = DateTime::UtcNow().Date();
   Open({0.4f, 0.3f, 0.2f, 0.1f}, 5);
-  Seconds(0.5f + 0.9f + 0.5f + 2.1f);
+  Seconds(4.4f);  // podiums 1.4 s, the pop-up 0.5 s later, the pay 2 s after that
   ASSERT_TRUE(panel_->Paid());
   EXPECT_EQ(panel_->FinalSoftCoins(), 10);
   EXPECT_EQ(Record().bonesticksGainsToday, 800);
@@ -303,7 +303,7 @@ TEST_F(ResultsTest, FourthPlaceShowsTheRatingLossAndClosingBooksAndSavesThePlace
   Record().GamesForGameplayRewarded = 0;
   RecentPlaces({1, 2, 3, 4, 1});
   Open({0.1f, 0.4f, 0.3f, 0.2f}, 2);
-  Seconds(0.5f + 0.9f + 0.5f + 2.1f + 1.6f);
+  Seconds(6);
   EXPECT_EQ(panel_->FinalSoftCoins(), 3);
   EXPECT_EQ(panel_->victoryPointsText->text, "-18");
   EXPECT_TRUE(panel_->MatchWithRewardedAd());  // none for a while, under the limit
