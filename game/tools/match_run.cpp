@@ -178,7 +178,8 @@ int Run(const Options& options, std::ostream& out) {
   manager->Initialize({});
   Comp::MainGame::gamesparksManager = manager;
 
-  const MatchScene::Settings settings = MatchScene::LoadSettings();
+  MatchScene::Settings settings = MatchScene::LoadSettings();
+  if (options.matchLength && *options.matchLength > 0) settings.matchLength = *options.matchLength;
   std::optional<MatchScene::Scene> scene;
   HUD_GameOverPanel* results = nullptr;
   Hud hud;

@@ -18,6 +18,7 @@ struct Options {
   std::optional<std::filesystem::path> picture;  // the glorp render texture as a PNG
   std::string arena = "Backyard";
   double maxGameSeconds = 400;  // gives up after this much game time
+  std::optional<float> matchLength;  // seconds of play; none: the authored length
   const std::atomic<bool>* stop = nullptr;
 };
 

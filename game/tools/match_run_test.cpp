@@ -28,11 +28,12 @@ TEST(MatchRunTest, AMatchRunsToTheResultsAndTheRewardsAreBooked) {
   engine::GameObject::Create("Root")->AddComponent<Root>();
   MatchRun::Options options;
   options.picture = folder / "floor.png";
+  options.matchLength = 30;  // a short match keeps the sanitised run quick
   std::ostringstream out;
   EXPECT_EQ(MatchRun::Run(options, out), 0) << out.str();
   const std::string text = out.str();
   for (const char* line : {"Match found: 1 player(s)", "Camera intro", "Intro finished", "Countdown: 3", "Countdown: 2",
-                           "Countdown: 1", "Countdown: GLORP!", "StartMatch", "HalfTimeMatch at 01:00", "Fountain ",
+                           "Countdown: 1", "Countdown: GLORP!", "StartMatch", "HalfTimeMatch at 00:1", "Fountain ",
                            "Bonestick appears at point", "Last seconds: 3", "EndMatch; grid counts",
                            "(sum 10000)", "Podium shares by team:", "Ranking: 1. team", "Paid ",
                            "Booked: place "})
