@@ -95,7 +95,7 @@ std::shared_ptr<const engine::AnimatorController> IntroController() {
            {"parameters", Json::array()},
            {"layers",
             Json::array({Json{{"name", "Base"},
-                              {"defaultState", 0},
+                              {"defaultState", CameraIntroFlight::kState},
                               {"states", Json::array({Json{{"name", CameraIntroFlight::kState},
                                                            {"length", 4},
                                                            {"loop", false},

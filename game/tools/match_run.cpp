@@ -15,6 +15,7 @@
 #include "engine/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/data_manager.h"
+#include "game/foundation/dog_list.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
 #include "game/match/dog/player_glorp.h"
@@ -248,6 +249,8 @@ int Run(const Options& options, std::ostream& out) {
       return;
     }
     out << "Signed in as \"" << r.DisplayName() << "\"" << std::endl;
+    // The boot does this in the game: one record entry per catalogue dog.
+    if (const auto dogs = DogList::Load("Dogs/DogList")) data->GameData().RefreshDogIndexing(*dogs);
     manager->StartMatchmaking(static_cast<int>(data->GameData().EloPoints));
   }));
 
@@ -277,6 +280,9 @@ int Run(const Options& options, std::ostream& out) {
           if (PlayerMovement* movement = net->gameObject()->GetComponent<PlayerMovement>())
             movement->SetInputModule(walk.Get());
           if (PlayerGlorp* glorp = net->gameObject()->GetComponent<PlayerGlorp>()) glorp->_input = walk;
+          // What a rival's controller asks when it starts; it also makes the
+          // grid take the dogs that came after it as painters.
+          Zelvo::Notifications<>::Invoke(UsedEvents::AIAskAreaData);
         }
     if (hud.countdown && hud.countdown->text != lastCountdown) {
       lastCountdown = hud.countdown->text;
