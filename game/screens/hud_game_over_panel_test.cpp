@@ -336,4 +336,23 @@ TEST_F(ResultsTest, FirstPlaceClosingGrantsTheRatingAndTheVictory) {
   EXPECT_EQ(Record().LastMatchesPositions.back(), 1);
 }
 
+TEST_F(ResultsTest, AWatchedRewardedAdPaysTheMultipliedBonusAndTheBonesticksAgain) {
+  FoundMatch(2);
+  Record().EloPoints = 0;
+  Record().bonesticksGainsToday = 0;
+  Record().GamesForGameplayRewarded = 0;
+  Open({0.4f, 0.3f, 0.2f, 0.1f}, 5);
+  Seconds(4.4f);
+  ASSERT_TRUE(panel_->Paid());
+  EXPECT_EQ(panel_->FinalSoftCoins(), 45);
+  EXPECT_TRUE(panel_->MatchWithRewardedAd());
+  panel_->RewardedAdClosed(true);
+  EXPECT_EQ(Record().bonesticksGainsToday, 45 + 90);
+  const auto grants = Requests("GRANT_SOFTCOIN");
+  ASSERT_EQ(grants.size(), 2u);
+  EXPECT_EQ(Attributes(grants[1])["AMOUNT"], 95);
+  EXPECT_TRUE(panel_->PopupClosed());  // and the results were booked on the way out
+  EXPECT_EQ(Record().LastMatchesPositions.back(), 1);
+}
+
 }  // namespace
