@@ -1,6 +1,7 @@
 #include "engine/world.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
@@ -129,7 +130,8 @@ void World::Step(float unscaledDelta) {
     // The world being stepped is the current one for its hooks and clocks.
     Current current = MakeCurrent();
     Hold hold(*this);
-    if (unscaledDelta < 0) unscaledDelta = 0;
+    // A negative or non-finite frame length would run the clocks backwards or poison them for good.
+    if (!std::isfinite(unscaledDelta) || unscaledDelta < 0) unscaledDelta = 0;
     scenes_.LoadPending();
 
     ++time_.frameCount;

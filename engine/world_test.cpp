@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -204,6 +205,24 @@ TEST(WorldFrame, TimeScaleScalesGameTimeAndPhysicsButNotUnscaledTime) {
   EXPECT_EQ(std::count(e.begin(), e.end(), "R.FixedUpdate"), 0);
   EXPECT_EQ(std::count(e.begin(), e.end(), "R.Update"), 1);
   Time::SetTimeScale(1);
+}
+
+TEST(WorldFrame, ANegativeOrNonFiniteFrameLengthIsAFrameOfNoTime) {
+  GameObject::Create("a")->AddComponent<Recorder>();
+  World::Get().Step(0.02f);
+  Take();
+  const double t0 = Time::GameTime(), u0 = Time::UnscaledTime();
+  for (float bad : {-0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    World::Get().Step(bad);
+    Events e = Take();
+    EXPECT_EQ(std::count(e.begin(), e.end(), "R.Update"), 1) << bad;
+    EXPECT_EQ(std::count(e.begin(), e.end(), "R.FixedUpdate"), 0) << bad;
+    EXPECT_EQ(Time::DeltaTime(), 0) << bad;
+  }
+  EXPECT_EQ(Time::GameTime(), t0);
+  EXPECT_EQ(Time::UnscaledTime(), u0);
+  World::Get().Step(0.02f);
+  EXPECT_NEAR(Time::GameTime() - t0, 0.02, 1e-6);
 }
 
 TEST(WorldFrame, DeltaTimeReadsTheFixedStepInsideFixedUpdate) {
