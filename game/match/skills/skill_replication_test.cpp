@@ -11,8 +11,7 @@
 #include "game/match/dog/player_glorp.h"
 #include "game/match/dog/player_movement.h"
 #include "game/match/skills/player_skills.h"
-#include "game/match/skills/skill_center.h"
-#include "game/match/skills/skill_message.h"
+#include "game/match/skills/skill_effect_test_support.h"
 
 namespace {
 
@@ -34,35 +33,17 @@ class StunningEffect : public SkillReplication {
   void StunEnds(int) override { ++ends; }
 };
 
-struct SkillReplicationTest : MatchDogTesting::MatchDogTest {
+struct SkillReplicationTest : SkillEffectTesting::EffectTest {
   StunningEffect* whistle = nullptr;
   StunningEffect* fart = nullptr;
-  std::vector<MatchDog::Parts> dogs;
-  std::vector<SkillMessageData> messages;
-  engine::Connection listener;
 
   void SetUp() override {
-    MatchDogTest::SetUp();
-    engine::GameObject* go = engine::GameObject::Create("SkillCenter");
-    go->AddComponent<SkillCenter>();
-    whistle = go->AddComponent<StunningEffect>();
+    EffectTest::SetUp();
+    whistle = center->AddComponent<StunningEffect>();
     whistle->skillID = Skill_ID::WHISTLE;
-    fart = go->AddComponent<StunningEffect>();
+    fart = center->AddComponent<StunningEffect>();
     fart->skillID = Skill_ID::MEGA_FART;
-    listener = Zelvo::Notifications<SkillMessageData>::Connect(
-        UsedEvents::SendIngameSkillMessage,
-        Zelvo::Callback<SkillMessageData>::Bind<&SkillReplicationTest::Note>(this));
   }
-  void TearDown() override {
-    listener = {};
-    MatchDogTest::TearDown();
-  }
-  void Note(SkillMessageData m) { messages.push_back(std::move(m)); }
-  void Dogs(const std::vector<Vector3>& at) {
-    for (std::size_t i = 0; i < at.size(); ++i) dogs.push_back(Dog(Breed(), at[i], 0, static_cast<int>(i)));
-    StartMatch();
-  }
-  PlayerMovement* Movement(int i) { return dogs[static_cast<std::size_t>(i)].movement; }
 };
 
 TEST_F(SkillReplicationTest, VictimsAreTheOtherNonImmuneDogsStrictlyInsideTheRadiusInOrder) {
