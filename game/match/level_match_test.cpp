@@ -173,6 +173,32 @@ TEST_F(LevelMatchTest, WithTwoRealPlayersTheTextureIsCountedAndSentWhenTheCountE
   EXPECT_EQ(counts[0]->fields.GetInt(5), 42);
 }
 
+// Three and four humans count the texture as two do, and a relay that never
+// answers still opens the results from that count.
+class LevelMatchHumansTest : public LevelMatchTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LevelMatchHumansTest, TheTextureIsCountedSentAndShownWithoutResults) {
+  Build(GetParam());
+  Paint(0, 0, 20);
+  Paint(2, 50, 20);
+  Play();
+  Clock(Match().EndTimeMs());
+  EXPECT_TRUE(scene_.counter->IsCounting());
+  Frame(3);
+  const auto counts = SentOf(op::kCounts);
+  ASSERT_EQ(counts.size(), 1u);
+  EXPECT_EQ(counts[0]->fields.GetInt(1), 20);
+  EXPECT_EQ(counts[0]->fields.GetInt(3), 20);
+  EXPECT_EQ(counts[0]->fields.GetInt(5), 40);
+  Seconds(Match().timeFallbackForServerResults + 0.5f);
+  EXPECT_TRUE(Match().GameOverPanelEnabled());
+  EXPECT_FALSE(Match().ResultsFromServer());
+  EXPECT_FLOAT_EQ(scene_.results->shares[0], 0.5f);
+  EXPECT_FLOAT_EQ(scene_.results->shares[2], 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Humans, LevelMatchHumansTest, ::testing::Values(3, 4));
+
 TEST_F(LevelMatchTest, TheRelaysResultsOpenTheResultsScreenWithItsShares) {
   Build(2);
   Play();
