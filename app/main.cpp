@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
     MatchRun::Options match;
     match.picture = options.picture;
+    match.autoplay = options.autoplay;
     match.stop = &g_stop;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "game/foundation/color_info.h"
 #include "game/foundation/dog_list.h"
+#include "game/match/ai/ai_controller.h"
 #include "game/match/camera_movement.h"
 #include "game/match/camera_pee.h"
 #include "game/match/dog/match_dog.h"
@@ -197,6 +198,9 @@ std::optional<Scene> Build(std::string_view arenaName, const Settings& settings)
     o.control = MatchDog::Control::OneHand;
     MatchDog::Parts parts = MatchDog::Create(breeds->list.front(), o);
     parts.object->AddComponent<NetTransform>();
+    // Every dog comes with the rivals' controller: the roster's set-up keeps
+    // it on a computer dog (run by the client that owns it) and drops it from a human's.
+    parts.object->AddComponent<AI_Controller>();
     auto* selector = parts.object->GetComponent<DogSelector>();
     selector->dogsInfo = breeds;
     selector->colorInfo = colours;

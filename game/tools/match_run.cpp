@@ -18,6 +18,7 @@
 #include "game/foundation/dog_list.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
+#include "game/match/ai/ai_controller.h"
 #include "game/match/dog/player_glorp.h"
 #include "game/match/dog/player_movement.h"
 #include "game/match/input/player_input.h"
@@ -276,9 +277,20 @@ int Run(const Options& options, std::ostream& out) {
         if (NetPlayerController* net = p.Get(); net && net->IsPlayer() && !net->IsAI()) {
           // The touch control goes, so the movement and the tank both read the loop.
           for (PlayerInput* input : net->gameObject()->GetComponents<PlayerInput>()) engine::World::Get().Destroy(input);
-          walk = net->gameObject()->AddComponent<LoopWalk>();
+          AI_Controller* ai = nullptr;
+          if (options.autoplay) {
+            ai = net->gameObject()->AddComponent<AI_Controller>();
+            walk = ai;
+          } else {
+            walk = net->gameObject()->AddComponent<LoopWalk>();
+          }
           if (PlayerMovement* movement = net->gameObject()->GetComponent<PlayerMovement>())
             movement->SetInputModule(walk.Get());
+          // The match has started by now, so the controller is told itself.
+          if (ai) {
+            ai->SetFirstOwner(net->PlayerNumber());
+            if (scene->match && scene->match->MatchStarted()) ai->MatchStarted();
+          }
           if (PlayerGlorp* glorp = net->gameObject()->GetComponent<PlayerGlorp>()) glorp->_input = walk;
           // What a rival's controller asks when it starts; it also makes the
           // grid take the dogs that came after it as painters.

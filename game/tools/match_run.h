@@ -3,8 +3,9 @@
 // player's dog and three computer rivals in the authored arena: the clock,
 // the intro, the countdown, the fountains, the bonesticks, the end, the
 // count, the results screen with its shares and the rewards paid by the
-// backend and booked in the record. The rivals stand (their controllers
-// come later); the player's dog walks a fixed loop and pees as it steers.
+// backend and booked in the record. The rivals are driven by the AI
+// controller; the player's dog walks a fixed loop and pees as it steers,
+// or, with autoplay, is driven by the rivals' controller too.
 // Every step is printed, one line each.
 
 #include <atomic>
@@ -19,6 +20,7 @@ struct Options {
   std::string arena = "Backyard";
   double maxGameSeconds = 400;  // gives up after this much game time
   std::optional<float> matchLength;  // seconds of play; none: the authored length
+  bool autoplay = false;  // the local dog driven by the rivals' controller
   const std::atomic<bool>* stop = nullptr;
 };
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/application.h"
 #include "engine/game_object.h"
@@ -19,8 +21,21 @@ class Root final : public Zelvo::Game {
   void DeInitialize() override {}
 };
 
-// One whole match with no network: the clock to the results and the rewards.
-TEST(MatchRunTest, AMatchRunsToTheResultsAndTheRewardsAreBooked) {
+// The grid's count of each team at the end, from the run's "EndMatch" line.
+std::vector<int> EndCounts(const std::string& text) {
+  std::vector<int> counts;
+  const std::size_t at = text.find("EndMatch; grid counts ");
+  if (at == std::string::npos) return counts;
+  std::istringstream line(text.substr(at + 22, text.find('\n', at) - at - 22));
+  for (int i = 0, n = 0; i < 4 && line >> n; ++i) counts.push_back(n);
+  return counts;
+}
+
+// One whole match with no network: the clock to the results and the
+// rewards; with autoplay, the local dog driven by the rivals' controller.
+class MatchRunTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MatchRunTest, AMatchRunsToTheResultsTheRivalsPaintAndTheRewardsAreBooked) {
   const auto folder = std::filesystem::temp_directory_path() / ("glorp-match-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
@@ -28,23 +43,35 @@ TEST(MatchRunTest, AMatchRunsToTheResultsAndTheRewardsAreBooked) {
   engine::GameObject::Create("Root")->AddComponent<Root>();
   MatchRun::Options options;
   options.picture = folder / "floor.png";
-  options.matchLength = 30;  // a short match keeps the sanitised run quick
+  options.matchLength = 30;
+  options.autoplay = GetParam();  // a short match keeps the sanitised run quick
   std::ostringstream out;
   EXPECT_EQ(MatchRun::Run(options, out), 0) << out.str();
   const std::string text = out.str();
   for (const char* line : {"Match found: 1 player(s)", "Camera intro", "Intro finished", "Countdown: 3", "Countdown: 2",
                            "Countdown: 1", "Countdown: GLORP!", "StartMatch", "HalfTimeMatch at 00:1", "Fountain ",
                            "Bonestick appears at point", "Last seconds: 3", "EndMatch; grid counts",
-                           "(sum 10000)", "Podium shares by team:", "Ranking: 1. team", "Paid ",
+                           "Results from the relay: ", "Podium shares by team:", "Ranking: 1. team", "Paid ",
                            "Booked: place "})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-  // The player's dog painted some floor, in the texture and on the grid.
-  EXPECT_EQ(text.find("EndMatch; grid counts 0 "), std::string::npos) << text;
+  // Every team painted floor: the player's dog and the three rivals, which
+  // move only when their controllers run.
+  const std::vector<int> counts = EndCounts(text);
+  ASSERT_EQ(counts.size(), 4u) << text;
+  // The relay's shares are in hundredths of a percent, each rounded: with
+  // four painting teams their sum may be off by a little.
+  const std::size_t sum = text.find("(sum ");
+  ASSERT_NE(sum, std::string::npos) << text;
+  EXPECT_NEAR(std::stoi(text.substr(sum + 5)), 10000, 2) << text;
+  for (std::size_t team = 0; team < counts.size(); ++team) EXPECT_GT(counts[team], 0) << "team " << team << "\n" << text;
   std::ifstream png(folder / "floor.png", std::ios::binary);
   char magic[4] = {};
   png.read(magic, 4);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
   std::filesystem::remove_all(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(LocalDog, MatchRunTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Autoplayed" : "Walking"; });
 
 }  // namespace

@@ -31,7 +31,7 @@ struct ProgramOptions {
   bool rivalsMatch = false;
   std::optional<std::uint32_t> seed;  // every draw of the match; nothing: from the clock
   bool fast = false;                  // as fast as the machine allows (the default; --realtime paces)
-  bool autoplay = false;              // the local dog driven by the rivals' controller
+  bool autoplay = false;              // the local dog driven by the rivals' controller (--rivals-match, --match)
   std::optional<std::filesystem::path> picture;  // the painted floor as PNG (--rivals-match, --match)
   // The glorp-server to play against; nothing: the backend in the process.
   std::optional<Net::ServerAddress> server;
