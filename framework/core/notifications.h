@@ -259,4 +259,17 @@ class Notifications {
   }
 };
 
+// Bus subscriptions that all end when the set goes: for a run or a demo that
+// listens to many events for its own lifetime.
+class Subscriptions {
+ public:
+  template <class... Args, class F>
+  void On(std::string_view eventType, F handler) {
+    connections_.push_back(Notifications<Args...>::Connect(eventType, Callback<Args...>(std::move(handler))));
+  }
+
+ private:
+  std::vector<engine::Connection> connections_;
+};
+
 }  // namespace Zelvo

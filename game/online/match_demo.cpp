@@ -29,23 +29,6 @@ std::string Join(const std::vector<T>& values, const char* separator = " ") {
   return s;
 }
 
-// Bus listeners that go when the demo ends.
-class Listeners {
- public:
-  template <class... Args, class F>
-  void On(std::string_view event, F f) {
-    Zelvo::Callback<Args...> callback(std::move(f));
-    Zelvo::Notifications<Args...>::AddListener(event, callback);
-    removers_.push_back([event, callback] { Zelvo::Notifications<Args...>::RemoveListener(event, callback); });
-  }
-  ~Listeners() {
-    for (auto& remove : removers_) remove();
-  }
-
- private:
-  std::vector<std::function<void()>> removers_;
-};
-
 }  // namespace
 
 int RunMatchDemo(const MatchDemoOptions& options, std::ostream& out) {
@@ -81,7 +64,7 @@ int RunMatchDemo(const MatchDemoOptions& options, std::ostream& out) {
   std::vector<int> humans;
   std::map<int, int> drivers;     // rival peer -> driving peer
   std::map<int, int> posesSeen;   // dog's peer -> poses heard
-  Listeners on;
+  Zelvo::Subscriptions on;
   on.On<>(UsedEvents::OnMatchFound, [&] {
     const auto& info = manager->SessionInfo();
     out << "Match found: " << info.GetMatchID() << ", " << info.GetPlayerCount() << " player(s)" << std::endl;

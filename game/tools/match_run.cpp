@@ -48,22 +48,6 @@ class LoopWalk : public PlayerInput {
   float t_ = 0;
 };
 
-class Listeners {
- public:
-  template <class... Args, class F>
-  void On(std::string_view event, F f) {
-    Zelvo::Callback<Args...> callback(std::move(f));
-    Zelvo::Notifications<Args...>::AddListener(event, callback);
-    removers_.push_back([event, callback] { Zelvo::Notifications<Args...>::RemoveListener(event, callback); });
-  }
-  ~Listeners() {
-    for (auto& remove : removers_) remove();
-  }
-
- private:
-  std::vector<std::function<void()>> removers_;
-};
-
 engine::GameObject* Child(engine::GameObject* parent, const std::string& name) {
   engine::GameObject* go = engine::GameObject::Create(name);
   if (parent) go->transform()->SetParent(parent->transform(), false);
@@ -189,7 +173,7 @@ int Run(const Options& options, std::ostream& out) {
   std::optional<double> readyAt;
   std::string lastCountdown, lastTimeOut;
   int clocks = 0;
-  Listeners on;
+  Zelvo::Subscriptions on;
 
   on.On<>(UsedEvents::OnMatchFound, [&] {
     out << "Match found: " << manager->SessionInfo().GetPlayerCount() << " player(s)" << std::endl;
