@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "engine/math/random.h"
 #include "engine/physics.h"
+#include "engine/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/color_info.h"
 #include "game/foundation/dog_list.h"
@@ -54,7 +55,10 @@ void DogSelector::SetDog(int colorID, int dogID) {
   }
   if (currentDog) {
     if (engine::Rigidbody* body = gameObject()->GetComponent<engine::Rigidbody>()) body->SetMass(currentDog->weight);
-    if (!currentDog->dogPrefab.empty()) DogModel::Create(currentDog->dogPrefab, transform());
+    // A dog given another breed swaps its model; it never carries two.
+    if (engine::GameObject* previous = _model.Get()) engine::DestroyImmediate(previous);
+    _model = nullptr;
+    if (!currentDog->dogPrefab.empty()) _model = DogModel::Create(currentDog->dogPrefab, transform());
   }
   if (colorInfo) {
     const auto slot = static_cast<std::size_t>(_colorID);

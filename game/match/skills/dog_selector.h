@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/component.h"
+#include "engine/game_object.h"
 #include "engine/object.h"
 #include "engine/particles.h"
 #include "engine/renderer.h"
@@ -48,5 +49,6 @@ class DogSelector : public engine::Component {
 
   int _dogID = 0;
   const DogInfo* currentDog = nullptr;
+  engine::Ref<engine::GameObject> _model;  // the breed's model this selector put under the dog
   int _colorID = 0;
 };

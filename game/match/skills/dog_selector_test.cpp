@@ -4,6 +4,7 @@
 
 #include "engine/disc_renderer.h"
 #include "engine/world.h"
+#include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_list.h"
 #include "game/match/match_test_support.h"
 #include "game/match/roster/net_player_controller.h"
@@ -49,6 +50,22 @@ TEST(DogSelectorTest, TheBreedAndTheSlotAreClampedAndTheMarkTakesTheSlotsColour)
     EXPECT_EQ(d.mark->DrawColor(), palette->teamColors[slot]);
     EXPECT_EQ(d.name->color, palette->teamColors[slot]);
   }
+}
+
+TEST(DogSelectorTest, AnotherBreedReplacesTheModelInsteadOfAddingASecond) {
+  engine::World world;
+  auto current = world.MakeCurrent();
+  Dog d = Make(MatchTesting::Palette());
+  auto breeds = std::make_shared<DogList>(*MatchTesting::Breeds(2));
+  breeds->list[0].dogPrefab = "Dogs/Models/Labrador";
+  breeds->list[1].dogPrefab = "Dogs/Models/Yorkshire";
+  d.selector->dogsInfo = breeds;
+  const auto models = [&] { return d.object->GetComponentsInChildren<DogAnimator>(true).size(); };
+  d.selector->SetDog(0, 0);
+  EXPECT_EQ(models(), 1u);
+  d.selector->SetDog(0, 1);
+  d.selector->SetDog(0, 1);
+  EXPECT_EQ(models(), 1u);
 }
 
 TEST(DogSelectorTest, ALentSlotRecoloursTheMarkButNotTheName) {
