@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 
+#include "bench/allocation_count.h"
 #include "engine/time.h"
 #include "engine/world.h"
 #include "framework/core/notifications.h"
@@ -20,21 +21,6 @@
 #include "game/match/arena_demo.h"
 #include "game/match/dog/player_glorp.h"
 #include "game/match/input/player_input.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -100,10 +86,10 @@ void Run(benchmark::State& state, bool dogs, bool animated) {
   Arena& arena = TheArena();
   arena.SetDogs(dogs, animated);
   for (int i = 0; i < 30; ++i) arena.Frame();
-  const long before = g_allocations.load();
-  for (auto _ : state) arena.Frame();
-  state.counters["allocs_per_op"] =
-      static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+  {
+    bench::AllocationCounter count(state);
+    for (auto _ : state) arena.Frame();
+  }
   int peeing = 0;
   for (const MatchDog::Parts& d : arena.dogs) peeing += d.glorp->IsPeeing() ? 1 : 0;
   state.counters["dogs_peeing"] = peeing;

@@ -13,24 +13,8 @@
 #include <vector>
 
 #include "engine/math/vector.h"
+#include "bench/allocation_count.h"
 #include "framework/core/notifications.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-// g++ 12 takes the free() below for a mismatch once it inlines these into
-// the standard containers' code; they are a matching pair.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -60,10 +44,8 @@ struct Subscription {
 
 template <class Raise>
 void RunRaise(benchmark::State& state, Raise raise) {
-  long before = g_allocations.load();
+  bench::AllocationCounter count(state, "allocs_per_raise");
   for (auto _ : state) raise();
-  state.counters["allocs_per_raise"] =
-      static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
 }
 
 // The baseline: the same work as one listener, through a std::function.

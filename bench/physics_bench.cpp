@@ -20,28 +20,10 @@
 #include <new>
 #include <vector>
 
+#include "bench/allocation_count.h"
 #include "engine/physics.h"
 #include "engine/physics_scene.h"
 #include "engine/world.h"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-// g++ 12 takes the replaced operator new for the library's and warns on
-// the matching free once both are inlined.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -51,15 +33,7 @@ constexpr int kMarkerLayer = 10;
 constexpr int kDogLayer = 9;
 constexpr int kMarkerMask = 1 << kMarkerLayer;
 
-struct AllocationCounter {
-  explicit AllocationCounter(benchmark::State& s) : state(s), before(g_allocations.load()) {}
-  ~AllocationCounter() {
-    state.counters["allocs_per_op"] = static_cast<double>(g_allocations.load() - before) /
-                                      static_cast<double>(state.iterations());
-  }
-  benchmark::State& state;
-  long before;
-};
+using bench::AllocationCounter;
 
 // A square field of markers, one per unit cell, grown on demand (the 10k
 // runs come before the 40k runs).
