@@ -1,0 +1,15 @@
+#include "game/match/skills/skill_effects.h"
+
+#include "engine/game_object.h"
+#include "game/match/skills/skill_center.h"
+#include "game/match/skills/skill_replication_turbo_charge.h"
+
+namespace SkillEffects {
+
+SkillCenter* AddTo(engine::GameObject* object) {
+  auto* center = object->AddComponent<SkillCenter>();
+  object->AddComponent<SkillReplication_TurboCharge>();
+  return center;
+}
+
+}  // namespace SkillEffects
