@@ -1,5 +1,6 @@
-// glorp: the game, headless. Starts the root object with its services and
-// runs frames until told to stop, printing the engine log.
+// glorp: the game, headless. Without a mode option it plays the main job, a
+// whole match against three computer rivals; the other modes are the game's
+// boot run, demonstrations and tools.
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 #include <iostream>
+#include <random>
 
 #include "engine/application.h"
 #include "engine/game_object.h"
@@ -85,11 +87,26 @@ int main(int argc, char** argv) {
     return rc;
   }
   if (options.match) {
-    engine::Log::Info("glorp: data folder " + engine::Application::DataPath().string());
+    // The main job: every match starts from a fresh folder, so that the
+    // same seed plays the same match.
+    std::string error;
+    const auto folder = MatchRun::FreshFolder(engine::Application::DataPath(), error);
+    if (!folder) {
+      std::fprintf(stderr, "glorp: %s\n", error.c_str());
+      return 1;
+    }
+    engine::Application::SetDataPath(*folder);
+    const MatchRun::LogFile log(*folder / "log.txt");
+    engine::Log::Info("glorp: data folder " + folder->string());
     engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
     MatchRun::Options match;
-    match.picture = options.picture;
-    match.autoplay = options.autoplay;
+    match.picture = options.picture ? *options.picture : *folder / "match.png";
+    match.autoplay = !options.walk;
+    match.seed = options.seed ? *options.seed : std::random_device{}();
+    match.realTime = options.realTime;
+    match.server = options.server;
+    if (options.seconds) match.maxGameSeconds = *options.seconds;
+    if (log.Open()) match.log = &log;
     match.stop = &g_stop;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -120,8 +137,7 @@ int main(int argc, char** argv) {
     world.Quit();
     return rc;
   }
-  if (options.touchScript.empty() && !options.soundDemo && !options.dogDemo && !options.record &&
-      !options.accountDemo && !options.shopDemo) {
+  if (options.boot) {
     // The game itself: the boot scene, the sign-in and the scene it chooses.
     GameRun::GameOptions game;
     game.frames = limits.maxFrames;

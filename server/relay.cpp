@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "server/random_text.h"
 #include "server/rt_ops.h"
@@ -14,23 +15,30 @@ Relay::Relay(std::shared_ptr<const Clock> clock, RelayOptions options)
     : clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()), options_(std::move(options)) {
   if (sodium_init() < 0) Log::Error("Relay: the crypto library did not start");
   seeds_.seed(options_.seed != 0 ? options_.seed : RandomSeed());
+  ids_.seed(~options_.seed);
 }
 
 Relay::~Relay() = default;
 
-std::string Relay::NewId(std::size_t bytes) { return RandomHex(bytes); }
+std::string Relay::NewMatchId() {
+  if (options_.seed == 0) return RandomHex(12);
+  char hex[25];
+  std::snprintf(hex, sizeof hex, "%08x%016llx", static_cast<unsigned>(ids_() >> 32),
+                static_cast<unsigned long long>(ids_()));
+  return hex;
+}
 
 Relay::NewMatch Relay::CreateMatch(const std::vector<std::string>& playerIds) {
   std::lock_guard lock(mutex_);
   NewMatch made;
-  made.matchId = NewId(12);
+  made.matchId = NewMatchId();
   std::vector<std::string> humans(playerIds.begin(),
                                   playerIds.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
                                                           playerIds.size(), rt::kMaxPeer)));
   auto match = std::make_unique<Match>(made.matchId, humans, options_.script, seeds_(), clock_->NowMs());
   for (std::size_t i = 0; i < humans.size(); ++i) {
     // A per-player secret: the place is taken only by whoever holds it, once.
-    std::string token = NewId(32);
+    std::string token = RandomHex(32);
     tokens_[token] = {match.get(), static_cast<int>(i) + 1};
     match->tokens.push_back(token);
     made.tokens.push_back(std::move(token));

@@ -53,7 +53,10 @@ struct JoinResult {
 
 struct RelayOptions {
   MatchScriptRules script;
-  std::uint64_t seed = 0;  // 0: from the system's random source
+  // 0: from the system's random source. A seeded relay repeats its matches,
+  // their ids included (so it wants a fresh store of bookings); the access
+  // tokens stay secret either way.
+  std::uint64_t seed = 0;
 };
 
 struct RelayCounters {
@@ -111,12 +114,13 @@ class Relay {
   void Flush(Match& match);  // delivers the script's outbox
   void CloseMatch(Match& match);
   void Drop(Session& session, std::uint64_t& counter, const char* why);
-  std::string NewId(std::size_t bytes);
+  std::string NewMatchId();
 
   mutable std::mutex mutex_;
   std::shared_ptr<const Clock> clock_;
   RelayOptions options_;
   std::mt19937_64 seeds_;
+  std::mt19937_64 ids_;  // match ids of a seeded relay
   std::map<std::string, std::unique_ptr<Match>> matches_;
   std::unordered_map<std::string, Token> tokens_;
   std::unordered_map<RelaySession, Session> sessions_;

@@ -247,5 +247,37 @@ TEST_F(RelayTest, WhenADriverLeavesTheOtherHumanIsToldItDrivesTheRival) {
   EXPECT_EQ(relay_.MatchCount(), 0u);
 }
 
+// A seeded relay plays its matches again: the same ids, rival dogs and
+// rival seeds; the access tokens are secret whatever the seed.
+TEST(SeededRelay, TheSameSeedMakesTheSameMatchesWithFreshTokens) {
+  auto clock = std::make_shared<ManualClock>(1'700'000'000'000);
+  auto started = [&](std::uint64_t seed) {
+    RelayOptions options;
+    options.seed = seed;
+    Relay relay(clock, options);
+    const Relay::NewMatch first = relay.CreateMatch({"p"}), match = relay.CreateMatch({"p"});
+    auto link = std::make_shared<FakeLink>();
+    const JoinResult joined = relay.Join(match.tokens[0], link);
+    rt::Packet ready{op::kPlayerReady, 0, {}};
+    ready.fields.SetInt(1, 0);
+    relay.Receive(joined.session, ready, {}, rt::Delivery::Reliable);
+    relay.Tick();
+    const rt::Packet* roster = link->Last(op::kRoster);
+    const rt::Packet* rivals = link->Last(op::kRivals);
+    EXPECT_TRUE(roster && rivals);
+    std::string seen = first.matchId + " " + match.matchId;
+    for (int field = 2; roster && field <= 13; ++field) seen += " " + std::to_string(roster->fields.GetInt(field).value_or(-1));
+    for (int field = 1; rivals && field <= 13; ++field) seen += " " + std::to_string(rivals->fields.GetInt(field).value_or(-1));
+    return std::pair{seen, match.tokens[0]};
+  };
+  const auto a = started(5), b = started(5), c = started(6);
+  EXPECT_EQ(a.first, b.first);
+  EXPECT_NE(a.first, c.first);
+  EXPECT_EQ(a.first.substr(0, 24).find_first_not_of("0123456789abcdef"), std::string::npos) << a.first;
+  EXPECT_NE(a.first.substr(0, 24), a.first.substr(25, 24));  // one relay's matches differ
+  EXPECT_NE(a.second, b.second);
+  EXPECT_EQ(a.second.size(), 64u);
+}
+
 }  // namespace
 }  // namespace server

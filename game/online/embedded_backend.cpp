@@ -51,7 +51,6 @@ void ForwardBackendLog() {
   });
 }
 
-// UTC at start-up plus the game time since: the relay's clock inside the game.
 class GameClock final : public server::Clock {
  public:
   GameClock() : startMs_(engine::Time::UtcNowUnixMs() - GameMs()) {}
@@ -137,9 +136,12 @@ class EmbeddedConnection final : public platform::RTConnection {
 
 }  // namespace
 
+std::shared_ptr<const server::Clock> GameTimeClock() { return std::make_shared<GameClock>(); }
+
 std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Start(const std::filesystem::path& appDataFolder,
                                                         server::BackendOptions options,
-                                                        server::MatchmakingRules matchmaking) {
+                                                        server::MatchmakingRules matchmaking,
+                                                        server::RelayOptions relay) {
   ForwardBackendLog();
   std::error_code ec;
   std::filesystem::create_directories(appDataFolder, ec);
@@ -183,8 +185,9 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Start(const std::filesystem::p
   server::OnlineHostOptions hostOptions;
   hostOptions.backend = std::move(options);
   hostOptions.backend.databasePath = (appDataFolder / "backend.sqlite").string();
-  hostOptions.realtimeClock = std::make_shared<GameClock>();
+  hostOptions.realtimeClock = GameTimeClock();
   hostOptions.matchmaking = matchmaking;
+  hostOptions.relay = std::move(relay);
   backend->host_ = server::OnlineHost::Open(std::move(hostOptions));
   if (!backend->host_) return nullptr;
   server::BackendService* service = &backend->host_->Backend();

@@ -21,12 +21,18 @@
 
 namespace Net {
 
+// UTC when made plus the game time since: the clock of matchmaking and the
+// relay inside the game, and of a backend that follows the game's frames.
+std::shared_ptr<const server::Clock> GameTimeClock();
+
 class EmbeddedBackend {
  public:
   // Opens "backend.sqlite" under the folder; nothing (and a log line) when it cannot.
+  // The relay's options seed its matches (0: the system's random source).
   static std::unique_ptr<EmbeddedBackend> Start(const std::filesystem::path& appDataFolder,
                                                 server::BackendOptions options = {},
-                                                server::MatchmakingRules matchmaking = {});
+                                                server::MatchmakingRules matchmaking = {},
+                                                server::RelayOptions relay = {});
   ~EmbeddedBackend();
 
   // Points the client at this backend, gives it the folder's device id, and

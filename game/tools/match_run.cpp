@@ -1,19 +1,28 @@
 #include "game/tools/match_run.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/application.h"
 #include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/math/random.h"
 #include "engine/png_file.h"
 #include "engine/time.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/world.h"
 #include "framework/core/notifications.h"
+#include "framework/core/random_helper.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/main_game.h"
@@ -27,6 +36,7 @@
 #include "game/match/roster/net_players_controller.h"
 #include "game/online/embedded_backend.h"
 #include "game/online/game_sparks_manager.h"
+#include "game/online/network_backend.h"
 #include "game/screens/hud_game_over_panel.h"
 
 namespace MatchRun {
@@ -142,19 +152,105 @@ std::string Shares(const std::array<float, 4>& t) {
   return s;
 }
 
+// One team's line of the closing ranking.
+struct Standing {
+  int team = 0;  // the player number
+  std::string name, breed;
+  int level = 0;
+  float share = 0;
+  std::string who;  // "computer", "you", "you, autoplayed", "another player"
+};
+
+struct Summary {
+  std::vector<Standing> ranking;  // first place first
+  std::string rewards;
+  std::optional<std::filesystem::path> picture;
+};
+
+Summary Summarise(const MatchScene::Scene& scene, const HUD_GameOverPanel& results, const std::map<int, int>& dogOfPeer,
+                  bool autoplay) {
+  std::map<int, const NetPlayerController*> byTeam;
+  if (scene.roster)
+    for (const auto& p : scene.roster->Players())
+      if (const NetPlayerController* net = p.Get()) byTeam[net->PlayerNumber()] = net;
+  Summary summary;
+  for (const int team : results.PlayersPositions()) {
+    Standing s;
+    s.team = team;
+    if (team >= 0 && team < 4) s.share = results.TeamsResult()[static_cast<std::size_t>(team)];
+    if (auto it = dogOfPeer.find(team + 1); it != dogOfPeer.end() && scene.breeds && it->second >= 0 &&
+                                            static_cast<std::size_t>(it->second) < scene.breeds->list.size())
+      s.breed = scene.breeds->list[static_cast<std::size_t>(it->second)].developmentName;
+    if (auto it = byTeam.find(team); it != byTeam.end()) {
+      const NetPlayerController* net = it->second;
+      s.name = net->gameObject()->Name();
+      s.level = net->PlayerLevel();
+      s.who = net->IsAI() ? "computer" : !net->IsPlayer() ? "another player" : autoplay ? "you, autoplayed" : "you";
+    }
+    summary.ranking.push_back(std::move(s));
+  }
+  return summary;
+}
+
+void PrintSummary(const Summary& summary, const std::filesystem::path& folder, const Options& options,
+                  std::ostream& out) {
+  out << "\nRanking (each team's share of the painted floor):" << std::endl;
+  char line[256];
+  int place = 0;
+  for (const Standing& s : summary.ranking) {
+    std::snprintf(line, sizeof line, "%d. team %d  %-16s %-11s level %2d  %6s  %s", ++place, s.team,
+                  s.name.empty() ? "(no name)" : s.name.c_str(), s.breed.c_str(), s.level,
+                  HUD_GameOverPanel::ShareText(s.share).c_str(), s.who.c_str());
+    out << line << std::endl;
+  }
+  out << "Rewards: " << summary.rewards << std::endl;
+  if (summary.picture) out << "picture: " << summary.picture->string() << std::endl;
+  out << "record:  " << (folder / "preferences.json").string() << " (glorp --record --data-dir "
+      << folder.string() << " prints it)" << std::endl;
+  if (!options.server) out << "backend: " << (folder / "backend.sqlite").string() << std::endl;
+  if (options.log)
+    out << "log:     " << options.log->Path().string() << " (warnings: " << options.log->Warnings() << ", errors: "
+        << options.log->Errors() << ")" << std::endl;
+  else
+    out << "log:     standard error" << std::endl;
+  if (options.seed) out << "seed:    " << *options.seed << std::endl;
+}
+
 }  // namespace
 
 int Run(const Options& options, std::ostream& out) {
   const auto folder = engine::Application::DataPath();
-  platform::BackendClient& client = platform::BackendClient::Instance();
-  server::MatchmakingRules rules;
-  rules.rivalsAfterSeconds = 1;  // nobody else plays in this process
-  std::unique_ptr<Net::EmbeddedBackend> embedded = Net::EmbeddedBackend::Start(folder, {}, rules);
-  if (!embedded) {
-    out << "The backend could not start under " << folder.string() << std::endl;
-    return 1;
+  out << "glorp: one whole match against three computer rivals, headless, "
+      << (options.server ? "against the server " + options.server->host + ":" + std::to_string(options.server->port)
+                         : std::string("on the backend and relay in this process"))
+      << std::endl;
+  if (options.seed)
+    out << "Seed " << *options.seed << " (--seed " << *options.seed << " plays this match again)" << std::endl;
+  out << "Pace: " << (options.realTime ? "real time, 30 frames a second" : "as fast as the machine allows")
+      << "; files in " << folder.string() << std::endl;
+  if (options.seed) {
+    engine::Random::InitState(*options.seed);
+    Zelvo::RandomHelper::Seed(*options.seed);
   }
-  embedded->Connect(client);
+  platform::BackendClient& client = platform::BackendClient::Instance();
+  std::unique_ptr<Net::EmbeddedBackend> embedded;
+  if (options.server) {
+    Net::ConnectToServer(client, *options.server, folder);
+  } else {
+    server::MatchmakingRules rules;
+    rules.rivalsAfterSeconds = 1;  // nobody else plays in this process
+    server::BackendOptions backend;
+    backend.clock = Net::GameTimeClock();  // rewards and bookings on the match's own time
+    server::RelayOptions relay;
+    // Never 0, which would ask for the system's random source.
+    if (options.seed) relay.seed = 0x9E3779B97F4A7C15ull * (std::uint64_t{*options.seed} + 1);
+    embedded = Net::EmbeddedBackend::Start(folder, std::move(backend), rules, relay);
+    if (!embedded) {
+      out << "The backend could not start under " << folder.string() << std::endl;
+      return 1;
+    }
+    embedded->Connect(client);
+  }
 
   engine::GameObject* root = engine::GameObject::Create("MatchRun");
   auto* data = root->AddComponent<Data::DataManager>();
@@ -169,10 +265,12 @@ int Run(const Options& options, std::ostream& out) {
   std::optional<MatchScene::Scene> scene;
   HUD_GameOverPanel* results = nullptr;
   Hud hud;
-  bool failed = false, booked = false, closing = false;
+  bool failed = false, booked = false, closing = false, pictureWritten = false;
   std::optional<double> readyAt;
   std::string lastCountdown, lastTimeOut;
   int clocks = 0;
+  std::map<int, int> dogOfPeer;
+  Summary summary;
   Zelvo::Subscriptions on;
 
   on.On<>(UsedEvents::OnMatchFound, [&] {
@@ -193,9 +291,11 @@ int Run(const Options& options, std::ostream& out) {
   on.On<int, std::vector<int>, Net::PlayerListInfo>(
       UsedEvents::OnNetStartGame, [&](const int&, const std::vector<int>&, const Net::PlayerListInfo& roster) {
         std::string line;
-        for (std::size_t i = 0; i < roster.peerId.size(); ++i)
+        for (std::size_t i = 0; i < roster.peerId.size(); ++i) {
           line += (i ? " | " : "") + std::string("peer ") + std::to_string(roster.peerId[i]) + " dog " +
                   std::to_string(roster.dogId[i]);
+          if (i < roster.dogId.size()) dogOfPeer[roster.peerId[i]] = static_cast<int>(roster.dogId[i]);
+        }
         out << "Roster: " << line << std::endl;
       });
   on.On<int, std::int64_t>(UsedEvents::OnNetClockSync, [&](const int&, const std::int64_t&) {
@@ -241,13 +341,19 @@ int Run(const Options& options, std::ostream& out) {
 
   engine::Ref<PlayerInput> walk;
   int bonesBefore = 0;
+  const double startedAt = engine::Time::GameTime();
+  auto paced = std::chrono::steady_clock::now();
   for (std::int64_t frame = 0; !failed && !booked; ++frame) {
     if (options.stop && *options.stop) break;
-    if (engine::Time::GameTime() > options.maxGameSeconds) {
+    if (engine::Time::GameTime() - startedAt > options.maxGameSeconds) {
       out << "Timed out after " << options.maxGameSeconds << " s of game time" << std::endl;
       break;
     }
     engine::World::Get().Step(kFrame);
+    if (options.realTime) {
+      paced += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFrame));
+      std::this_thread::sleep_until(paced);
+    }
     if (readyAt && engine::Time::GameTime() >= *readyAt) {
       readyAt.reset();
       bonesBefore = data->GameData().bonesticksGainsToday;
@@ -306,11 +412,18 @@ int Run(const Options& options, std::ostream& out) {
       if (options.picture) {
         std::string error;
         const auto& t = *scene->glorpTexture;
-        if (engine::WritePng(*options.picture, t.width(), t.height(), t.Words(), error))
+        std::error_code ec;
+        if (options.picture->has_parent_path()) std::filesystem::create_directories(options.picture->parent_path(), ec);
+        pictureWritten = engine::WritePng(*options.picture, t.width(), t.height(), t.Words(), error);
+        if (pictureWritten)
           out << "Picture: " << options.picture->string() << std::endl;
         else
           out << "Picture not written: " << error << std::endl;
       }
+      summary = Summarise(*scene, *results, dogOfPeer, options.autoplay);
+      summary.rewards = std::to_string(results->FinalSoftCoins()) + " bones, rating " +
+                        results->victoryPointsText->text + ", crowns " + results->crownText->text;
+      if (pictureWritten) summary.picture = *options.picture;
       results->OnPopUpClose(false);
       const auto& places = data->GameData().LastMatchesPositions;
       out << "Booked: place " << (places.empty() ? 0 : places.back()) << ", recent places " << places.size()
@@ -327,7 +440,59 @@ int Run(const Options& options, std::ostream& out) {
   engine::World::Get().DestroyImmediate(root);
   client.SetTransport(nullptr);
   platform::RTSession::SetConnectionFactory(nullptr);
-  return booked ? 0 : 1;
+  if (booked) PrintSummary(summary, folder, options, out);
+  return booked && (pictureWritten || !options.picture) ? 0 : 1;
 }
+
+std::optional<std::filesystem::path> FreshFolder(const std::filesystem::path& dataFolder, std::string& error) {
+  const std::filesystem::path folder = dataFolder / "match";
+  std::error_code ec;
+  // A data folder made here is its owner's alone, as the backend makes it.
+  if (std::filesystem::create_directories(dataFolder, ec))
+    std::filesystem::permissions(dataFolder, std::filesystem::perms::owner_all, ec);
+  if (!ec) std::filesystem::remove_all(folder, ec);
+  if (!ec) std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    error = "the match's folder " + folder.string() + " cannot be made afresh: " + ec.message();
+    return std::nullopt;
+  }
+  return folder;
+}
+
+struct LogFile::State {
+  std::mutex mutex;
+  std::ofstream file;
+  std::size_t warnings = 0, errors = 0;
+};
+
+LogFile::LogFile(std::filesystem::path file) : path_(std::move(file)), state_(std::make_shared<State>()) {
+  state_->file.open(path_, std::ios::trunc);
+  if (!state_->file) return;
+  std::shared_ptr<State> state = state_;
+  engine::Log::SetSink([state](engine::LogLevel level, std::string_view message) {
+    std::lock_guard lock(state->mutex);
+    state->file << engine::LogLevelName(level) << ": " << message << '\n';
+    if (level == engine::LogLevel::Warning) ++state->warnings;
+    if (level == engine::LogLevel::Error) ++state->errors;
+  });
+}
+
+LogFile::~LogFile() {
+  if (!state_->file.is_open()) return;
+  engine::Log::SetSink(nullptr);
+  state_->file.flush();
+}
+
+std::size_t LogFile::Warnings() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->warnings;
+}
+
+std::size_t LogFile::Errors() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->errors;
+}
+
+bool LogFile::Open() const { return state_->file.is_open(); }
 
 }  // namespace MatchRun

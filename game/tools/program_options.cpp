@@ -100,6 +100,10 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       o.fast = true;
     } else if (arg == "--autoplay") {
       o.autoplay = true;
+    } else if (arg == "--walk") {
+      o.walk = true;
+    } else if (arg == "--boot") {
+      o.boot = true;
     } else if (arg == "--picture") {
       const auto text = value();
       if (!text || text->empty()) return missing();
@@ -136,7 +140,18 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
     }
   }
   if (o.fast && o.realTime) return refuse("--fast and --realtime cannot both be given");
-  if (o.picture && !o.match && !o.rivalsMatch) return refuse("--picture goes with --match or --rivals-match");
+  const bool mode = o.boot || !o.touchScript.empty() || o.soundDemo || o.dogDemo || o.record || o.accountDemo ||
+                    o.arenaDemo || o.rivalsMatch || o.matchDemo || o.match || !o.bakeArena.empty() ||
+                    !o.viewArena.empty() || o.shopDemo || o.help;
+  if (!mode) (o.frames || o.seconds || o.trace ? o.boot : o.match) = true;
+  if (o.match && (o.boot || o.rivalsMatch || o.matchDemo))
+    return refuse("--match goes with none of --boot, --rivals-match and --match-demo");
+  const bool seeded = o.match || o.rivalsMatch;
+  if (o.picture && !seeded) return refuse("--picture goes with --match or --rivals-match");
+  if (o.seed && !seeded) return refuse("--seed goes with --match or --rivals-match");
+  if (o.fast && !seeded) return refuse("--fast goes with --match or --rivals-match");
+  if (o.walk && !o.match) return refuse("--walk goes with --match");
+  if (o.walk && o.autoplay) return refuse("--walk and --autoplay cannot both be given");
   return {o, {}};
 }
 
@@ -153,33 +168,40 @@ RunLimits LimitsOf(const ProgramOptions& options) {
 
 const char* UsageText() {
   return "usage: glorp [options]\n"
-         "  --frames N     run N frames, then quit (0: until stopped; default 150 when no\n"
-         "                 limit is given)\n"
-         "  --seconds S    run S seconds of game time, then quit (with --frames: whichever\n"
-         "                 comes first)\n"
-         "  --realtime     pace frames to the target frame rate (30 per second)\n"
+         "With no mode option glorp plays the main job (--match): one whole match against three\n"
+         "computer rivals on the backend and relay in this process, headless, to its results.\n"
+         "  --match        the main job; every step is printed, then the ranking with each team's\n"
+         "                 share and the rewards; the match's files go to the data folder's\n"
+         "                 \"match\" folder, made afresh for every match\n"
+         "  --seed N       with --match or --rivals-match, the seed of every draw (0 to 4294967295;\n"
+         "                 the same seed, the same match; without it one is drawn and printed)\n"
+         "  --fast         with --match or --rivals-match, as fast as the machine allows (the default)\n"
+         "  --realtime     pace the match, or the frames of --boot, to 30 frames a second\n"
+         "  --picture F    with --match or --rivals-match, the painted floor's PNG (default: match.png\n"
+         "                 in the match's folder, or with --rivals-match in the data folder)\n"
+         "  --walk         with --match, the local dog walks a loop instead of being autoplayed\n"
+         "  --server H:P   play against the glorp-server at host H, port P (with --match, --boot or\n"
+         "                 --match-demo; default: the backend in the process)\n"
+         "  --boot         the game itself: the boot scene, the sign-in and the scene it chooses\n"
+         "  --frames N     with --boot, run N frames, then quit (0: until stopped; default 150 when\n"
+         "                 no limit is given); without a mode it chooses --boot\n"
+         "  --seconds S    with --boot, run S seconds of game time, then quit (with --frames:\n"
+         "                 whichever comes first); without a mode it chooses --boot; with --match,\n"
+         "                 give up after S seconds of game time\n"
+         "  --trace        with --boot, print the bus events and scene loads with their times\n"
          "  --data-dir D   application-data folder (default: $GLORP_DATA_DIR or ~/.local/share/glorp)\n"
          "  --touch-script F  replay a touch script (format: framework/services/demo/touch_script.h)\n"
          "  --trace-input  with --touch-script, print every input event\n"
          "  --sound-demo   run a short sound scenario and print each frame's channels\n"
          "  --dog-demo     a dog of each breed on a stage for a scripted minute; print each frame\n"
-         "  --trace        print the bus events and scene loads with their times\n"
          "  --record       print the stored text and the decoded XML of the player record\n"
          "  --account-demo sign in by device against the embedded backend and print the account\n"
          "  --arena-demo   a dog walked through the arena by a touch script (default: the shipped\n"
          "                 walk; --touch-script F for another); print each frame's facts\n"
-         "  --rivals-match a whole match against three computer rivals, headless; prints the\n"
-         "                 ranking with each team's share and writes the painted floor as PNG\n"
-         "  --seed N       with --rivals-match, the seed of every draw (the same seed, the same match)\n"
-         "  --fast         with --rivals-match, as fast as the machine allows (the default)\n"
-         "  --autoplay     with --rivals-match or --match, the local dog is driven by the rivals'\n"
-         "                 controller (without it the local dog stands, or with --match walks a loop)\n"
-         "  --picture F    with --rivals-match or --match, the picture's file (--rivals-match: default\n"
-         "                 match.png in the data folder)\n"
-         "  --server H:P   play against the glorp-server at host H, port P (default: the backend\n"
-         "                 in the process)\n"
-         "  --match        play a whole match on the embedded backend with three computer rivals,\n"
-         "                 printing each step to the results and the rewards\n"
+         "  --rivals-match a whole match against three computer rivals without backend or relay;\n"
+         "                 prints the ranking with each team's share and writes the floor as PNG\n"
+         "  --autoplay     with --rivals-match, the local dog is driven by the rivals' controller\n"
+         "                 (without it the local dog stands)\n"
          "  --match-demo   sign in, find a match and play it without the match itself, printing\n"
          "                 each step\n"
          "  --counts-after N  with --match-demo, send a made-up count after N clock packets\n"

@@ -29,14 +29,20 @@ struct ProgramOptions {
   bool arenaDemo = false;  // with touchScript: that script instead of the shipped walk
   // A whole headless match against three computer rivals.
   bool rivalsMatch = false;
-  std::optional<std::uint32_t> seed;  // every draw of the match; nothing: from the clock
+  std::optional<std::uint32_t> seed;  // every draw of the match; nothing: one drawn and printed
   bool fast = false;                  // as fast as the machine allows (the default; --realtime paces)
-  bool autoplay = false;              // the local dog driven by the rivals' controller (--rivals-match, --match)
+  bool autoplay = false;              // the local dog driven by the rivals' controller (--rivals-match)
+  bool walk = false;                  // with match: the local dog walks a loop instead of being autoplayed
   std::optional<std::filesystem::path> picture;  // the painted floor as PNG (--rivals-match, --match)
   // The glorp-server to play against; nothing: the backend in the process.
   std::optional<Net::ServerAddress> server;
   bool matchDemo = false;
-  bool match = false;  // a whole match on the embedded backend, to its results
+  // The main job, chosen when no other mode is: a whole match on the
+  // embedded backend and relay, to its results.
+  bool match = false;
+  // The game itself: the boot scene, the sign-in and the scene it chooses.
+  // Chosen by --boot, or by --frames, --seconds or --trace without a mode.
+  bool boot = false;
   int countsAfter = 5;  // with matchDemo: clock packets before the made-up count (0: never)
   bool forge = false;
   bool untilHandover = false;

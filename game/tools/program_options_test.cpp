@@ -104,8 +104,59 @@ TEST(ProgramOptions, FlagsAndValues) {
   ASSERT_TRUE(whole.options) << whole.error;
   EXPECT_TRUE(whole.options->match);
   EXPECT_EQ(whole.options->picture, std::filesystem::path("floor.png"));
-  EXPECT_FALSE(Parse({"--picture", "floor.png"}).options);  // only with a match
+  EXPECT_FALSE(Parse({"--record", "--picture", "floor.png"}).options);  // only with a match
   EXPECT_FALSE(Parse({"--match", "--picture"}).options);
+}
+
+// With no mode named glorp plays the main job; the boot run's own options
+// name the boot run.
+TEST(ProgramOptions, TheMainJobUnlessAModeIsNamed) {
+  const struct {
+    std::vector<std::string_view> args;
+    bool match, boot;
+  } cases[] = {
+      {{}, true, false},
+      {{"--seed", "7", "--realtime", "--picture", "m.png"}, true, false},
+      {{"--walk", "--data-dir", "/tmp/d"}, true, false},
+      {{"--server", "127.0.0.1:9"}, true, false},
+      {{"--match", "--seconds", "20"}, true, false},
+      {{"--boot"}, false, true},
+      {{"--frames", "5"}, false, true},
+      {{"--seconds", "2"}, false, true},
+      {{"--trace", "--realtime"}, false, true},
+      {{"--record"}, false, false},
+      {{"--rivals-match", "--seed", "3"}, false, false},
+      {{"--help"}, false, false},
+  };
+  for (const auto& c : cases) {
+    const ParsedOptions parsed = Parse(c.args);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->match, c.match) << (c.args.empty() ? "(none)" : c.args[0]);
+    EXPECT_EQ(parsed.options->boot, c.boot) << (c.args.empty() ? "(none)" : c.args[0]);
+  }
+  const ParsedOptions main = Parse({"--seed", "0", "--fast", "--walk"});
+  ASSERT_TRUE(main.options) << main.error;
+  EXPECT_EQ(main.options->seed, 0u);
+  EXPECT_TRUE(main.options->fast && main.options->walk && !main.options->realTime);
+
+  const struct {
+    std::vector<std::string_view> args;
+    std::string error;
+  } refused[] = {
+      {{"--boot", "--seed", "1"}, "--seed goes with --match or --rivals-match"},
+      {{"--record", "--fast"}, "--fast goes with --match or --rivals-match"},
+      {{"--boot", "--picture", "m.png"}, "--picture goes with --match or --rivals-match"},
+      {{"--rivals-match", "--walk"}, "--walk goes with --match"},
+      {{"--walk", "--autoplay"}, "--walk and --autoplay cannot both be given"},
+      {{"--match", "--boot"}, "--match goes with none of --boot, --rivals-match and --match-demo"},
+      {{"--match", "--match-demo"}, "--match goes with none of"},
+      {{"--seed", "7", "--fast", "--realtime"}, "--fast and --realtime cannot both be given"},
+  };
+  for (const auto& c : refused) {
+    const ParsedOptions parsed = Parse(c.args);
+    EXPECT_FALSE(parsed.options) << c.error;
+    EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+  }
 }
 
 }  // namespace
