@@ -37,7 +37,7 @@ class OnlinePlay : public ::testing::Test {
   }
 
   // The server's arguments: free loopback ports, every file in the test's folder.
-  std::vector<std::string> ServerArgs() const {
+  std::vector<std::string> ServerArgs(const std::string& rivalsAfter = "1") const {
     return {GLORP_SERVER_BIN,
             "--port",
             "0",
@@ -48,18 +48,20 @@ class OnlinePlay : public ::testing::Test {
             "--vendor-key-dir",
             (folder_ / "keys").string(),
             "--rivals-after",
-            "1"};
+            rivalsAfter};
   }
   // A server on free loopback ports; its request port.
-  int StartServer() {
-    server_ = std::make_unique<Process>(ServerArgs(), folder_ / "server.out", folder_ / "server.err");
+  int StartServer(const std::string& rivalsAfter = "1") {
+    server_ = std::make_unique<Process>(ServerArgs(rivalsAfter), folder_ / "server.out", folder_ / "server.err");
     if (!server_->WaitForOutput("relay on", 20s)) return 0;
     std::smatch m;
     const std::string out = server_->Out();
     return std::regex_search(out, m, std::regex("ws://127\\.0\\.0\\.1:([0-9]+)/")) ? std::stoi(m[1]) : 0;
   }
-  Process& Client(const std::string& name, std::vector<std::string> extra, int port = 0) {
-    std::vector<std::string> args = {GLORP_BIN, "--data-dir", (folder_ / name).string(), "--match-demo"};
+  // A client in its own data folder running the mode; on the server at the port, else embedded.
+  Process& Client(const std::string& name, std::vector<std::string> extra, int port = 0,
+                  const std::string& mode = "--match-demo") {
+    std::vector<std::string> args = {GLORP_BIN, "--data-dir", (folder_ / name).string(), mode};
     if (port) args.insert(args.end(), {"--server", "127.0.0.1:" + std::to_string(port)});
     args.insert(args.end(), extra.begin(), extra.end());
     clients_.push_back(std::make_unique<Process>(args, folder_ / (name + ".out"), folder_ / (name + ".err")));
@@ -125,6 +127,47 @@ TEST_F(OnlinePlay, KillingAClientMidMatchHandsItsRivalsToTheOther) {
   EXPECT_FALSE(Lines(b.Out(), "Rival ").empty());
   EXPECT_NE(b.Out().find("now driven by peer " + peerB), std::string::npos) << b.Out();
   EXPECT_NE(b.Out().find(" left"), std::string::npos) << b.Out();
+}
+
+// The rivals of one match as two clients of it see them, whichever drives
+// them: the profile each client draws from the relay's seeds and the match
+// id, the breed from the roster, the level the driver drew and sent. The
+// clients' own seeds differ. A client that dies leaves its rival to the
+// other, which takes it over as it was.
+std::string WithoutThisClient(std::string line) {
+  const std::string mark = " (this client)";
+  if (const auto at = line.find(mark); at != std::string::npos) line.erase(at, mark.size());
+  return line;
+}
+
+TEST_F(OnlinePlay, TwoClientsOfOneMatchSeeTheSameRivalsAndTheSurvivorTakesOverTheOthersRival) {
+  const int port = StartServer("5");  // both clients are in before the rivals come
+  ASSERT_GT(port, 0) << Diagnose(*server_);
+  Process& a = Client("a", {"--seed", "5", "--seconds", "90"}, port, "--match");
+  Process& b = Client("b", {"--seed", "6", "--seconds", "90"}, port, "--match");
+  ASSERT_TRUE(a.WaitForOutput("Countdown: GLORP!", 60s)) << Diagnose(a);
+  ASSERT_TRUE(b.WaitForOutput("Countdown: GLORP!", 60s)) << Diagnose(b);
+  const auto rivalsA = Lines(a.Out(), "Rival peer "), rivalsB = Lines(b.Out(), "Rival peer ");
+  ASSERT_EQ(rivalsA.size(), 2u) << a.Out();
+  ASSERT_EQ(rivalsB.size(), 2u) << b.Out();
+  int drivenByA = -1;
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(WithoutThisClient(rivalsA[i]), WithoutThisClient(rivalsB[i]));
+    EXPECT_NE(rivalsA[i].ends_with("(this client)"), rivalsB[i].ends_with("(this client)")) << rivalsA[i];
+    if (rivalsA[i].ends_with("(this client)")) drivenByA = static_cast<int>(i);
+    EXPECT_EQ(rivalsA[i].find(" level 0"), std::string::npos) << rivalsA[i];  // the level came
+  }
+  ASSERT_GE(drivenByA, 0);
+
+  a.Signal(SIGKILL);
+  ASSERT_TRUE(b.WaitForOutput("Rival taken over: ", 30s)) << Diagnose(b);
+  const auto taken = Lines(b.Out(), "Rival taken over: ");
+  ASSERT_EQ(taken.size(), 1u) << b.Out();
+  // The same dog, name, rating, places, breed and level, now driven here.
+  const std::string before = rivalsA[static_cast<std::size_t>(drivenByA)];
+  const std::string identity = before.substr(0, before.find(", driven by peer"));
+  EXPECT_EQ(taken[0].substr(0, taken[0].find(", driven by peer")), "Rival taken over: " + identity.substr(6));
+  EXPECT_TRUE(taken[0].ends_with("(this client)")) << taken[0];
 }
 
 TEST_F(OnlinePlay, AClientForgingAnotherPlayersPacketsHasThemDropped) {

@@ -167,6 +167,25 @@ struct Summary {
   std::optional<std::filesystem::path> picture;
 };
 
+std::string Breed(const MatchScene::Scene& scene, const std::map<int, int>& dogOfPeer, int peer) {
+  const auto it = dogOfPeer.find(peer);
+  if (it == dogOfPeer.end() || !scene.breeds || it->second < 0 ||
+      static_cast<std::size_t>(it->second) >= scene.breeds->list.size())
+    return {};
+  return scene.breeds->list[static_cast<std::size_t>(it->second)].developmentName;
+}
+
+// A rival as every client of the match sees it: its profile, drawn from the
+// relay's seeds, the level its driver drew and sent, and who drives it.
+std::string RivalText(const NetPlayerController& rival, const std::string& breed, int driver, int myPeer) {
+  std::string recent;
+  for (int place : rival.RecentPositions()) recent += " " + std::to_string(place);
+  return "peer " + std::to_string(rival.PlayerNumber() + 1) + " \"" + rival.gameObject()->Name() + "\" " +
+         rival.CountryCode() + ", rating " + std::to_string(rival.ELO()) + ", recent places" + recent + ", " + breed +
+         " level " + std::to_string(rival.PlayerLevel()) + ", driven by peer " + std::to_string(driver) +
+         (driver == myPeer ? " (this client)" : "");
+}
+
 Summary Summarise(const MatchScene::Scene& scene, const HUD_GameOverPanel& results, const std::map<int, int>& dogOfPeer,
                   bool autoplay) {
   std::map<int, const NetPlayerController*> byTeam;
@@ -178,9 +197,7 @@ Summary Summarise(const MatchScene::Scene& scene, const HUD_GameOverPanel& resul
     Standing s;
     s.team = team;
     if (team >= 0 && team < 4) s.share = results.TeamsResult()[static_cast<std::size_t>(team)];
-    if (auto it = dogOfPeer.find(team + 1); it != dogOfPeer.end() && scene.breeds && it->second >= 0 &&
-                                            static_cast<std::size_t>(it->second) < scene.breeds->list.size())
-      s.breed = scene.breeds->list[static_cast<std::size_t>(it->second)].developmentName;
+    s.breed = Breed(scene, dogOfPeer, team + 1);
     if (auto it = byTeam.find(team); it != byTeam.end()) {
       const NetPlayerController* net = it->second;
       s.name = net->gameObject()->Name();
@@ -220,13 +237,16 @@ void PrintSummary(const Summary& summary, const std::filesystem::path& folder, c
 
 int Run(const Options& options, std::ostream& out) {
   const auto folder = engine::Application::DataPath();
-  out << "glorp: one whole match against three computer rivals, headless, "
-      << (options.server ? "against the server " + options.server->host + ":" + std::to_string(options.server->port)
-                         : std::string("on the backend and relay in this process"))
-      << std::endl;
+  if (options.server)
+    out << "glorp: one whole match, headless, against the server " << options.server->host << ":"
+        << options.server->port << "; computer rivals take the places no other player takes" << std::endl;
+  else
+    out << "glorp: one whole match against three computer rivals, headless, on the backend and relay in this process"
+        << std::endl;
   if (options.seed)
     out << "Seed " << *options.seed << " (--seed " << *options.seed << " plays this match again)" << std::endl;
-  out << "Pace: " << (options.realTime ? "real time, 30 frames a second" : "as fast as the machine allows")
+  out << "Pace: "
+      << (options.realTime || options.server ? "real time, 30 frames a second" : "as fast as the machine allows")
       << "; files in " << folder.string() << std::endl;
   if (options.seed) {
     engine::Random::InitState(*options.seed);
@@ -304,7 +324,30 @@ int Run(const Options& options, std::ostream& out) {
   });
   on.On<>(UsedEvents::StartLevelCameraIntro, [&] { out << "Camera intro" << std::endl; });
   on.On<>(UsedEvents::OnFinishedLevelCameraIntro, [&] { out << "Intro finished" << std::endl; });
-  on.On<>(UsedEvents::StartMatch, [&] { out << "StartMatch" << std::endl; });
+  // Who drives each rival, and this client's peer: every client prints the
+  // same rivals, whoever drives them.
+  std::map<int, int> driverOf;
+  int myPeer = 0;
+  on.On<int, std::vector<int>>(UsedEvents::OnNetGameSessionReady,
+                               [&](const int& peer, const std::vector<int>&) { myPeer = peer; });
+  on.On<int, int, int>(UsedEvents::OnNetAIPlayerConnected,
+                       [&](const int& rival, const int& driver, const int&) { driverOf[rival] = driver; });
+  auto printRival = [&](int peer, const char* prefix) {
+    if (!scene || !scene->roster) return;
+    for (const auto& p : scene->roster->Players())
+      if (const NetPlayerController* net = p.Get(); net && net->PlayerNumber() == peer - 1)
+        out << prefix << RivalText(*net, Breed(*scene, dogOfPeer, peer), driverOf[peer], myPeer) << std::endl;
+  };
+  on.On<>(UsedEvents::StartMatch, [&] {
+    out << "StartMatch" << std::endl;
+    for (const auto& [peer, driver] : driverOf) printRival(peer, "Rival ");
+  });
+  on.On<int, int>(UsedEvents::OnNetAIPlayerOwnership, [&](const int& rival, const int& driver) {
+    driverOf[rival] = driver;
+    out << "Rival peer " << rival << " now driven by peer " << driver << std::endl;
+    if (driver == myPeer) printRival(rival, "Rival taken over: ");
+  });
+  on.On<int>(UsedEvents::OnNetPlayerDisconnected, [&](const int& peer) { out << "Peer " << peer << " left" << std::endl; });
   on.On<>(UsedEvents::HalfTimeMatch, [&] { out << "HalfTimeMatch at " << hud.timer->text << std::endl; });
   on.On<>(UsedEvents::RushTimeMatch, [&] { out << "RushTimeMatch at " << hud.timer->text << std::endl; });
   on.On<Net::FontData>(UsedEvents::OnNetRefreshFontState, [&](const Net::FontData& f) {
@@ -350,7 +393,7 @@ int Run(const Options& options, std::ostream& out) {
       break;
     }
     engine::World::Get().Step(kFrame);
-    if (options.realTime) {
+    if (options.realTime || options.server) {  // a server's relay keeps the wall clock's time
       paced += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFrame));
       std::this_thread::sleep_until(paced);
     }
@@ -469,7 +512,7 @@ LogFile::LogFile(std::filesystem::path file) : path_(std::move(file)), state_(st
   state_->file.open(path_, std::ios::trunc);
   if (!state_->file) return;
   std::shared_ptr<State> state = state_;
-  engine::Log::SetSink([state](engine::LogLevel level, std::string_view message) {
+  previous_ = engine::Log::SetSink([state](engine::LogLevel level, std::string_view message) {
     std::lock_guard lock(state->mutex);
     state->file << engine::LogLevelName(level) << ": " << message << '\n';
     if (level == engine::LogLevel::Warning) ++state->warnings;
@@ -479,7 +522,7 @@ LogFile::LogFile(std::filesystem::path file) : path_(std::move(file)), state_(st
 
 LogFile::~LogFile() {
   if (!state_->file.is_open()) return;
-  engine::Log::SetSink(nullptr);
+  engine::Log::SetSink(std::move(previous_));
   state_->file.flush();
 }
 

@@ -19,6 +19,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine/log.h"
 #include "game/online/network_backend.h"
 
 namespace MatchRun {
@@ -49,7 +50,7 @@ int Run(const Options& options, std::ostream& out);
 std::optional<std::filesystem::path> FreshFolder(const std::filesystem::path& dataFolder, std::string& error);
 
 // Sends every log line to a file while it lives, so that the printed steps
-// stand alone; a file that cannot be opened leaves the log on standard error.
+// stand alone, and gives the log back to the sink before it after; a file that cannot be opened leaves the log on standard error.
 class LogFile {
  public:
   explicit LogFile(std::filesystem::path file);
@@ -65,6 +66,7 @@ class LogFile {
   struct State;
   std::filesystem::path path_;
   std::shared_ptr<State> state_;
+  engine::Log::Sink previous_;
 };
 
 }  // namespace MatchRun

@@ -11,6 +11,7 @@
 
 #include "engine/application.h"
 #include "engine/game_object.h"
+#include "engine/log.h"
 #include "framework/core/game.h"
 
 namespace {
@@ -73,5 +74,56 @@ TEST_P(MatchRunTest, AMatchRunsToTheResultsTheRivalsPaintAndTheRewardsAreBooked)
 
 INSTANTIATE_TEST_SUITE_P(LocalDog, MatchRunTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Autoplayed" : "Walking"; });
+
+// Each match starts from an empty folder of its own; the data folder's other
+// files (the boot run's account) stay.
+TEST(MatchRunFolder, TheMatchFolderIsEmptiedAndTheRestIsKept) {
+  const auto data = std::filesystem::temp_directory_path() / ("glorp-match-folder-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(data);
+  std::string error;
+  const auto made = MatchRun::FreshFolder(data, error);
+  ASSERT_TRUE(made) << error;
+  EXPECT_EQ(*made, data / "match");
+  EXPECT_EQ(std::filesystem::status(data).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(*made / "keys");
+  std::ofstream(*made / "backend.sqlite") << "an earlier match";
+  std::ofstream(data / "preferences.json") << "{}";
+  ASSERT_TRUE(MatchRun::FreshFolder(data, error)) << error;
+  EXPECT_TRUE(std::filesystem::is_empty(*made));
+  EXPECT_TRUE(std::filesystem::exists(data / "preferences.json"));
+  // A file where the folder should be cannot be made a folder: refused with the reason.
+  std::filesystem::remove_all(*made);
+  std::ofstream(data / "blocked") << "x";
+  EXPECT_FALSE(MatchRun::FreshFolder(data / "blocked", error));
+  EXPECT_NE(error.find("cannot be made afresh"), std::string::npos) << error;
+  std::filesystem::remove_all(data);
+}
+
+TEST(MatchRunLog, TheLogGoesToItsFileCountedAndTheSinkComesBackAfter) {
+  const auto file = std::filesystem::temp_directory_path() / ("glorp-match-log-" + std::to_string(::getpid()));
+  {
+    engine::LogCapture before;
+    {
+      const MatchRun::LogFile log(file);
+      ASSERT_TRUE(log.Open());
+      engine::Log::Info("one");
+      engine::Log::Warning("two");
+      engine::Log::Error("three");
+      EXPECT_EQ(log.Warnings(), 1u);
+      EXPECT_EQ(log.Errors(), 1u);
+    }
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("one"), std::string::npos);
+    EXPECT_NE(text.str().find("three"), std::string::npos);
+    EXPECT_TRUE(before.Lines().empty());
+    engine::Log::Info("four");
+    EXPECT_TRUE(before.Contains("four"));
+  }
+  const MatchRun::LogFile none(file / "not-a-folder" / "log.txt");
+  EXPECT_FALSE(none.Open());
+  std::filesystem::remove(file);
+}
 
 }  // namespace

@@ -143,7 +143,9 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
   const bool mode = o.boot || !o.touchScript.empty() || o.soundDemo || o.dogDemo || o.record || o.accountDemo ||
                     o.arenaDemo || o.rivalsMatch || o.matchDemo || o.match || !o.bakeArena.empty() ||
                     !o.viewArena.empty() || o.shopDemo || o.help;
-  if (!mode) (o.frames || o.seconds || o.trace ? o.boot : o.match) = true;
+  // The boot run's limits name it, unless an option of the match's own does.
+  const bool matchOwn = o.seed || o.fast || o.walk || o.picture;
+  if (!mode) (!matchOwn && (o.frames || o.seconds || o.trace) ? o.boot : o.match) = true;
   if (o.match && (o.boot || o.rivalsMatch || o.matchDemo))
     return refuse("--match goes with none of --boot, --rivals-match and --match-demo");
   const bool seeded = o.match || o.rivalsMatch;
@@ -170,6 +172,8 @@ const char* UsageText() {
   return "usage: glorp [options]\n"
          "With no mode option glorp plays the main job (--match): one whole match against three\n"
          "computer rivals on the backend and relay in this process, headless, to its results.\n"
+         "--frames, --seconds and --trace without a mode choose --boot instead, unless --seed,\n"
+         "--fast, --walk or --picture is given.\n"
          "  --match        the main job; every step is printed, then the ranking with each team's\n"
          "                 share and the rewards; the match's files go to the data folder's\n"
          "                 \"match\" folder, made afresh for every match\n"
@@ -184,9 +188,9 @@ const char* UsageText() {
          "                 --match-demo; default: the backend in the process)\n"
          "  --boot         the game itself: the boot scene, the sign-in and the scene it chooses\n"
          "  --frames N     with --boot, run N frames, then quit (0: until stopped; default 150 when\n"
-         "                 no limit is given); without a mode it chooses --boot\n"
+         "                 no limit is given)\n"
          "  --seconds S    with --boot, run S seconds of game time, then quit (with --frames:\n"
-         "                 whichever comes first); without a mode it chooses --boot; with --match,\n"
+         "                 whichever comes first); with --match,\n"
          "                 give up after S seconds of game time\n"
          "  --trace        with --boot, print the bus events and scene loads with their times\n"
          "  --data-dir D   application-data folder (default: $GLORP_DATA_DIR or ~/.local/share/glorp)\n"

@@ -120,6 +120,8 @@ TEST(ProgramOptions, TheMainJobUnlessAModeIsNamed) {
       {{"--walk", "--data-dir", "/tmp/d"}, true, false},
       {{"--server", "127.0.0.1:9"}, true, false},
       {{"--match", "--seconds", "20"}, true, false},
+      {{"--seconds", "20", "--seed", "5"}, true, false},  // the match's own option names it
+      {{"--trace", "--picture", "m.png"}, true, false},
       {{"--boot"}, false, true},
       {{"--frames", "5"}, false, true},
       {{"--seconds", "2"}, false, true},
