@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "engine/assets.h"
+#include "engine/disc_renderer.h"
 #include "engine/log.h"
 #include "engine/particles.h"
+#include "engine/physics.h"
 #include "engine/renderer.h"
 #include "engine/ui/graphic.h"
 #include "engine/world.h"
@@ -85,8 +87,36 @@ bool ReadImage(GameObject& go, PrefabSettings& s) {
   return true;
 }
 
+bool ReadSphereCollider(GameObject& go, PrefabSettings& s) {
+  auto* c = go.AddComponent<SphereCollider>();
+  float radius = c->radius();
+  Vector3 center = c->center();
+  bool trigger = false, enabled = true;
+  if (!s.Float("radius", radius) || !s.Vec3("center", center) || !s.Bool("isTrigger", trigger) ||
+      !s.Bool("enabled", enabled))
+    return false;
+  if (!(radius >= 0)) return s.Fail("\"radius\" must not be negative");
+  c->SetRadius(radius);
+  c->SetCenter(center);
+  c->SetIsTrigger(trigger);
+  c->SetEnabled(enabled);
+  return true;
+}
+
+bool ReadRigidbody(GameObject& go, PrefabSettings& s) {
+  auto* b = go.AddComponent<Rigidbody>();
+  float mass = b->mass();
+  if (!s.Bool("isKinematic", b->isKinematic) || !s.Float("mass", mass)) return false;
+  if (!(mass > 0)) return s.Fail("\"mass\" must be above 0");
+  b->SetMass(mass);
+  return true;
+}
+
 void RegisterEngineKinds() {
   static const bool done = [] {
+    Prefabs::RegisterComponent("SphereCollider", ReadSphereCollider);
+    Prefabs::RegisterComponent("Rigidbody", ReadRigidbody);
+    Prefabs::RegisterComponent("DiscRenderer", ReadRenderer<DiscRenderer>);
     Prefabs::RegisterComponent("ParticleSystem", ReadParticleSystem);
     Prefabs::RegisterComponent("ParticleSystemRenderer", ReadRenderer<ParticleSystemRenderer>);
     Prefabs::RegisterComponent("MeshRenderer", ReadRenderer<MeshRenderer>);
@@ -118,7 +148,7 @@ struct Pending {
 // Makes the objects of a tree; its components come later.
 GameObject* MakeTree(const nlohmann::json& node, Transform* parent, const std::string& path,
                      std::vector<Pending>& pending, std::string& error) {
-  static const char* kKeys[] = {"name", "position", "euler", "scale", "active", "components", "children"};
+  static const char* kKeys[] = {"name", "tag", "position", "euler", "scale", "active", "components", "children"};
   if (!node.is_object()) {
     error = path + ": an object must be described by an object";
     return nullptr;
@@ -147,6 +177,13 @@ GameObject* MakeTree(const nlohmann::json& node, Transform* parent, const std::s
   go->transform()->SetLocalPosition(position);
   go->transform()->SetLocalRotation(Quaternion::Euler(euler.x, euler.y, euler.z));
   go->transform()->SetLocalScale(scale);
+  if (auto t = node.find("tag"); t != node.end()) {
+    if (!t->is_string() || t->get<std::string>().empty()) {
+      error = here + ": \"tag\" must be a name";
+      return go;
+    }
+    go->SetTag(t->get<std::string>());
+  }
   if (auto a = node.find("active"); a != node.end()) {
     if (!a->is_boolean()) {
       error = here + ": \"active\" must be true or false";

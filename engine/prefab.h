@@ -2,7 +2,7 @@
 // Templates of object trees described in JSON (effects, props), built once
 // and copied with GameObject::Instantiate:
 //
-//   { "name": "Charmed", "position": [x, y, z], "euler": [x, y, z],
+//   { "name": "Charmed", "tag": "Player", "position": [x, y, z], "euler": [x, y, z],
 //     "scale": [x, y, z], "active": true,
 //     "components": [ { "type": "ParticleSystem", ...its settings }, ... ],
 //     "children": [ ...trees of the same shape ] }
@@ -11,7 +11,8 @@
 // loads, so its components never wake; its copies do. Component kinds are
 // read by the reader registered for their "type"; the engine registers its
 // own (ParticleSystem, ParticleSystemRenderer, MeshRenderer,
-// SkinnedMeshRenderer, Canvas, Image), the game registers its kinds. Every
+// SkinnedMeshRenderer, DiscRenderer, Canvas, Image, SphereCollider,
+// Rigidbody), the game registers its kinds. Every
 // component of a tree is read after the whole tree exists, so a reader may
 // look at children. An unknown type, an unknown setting or a value of the
 // wrong kind makes the template unusable: logged, nothing built.

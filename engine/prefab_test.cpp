@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/disc_renderer.h"
 #include "engine/log.h"
 #include "engine/particles.h"
+#include "engine/physics.h"
 #include "engine/renderer.h"
 #include "engine/ui/graphic.h"
 #include "engine/world.h"
@@ -95,6 +97,9 @@ TEST(Prefabs, MalformedDescriptionsBuildNothing) {
       {R"({"name": "A", "components": [{"type": "ParticleSystem", "bursts": [1]}]})", "[time, count]"},
       {R"({"name": "A", "children": [{"name": "B", "components": [{"type": "MeshRenderer", "material": 3}]}]})", "A/B MeshRenderer"},
       {R"({"name": "A", "components": [{"type": "Canvas", "renderMode": "sideways"}]})", "overlay, camera or world"},
+      {R"({"name": "A", "tag": 3})", "\"tag\" must be a name"},
+      {R"({"name": "A", "components": [{"type": "SphereCollider", "radius": -1}]})", "must not be negative"},
+      {R"({"name": "A", "components": [{"type": "Rigidbody", "mass": 0}]})", "must be above 0"},
   };
   for (const Case& c : cases) {
     LogCapture log;
@@ -106,6 +111,33 @@ TEST(Prefabs, MalformedDescriptionsBuildNothing) {
   LogCapture log;
   EXPECT_EQ(Prefabs::Load("Effects/NoSuchEffect"), nullptr);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "not found"));
+}
+
+TEST(Prefabs, TagsCollidersBodiesAndMarksAreRead) {
+  GameObject* ball = Prefabs::Build(nlohmann::json::parse(R"({"name": "Ball", "tag": "Ball",
+      "components": [{"type": "SphereCollider", "radius": 0.4, "center": [0, 0.1, 0], "isTrigger": true,
+                      "enabled": false},
+                     {"type": "Rigidbody", "isKinematic": true, "mass": 2}],
+      "children": [{"name": "Mark", "components": [{"type": "DiscRenderer", "enabled": false,
+                    "material": {"name": "Mark", "colors": {"_Color": [1, 0, 0, 1]}}}]}]})"),
+                                    "ball");
+  ASSERT_NE(ball, nullptr);
+  GameObject* copy = GameObject::Instantiate(*ball);
+  EXPECT_TRUE(copy->CompareTag("Ball"));
+  auto* collider = copy->GetComponent<SphereCollider>();
+  ASSERT_NE(collider, nullptr);
+  EXPECT_FLOAT_EQ(collider->radius(), 0.4f);
+  EXPECT_EQ(collider->center(), Vector3(0, 0.1f, 0));
+  EXPECT_TRUE(collider->isTrigger());
+  EXPECT_FALSE(collider->enabled());
+  auto* body = copy->GetComponent<Rigidbody>();
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(body->isKinematic);
+  EXPECT_FLOAT_EQ(body->mass(), 2);
+  auto* mark = copy->transform()->GetChild(0)->gameObject()->GetComponent<DiscRenderer>();
+  ASSERT_NE(mark, nullptr);
+  EXPECT_FALSE(mark->enabled());
+  EXPECT_EQ(mark->material()->GetColor("_Color"), Color(1, 0, 0, 1));
 }
 
 TEST(Prefabs, ImagesAndCanvasesAreRead) {

@@ -38,9 +38,11 @@ const Clip* At(const std::vector<Clip>& clips, int index) {
   return index >= 0 && index < static_cast<int>(clips.size()) ? &clips[static_cast<std::size_t>(index)] : nullptr;
 }
 
+}  // namespace
+
 // ---- the asset ----
 
-bool ReadClip(const nlohmann::json& j, const std::string& where, Clip& out, std::string& error) {
+bool DogSoundClips::ReadClip(const nlohmann::json& j, const std::string& where, Clip& out, std::string& error) {
   if (j.is_null()) return true;
   if (!j.is_object()) {
     error = where + " must be a clip or null";
@@ -82,8 +84,6 @@ bool ReadClip(const nlohmann::json& j, const std::string& where, Clip& out, std:
   out = std::move(a);
   return true;
 }
-
-}  // namespace
 
 std::shared_ptr<const DogSoundClips> DogSoundClips::Load(std::string_view assetPath) {
   static auto* cache = new std::map<std::string, std::shared_ptr<const DogSoundClips>, std::less<>>();

@@ -10,8 +10,11 @@
 // its timeline plays; their "_Playable" twins play regardless.
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/component.h"
 #include "engine/timeline.h"
@@ -39,6 +42,8 @@ struct DogSoundClips {
   // per path, so the dogs of one breed share their clips (and their limits
   // of copies at once). Nothing (logged) when the asset is malformed.
   static std::shared_ptr<const DogSoundClips> Load(std::string_view assetPath);
+  // One clip of that form (null: none); false with the problem, named by where.
+  static bool ReadClip(const nlohmann::json& j, const std::string& where, Clip& out, std::string& error);
 };
 
 class DogSounds : public engine::Cloneable<DogSounds>, public DogSoundClips {

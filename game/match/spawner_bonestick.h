@@ -38,14 +38,16 @@ class Spawner_Bonestick : public engine::Component {
 
  protected:
   void Awake() override;
-
- private:
-  engine::Routine Appear();
+  // A copy of an effect template at this point plus offset, unrotated, as its child.
   engine::GameObject* MakeEffect(const std::string& prefab, engine::Vector3 offset);
 
   engine::Ref<engine::GameObject> _bonestick;
-  float _originalSize = 1;
   engine::Ref<ControlFX_BoneStick> _particles;
+
+ private:
+  engine::Routine Appear();
+
+  float _originalSize = 1;
   engine::Ref<engine::ParticleSystem> _particlesBurst, _particlesIdle;
   bool _bonestickEnabled = false;
   engine::RoutineHandle _appear;

@@ -468,8 +468,15 @@ void GameSparksManager::OnPacketReceived(const platform::RTPacket& packet) {
       contact.direction = f.Vector3(3);
       contact.destroyBall = f.Int(4) == 1;
       contact.playerID = f.Int(5);
+      f.Require(contact.ballID > 0 && IsPlayer(DataWhenTrigger::Thrower(contact.ballID)), 1, "is no ball id");
       f.Require(contact.playerID == -1 || IsPlayer(contact.playerID), 5, "is no player number");
       if (bad()) return;
+      // The thrower's device reports every contact; another device only a
+      // hit on a dog it drives.
+      const bool hit = contact.destroyBall && contact.playerID != -1;
+      if (!SpeaksFor(packet.Sender, DataWhenTrigger::Thrower(contact.ballID)) &&
+          !(hit && SpeaksFor(packet.Sender, contact.playerID)))
+        return DropPacket(packet, "the sender drives neither the ball's thrower nor the dog hit");
       Zelvo::Notifications<DataWhenTrigger>::Invoke(UsedEvents::GreenBallBounce, contact);
       return;
     }

@@ -186,7 +186,8 @@ TEST_F(PacketsTest, SkillBallLevelAndBonestickPacketsCarryThePlayerNumber) {
   Receive(op::kPlayerLevel, 2, Make([](Fields& f) { f.SetInt(1, 1), f.SetInt(2, 9); }));
   Receive(op::kBonestickAmount, 2, Make([](Fields& f) { f.SetInt(1, 1), f.SetInt(2, 4); }));
   Receive(op::kGreenBallBounce, 2, Make([](Fields& f) {
-            f.SetInt(1, 5), f.SetVector3(2, 1, 0, 1), f.SetVector3(3, 0, 0, 1), f.SetInt(4, 2), f.SetInt(5, 0);
+            f.SetInt(1, DataWhenTrigger::BallID(1, 5)), f.SetVector3(2, 1, 0, 1), f.SetVector3(3, 0, 0, 1), f.SetInt(4, 2),
+                f.SetInt(5, 0);
           }));
   EXPECT_EQ(*uses, (std::vector<std::tuple<int, int>>{{1, 7}}));
   EXPECT_EQ(clicks->size(), 1u);
@@ -195,7 +196,7 @@ TEST_F(PacketsTest, SkillBallLevelAndBonestickPacketsCarryThePlayerNumber) {
   EXPECT_EQ(*count, (std::vector<std::tuple<int, int>>{{1, 4}}));
   ASSERT_EQ(ball->size(), 1u);
   const DataWhenTrigger& contact = std::get<0>((*ball)[0]);
-  EXPECT_EQ(contact.ballID, 5);
+  EXPECT_EQ(contact.ballID, 100005);
   EXPECT_FALSE(contact.destroyBall);  // only 1 ends the ball
   EXPECT_EQ(contact.playerID, 0);
   EXPECT_EQ(contact.direction, Vector3(0, 0, 1));
@@ -248,6 +249,37 @@ TEST_F(PacketsTest, BadPacketsAreDroppedWholeAndCounted) {
   EXPECT_TRUE(uses->empty());
   EXPECT_TRUE(spots->empty());
   EXPECT_EQ(SentCount(), 0u);  // no rating booked for a bad roster
+}
+
+TEST_F(PacketsTest, ABallRecordComesFromItsThrowersDeviceOrAsAHitFromTheDogsDevice) {
+  auto ball = Listen<DataWhenTrigger>("GreenBallBounce");
+  auto record = [](int ballID, int destroy, int player) {
+    return Make([=](Fields& f) {
+      f.SetInt(1, ballID), f.SetVector3(2, 1, 0, 1), f.SetVector3(3, 0, 0, 1), f.SetInt(4, destroy), f.SetInt(5, player);
+    });
+  };
+  struct Case {
+    const char* what;
+    int ballID, destroy, player;
+    bool kept;
+  };
+  // Peer 2 is player 1.
+  const Case cases[] = {
+      {"a bounce of its own ball", DataWhenTrigger::BallID(1, 3), 0, -1, true},
+      {"its hit on another's ball", DataWhenTrigger::BallID(0, 2), 1, 1, true},
+      {"a bounce of another's ball", DataWhenTrigger::BallID(0, 2), 0, -1, false},
+      {"a hit on a dog it does not drive", DataWhenTrigger::BallID(0, 2), 1, 0, false},
+      {"a ball id of no thrower", DataWhenTrigger::BallID(4, 1), 0, -1, false},
+      {"a ball id of zero", 0, 0, -1, false},
+      {"a negative ball id", -7, 0, -1, false},
+  };
+  std::size_t kept = 0;
+  for (const Case& c : cases) {
+    Receive(op::kGreenBallBounce, 2, record(c.ballID, c.destroy, c.player));
+    if (c.kept) ++kept;
+    EXPECT_EQ(ball->size(), kept) << c.what;
+  }
+  EXPECT_EQ(manager_->DroppedPackets(), std::size(cases) - kept);
 }
 
 TEST_F(PacketsTest, OnlyThePlayersOwnPeerOrItsRivalsDriverSpeaksForIt) {

@@ -63,6 +63,13 @@ struct PlayerListInfo {
 
 // One contact of a green ball (op 701).
 struct DataWhenTrigger {
+  // A ball's id is its thrower's player number with that thrower's own
+  // count of throws, so every client names a ball alike whatever other
+  // throws it has or has not seen.
+  static constexpr int kIdsPerThrower = 100000;
+  static constexpr int BallID(int thrower, int count) { return thrower * kIdsPerThrower + count % kIdsPerThrower; }
+  static constexpr int Thrower(int ballID) { return ballID / kIdsPerThrower; }
+
   int ballID = 0;
   engine::Vector3 position;
   engine::Vector3 direction;

@@ -23,6 +23,7 @@
 #include "game/match/grid/grid_generator.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/dog_selector.h"
+#include "game/match/skills/green_ball.h"
 #include "game/match/skills/player_skills.h"
 #include "game/match/skills/skill_replication.h"
 #include "game/match/skills/skill_set_scriptable.h"
@@ -64,6 +65,7 @@ void SkillCenter::Start() {
   _skillReplicationArray.clear();
   for (SkillReplication* effect : gameObject()->GetComponents<SkillReplication>()) _skillReplicationArray.emplace_back(effect);
   if (!skillsList) skillsList = SkillSetScriptable::Shipped();
+  if (!bonestickSpawner) bonestickSpawner = GreenBallAssets::DroppedBonestickTemplate();
 }
 
 void SkillCenter::Initialization() {
@@ -228,6 +230,7 @@ engine::Routine SkillCenter::BonesTickSpawn(engine::Ref<engine::GameObject> bone
   engine::SphereCollider* collider = bone->GetComponentInChildren<engine::SphereCollider>(true);
   if (!floating) engine::Log::Error("Floating not found!");
   if (!collider) engine::Log::Error("SphereCollider not found!");
+  if (!bone->GetComponentInChildren<Bonestick_GreenBall>(true)) engine::Log::Error("Bonestick_GreenBall not found!");
   engine::Ref<Floating> floatingRef = floating;
   engine::Ref<engine::SphereCollider> colliderRef = collider;
   if (floating) floating->SetEnabled(false);

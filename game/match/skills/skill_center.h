@@ -64,7 +64,7 @@ class SkillCenter : public engine::Component {
   // Scene values.
   std::shared_ptr<const SkillSetScriptable> skillsList;  // the shipped catalogue unless set
   std::shared_ptr<ColorInfo> colorInfo;
-  engine::Ref<engine::GameObject> bonestickSpawner;  // the dropped bonestick's template
+  engine::Ref<engine::GameObject> bonestickSpawner;  // the dropped bonestick's template; the shipped one unless set
   Zelvo::Sound::AudioClipWrapperPtr audienceCheerSound;
   float _boneStickMaxHeight = 2;
   float _bonestickOffsetFromObstacle = 0.8f;

@@ -2,6 +2,7 @@
 
 #include "engine/game_object.h"
 #include "game/match/skills/skill_center.h"
+#include "game/match/skills/skill_replication_green_ball.h"
 #include "game/match/skills/skill_replication_turbo_charge.h"
 
 namespace SkillEffects {
@@ -9,6 +10,7 @@ namespace SkillEffects {
 SkillCenter* AddTo(engine::GameObject* object) {
   auto* center = object->AddComponent<SkillCenter>();
   object->AddComponent<SkillReplication_TurboCharge>();
+  object->AddComponent<SkillReplication_GreenBall>();
   return center;
 }
 

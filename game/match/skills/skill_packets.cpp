@@ -14,6 +14,11 @@ Watcher& TheWatcher() {
   return watcher;
 }
 
+BallWatcher& TheBallWatcher() {
+  static BallWatcher watcher;
+  return watcher;
+}
+
 Net::GameSparksManager* Online() { return dynamic_cast<Net::GameSparksManager*>(Comp::MainGame::gamesparksManager); }
 
 void Watch(int opCode, int player, int value) {
@@ -43,6 +48,12 @@ void SendPlayerUnclickSkill(int playerID, int skillID) {
   if (auto* online = Online()) online->SendPlayerUnclickSkill(playerID, skillID, {});
 }
 
+void SendGreenBallBounce(const Net::DataWhenTrigger& c) {
+  if (const BallWatcher& w = TheBallWatcher()) w(c);
+  if (auto* online = Online()) online->SendGreenBallBounce(c.ballID, c.position, c.direction, c.destroyBall, c.playerID, {});
+}
+
 void SetWatcher(Watcher watcher) { TheWatcher() = std::move(watcher); }
+void SetBallWatcher(BallWatcher watcher) { TheBallWatcher() = std::move(watcher); }
 
 }  // namespace SkillPackets

@@ -1,11 +1,13 @@
 #pragma once
 // The real-time packets about skills and bonestick counts, in one place:
-// a use (op 600), the aim started and stopped (601, 602) and a dog's count
-// (505). They go to every other participant through the online client's
+// a use (op 600), the aim started and stopped (601, 602), a dog's count
+// (505) and a green ball's contact (701). They go to every other participant through the online client's
 // real-time session, which drops them outside a match; a watcher (tests,
 // tools) sees each one as it is sent.
 
 #include <functional>
+
+#include "game/online/match_records.h"
 
 namespace SkillPackets {
 
@@ -13,6 +15,7 @@ inline constexpr int OC_BONESTICK_AMOUNT = 505;
 inline constexpr int OC_USES_SKILL = 600;
 inline constexpr int OC_CLICK_SKILL = 601;
 inline constexpr int OC_UNCLICK_SKILL = 602;
+inline constexpr int OC_GREEN_BALL_BOUNCE = 701;
 
 struct Packet {
   int opCode = 0;
@@ -25,9 +28,13 @@ void SendBonestickAmount(int player, int bonesticks);
 void SendPlayerUsesSkill(int playerID, int skillID);
 void SendPlayerClickSkill(int playerID, int skillID);
 void SendPlayerUnclickSkill(int playerID, int skillID);
+void SendGreenBallBounce(const Net::DataWhenTrigger& contact);
 
 using Watcher = std::function<void(const Packet&)>;
 // One watcher at a time; an empty one stops watching.
 void SetWatcher(Watcher watcher);
+// The same for the green ball's contacts.
+using BallWatcher = std::function<void(const Net::DataWhenTrigger&)>;
+void SetBallWatcher(BallWatcher watcher);
 
 }  // namespace SkillPackets
