@@ -17,6 +17,7 @@
 #include "framework/services/demo/demo_root.h"
 #include "framework/services/demo/touch_script.h"
 #include "framework/services/input/input_manager.h"
+#include "game/foundation/color_info.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
@@ -24,6 +25,7 @@
 #include "game/match/dog/player_movement.h"
 #include "game/match/font_dynamic.h"
 #include "game/match/grid/grid_generator.h"
+#include "game/match/skills/skill_scene.h"
 
 namespace ArenaDemo {
 
@@ -83,6 +85,16 @@ std::unique_ptr<Scene> BuildArena() {
   camera->transform()->SetRotation(engine::Quaternion::Euler(90, 0, 0));
   scene->camera = camera->AddComponent<engine::Camera>();
   return scene;
+}
+
+SkillCenter* AddSkills(Scene& scene) {
+  std::shared_ptr<ColorInfo> colours = ColorInfo::Load("Colors/ColorInfo");
+  if (!colours) {
+    engine::Log::Error("ArenaDemo: the team palette cannot be read; the match runs without skill effects");
+    return nullptr;
+  }
+  scene.skills = SkillScene::Add(scene.arena.root ? scene.arena.root->transform() : nullptr, std::move(colours));
+  return scene.skills;
 }
 
 MatchDog::Parts AddDog(Scene& scene, int breed, const MatchDog::Options& options) {

@@ -17,7 +17,9 @@
 #include "game/match/dog/match_dog.h"
 #include "game/match/match_packets.h"
 
+class ColorInfo;
 class DogList;
+class SkillCenter;
 namespace engine {
 class Camera;
 }
@@ -32,11 +34,16 @@ struct Scene {
   Arena::ArenaObjects arena;
   engine::Camera* camera = nullptr;
   std::vector<MatchDog::Parts> dogs;
+  SkillCenter* skills = nullptr;  // none until AddSkills
 };
 
 // The arena (fountains open), the floor and the camera; nothing when the
 // arena or the dog catalogue cannot be read (logged).
 std::unique_ptr<Scene> BuildArena();
+// The skill center and its effects under the arena, with the team palette;
+// none (logged) when the palette cannot be read. Add it before the first
+// frame, so that it hears "StartMatch".
+SkillCenter* AddSkills(Scene& scene);
 // A dog of the catalogue's breed in the scene.
 MatchDog::Parts AddDog(Scene& scene, int breed, const MatchDog::Options& options);
 

@@ -19,6 +19,7 @@
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/roster/net_players_controller.h"
 #include "game/match/skills/dog_selector.h"
+#include "game/match/skills/skill_scene.h"
 #include "game/match/spawner_bonestick.h"
 
 namespace MatchScene {
@@ -211,6 +212,8 @@ std::optional<Scene> Build(std::string_view arenaName, const Settings& settings)
     }
     return parts.object;
   };
+
+  scene.skills = SkillScene::Add(nullptr, scene.colours);
 
   scene.match = level->AddComponent<LevelMatch>();
   scene.counter = level->AddComponent<GlorpCounter>();

@@ -3,9 +3,10 @@
 // authored values ("Match/MatchSettings" under the assets): the arena with
 // its fountains and bonestick points, the controller on "LevelMatch" with
 // the start spots under it, the glorp render texture with its top-down
-// camera and the counter, the match camera, and the roster whose dogs are
-// match dogs with a ground mark in their team's colour. The results screen
-// is the caller's (it lives above the match).
+// camera and the counter, the match camera, the roster whose dogs are
+// match dogs with a ground mark in their team's colour, and the skill
+// center with the skills' effects. The results screen is the caller's (it
+// lives above the match).
 
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@ class ColorInfo;
 class DogList;
 class GlorpCounter;
 class NetPlayersController;
+class SkillCenter;
 
 namespace MatchScene {
 
@@ -47,6 +49,7 @@ struct Scene {
   LevelMatch* match = nullptr;
   GlorpCounter* counter = nullptr;
   NetPlayersController* roster = nullptr;
+  SkillCenter* skills = nullptr;  // with every effect built
   CameraMovement* camera = nullptr;
   engine::GameObject* glorpCamera = nullptr;
   std::shared_ptr<engine::RenderTexture> glorpTexture;

@@ -7,6 +7,8 @@
 #include "game/match/font_dynamic.h"
 #include "game/match/glorp_counter.h"
 #include "game/match/roster/net_players_controller.h"
+#include "game/match/skills/skill_center.h"
+#include "game/match/skills/skill_replication.h"
 
 namespace {
 
@@ -61,6 +63,11 @@ TEST(MatchSceneTest, TheSceneIsBuiltFromTheAuthoredArena) {
   ASSERT_NE(camera, nullptr);
   EXPECT_TRUE(camera->orthographic);
   EXPECT_EQ(camera->targetTexture, scene->glorpTexture);
+  // The skill center with the team palette and the effects built so far.
+  ASSERT_NE(scene->skills, nullptr);
+  EXPECT_EQ(scene->skills->colorInfo, scene->colours);
+  EXPECT_NE(scene->skills->audienceCheerSound, nullptr);
+  EXPECT_NE(scene->skills->GetSkillReplication(static_cast<int>(Skill_ID::TURBO_CHARGE)), nullptr);
   // Fountains start closed until the relay opens them.
   for (const auto& f : scene->match->fonts) EXPECT_FALSE(f->IsFontActive());
   EXPECT_FALSE(MatchScene::Build("NoSuchArena", settings));

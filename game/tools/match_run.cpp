@@ -34,6 +34,7 @@
 #include "game/match/match_scene.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/roster/net_players_controller.h"
+#include "game/match/skills/skill_use_tally.h"
 #include "game/online/embedded_backend.h"
 #include "game/online/game_sparks_manager.h"
 #include "game/online/network_backend.h"
@@ -159,6 +160,7 @@ struct Standing {
   int level = 0;
   float share = 0;
   std::string who;  // "computer", "you", "you, autoplayed", "another player"
+  std::string skills;  // the skills its dog used: "3 (TURBO_CHARGE 2, WHISTLE 1)"
 };
 
 struct Summary {
@@ -187,7 +189,7 @@ std::string RivalText(const NetPlayerController& rival, const std::string& breed
 }
 
 Summary Summarise(const MatchScene::Scene& scene, const HUD_GameOverPanel& results, const std::map<int, int>& dogOfPeer,
-                  bool autoplay) {
+                  const SkillUseTally& skillUses, bool autoplay) {
   std::map<int, const NetPlayerController*> byTeam;
   if (scene.roster)
     for (const auto& p : scene.roster->Players())
@@ -196,6 +198,7 @@ Summary Summarise(const MatchScene::Scene& scene, const HUD_GameOverPanel& resul
   for (const int team : results.PlayersPositions()) {
     Standing s;
     s.team = team;
+    s.skills = SkillUseTally::Text(skillUses.Of(team));
     if (team >= 0 && team < 4) s.share = results.TeamsResult()[static_cast<std::size_t>(team)];
     s.breed = Breed(scene, dogOfPeer, team + 1);
     if (auto it = byTeam.find(team); it != byTeam.end()) {
@@ -215,9 +218,9 @@ void PrintSummary(const Summary& summary, const std::filesystem::path& folder, c
   char line[256];
   int place = 0;
   for (const Standing& s : summary.ranking) {
-    std::snprintf(line, sizeof line, "%d. team %d  %-16s %-11s level %2d  %6s  %s", ++place, s.team,
-                  s.name.empty() ? "(no name)" : s.name.c_str(), s.breed.c_str(), s.level,
-                  HUD_GameOverPanel::ShareText(s.share).c_str(), s.who.c_str());
+    std::snprintf(line, sizeof line, "%d. team %d  %-16s %-11s level %2d  %6s  %-15s  skills used %s", ++place,
+                  s.team, s.name.empty() ? "(no name)" : s.name.c_str(), s.breed.c_str(), s.level,
+                  HUD_GameOverPanel::ShareText(s.share).c_str(), s.who.c_str(), s.skills.c_str());
     out << line << std::endl;
   }
   out << "Rewards: " << summary.rewards << std::endl;
@@ -292,6 +295,7 @@ int Run(const Options& options, std::ostream& out) {
   std::map<int, int> dogOfPeer;
   Summary summary;
   Zelvo::Subscriptions on;
+  SkillUseTally skillUses;
 
   on.On<>(UsedEvents::OnMatchFound, [&] {
     out << "Match found: " << manager->SessionInfo().GetPlayerCount() << " player(s)" << std::endl;
@@ -463,7 +467,7 @@ int Run(const Options& options, std::ostream& out) {
         else
           out << "Picture not written: " << error << std::endl;
       }
-      summary = Summarise(*scene, *results, dogOfPeer, options.autoplay);
+      summary = Summarise(*scene, *results, dogOfPeer, skillUses, options.autoplay);
       summary.rewards = std::to_string(results->FinalSoftCoins()) + " bones, rating " +
                         results->victoryPointsText->text + ", crowns " + results->crownText->text;
       if (pictureWritten) summary.picture = *options.picture;

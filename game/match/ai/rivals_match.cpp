@@ -28,6 +28,7 @@
 #include "game/match/grid/grid_generator.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/player_skills.h"
+#include "game/match/skills/skill_use_tally.h"
 
 namespace RivalsMatch {
 
@@ -112,6 +113,8 @@ std::optional<Result> Play(const Options& options, std::string& error) {
     error = "the arena or the dog catalogue cannot be read";
     return std::nullopt;
   }
+  ArenaDemo::AddSkills(*scene);
+  SkillUseTally tally;
   auto& world = engine::World::Get();
   const int breeds = static_cast<int>(scene->breeds->list.size());
 
@@ -207,6 +210,7 @@ std::optional<Result> Play(const Options& options, std::string& error) {
   int total = 0;
   for (Team& t : teams) {
     t.cells = cells[static_cast<std::size_t>(t.team)].value_or(0);
+    t.skillUses = tally.Of(t.team);
     total += t.cells;
   }
   for (Team& t : teams) t.share = total > 0 ? static_cast<float>(t.cells) / static_cast<float>(total) : 0.0f;
@@ -233,6 +237,16 @@ void Print(const Options& options, const Result& result, std::ostream& out) {
     std::snprintf(line, sizeof line, "%d. %-8s team %d  %-11s level %2d  %6.2f%%  (%d cells)%s\n", ++place,
                   t.name.c_str(), t.team, t.breed.c_str(), t.level, static_cast<double>(t.share) * 100.0, t.cells,
                   t.computer ? "" : options.autoplay ? "  autoplayed" : "");
+    out << line;
+  }
+  // The skills in use, by team.
+  std::vector<const Team*> byTeam;
+  for (const Team& t : result.ranking) byTeam.push_back(&t);
+  std::sort(byTeam.begin(), byTeam.end(), [](const Team* a, const Team* b) { return a->team < b->team; });
+  out << "skills used:\n";
+  for (const Team* t : byTeam) {
+    std::snprintf(line, sizeof line, "  team %d %-8s %s\n", t->team, t->name.c_str(),
+                  SkillUseTally::Text(t->skillUses).c_str());
     out << line;
   }
 }

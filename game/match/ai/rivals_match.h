@@ -2,9 +2,10 @@
 // A whole match against three computer rivals, headless: the authored arena
 // with its fountains open, the local dog and three rivals on the start
 // spots, each rival (and, with autoplay, the local dog) driven by the AI
-// controller over the arena grid's paths, the match's half-time and rush
-// cues at their times, and at the end the grid's count: each team's share
-// of the floor, the ranking and a picture of the painted floor. One seed
+// controller over the arena grid's paths and using its skills (the skill
+// center runs their effects), the match's half-time and rush cues at their
+// times, and at the end the grid's count: each team's share of the floor,
+// the ranking, the skills each dog used and a picture of the painted floor. One seed
 // fixes every draw, so a seed gives the same match byte for byte.
 
 #include <array>
@@ -15,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "game/match/skills/skill_id.h"
 
 namespace RivalsMatch {
 
@@ -35,6 +38,7 @@ struct Team {
   bool computer = true;
   int cells = 0;
   float share = 0;  // of the painted floor, 0..1
+  std::array<int, kSkillIdCount> skillUses{};  // by skill id
 };
 
 // Seconds spent in each part of the frames of the match.

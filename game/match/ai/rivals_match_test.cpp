@@ -63,6 +63,14 @@ TEST_F(RivalsMatchTest, TheSameSeedPlaysTheSameMatchByteForByte) {
     sum += result.ranking[i].share;
   }
   EXPECT_NEAR(sum, 1.0f, 1e-5f);
+  // Every dog used its skills, and the summary says so per team.
+  for (const RivalsMatch::Team& t : result.ranking) {
+    int uses = 0;
+    for (int n : t.skillUses) uses += n;
+    EXPECT_GT(uses, 0) << t.name;
+    EXPECT_NE(first.find("  team " + std::to_string(t.team) + " " + t.name), std::string::npos) << first;
+  }
+  EXPECT_NE(first.find("skills used:\n"), std::string::npos);
   EXPECT_NE(first.find("1. "), std::string::npos);
   EXPECT_NE(first.find("autoplayed"), std::string::npos);
 }

@@ -59,7 +59,9 @@ Parts Create(const DogInfo& breed, const Options& o) {
   dog->transform()->SetPosition(o.position);
   dog->transform()->SetRotation(engine::Quaternion::Euler(0, o.yawDegrees, 0));
   // First, since the grid's painting looks it up for every peeing dog.
-  dog->AddComponent<DogSelector>()->SetColor(o.playerNumber);
+  auto* selector = dog->AddComponent<DogSelector>();
+  selector->SetColor(o.playerNumber);
+  selector->NoteBreed(breed);
   Sphere(dog, kFrontRadius, kFrontCentreZ);
   Sphere(dog, kBackRadius, kBackCentreZ);
   auto* body = dog->AddComponent<engine::Rigidbody>();

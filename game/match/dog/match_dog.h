@@ -6,8 +6,9 @@
 // objects, and the breed's model underneath.
 //
 // What the dog selector does for a breed is done here too: the movement and
-// the tank get the breed, the body its mass, and the colour slot is the
-// player number.
+// the tank get the breed, the body its mass, the colour slot is the player
+// number, and the selector knows the breed, so the dog's skill slots are
+// the breed's.
 
 #include <string>
 

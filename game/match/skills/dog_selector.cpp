@@ -67,6 +67,11 @@ void DogSelector::SetDog(int colorID, int dogID) {
   if (PlayerSkills* skills = gameObject()->GetComponent<PlayerSkills>()) skills->DogInstantiated();
 }
 
+void DogSelector::NoteBreed(const DogInfo& breed) {
+  _dogID = breed.id;
+  currentDog = &breed;
+}
+
 void DogSelector::RefreshColorSetting() {
   if (!colorInfo) return;
   const auto slot = static_cast<std::size_t>(_colorID);

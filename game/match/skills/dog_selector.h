@@ -30,6 +30,9 @@ class DogSelector : public engine::Component {
 
   // Breed clamped to the catalogue, slot to 0..3; the general palette's colours.
   void SetDog(int colorID, int dogID);
+  // The breed of a dog made by code, which applied the breed itself: the
+  // selector only takes note, so the skills load that breed's slots.
+  void NoteBreed(const DogInfo& breed);
   // The match palette's colours of the slot ("RefreshColorSetting").
   void RefreshColorSetting();
   // Lends the dog a slot: its mark and particles take that slot's match

@@ -254,6 +254,29 @@ TEST_F(PlayerSkillsTest, OnlyTheLocalHumanSizesTheCounterAndEveryDogGetsItsSlots
   EXPECT_EQ(bus, (std::vector<std::string>{"bones 0"})) << "the local human's skill buttons start once";
 }
 
+// The arena scenes make their dogs by code and never call SetDog: the
+// selector still knows the breed, so each dog brings its own breed's skills
+// (it used to bring a random one of the first two breeds' sets).
+TEST_F(PlayerSkillsTest, ADogMadeByCodeBringsItsOwnBreedsSkills) {
+  const Skill_ID own[] = {Skill_ID::TURBO_CHARGE, Skill_ID::MEGA_FART, Skill_ID::SPOOKY_HOWL, Skill_ID::SUPER_GLORP};
+  std::vector<PlayerSkills*> made;
+  for (int breed = 0; breed < 4; ++breed) {
+    MatchDog::Options o;
+    o.playerNumber = breed;
+    o.control = MatchDog::Control::None;
+    o.model = false;
+    made.push_back(MatchDog::Create(dogs->list[static_cast<std::size_t>(breed)], o).object->GetComponent<PlayerSkills>());
+  }
+  engine::World::Get().Step(0);
+  for (int breed = 0; breed < 4; ++breed) {
+    SCOPED_TRACE(breed);
+    PlayerSkills* s = made[static_cast<std::size_t>(breed)];
+    EXPECT_EQ(s->gameObject()->GetComponent<DogSelector>()->DogID(), breed);
+    ASSERT_TRUE(s->skill1);
+    EXPECT_EQ(s->skill1->skillID, own[breed]);
+  }
+}
+
 struct PickupTest : PlayerSkillsTest {
   Spawner_Bonestick* Point(int id, Vector3 at) {
     engine::GameObject* point = engine::GameObject::Create("Point");
