@@ -218,11 +218,14 @@ void PrintSummary(const Summary& summary, const std::filesystem::path& folder, c
   char line[256];
   int place = 0;
   for (const Standing& s : summary.ranking) {
-    std::snprintf(line, sizeof line, "%d. team %d  %-16s %-11s level %2d  %6s  %-15s  skills used %s", ++place,
-                  s.team, s.name.empty() ? "(no name)" : s.name.c_str(), s.breed.c_str(), s.level,
-                  HUD_GameOverPanel::ShareText(s.share).c_str(), s.who.c_str(), s.skills.c_str());
+    std::snprintf(line, sizeof line, "%d. team %d  %-16s %-11s level %2d  %6s  %s", ++place, s.team,
+                  s.name.empty() ? "(no name)" : s.name.c_str(), s.breed.c_str(), s.level,
+                  HUD_GameOverPanel::ShareText(s.share).c_str(), s.who.c_str());
     out << line << std::endl;
   }
+  out << "Skills used (uses per dog):" << std::endl;
+  for (const Standing& s : summary.ranking)
+    out << "   team " << s.team << "  " << s.skills << std::endl;
   out << "Rewards: " << summary.rewards << std::endl;
   if (summary.picture) out << "picture: " << summary.picture->string() << std::endl;
   out << "record:  " << (folder / "preferences.json").string() << " (glorp --record --data-dir "

@@ -53,7 +53,7 @@ TEST_P(MatchRunTest, AMatchRunsToTheResultsTheRivalsPaintAndTheRewardsAreBooked)
                            "Countdown: 1", "Countdown: GLORP!", "StartMatch", "HalfTimeMatch at 00:1", "Fountain ",
                            "Bonestick appears at point", "Last seconds: 3", "EndMatch; grid counts",
                            "Results from the relay: ", "Podium shares by team:", "Ranking: 1. team", "Paid ",
-                           "  skills used ", "Booked: place "})
+                           "Skills used (uses per dog):\n   team ", "Booked: place "})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   // Every team painted floor: the player's dog and the three rivals, which
   // move only when their controllers run.
