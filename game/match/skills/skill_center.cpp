@@ -156,13 +156,13 @@ void SkillCenter::StunPlayer(int playerID, float timeStun) {
   timer = std::max(timer, timeStun);
 }
 
-void StunnedDog::Start(bool stopPeeing) {
+void StunnedDog::Start(bool stopPeeing, bool animate) {
   if (PlayerMovement* m = movement.Get()) m->MovementAffectedBySkill(true);
   if (PlayerGlorp* g = glorp.Get()) {
     g->CanDrink(false);
     if (stopPeeing) g->PeeingState(false);
   }
-  if (DogAnimator* a = animator.Get(); a && !a->CheckDogImmunity()) {
+  if (DogAnimator* a = animator.Get(); animate && a && !a->CheckDogImmunity()) {
     a->SetStunFall();
     a->SetStun(true);
   }

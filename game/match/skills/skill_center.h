@@ -39,8 +39,8 @@ struct StunnedDog {
   engine::Ref<PlayerMovement> movement;
   engine::Ref<PlayerGlorp> glorp;
   engine::Ref<DogAnimator> animator;
-  // Rooted, not drinking, the stun animation unless immune.
-  void Start(bool stopPeeing);
+  // Rooted, not drinking, the stun animation unless immune (or not asked for).
+  void Start(bool stopPeeing, bool animate = true);
   // One root and one drinking block released; the animation ends once no
   // other stun roots the dog.
   void End();

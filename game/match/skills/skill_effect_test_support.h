@@ -34,8 +34,10 @@ struct EffectTest : MatchDogTesting::MatchDogTest {
   }
   void Note(SkillMessageData m) { messages.push_back(std::move(m)); }
   // One dog per position, player numbers in order, then the match starts.
-  void Dogs(const std::vector<engine::Vector3>& at) {
-    for (std::size_t i = 0; i < at.size(); ++i) dogs.push_back(Dog(Breed(), at[i], 0, static_cast<int>(i)));
+  // With models, the dogs have animators, particles and sounds.
+  void Dogs(const std::vector<engine::Vector3>& at, bool models = false) {
+    for (std::size_t i = 0; i < at.size(); ++i)
+      dogs.push_back(Dog(Breed(), at[i], 0, static_cast<int>(i), models));
     StartMatch();
   }
   PlayerMovement* Movement(int i) { return dogs[static_cast<std::size_t>(i)].movement; }

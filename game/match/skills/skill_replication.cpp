@@ -12,15 +12,6 @@
 #include "game/match/skills/skill_center.h"
 #include "game/match/skills/skill_message.h"
 
-namespace {
-
-template <class T>
-T* At(const std::vector<engine::Ref<T>>& table, int i) {
-  return i >= 0 && static_cast<std::size_t>(i) < table.size() ? table[static_cast<std::size_t>(i)].Get() : nullptr;
-}
-
-}  // namespace
-
 void SkillReplication::Start() {
   _skillCenter = gameObject()->GetComponent<SkillCenter>();
   Keep(Zelvo::Notifications<>::Connect(UsedEvents::EndMatch,
@@ -48,13 +39,13 @@ int SkillReplication::PlayerCount() const {
 
 bool SkillReplication::IsLocalHuman(int p) const {
   const SkillCenter* center = _skillCenter.Get();
-  const NetPlayerController* net = center ? At(center->playerList, p) : nullptr;
+  const NetPlayerController* net = center ? Entry(center->playerList, p) : nullptr;
   return net && net->IsPlayer() && !net->IsAI();
 }
 
 int SkillReplication::PlayerLevel(int p) const {
   const SkillCenter* center = _skillCenter.Get();
-  const NetPlayerController* net = center ? At(center->playerList, p) : nullptr;
+  const NetPlayerController* net = center ? Entry(center->playerList, p) : nullptr;
   return net ? net->PlayerLevel() : 0;
 }
 
@@ -62,16 +53,22 @@ void SkillReplication::VictimsWithin(int user, float radius, std::vector<int>& i
   into.clear();
   const SkillCenter* center = _skillCenter.Get();
   if (!center) return;
-  const engine::Transform* from = At(center->playerTransform, user);
+  const engine::Transform* from = Entry(center->playerTransform, user);
   if (!from) return;
   const int n = PlayerCount();
   for (int j = 0; j < n; ++j) {
     if (j == user) continue;
-    const engine::Transform* to = At(center->playerTransform, j);
+    const engine::Transform* to = Entry(center->playerTransform, j);
     if (!to || !(engine::Vector3::Distance(from->position(), to->position()) < radius)) continue;
-    if (const PlayerSkills* skills = At(center->playerListSkill, j); skills && skills->Immunity()) continue;
+    if (Immune(j)) continue;
     into.push_back(j);
   }
+}
+
+bool SkillReplication::Immune(int p) const {
+  const SkillCenter* center = _skillCenter.Get();
+  const PlayerSkills* skills = center ? Entry(center->playerListSkill, p) : nullptr;
+  return skills && skills->Immunity();
 }
 
 void SkillReplication::CheerCatch(int user, int victim) const {
@@ -103,11 +100,17 @@ void SkillReplication::Stun(int victim, float length, bool endsAtMatchEnd) {
   timer = std::max(timer, length);
 }
 
+void SkillReplication::StunAnimation(DogAnimator& animator) {
+  animator.SetStunFall();
+  animator.SetStun(true);
+}
+
 engine::Routine SkillReplication::StunRoutine(int victim, bool endsAtMatchEnd) {
   const auto i = static_cast<std::size_t>(victim);
   const SkillCenter* center = _skillCenter.Get();
   StunnedDog dog = center ? center->StunnedParts(victim) : StunnedDog{};
-  dog.Start(false);
+  dog.Start(false, false);
+  if (DogAnimator* animator = dog.animator.Get(); animator && !animator->CheckDogImmunity()) StunAnimation(*animator);
   StunStarts(victim);
   do {
     co_await engine::NextFrame{};

@@ -11,6 +11,7 @@
 #include "engine/routine.h"
 #include "game/match/skills/skill_id.h"
 
+class DogAnimator;
 class SkillCenter;
 
 class SkillReplication : public engine::Component {
@@ -34,6 +35,11 @@ class SkillReplication : public engine::Component {
  protected:
   void Start() override;
 
+  // Entry i of one of the skill center's tables; none past its end.
+  template <class T>
+  static T* Entry(const std::vector<engine::Ref<T>>& table, int i) {
+    return i >= 0 && static_cast<std::size_t>(i) < table.size() ? table[static_cast<std::size_t>(i)].Get() : nullptr;
+  }
   // The participants in the skill center's tables (0 before they exist).
   int PlayerCount() const;
   // The dog driven by the person holding this device.
@@ -43,6 +49,8 @@ class SkillReplication : public engine::Component {
   // The other dogs closer than radius (strictly), by ascending player
   // number, leaving out immune ones. Into is emptied first.
   void VictimsWithin(int user, float radius, std::vector<int>& into) const;
+  // Whether dog p is immune to rivals' skills now.
+  bool Immune(int p) const;
   // The audience cheers of one dog caught.
   void CheerCatch(int user, int victim) const;
   // The in-match message with its own copy of the victims; none without one.
@@ -54,6 +62,9 @@ class SkillReplication : public engine::Component {
   // first frame after "EndMatch".
   void AllocateStunTimers();
   void Stun(int victim, float length, bool endsAtMatchEnd = false);
+  // The stun animation of this effect's victims (not shown on an immune
+  // dog): a fall unless the effect has its own.
+  virtual void StunAnimation(DogAnimator& animator);
   // What an effect adds to the stunned state (particles, sounds) once the
   // dog is rooted, not drinking and playing the stun animation, and once it
   // is out of that state again.

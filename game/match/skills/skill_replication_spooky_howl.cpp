@@ -1,0 +1,99 @@
+#include "game/match/skills/skill_replication_spooky_howl.h"
+
+#include <algorithm>
+
+#include "engine/camera.h"
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "game/foundation/dog_animator.h"
+#include "game/foundation/dog_particles.h"
+#include "game/foundation/dog_sounds.h"
+#include "game/match/camera_movement.h"
+#include "game/match/dog/player_glorp.h"
+#include "game/match/dog/player_movement.h"
+#include "game/match/skills/skill.h"
+#include "game/match/skills/skill_center.h"
+
+void SkillReplication_SpookyHowl::Initialization() {
+  const SkillCenter* center = _skillCenter.Get();
+  if (center && !spookyHowlSkill) spookyHowlSkill = dynamic_cast<const Skill_SpookyHowl*>(center->GetSkill(skillID));
+  AllocateStunTimers();
+  _windUps.assign(static_cast<std::size_t>(PlayerCount()), 0);
+  const engine::Camera* camera = engine::Camera::main();
+  _cameraMovement = camera ? camera->gameObject()->GetComponent<CameraMovement>() : nullptr;
+  if (!_cameraMovement) engine::Log::Error("CameraMovement not founded!");
+}
+
+float SkillReplication_SpookyHowl::Radius(int p) const {
+  return spookyHowlSkill
+             ? ::Skill::GetParamValue(PlayerLevel(p), spookyHowlSkill->minRadius, spookyHowlSkill->maxRadius)
+             : 0;
+}
+
+void SkillReplication_SpookyHowl::Skill(int playerID) {
+  SkillReplication::Skill(playerID);
+  const SkillCenter* center = _skillCenter.Get();
+  if (!center || playerID < 0 || static_cast<std::size_t>(playerID) >= _windUps.size()) return;
+  const float radius = Radius(playerID);
+  if (IsLocalHuman(playerID)) {
+    if (CameraMovement* camera = _cameraMovement.Get())
+      camera->SkillActivated(_distanceFromDog, _angleFromDog, _waitTime, _cameraSpeedZoomIn, _cameraSpeedZoomOut,
+                             _hasOffsetWaiting);
+  }
+  if (DogAnimator* animator = Entry(center->playerListDogAnimator, playerID)) animator->Skill_Unique();
+  if (DogParticles* particles = Entry(center->playerParticles, playerID)) particles->SkillUnique(radius);
+  StartRoutine(SpookyHowlInit(playerID, radius));
+}
+
+engine::Routine SkillReplication_SpookyHowl::SpookyHowlInit(int playerID, float radius) {
+  const auto i = static_cast<std::size_t>(playerID);
+  const SkillCenter* center = _skillCenter.Get();
+  engine::Ref<PlayerMovement> movement = center ? Entry(center->playerListMovement, playerID) : nullptr;
+  if (PlayerMovement* m = movement.Get()) m->PlayerCantMove();
+  ++_windUps[i];
+  co_await engine::WaitForSeconds{_spookyHowlEffectDelay};
+  if (i >= _windUps.size()) co_return;  // a new match's tables
+  // The last wind-up of the howler gives it its legs back, unless the
+  // match ended meanwhile.
+  if (--_windUps[i] == 0 && !MatchIsOver())
+    if (PlayerMovement* m = movement.Get()) m->PlayerCanMove();
+  if (!(center = _skillCenter.Get())) co_return;
+  const engine::Transform* user = Entry(center->playerTransform, playerID);
+  std::vector<int> victims;
+  float peeToAdd = 0;
+  const int n = PlayerCount();
+  for (int j = 0; user && j < n; ++j) {
+    if (j == playerID) continue;
+    const engine::Transform* dog = Entry(center->playerTransform, j);
+    if (!dog || !(engine::Vector3::Distance(user->position(), dog->position()) < radius) || Immune(j)) continue;
+    if (StunTimeLeft(j) <= 0) {
+      victims.push_back(j);
+      CheerCatch(playerID, j);
+    }
+    Stun(j, _spookyStunDuration);
+    if (const PlayerGlorp* glorp = Entry(center->playerListGlorp, j)) peeToAdd += glorp->PeePercentage();
+  }
+  if (DogAnimator* animator = Entry(center->playerListDogAnimator, playerID)) animator->DisableImmunity();
+  if (PlayerGlorp* glorp = Entry(center->playerListGlorp, playerID))
+    glorp->peeAmount = std::clamp(glorp->peeAmount + peeToAdd * glorp->PeeMax(), 0.0f, glorp->PeeMax());
+  SendMessage(playerID, victims);
+}
+
+void SkillReplication_SpookyHowl::StunAnimation(DogAnimator& animator) { animator.SetStunFrightened(); }
+
+void SkillReplication_SpookyHowl::StunStarts(int victim) {
+  const SkillCenter* center = _skillCenter.Get();
+  if (!center) return;
+  if (PlayerGlorp* glorp = Entry(center->playerListGlorp, victim)) glorp->PeeingState(true);
+  if (DogSounds* sounds = Entry(center->playerSounds, victim)) sounds->StartScaredMultiplayer();
+}
+
+void SkillReplication_SpookyHowl::StunEnds(int victim) {
+  const SkillCenter* center = _skillCenter.Get();
+  if (!center) return;
+  if (PlayerGlorp* glorp = Entry(center->playerListGlorp, victim)) {
+    glorp->PeeingState(false);
+    glorp->peeAmount = 0;
+  }
+  if (DogSounds* sounds = Entry(center->playerSounds, victim)) sounds->StopScaredMultiplayer();
+}
