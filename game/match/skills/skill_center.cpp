@@ -7,6 +7,7 @@
 #include "engine/game_object.h"
 #include "engine/layers.h"
 #include "engine/log.h"
+#include "engine/math/smooth_damp.h"
 #include "engine/physics.h"
 #include "engine/time.h"
 #include "engine/world.h"
@@ -29,25 +30,6 @@
 #include "game/match/skills/skill_set_scriptable.h"
 
 namespace {
-
-// Critically damped smoothing toward target with the given smoothing time.
-engine::Vector3 SmoothDamp(engine::Vector3 current, engine::Vector3 target, engine::Vector3& velocity, float smoothTime,
-                           float dt) {
-  smoothTime = std::max(0.0001f, smoothTime);
-  const float omega = 2 / smoothTime;
-  const float x = omega * dt;
-  const float exp = 1 / (1 + x + 0.48f * x * x + 0.235f * x * x * x);
-  const engine::Vector3 change = current - target;
-  const engine::Vector3 temp = (velocity + change * omega) * dt;
-  velocity = (velocity - temp * omega) * exp;
-  engine::Vector3 output = target + (change + temp) * exp;
-  // No overshoot past the target.
-  if (engine::Vector3::Dot(target - current, output - target) > 0) {
-    output = target;
-    velocity = (output - target) / std::max(dt, 1e-6f);
-  }
-  return output;
-}
 
 template <class T>
 T* At(const std::vector<engine::Ref<T>>& table, int i) {
@@ -238,14 +220,15 @@ engine::Routine SkillCenter::BonesTickSpawn(engine::Ref<engine::GameObject> bone
   apex.y = _currentStickMaxHeight;
   engine::Vector3 up, down;
   while ((bone = boneRef.Get()) && engine::Vector3::Distance(bone->transform()->position(), apex) > 0.1f) {
-    bone->transform()->SetPosition(SmoothDamp(bone->transform()->position(), apex, up, 0.15f, engine::Time::DeltaTime()));
+    bone->transform()->SetPosition(
+        engine::SmoothDamp(bone->transform()->position(), apex, up, 0.15f, engine::Time::DeltaTime()));
     co_await engine::NextFrame{};
   }
   if (!(bone = boneRef.Get())) co_return;
   if (engine::SphereCollider* c = colliderRef.Get()) c->SetEnabled(true);
   while ((bone = boneRef.Get()) && engine::Vector3::Distance(bone->transform()->position(), target) > 0.1f) {
     bone->transform()->SetPosition(
-        SmoothDamp(bone->transform()->position(), target, down, 0.15f, engine::Time::DeltaTime()));
+        engine::SmoothDamp(bone->transform()->position(), target, down, 0.15f, engine::Time::DeltaTime()));
     co_await engine::NextFrame{};
   }
   if (!(bone = boneRef.Get())) co_return;

@@ -2,6 +2,7 @@
 
 #include "engine/game_object.h"
 #include "game/match/skills/skill_center.h"
+#include "game/match/skills/skill_replication_fake_stickbone.h"
 #include "game/match/skills/skill_replication_green_ball.h"
 #include "game/match/skills/skill_replication_spooky_howl.h"
 #include "game/match/skills/skill_replication_turbo_charge.h"
@@ -12,6 +13,7 @@ namespace SkillEffects {
 SkillCenter* AddTo(engine::GameObject* object) {
   auto* center = object->AddComponent<SkillCenter>();
   object->AddComponent<SkillReplication_Whistle>();
+  object->AddComponent<SkillReplication_FakeStickbone>();
   object->AddComponent<SkillReplication_SpookyHowl>();
   object->AddComponent<SkillReplication_TurboCharge>();
   object->AddComponent<SkillReplication_GreenBall>();
