@@ -187,11 +187,7 @@ void GreenBall::Contact(engine::Collider* other) {
       record.destroyBall = false;
       waitAt = p;
     }
-    SkillMessageData message;
-    message.skillID = _skillID;
-    message.userID = _ownerID;
-    message.victimIDs = std::vector<int>{p};
-    Zelvo::Notifications<SkillMessageData>::Invoke(UsedEvents::SendIngameSkillMessage, message);
+    Announce(p);
   } else if (touched->CompareTag("Obstacle")) {
     _canHitOwner = true;
     const Vector3 normal = record.position - other->ClosestPoint(record.position);
@@ -223,6 +219,16 @@ void GreenBall::Contact(engine::Collider* other) {
   if (hit || _isOwner) SkillPackets::SendGreenBallBounce(record);
 }
 
+void GreenBall::Announce(int p) {
+  if (std::find(_dogsAnnounced.begin(), _dogsAnnounced.end(), p) != _dogsAnnounced.end()) return;
+  _dogsAnnounced.push_back(p);
+  SkillMessageData message;
+  message.skillID = _skillID;
+  message.userID = _ownerID;
+  message.victimIDs = std::vector<int>{p};
+  Zelvo::Notifications<SkillMessageData>::Invoke(UsedEvents::SendIngameSkillMessage, message);
+}
+
 void GreenBall::ChangeMovement(const DataWhenTrigger& data) {
   if (data.ballID != _ballID) return;
   if (!data.destroyBall) {
@@ -249,6 +255,8 @@ void GreenBall::ChangeMovement(const DataWhenTrigger& data) {
     const NetPlayerController* victim = PlayerEntry(center->playerList, v);
     if (owner && owner->IsPlayer() && !owner->IsAI()) center->PlayerIsExecuter();
     if (victim && victim->IsPlayer() && !victim->IsAI()) center->PlayerIsVictim();
+    // Also where the record came before this copy touched the dog.
+    Announce(v);
   }
   // Where the reporting copy exploded, so every device paints the same disc.
   if (!_ballExploding) transform()->SetPosition(data.position);

@@ -10,7 +10,8 @@
 // every contact (op 701). The other copies stop where they meet an
 // obstacle or a dog they cannot decide about and wait for the record that
 // decides it; the device that drives a hit dog reports that hit. A hit is
-// applied once per ball and dog, however many records report it.
+// applied, and the dog named in the in-match message, once per ball and
+// dog, however many records report it.
 
 #include <memory>
 #include <string>
@@ -98,6 +99,8 @@ class GreenBall : public engine::Cloneable<GreenBall> {
   void Contact(engine::Collider* other);
   void PlayAtBall(const Zelvo::Sound::AudioClipWrapperPtr& clip) const;
   bool ControlsDog(int p) const;
+  // The in-match message of dog p caught, once per ball and dog.
+  void Announce(int p);
 
   engine::Ref<SkillCenter> _skillCenter;
   bool _isOwner = false;
@@ -118,7 +121,8 @@ class GreenBall : public engine::Cloneable<GreenBall> {
   bool _ballExploding = false;
   engine::Color _ownerColor = engine::Color::White();
   float _peeRadius = 1;
-  std::vector<int> _dogsHit;  // the dogs this copy's hits have been applied to
+  std::vector<int> _dogsHit;        // the dogs this copy's hits have been applied to
+  std::vector<int> _dogsAnnounced;  // the dogs the in-match message has named
   int _waitingAtDog = -1;     // the dog this copy stopped at, waiting for a record
 };
 

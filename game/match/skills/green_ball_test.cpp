@@ -292,6 +292,7 @@ TEST_F(GreenBallTest, ACopyThatDoesNotOwnTheBallWaitsAtObstaclesAndDogsForTheRec
                                        Record{ball->BallID(), ball->transform()->position(), -turn, true, 1});
   EXPECT_TRUE(ball->Exploding());
   EXPECT_FALSE(Movement(1)->CanMove());
+  EXPECT_EQ(messages.size(), 1u) << "the dog is named once";
 }
 
 TEST_F(GreenBallTest, TheMatchsEndExplodesARollingBallAndLeavesAHeldOneAlone) {
@@ -320,6 +321,115 @@ TEST_F(GreenBallTest, ADroppedBonestickIsTakenOnceAndGoesForGood) {
   EXPECT_FALSE(bone->GetBonestick(true)) << "a second dog in the same step gets nothing";
   Frames(1);
   EXPECT_EQ(Dropped(), 0);
+}
+
+// Two devices of one match, run one after the other on the same arena: the
+// thrower's (dog 0 driven here) and the victim's (dog 1 driven here). Each
+// hears the other's contact records some frames after they were sent and
+// the victim's device hears the throw itself some frames late.
+struct TwoDevicesTest : GreenBallTest {
+  struct Stamped {
+    int frame;
+    Record record;
+  };
+  struct Outcome {
+    std::vector<Stamped> sent;
+    std::vector<Vector3> directions;  // each new direction of travel, in order
+    Vector3 explodedAt;
+    Vector3 markAt;
+    bool exploded = false;
+    std::vector<int> hit;
+    int victimSticks = 0;
+    bool victimStunned = false;
+    int dropped = 0;
+    std::size_t messages = 0;
+  };
+  int frame = 0;
+  std::vector<Stamped> stamped;
+
+  // Records arrive bounceLag frames after they were sent, hits hitLag.
+  Outcome Run(bool victimsDevice, int throwFrame, const std::vector<Stamped>& incoming, int bounceLag, int hitLag) {
+    SkillPackets::SetBallWatcher([this](const Record& r) { stamped.push_back({frame, r}); });
+    stamped.clear();
+    messages.clear();
+    DogsFacing({{{0, 0, 0}, 45}, {{10, 0, 0}, 0}});
+    DrivenHere(0, !victimsDevice);
+    DrivenHere(1, victimsDevice);
+    Skills(1)->SetCurrentBonesticks(5);
+    engine::GameObject* wall = Wall({0, 0.5f, 6}, {40, 2, 2});
+    Outcome o;
+    engine::Ref<GreenBall> ball;
+    Vector3 last;
+    for (frame = 0; frame < 75; ++frame) {
+      for (const Stamped& s : incoming)
+        if (s.frame + (s.record.destroyBall ? hitLag : bounceLag) == frame) Zelvo::Notifications<Record>::Invoke(UsedEvents::GreenBallBounce, s.record);
+      if (frame == throwFrame) ball = Throw(0);
+      if (ball && !o.exploded) {
+        if (ball->MovementDirection() != last && ball->MovementDirection() != Vector3::Zero())
+          o.directions.push_back(ball->MovementDirection());
+        last = ball->MovementDirection();
+        if (ball->Exploding()) {
+          o.exploded = true;
+          o.explodedAt = ball->transform()->position();
+          o.victimStunned = !Movement(1)->CanMove();
+          for (int p : {0, 1})
+            if (ball->HasHit(p)) o.hit.push_back(p);
+        }
+      }
+      if (ball && ball->peeTransform) o.markAt = ball->peeTransform->position();
+      Frame();
+    }
+    o.victimSticks = Skills(1)->CurrentBonesticks();
+    o.dropped = Dropped();
+    o.sent = stamped;
+    o.messages = messages.size();
+    // Clear the arena for the next device.
+    for (GreenBall* b : engine::World::Get().FindObjectsOfType<GreenBall>()) engine::World::Get().DestroyImmediate(b->gameObject());
+    for (Bonestick_GreenBall* b : engine::World::Get().FindObjectsOfType<Bonestick_GreenBall>())
+      engine::World::Get().DestroyImmediate(b->gameObject());
+    for (auto& d : dogs) engine::World::Get().DestroyImmediate(d.object);
+    engine::World::Get().DestroyImmediate(wall);
+    dogs.clear();
+    return o;
+  }
+};
+
+TEST_F(TwoDevicesTest, TheThrowersAndTheVictimsDevicesAgreeOnTheBouncesAndTheHit) {
+  struct Case {
+    int throwLag, bounceLag, hitLag;
+    const char* what;
+  };
+  for (const Case& c : {Case{3, 1, 1, "the bounce's record comes before the copy reaches the wall"},
+                        Case{1, 8, 8, "the copy waits at the wall for the record"},
+                        Case{1, 4, 12, "the victim's device sees the hit before the thrower's record of it"}}) {
+    SCOPED_TRACE(c.what);
+    const Outcome thrower = Run(false, 0, {}, c.bounceLag, c.hitLag);
+    const Outcome victim = Run(true, c.throwLag, thrower.sent, c.bounceLag, c.hitLag);
+    const Outcome again = Run(false, 0, victim.sent, c.bounceLag, c.hitLag);
+    ASSERT_TRUE(thrower.exploded && victim.exploded && again.exploded);
+    // The thrower's device reports the bounce and the hit; the victim's
+    // only a hit it saw before the thrower's record of it.
+    ASSERT_EQ(thrower.sent.size(), 2u);
+    EXPECT_FALSE(thrower.sent[0].record.destroyBall);
+    EXPECT_EQ(thrower.sent[1].record.playerID, 1);
+    ASSERT_EQ(victim.sent.size(), c.hitLag > c.bounceLag ? 1u : 0u);
+    for (const Stamped& s : victim.sent) {
+      EXPECT_EQ(s.record.playerID, 1);
+      EXPECT_EQ(s.record.ballID, thrower.sent[0].record.ballID);
+    }
+    for (const Outcome* o : {&victim, &again}) {
+      ASSERT_EQ(o->directions.size(), thrower.directions.size());
+      for (std::size_t i = 0; i < o->directions.size(); ++i) ExpectNear(o->directions[i], thrower.directions[i]);
+      ExpectNear(o->explodedAt, thrower.explodedAt);
+      ExpectNear(o->markAt, thrower.markAt);
+      EXPECT_EQ(o->hit, (std::vector<int>{1}));
+      EXPECT_TRUE(o->victimStunned);
+      EXPECT_EQ(o->victimSticks, 3) << "two sticks out, once";
+      EXPECT_EQ(o->dropped, 2);
+      EXPECT_EQ(o->messages, 1u);
+    }
+    EXPECT_EQ(thrower.directions.size(), 2u) << "thrown, then bounced";
+  }
 }
 
 }  // namespace
