@@ -30,6 +30,7 @@
 #include "game/foundation/record_demo.h"
 #include "game/match/ai/rivals_match.h"
 #include "game/match/arena_demo.h"
+#include "game/match/skill_demo.h"
 #include "game/online/account_demo.h"
 #include "game/online/match_demo.h"
 #include "game/online/shop_demo.h"
@@ -128,6 +129,12 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     const int rc = RivalsMatch::RunAndPrint(match, std::cout, std::cerr);
+    world.Quit();
+    return rc;
+  }
+  if (options.skillDemo) {
+    engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
+    const int rc = SkillDemo::RunAndPrint(*options.skillDemo, std::cout, std::cerr);
     world.Quit();
     return rc;
   }

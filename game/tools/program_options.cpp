@@ -25,6 +25,21 @@ bool PlainDecimal(std::string_view text) {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// A skill's id name, exactly as written (TURBO_CHARGE), or its number.
+std::optional<Skill_ID> SkillNamed(std::string_view text) {
+  if (AllDigits(text) && text.size() <= 2) return SkillIdFromInt(std::stoi(std::string(text)));
+  for (int id = 0; id < kSkillIdCount; ++id)
+    if (SkillIdName(static_cast<Skill_ID>(id)) == text) return static_cast<Skill_ID>(id);
+  return std::nullopt;
+}
+
+std::string SkillNames() {
+  std::string names;
+  for (int id = 0; id < kSkillIdCount; ++id)
+    names += (id ? ", " : "") + std::string(SkillIdName(static_cast<Skill_ID>(id)));
+  return names;
+}
+
 }  // namespace
 
 ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
@@ -88,6 +103,13 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       o.arenaDemo = true;
     } else if (arg == "--rivals-match") {
       o.rivalsMatch = true;
+    } else if (arg == "--skill-demo") {
+      const auto text = value();
+      if (!text) return missing();
+      o.skillDemo = SkillNamed(*text);
+      if (!o.skillDemo)
+        return refuse("--skill-demo needs a skill, one of " + SkillNames() + " or its number 0 to " +
+                      std::to_string(kSkillIdCount - 1) + ", not " + Quoted(*text));
     } else if (arg == "--seed") {
       const auto text = value();
       if (!text) return missing();
@@ -141,13 +163,13 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
   }
   if (o.fast && o.realTime) return refuse("--fast and --realtime cannot both be given");
   const bool mode = o.boot || !o.touchScript.empty() || o.soundDemo || o.dogDemo || o.record || o.accountDemo ||
-                    o.arenaDemo || o.rivalsMatch || o.matchDemo || o.match || !o.bakeArena.empty() ||
+                    o.arenaDemo || o.rivalsMatch || o.skillDemo || o.matchDemo || o.match || !o.bakeArena.empty() ||
                     !o.viewArena.empty() || o.shopDemo || o.help;
   // The boot run's limits name it, unless an option of the match's own does.
   const bool matchOwn = o.seed || o.fast || o.walk || o.picture;
   if (!mode) (!matchOwn && (o.frames || o.seconds || o.trace) ? o.boot : o.match) = true;
-  if (o.match && (o.boot || o.rivalsMatch || o.matchDemo))
-    return refuse("--match goes with none of --boot, --rivals-match and --match-demo");
+  if (o.match && (o.boot || o.rivalsMatch || o.matchDemo || o.skillDemo))
+    return refuse("--match goes with none of --boot, --rivals-match, --skill-demo and --match-demo");
   const bool seeded = o.match || o.rivalsMatch;
   if (o.picture && !seeded) return refuse("--picture goes with --match or --rivals-match");
   if (o.seed && !seeded) return refuse("--seed goes with --match or --rivals-match");
@@ -206,6 +228,8 @@ const char* UsageText() {
          "                 prints the ranking with each team's share and writes the floor as PNG\n"
          "  --autoplay     with --rivals-match, the local dog is driven by the rivals' controller\n"
          "                 (without it the local dog stands)\n"
+         "  --skill-demo SKILL  four dogs in the arena, one uses the skill (WHISTLE, TURBO_CHARGE, ...\n"
+         "                 or its number 0 to 7); print each frame's effect, dogs, paint and packets\n"
          "  --match-demo   sign in, find a match and play it without the match itself, printing\n"
          "                 each step\n"
          "  --counts-after N  with --match-demo, send a made-up count after N clock packets\n"

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/match/skills/skill_id.h"
 #include "game/online/network_backend.h"
 
 namespace GameRun {
@@ -29,6 +30,7 @@ struct ProgramOptions {
   bool arenaDemo = false;  // with touchScript: that script instead of the shipped walk
   // A whole headless match against three computer rivals.
   bool rivalsMatch = false;
+  std::optional<Skill_ID> skillDemo;  // four dogs in the arena, one uses this skill
   std::optional<std::uint32_t> seed;  // every draw of the match; nothing: one drawn and printed
   bool fast = false;                  // as fast as the machine allows (the default; --realtime paces)
   bool autoplay = false;              // the local dog driven by the rivals' controller (--rivals-match)

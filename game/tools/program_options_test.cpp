@@ -31,6 +31,16 @@ TEST(ProgramOptions, BadLimitsAreRefusedWithTheReason) {
       {{"--seed", "4294967296"}, "not \"4294967296\""},
       {{"--seed", "0x10"}, "not \"0x10\""},
       {{"--rivals-match", "--fast", "--realtime"}, "--fast and --realtime cannot both be given"},
+      {{"--skill-demo", "BARK"},
+       "--skill-demo needs a skill, one of WHISTLE, FAKE_STICKBONE, SUPER_GLORP, SPOOKY_HOWL, MEGA_FART, "
+       "TURBO_CHARGE, CAT, GREEN_BALL or its number 0 to 7, not \"BARK\""},
+      {{"--skill-demo", "8"}, "not \"8\""},
+      {{"--skill-demo", "turbo_charge"}, "not \"turbo_charge\""},
+      {{"--skill-demo", "-1"}, "not \"-1\""},
+      {{"--skill-demo", "05x"}, "not \"05x\""},
+      {{"--skill-demo", "100"}, "not \"100\""},
+      {{"--skill-demo", ""}, "not \"\""},
+      {{"--skill-demo", "CAT", "--seed", "3"}, "--seed goes with --match or --rivals-match"},
   };
   for (const auto& c : cases) {
     const ParsedOptions parsed = Parse(c.args);
@@ -41,7 +51,8 @@ TEST(ProgramOptions, BadLimitsAreRefusedWithTheReason) {
 }
 
 TEST(ProgramOptions, AMissingValueIsReportedAsMissing) {
-  for (std::string_view option : {"--frames", "--seconds", "--data-dir", "--touch-script", "--bake-arena", "--arena-view", "--seed", "--picture"}) {
+  for (std::string_view option : {"--frames", "--seconds", "--data-dir", "--touch-script", "--bake-arena",
+                                  "--arena-view", "--seed", "--picture", "--skill-demo"}) {
     for (const auto& args : {std::vector<std::string_view>{option}, std::vector<std::string_view>{option, "--trace"}}) {
       const ParsedOptions parsed = Parse(args);
       EXPECT_FALSE(parsed.options);
@@ -110,6 +121,21 @@ TEST(ProgramOptions, FlagsAndValues) {
 
 // With no mode named glorp plays the main job; the boot run's own options
 // name the boot run.
+TEST(ProgramOptions, TheSkillDemoTakesASkillByItsIdNameOrNumber) {
+  const struct {
+    std::string_view text;
+    Skill_ID skill;
+  } cases[] = {{"TURBO_CHARGE", Skill_ID::TURBO_CHARGE}, {"5", Skill_ID::TURBO_CHARGE}, {"05", Skill_ID::TURBO_CHARGE},
+               {"WHISTLE", Skill_ID::WHISTLE},           {"0", Skill_ID::WHISTLE},      {"CAT", Skill_ID::CAT},
+               {"7", Skill_ID::GREEN_BALL}};
+  for (const auto& c : cases) {
+    const ParsedOptions parsed = Parse({"--skill-demo", c.text});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->skillDemo, c.skill) << c.text;
+    EXPECT_FALSE(parsed.options->match) << "a mode of its own";
+  }
+}
+
 TEST(ProgramOptions, TheMainJobUnlessAModeIsNamed) {
   const struct {
     std::vector<std::string_view> args;
@@ -150,7 +176,8 @@ TEST(ProgramOptions, TheMainJobUnlessAModeIsNamed) {
       {{"--boot", "--picture", "m.png"}, "--picture goes with --match or --rivals-match"},
       {{"--rivals-match", "--walk"}, "--walk goes with --match"},
       {{"--walk", "--autoplay"}, "--walk and --autoplay cannot both be given"},
-      {{"--match", "--boot"}, "--match goes with none of --boot, --rivals-match and --match-demo"},
+      {{"--match", "--boot"}, "--match goes with none of --boot, --rivals-match, --skill-demo and --match-demo"},
+      {{"--match", "--skill-demo", "CAT"}, "--match goes with none of"},
       {{"--match", "--match-demo"}, "--match goes with none of"},
       {{"--seed", "7", "--fast", "--realtime"}, "--fast and --realtime cannot both be given"},
   };

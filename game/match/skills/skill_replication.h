@@ -4,6 +4,7 @@
 // whose skill id matches; the effects see the match through the skill
 // center's tables by player number.
 
+#include <string>
 #include <vector>
 
 #include "engine/component.h"
@@ -27,6 +28,9 @@ class SkillReplication : public engine::Component {
   // A player starts or stops aiming any skill.
   virtual void PlayerClickSkill(int /*playerID*/, int /*skillID*/) {}
   virtual void PlayerUnclickSkill(int /*playerID*/, int /*skillID*/) {}
+  // What the effect is doing now, in a few words, for the demonstrations;
+  // empty while it does nothing.
+  virtual std::string StateText() const { return {}; }
   void MatchEnded() { _matchIsOver = true; }
   bool MatchIsOver() const { return _matchIsOver; }
   // Seconds of this effect's stun left on player p; 0 when free.

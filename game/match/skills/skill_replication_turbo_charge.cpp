@@ -1,6 +1,7 @@
 #include "game/match/skills/skill_replication_turbo_charge.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -115,6 +116,25 @@ void SkillReplication_TurboCharge::Skill(int playerID) {
     StartRoutine(CheckColisionOf(playerID));
   }
   engine::Log::Info("Turbo charge activada");
+}
+
+std::string SkillReplication_TurboCharge::StateText() const {
+  std::string text;
+  char left[32];
+  for (int p = 0; p < _numberOfPlayers; ++p) {
+    const auto i = static_cast<std::size_t>(p);
+    if (!_boosted[i] && !_catching[i]) continue;
+    std::snprintf(left, sizeof left, "%.2f", static_cast<double>(_chargeLeft[i]));
+    text += (text.empty() ? "" : "; ") + std::string("player ") + std::to_string(p) + " charging " + left + " s, line";
+    bool any = false;
+    for (int j : _victimIDs[i])
+      if (_heldBy[static_cast<std::size_t>(j)] == p) {
+        text += " " + std::to_string(j);
+        any = true;
+      }
+    if (!any) text += " empty";
+  }
+  return text;
 }
 
 void SkillReplication_TurboCharge::SetColumn(int column, bool value) {

@@ -30,6 +30,8 @@ class SkillReplication_TurboCharge : public SkillReplication {
 
   void Initialization() override;
   void Skill(int playerID) override;
+  // "player 0 charging 2.40 s, line 1 2" for each charger.
+  std::string StateText() const override;
 
   // Whether dog j is in charger p's line.
   bool InLine(int p, int j) const;
