@@ -9,6 +9,8 @@
 #include "engine/log.h"
 #include "game/foundation/color_info.h"
 #include "game/foundation/dog_list.h"
+#include "game/foundation/dog_model.h"
+#include "game/foundation/sound_asset.h"
 #include "game/match/ai/ai_controller.h"
 #include "game/match/camera_movement.h"
 #include "game/match/camera_pee.h"
@@ -178,10 +180,17 @@ std::optional<Scene> Build(std::string_view arenaName, const Settings& settings)
     fonts.emplace_back(font);
   }
   std::vector<engine::Ref<Spawner_Bonestick>> spawners;
+  DogModel::RegisterEffectKinds();  // the points' ring is one of the dogs' effects
   for (std::size_t i = 0; i < scene.arena.bonestickPoints.size() && i < data->bonestickPoints.size(); ++i) {
-    auto* point = scene.arena.bonestickPoints[i]->AddComponent<Spawner_Bonestick>();
+    // Off while it is set up: the point reads its sound and effects when it wakes.
+    engine::GameObject* at = scene.arena.bonestickPoints[i];
+    at->SetActive(false);
+    auto* point = at->AddComponent<Spawner_Bonestick>();
     point->spawnerID = data->bonestickPoints[i].spawnerID;
     point->spawnerGroupID = data->bonestickPoints[i].spawnerGroupID;
+    point->spawnerParticlesPrefab = "Effects/BoneStick";
+    point->boneSpawnSound = SoundAsset::Get("Sounds/Match/Effects", "boneSpawnSound");
+    at->SetActive(true);
     spawners.emplace_back(point);
   }
 

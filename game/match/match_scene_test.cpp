@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/camera.h"
+#include "engine/log.h"
 #include "engine/world.h"
 #include "game/match/font_dynamic.h"
 #include "game/match/glorp_counter.h"
+#include "game/match/spawner_bonestick.h"
 #include "game/match/roster/net_players_controller.h"
 #include "game/match/skills/skill_center.h"
 #include "game/match/skills/skill_replication.h"
@@ -48,14 +50,22 @@ TEST(MatchSceneTest, TheSceneIsBuiltFromTheAuthoredArena) {
   MatchScene::Settings settings;
   settings.glorpTextureWidth = 64;
   settings.glorpTextureHeight = 48;
+  engine::LogCapture log;
   std::optional<MatchScene::Scene> scene = MatchScene::Build("Backyard", settings);
   ASSERT_TRUE(scene);
   world.Step(1 / 30.0f);
+  for (const auto& line : log.Lines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
   ASSERT_NE(scene->match, nullptr);
   EXPECT_EQ(scene->match->transform()->childCount(), 4);  // the start spots
   EXPECT_EQ(scene->match->fonts.size(), scene->arena.fountains.size());
   EXPECT_EQ(scene->match->bonestickSpawners.size(), scene->arena.bonestickPoints.size());
   EXPECT_FALSE(scene->match->listBonestickGroupChanges.empty());
+  // Each point woke with its sound and its ring already set.
+  for (const auto& point : scene->match->bonestickSpawners) {
+    ASSERT_NE(point.Get(), nullptr);
+    EXPECT_NE(point->boneSpawnSound, nullptr);
+    EXPECT_NE(point->Ring(), nullptr);
+  }
   EXPECT_EQ(scene->counter->glorpTexture, scene->glorpTexture);
   EXPECT_EQ(scene->glorpTexture->width(), 64);
   EXPECT_EQ(NetPlayersController::Instance(), scene->roster);
