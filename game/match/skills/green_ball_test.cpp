@@ -6,12 +6,15 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/disc_renderer.h"
 #include "engine/log.h"
 #include "engine/math/random.h"
 #include "engine/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/used_events.h"
 #include "game/match/dog/player_movement.h"
+#include "game/match/grid/grid_generator.h"
+#include "game/match/grid/grid_test_support.h"
 #include "game/match/skills/player_skills.h"
 #include "game/match/skills/skill.h"
 #include "game/match/skills/skill_effect_test_support.h"
@@ -321,6 +324,54 @@ TEST_F(GreenBallTest, ADroppedBonestickIsTakenOnceAndGoesForGood) {
   EXPECT_FALSE(bone->GetBonestick(true)) << "a second dog in the same step gets nothing";
   Frames(1);
   EXPECT_EQ(Dropped(), 0);
+}
+
+TEST_F(GreenBallTest, TheExplosionPaintsADiscOfSevenRadiusUnitsInTheThrowersTeam) {
+  GridGenerator* grid = GridTesting::MakeGrid(GridTesting::Open(30, 30));
+  Values(2, 2, 100, 1, 1, 0.5f);
+  DogsFacing({{{5, 0, -25}, 0}, {{15, 0, -15}, 90}});
+  GreenBall* ball = Throw(1);
+  Frames(1);
+  const Vector3 at = ball->transform()->position();
+  Zelvo::Notifications<>::Invoke(UsedEvents::EndMatch);
+  Frames(10);
+  ASSERT_NE(ball->peeRenderer, nullptr);
+  EXPECT_TRUE(ball->peeRenderer->enabled()) << "the mark shows once the ball has swollen";
+  EXPECT_EQ(grid->GetClosestGridPoint(at + Vector3{0, 0, 3})->owner(), 1);
+  EXPECT_EQ(grid->GetClosestGridPoint(at + Vector3{-2, 0, 0})->owner(), 1);
+  EXPECT_NE(grid->GetClosestGridPoint(at + Vector3{0, 0, 5})->owner(), 1) << "3.5 units is the edge";
+  // The mark is a disc of the same size on the ground.
+  const auto* disc = dynamic_cast<const engine::DiscRenderer*>(ball->peeRenderer.Get());
+  ASSERT_NE(disc, nullptr);
+  EXPECT_NEAR(disc->Radius(), 3.5f, 1e-4f);
+  EXPECT_FLOAT_EQ(ball->peeTransform->position().y, 0);
+  Frames(60);
+  EXPECT_TRUE(engine::World::Get().FindObjectsOfType<GreenBall>().empty());
+}
+
+TEST_F(GreenBallTest, ADogThatRunsOverADroppedBonestickPicksItUp) {
+  DogsFacing({{{0, 0, 0}, 0}, {{10, 0, 0}, 0}});
+  Skills(0)->SetCurrentBonesticks(1);
+  center->GetComponent<SkillCenter>()->DropBonesticks(0, {4, 0, 0});
+  Frames(30);
+  ASSERT_EQ(Dropped(), 1);
+  dogs[1].object->transform()->SetPosition({4, 0, 0});
+  Frames(2);
+  EXPECT_EQ(Dropped(), 0);
+  EXPECT_EQ(Skills(1)->CurrentBonesticks(), 1);
+}
+
+TEST_F(GreenBallTest, ADroppedBonestickTemplateWithoutItsPickupIsNamedInTheLog) {
+  DogsFacing({{{0, 0, 0}, 0}});
+  engine::GameObject* bare = engine::GameObject::Create("Bare");
+  bare->SetActive(false);
+  auto* skillCenter = center->GetComponent<SkillCenter>();
+  skillCenter->bonestickSpawner = bare;
+  Skills(0)->SetCurrentBonesticks(1);
+  engine::LogCapture log;
+  skillCenter->DropBonesticks(0, {4, 0, 0});
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Bonestick_GreenBall not found!"));
+  EXPECT_EQ(Skills(0)->CurrentBonesticks(), 0);
 }
 
 // Two devices of one match, run one after the other on the same arena: the
