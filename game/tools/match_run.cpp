@@ -249,7 +249,9 @@ int Run(const Options& options, std::ostream& out) {
   else
     out << "glorp: one whole match against three computer rivals, headless, on the backend and relay in this process"
         << std::endl;
-  if (options.seed)
+  if (options.seed && options.server)
+    out << "Seed " << *options.seed << " (this client's draws; the server's relay draws its own)" << std::endl;
+  else if (options.seed)
     out << "Seed " << *options.seed << " (--seed " << *options.seed << " plays this match again)" << std::endl;
   out << "Pace: "
       << (options.realTime || options.server ? "real time, 30 frames a second" : "as fast as the machine allows")
