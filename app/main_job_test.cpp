@@ -72,7 +72,8 @@ TEST_F(MainJob, TheDrawnSeedIsPrintedAndPlaysTheSameMatchAgainWhileAnotherSeedDo
   const std::string seed = m[1];
   for (const char* step : {"glorp: one whole match against three computer rivals", "Signed in as ", "Match found: ",
                            "StartMatch", "EndMatch; grid counts", "Results from the relay: ", "Paid ", "Booked: place ",
-                           "Ranking (each team's share of the painted floor):", "Rewards: ", "picture: ", "record: ",
+                           "Ranking (each team's share of the painted floor):", "You placed ", "Rewards: ",
+                           "picture: ", "record: ",
                            "log: "})
     EXPECT_NE(first.out.find(step), std::string::npos) << step << "\n" << first.out;
   const std::vector<std::string> ranking = Ranking(first.out);

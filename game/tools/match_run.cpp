@@ -223,6 +223,10 @@ void PrintSummary(const Summary& summary, const std::filesystem::path& folder, c
                   HUD_GameOverPanel::ShareText(s.share).c_str(), s.who.c_str());
     out << line << std::endl;
   }
+  for (std::size_t i = 0; i < summary.ranking.size(); ++i)
+    if (summary.ranking[i].who.starts_with("you"))
+      out << "You placed " << i + 1 << " of " << summary.ranking.size() << " with "
+          << HUD_GameOverPanel::ShareText(summary.ranking[i].share) << " of the floor." << std::endl;
   out << "Skills used (uses per dog):" << std::endl;
   for (const Standing& s : summary.ranking)
     out << "   team " << s.team << "  " << s.skills << std::endl;
