@@ -17,6 +17,7 @@
 #include <deque>
 #include <vector>
 
+#include "engine/animation_curve.h"
 #include "engine/component.h"
 #include "engine/execution_order.h"
 #include "engine/math/color.h"
@@ -52,10 +53,19 @@ class ParticleSystem final : public Cloneable<ParticleSystem> {
     float rateOverTime = 10;  // particles per second
     std::vector<Burst> bursts;
   };
+  // Each particle's size over its life (0 to 1), in units of the start
+  // size; kept for the effects that size their objects by it (nothing
+  // here draws a particle).
+  struct SizeOverLifetimeModule {
+    bool enabled = false;
+    AnimationCurve size = AnimationCurve::Constant(0, 1, 1);
+    float yMultiplier = 1;
+  };
   enum class StopBehavior { StopEmitting, StopEmittingAndClear };
 
   MainModule main;
   EmissionModule emission;
+  SizeOverLifetimeModule sizeOverLifetime;
 
   void Play(bool withChildren = true);
   void Stop(bool withChildren = true, StopBehavior behavior = StopBehavior::StopEmitting);

@@ -107,21 +107,33 @@ void BoneColorHeritage::Awake() {
   if (!ps2Path.empty()) ps2 = FindComponentBelow<engine::ParticleSystem>(transform(), ps2Path);
 }
 
-void BoneColorHeritage::SetColor(const engine::MaterialPtr& dogMat, engine::Image* arrow1, engine::Image* arrow2, int ID,
-                                 int /*originalColor*/) {
+std::optional<engine::Color> BoneColorHeritage::Tint(const engine::MaterialPtr& dogMat, int ID) {
   if (!colorChart || ID < 0 || ID > 3) {
     engine::Log::Warning("BoneColorHeritage: no palette or colour slot " + std::to_string(ID) + " is not 0 to 3");
-    return;
+    return std::nullopt;
   }
-  const auto slot = static_cast<std::size_t>(ID);
-  const engine::Color colour = colorChart->matchTeamColors[slot];
+  const engine::Color colour = colorChart->matchTeamColors[static_cast<std::size_t>(ID)];
   _materialDog = dogMat;
   setActiveRim(true);
   if (engine::ParticleSystem* p = ps1.Get()) p->main.startColor = colour;
   if (engine::ParticleSystem* p = ps2.Get()) p->main.startColor = colour;
+  return colour;
+}
+
+void BoneColorHeritage::SetColor(const engine::MaterialPtr& dogMat, engine::Image* arrow1, engine::Image* arrow2, int ID,
+                                 int /*originalColor*/) {
+  const std::optional<engine::Color> colour = Tint(dogMat, ID);
+  if (!colour) return;
   for (engine::Image* arrow : {arrow1, arrow2})
-    if (arrow) arrow->SetMaterial(colorChart->matchSpriteGradientMaterials[slot]);
-  if (_materialDog) _materialDog->SetColor("_RimTint", colour);
+    if (arrow) arrow->SetMaterial(colorChart->matchSpriteGradientMaterials[static_cast<std::size_t>(ID)]);
+  if (_materialDog) _materialDog->SetColor("_RimTint", *colour);
+}
+
+void BoneColorHeritage::SetColor(const engine::MaterialPtr& dogMat, const engine::MaterialPtr& arrowMat, int ID) {
+  const std::optional<engine::Color> colour = Tint(dogMat, ID);
+  if (!colour) return;
+  if (arrowMat) arrowMat->SetColor("_Color", *colour);
+  if (_materialDog) _materialDog->SetColor("_RimTint", *colour);
 }
 
 void BoneColorHeritage::setActiveRim(bool b) {

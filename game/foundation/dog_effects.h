@@ -5,6 +5,7 @@
 // a template are found when a copy wakes (see control_fx.h).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,8 @@ class BoneColorHeritage : public engine::Cloneable<BoneColorHeritage> {
 
   // ID: a match colour slot, 0 to 3. The last number is not read.
   void SetColor(const engine::MaterialPtr& dogMat, engine::Image* arrow1, engine::Image* arrow2, int ID, int originalColor);
+  // The same for an arrow drawn with a material of its own: its "_Color".
+  void SetColor(const engine::MaterialPtr& dogMat, const engine::MaterialPtr& arrowMat, int ID);
   void setActiveRim(bool b);
 
   const engine::MaterialPtr& materialDog() const { return _materialDog; }
@@ -135,6 +138,10 @@ class BoneColorHeritage : public engine::Cloneable<BoneColorHeritage> {
   void OnDestroy() override;
 
  private:
+  // The dog's rim and both systems in the slot's colour; none (logged) for
+  // a slot outside 0 to 3 or without a palette.
+  std::optional<engine::Color> Tint(const engine::MaterialPtr& dogMat, int ID);
+
   engine::MaterialPtr _materialDog;
 };
 

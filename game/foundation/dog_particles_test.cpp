@@ -273,6 +273,26 @@ TEST_F(DogParticlesTest, TheFakeStickboneColoursTheDogAndFadesOut) {
   EXPECT_EQ(rim->GetFloat("_RimIntensity"), 0);
 }
 
+// The overload for an arrow with a material of its own; a slot outside the
+// palette changes nothing.
+TEST_F(DogParticlesTest, TheFakeStickboneColourGoesToAnArrowMaterialToo) {
+  auto* p = Particles<DogParticles>("Dogs/Models/Labrador");
+  p->SkillFakeStickBoneAffectedStart(1);
+  auto* heritage = p->fakeStickBoneParticlesInstance()->GetComponent<BoneColorHeritage>();
+  const auto palette = ColorInfo::Load("Colors/ColorInfo");
+  auto dog = std::make_shared<engine::Material>("Dog");
+  auto arrow = std::make_shared<engine::Material>("Arrow");
+  heritage->SetColor(dog, arrow, 2);
+  EXPECT_EQ(arrow->GetColor("_Color"), palette->matchTeamColors[2]);
+  EXPECT_EQ(dog->GetColor("_RimTint"), palette->matchTeamColors[2]);
+  EXPECT_EQ(dog->GetFloat("_RimIntensity"), 1.31f);
+  EXPECT_EQ(heritage->ps2->main.startColor, palette->matchTeamColors[2]);
+  engine::LogCapture log;
+  heritage->SetColor(dog, arrow, 4);
+  EXPECT_EQ(arrow->GetColor("_Color"), palette->matchTeamColors[2]);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "colour slot 4 is not 0 to 3"));
+}
+
 // Instances without a parent or detached from the dog used to outlive it.
 TEST_F(DogParticlesTest, EveryInstanceGoesWithTheComponentThatMadeIt) {
   engine::GameObject* model = nullptr;

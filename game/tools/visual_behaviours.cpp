@@ -195,6 +195,18 @@ void PanTexture::FixedUpdate() {
     r->material()->SetTextureOffset("_MainTex", {_offsetX, -_offsetY});
 }
 
+void ResizeWhistleParticlesWithCurve::Start() { ps = gameObject()->GetComponent<engine::ParticleSystem>(); }
+
+void ResizeWhistleParticlesWithCurve::Update() {
+  const engine::ParticleSystem* p = ps.Get();
+  if (!p) return;
+  const auto& module = p->sizeOverLifetime;
+  // A multiplier of 0 reads the curve's start rather than dividing by it.
+  const float t = module.yMultiplier != 0 ? static_cast<float>(p->time()) / module.yMultiplier : 0.0f;
+  const float s = std::max(0.0f, module.size.Evaluate(t) - offset);
+  transform()->SetLocalScale({s, s, s});
+}
+
 void RotateArrows::Update() {
   transform()->SetLocalRotation(transform()->localRotation() *
                                 Quaternion::AngleAxis(velocity * engine::Time::DeltaTime(), direction));

@@ -140,6 +140,20 @@ class AnimOffset : public engine::Component {
 
 // ---- Visual behaviours ----
 
+// Scales its object evenly by its own particle system's size curve at the
+// system's time over the module's Y multiplier, less offset, never below 0.
+class ResizeWhistleParticlesWithCurve : public engine::Component {
+ public:
+  float offset = 0.3f;
+
+ protected:
+  void Start() override;
+  void Update() override;
+
+ private:
+  engine::Ref<engine::ParticleSystem> ps;
+};
+
 // Scrolls the particle renderer's main texture with the particle system's time.
 class PanTexture : public engine::Component {
  public:

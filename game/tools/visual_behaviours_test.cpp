@@ -169,4 +169,29 @@ TEST_F(VisualTest, ClampPositionYKeepsTheHeightInItsBand) {
   EXPECT_EQ(go->transform()->position().y, 1);
 }
 
+TEST_F(VisualTest, TheWhistleParticlesFollowTheirSizeCurveLessTheOffsetAndNeverBelowZero) {
+  engine::GameObject* go = engine::GameObject::Create("Whistle");
+  auto* ps = go->AddComponent<engine::ParticleSystem>();
+  ps->sizeOverLifetime.size = engine::AnimationCurve::Linear(0, 0, 1, 2);
+  ps->sizeOverLifetime.yMultiplier = 2;
+  go->AddComponent<ResizeWhistleParticlesWithCurve>();
+  engine::World::Get().Step(0);
+  EXPECT_EQ(go->transform()->localScale(), Vector3(0, 0, 0)) << "0 - 0.3 is held at 0";
+  struct Row {
+    int frames;
+    float scale;
+  };
+  // At time t the curve is read at t / 2: 2 x t / 2 - 0.3.
+  for (const Row& row : {Row{10, 0.7f}, Row{5, 1.2f}, Row{5, 1.7f}}) {
+    Frames(row.frames, 0.1f);
+    const double t = ps->time();
+    // Within a frame's step: the behaviour may run before the system does.
+    EXPECT_NEAR(go->transform()->localScale().x, row.scale, 0.11f) << t;
+    EXPECT_EQ(go->transform()->localScale().y, go->transform()->localScale().z);
+  }
+  ps->sizeOverLifetime.yMultiplier = 0;
+  Frames(1, 0.1f);
+  EXPECT_EQ(go->transform()->localScale(), Vector3(0, 0, 0)) << "no division by 0: the curve's start";
+}
+
 }  // namespace
