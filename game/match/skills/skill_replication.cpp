@@ -1,6 +1,7 @@
 #include "game/match/skills/skill_replication.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/game_object.h"
 #include "engine/time.h"
@@ -85,6 +86,17 @@ void SkillReplication::SendMessage(int user, const std::vector<int>& victims) co
   message.userID = user;
   message.victimIDs = victims;
   Zelvo::Notifications<SkillMessageData>::Invoke(UsedEvents::SendIngameSkillMessage, message);
+}
+
+std::string SkillReplication::StunText(const char* what) const {
+  std::string text;
+  char left[32];
+  for (std::size_t i = 0; i < _stunTimers.size(); ++i) {
+    if (_stunTimers[i] <= 0) continue;
+    std::snprintf(left, sizeof left, "%.2f", static_cast<double>(_stunTimers[i]));
+    text += (text.empty() ? "" : "; ") + std::string("player ") + std::to_string(i) + " " + what + " " + left + " s";
+  }
+  return text;
 }
 
 void SkillReplication::AllocateStunTimers() { _stunTimers.assign(static_cast<std::size_t>(PlayerCount()), 0); }

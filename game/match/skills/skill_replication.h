@@ -65,6 +65,9 @@ class SkillReplication : public engine::Component {
   // larger time left. endsAtMatchEnd: the routine frees the dog at the
   // first frame after "EndMatch".
   void AllocateStunTimers();
+  // "player 1 <what> 1.40 s" for each dog with this effect's stun on it,
+  // joined by "; ".
+  std::string StunText(const char* what) const;
   void Stun(int victim, float length, bool endsAtMatchEnd = false);
   // The stun animation of this effect's victims (not shown on an immune
   // dog): a fall unless the effect has its own.

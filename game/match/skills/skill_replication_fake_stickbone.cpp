@@ -1,5 +1,7 @@
 #include "game/match/skills/skill_replication_fake_stickbone.h"
 
+#include <algorithm>
+
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/math/smooth_damp.h"
@@ -44,6 +46,7 @@ void SkillReplication_FakeStickbone::Initialization() {
     if (h) StopRoutine(h);
   const auto n = static_cast<std::size_t>(PlayerCount());
   _originalColors.assign(n, std::nullopt);
+  _paintsFor.assign(n, -1);
   _recolouring.assign(n, {});
 }
 
@@ -60,6 +63,17 @@ bool SkillReplication_FakeStickbone::Recoloured(int p) const {
 std::optional<int> SkillReplication_FakeStickbone::OriginalColor(int p) const {
   return p >= 0 && static_cast<std::size_t>(p) < _originalColors.size() ? _originalColors[static_cast<std::size_t>(p)]
                                                                           : std::nullopt;
+}
+
+std::string SkillReplication_FakeStickbone::StateText() const {
+  std::string text;
+  const auto out = std::count_if(_bones.begin(), _bones.end(), [](const auto& b) { return static_cast<bool>(b); });
+  if (out > 0) text = std::to_string(out) + (out == 1 ? " bone out" : " bones out");
+  for (std::size_t i = 0; i < _paintsFor.size(); ++i)
+    if (_paintsFor[i] >= 0 && Recoloured(static_cast<int>(i)))
+      text += (text.empty() ? "" : "; ") + std::string("player ") + std::to_string(i) + " paints for " +
+              std::to_string(_paintsFor[i]);
+  return text;
 }
 
 void SkillReplication_FakeStickbone::PlayAt(const Zelvo::Sound::AudioClipWrapperPtr& clip, int p) const {
@@ -107,6 +121,9 @@ void SkillReplication_FakeStickbone::InstantiateFakeStickBone(int playerID) {
     }
   }
   PlayAt(fakeStickBoneThrow, playerID);
+  // Forget the bones taken or gone, keep this one.
+  std::erase_if(_bones, [](const engine::Ref<engine::GameObject>& b) { return !b; });
+  _bones.emplace_back(bone);
   StartRoutine(BoneAnimationWhenSpawn(bone, bone->transform()->position()));
 }
 
@@ -174,6 +191,7 @@ engine::Routine SkillReplication_FakeStickbone::FakeStickboneR(int playerID, int
     if (!_originalColors[i]) _originalColors[i] = s->ColorID();
     s->SetColor(stickOwner);
   }
+  _paintsFor[i] = stickOwner;
   if (DogParticles* p = particles.Get()) p->SkillFakeStickBoneAffectedStart(stickOwner);
   PlayAt(dogRuffSound, playerID);
   PlayAt(fakeStickBonePickUpSound, playerID);
@@ -183,7 +201,10 @@ engine::Routine SkillReplication_FakeStickbone::FakeStickboneR(int playerID, int
   if (DogSelector* s = selector.Get(); s && i < _originalColors.size() && _originalColors[i])
     s->SetColor(*_originalColors[i]);
   Stop(fakeStickBoneAffectedSound);
-  if (i < _recolouring.size()) _recolouring[i] = {};
+  if (i < _recolouring.size()) {
+    _recolouring[i] = {};
+    _paintsFor[i] = -1;
+  }
   // The bone's owner is the user named; the picker its one victim.
   SendMessage(stickOwner, {playerID});
 }

@@ -40,6 +40,8 @@ class SkillReplication_FakeStickbone : public SkillReplication {
   // "PlayerPicksUpFakeStickbone": picker touched a bone of stickOwner's.
   void FakeStickbone(int playerID, int stickOwner);
 
+  // "2 bones out; player 1 paints for 0".
+  std::string StateText() const override;
   // Seconds picker p stays recoloured.
   float Duration(int p) const;
   bool Recoloured(int p) const;
@@ -55,6 +57,8 @@ class SkillReplication_FakeStickbone : public SkillReplication {
   void PlayAt(const Zelvo::Sound::AudioClipWrapperPtr& clip, int p) const;
   void Stop(const Zelvo::Sound::AudioClipWrapperPtr& clip) const;
 
+  std::vector<engine::Ref<engine::GameObject>> _bones;  // thrown by this effect
+  std::vector<int> _paintsFor;                           // the lent slot, -1 for none
   std::vector<std::optional<int>> _originalColors;
   std::vector<engine::RoutineHandle> _recolouring;
 };

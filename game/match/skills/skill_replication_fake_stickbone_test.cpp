@@ -103,6 +103,7 @@ TEST_F(FakeStickboneTest, TheOwnerPassesThroughItsBoneAndTheFirstRivalToTouchItP
   Land(bone);
   Frames(5, 0.05f);
   ASSERT_EQ(OnlyBone(), bone) << "its owner stands on it";
+  EXPECT_EQ(fake->StateText(), "1 bone out");
   Place(1, Pos(dogs[0]));
   Place(2, Pos(dogs[0]));
   Frames(1, 0.05f);
@@ -110,6 +111,7 @@ TEST_F(FakeStickboneTest, TheOwnerPassesThroughItsBoneAndTheFirstRivalToTouchItP
   EXPECT_TRUE(fake->Recoloured(1)) << "dog 1 comes first in the step";
   EXPECT_FALSE(fake->Recoloured(2)) << "one bone, one picker";
   EXPECT_EQ(Slot(1), 0);
+  EXPECT_EQ(fake->StateText(), "player 1 paints for 0");
   // Its pee now marks the ground for the bone's owner.
   Place(1, {15, 0, -15});
   dogs[1].glorp->IASetPeeState(true);

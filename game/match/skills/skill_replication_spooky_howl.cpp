@@ -79,6 +79,15 @@ engine::Routine SkillReplication_SpookyHowl::SpookyHowlInit(int playerID, float 
   SendMessage(playerID, victims);
 }
 
+std::string SkillReplication_SpookyHowl::StateText() const {
+  std::string text;
+  for (std::size_t i = 0; i < _windUps.size(); ++i)
+    if (_windUps[i] > 0) text += (text.empty() ? "" : "; ") + std::string("player ") + std::to_string(i) + " winding up";
+  const std::string frights = StunText("frightened");
+  if (!frights.empty()) text += (text.empty() ? "" : "; ") + frights;
+  return text;
+}
+
 void SkillReplication_SpookyHowl::StunAnimation(DogAnimator& animator) { animator.SetStunFrightened(); }
 
 void SkillReplication_SpookyHowl::StunStarts(int victim) {

@@ -35,6 +35,8 @@ class SkillReplication_SpookyHowl : public SkillReplication {
 
   void Initialization() override;
   void Skill(int playerID) override;
+  // "player 0 winding up; player 1 frightened 1.40 s".
+  std::string StateText() const override;
   // The radius of a howl by player p.
   float Radius(int p) const;
 

@@ -44,6 +44,7 @@ TEST_F(SpookyHowlTest, TheHowlerStandsThroughTheWindUpThenCatchesTheDogsStrictly
   Frames(11, 0.1f);
   EXPECT_FALSE(Movement(0)->CanMove());
   EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(howl->StateText(), "player 0 winding up");
   Frames(2, 0.1f);
   EXPECT_TRUE(Movement(0)->CanMove());
   ASSERT_EQ(messages.size(), 1u);
@@ -53,6 +54,7 @@ TEST_F(SpookyHowlTest, TheHowlerStandsThroughTheWindUpThenCatchesTheDogsStrictly
   EXPECT_TRUE(Movement(1)->CanMove());
   EXPECT_TRUE(Movement(2)->CanMove());
   EXPECT_FALSE(Movement(3)->CanMove());
+  EXPECT_EQ(howl->StateText(), "player 3 frightened 1.90 s; player 4 frightened 1.90 s");
   EXPECT_TRUE(Glorp(4)->_isPeeing) << "a frightened dog pees";
   EXPECT_FALSE(Glorp(4)->_canDrink);
 }

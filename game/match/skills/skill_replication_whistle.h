@@ -19,6 +19,8 @@ class SkillReplication_Whistle : public SkillReplication {
 
   void Initialization() override;
   void Skill(int playerID) override;
+  // "player 1 stunned 1.40 s" for each whistled dog.
+  std::string StateText() const override { return StunText("stunned"); }
 
  protected:
   void Start() override;

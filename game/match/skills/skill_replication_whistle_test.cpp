@@ -48,6 +48,7 @@ TEST_F(WhistleTest, EveryOtherDogAnywhereThatIsNotImmuneIsStunnedForTwoSecondsAn
   EXPECT_EQ(messages[0].skillID, Skill_ID::WHISTLE);
   EXPECT_EQ(messages[0].userID, 0);
   EXPECT_EQ(*messages[0].victimIDs, (std::vector<int>{1, 2}));
+  EXPECT_EQ(whistle->StateText(), "player 1 stunned 2.00 s; player 2 stunned 2.00 s");
   Frames(19, 0.1f);
   EXPECT_FALSE(Movement(1)->CanMove());
   Frames(3, 0.1f);
@@ -56,6 +57,7 @@ TEST_F(WhistleTest, EveryOtherDogAnywhereThatIsNotImmuneIsStunnedForTwoSecondsAn
   EXPECT_TRUE(dogs[2].glorp->_canDrink);
   EXPECT_EQ(whistle->StunTimeLeft(1), 0);
   EXPECT_EQ(messages.size(), 1u);
+  EXPECT_EQ(whistle->StateText(), "");
 }
 
 TEST_F(WhistleTest, WithEveryOtherDogImmuneOnlyTheScreenEffectShows) {
