@@ -15,12 +15,16 @@
 // not (and should not) call them. The physics hooks do the same.
 
 #include <any>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <map>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/connection.h"
@@ -140,6 +144,39 @@ class Component : public Object {
   std::map<std::string, Method, std::less<>> methods_;
   std::vector<Connection> connections_;
 };
+
+// dynamic_cast<T*> of a component, for the lookups by type that run every
+// frame. The runtime's cast walks the class tree comparing type names; but
+// a component holds one Component, so for one most-derived type the answer
+// is always the same offset (or none). It is worked out once per type and
+// thread and read from a small table after that.
+template <class T, class From>
+T* ComponentCast(From* from) {
+  static_assert(std::is_base_of_v<Component, std::remove_const_t<From>>);
+  if constexpr (std::is_base_of_v<std::remove_const_t<T>, std::remove_const_t<From>>) {
+    return from;
+  } else {
+    if (!from) return nullptr;
+    struct Entry {
+      const std::type_info* type = nullptr;
+      std::ptrdiff_t offset = 0;
+      bool is = false;
+    };
+    static thread_local std::array<Entry, 32> table{};
+    const std::type_info* type = &typeid(*from);
+    const auto key = reinterpret_cast<std::uintptr_t>(type);
+    Entry& e = table[(key >> 3 ^ key >> 8) % table.size()];
+    using Byte = std::conditional_t<std::is_const_v<From>, const char, char>;
+    if (e.type != type) {
+      T* to = dynamic_cast<T*>(from);
+      e.type = type;
+      e.is = to != nullptr;
+      e.offset = to ? reinterpret_cast<const char*>(to) - reinterpret_cast<const char*>(from) : 0;
+      return to;
+    }
+    return e.is ? reinterpret_cast<T*>(reinterpret_cast<Byte*>(from) + e.offset) : nullptr;
+  }
+}
 
 // Gives a component type a Clone that copies it, for Instantiate.
 template <class Derived, class Base = Component>

@@ -272,6 +272,51 @@ TEST(ComponentLookup, IsPolymorphicAndWalksTheHierarchy) {
   EXPECT_NE(root->GetComponent<Transform>(), nullptr);
 }
 
+// An interface that sits after the component part, so a cast to it moves
+// the pointer; and a family of types, more than the cast's table holds.
+struct Face {
+  virtual ~Face() = default;
+  int mark = 7;
+};
+template <int N>
+class Plain : public Component {};
+template <int N>
+class WithFace : public Component, public Face {};
+template <int N>
+class DerivedWithFace : public WithFace<N> {};
+
+template <int... N>
+std::vector<Component*> AddFamily(GameObject* go, std::integer_sequence<int, N...>) {
+  std::vector<Component*> out;
+  ((out.push_back(go->AddComponent<Plain<N>>()), out.push_back(go->AddComponent<WithFace<N>>()),
+    out.push_back(go->AddComponent<DerivedWithFace<N>>())),
+   ...);
+  return out;
+}
+
+TEST(ComponentLookup, TheCastGivesWhatDynamicCastGivesForEveryTypeTimeAndAgain) {
+  GameObject* go = GameObject::Create("family");
+  std::vector<Component*> all = AddFamily(go, std::make_integer_sequence<int, 24>{});
+  all.push_back(go->AddComponent<Derived>());
+  all.push_back(nullptr);
+  for (int round = 0; round < 3; ++round) {
+    for (Component* c : all) {
+      EXPECT_EQ(ComponentCast<Face>(c), dynamic_cast<Face*>(c));
+      EXPECT_EQ(ComponentCast<Base>(c), dynamic_cast<Base*>(c));
+      EXPECT_EQ(ComponentCast<WithFace<3>>(c), dynamic_cast<WithFace<3>*>(c));
+      const Component* constant = c;
+      EXPECT_EQ(ComponentCast<const Face>(constant), dynamic_cast<const Face*>(constant));
+      EXPECT_EQ(ComponentCast<Component>(c), c);
+    }
+  }
+  Face* face = ComponentCast<Face>(all[1]);
+  ASSERT_NE(face, nullptr);
+  EXPECT_NE(static_cast<void*>(face), static_cast<void*>(all[1]));
+  EXPECT_EQ(face->mark, 7);
+  EXPECT_EQ(go->GetComponent<WithFace<5>>(), dynamic_cast<WithFace<5>*>(all[3 * 5 + 1]));
+  EXPECT_EQ(World::Get().FindObjectsOfType<DerivedWithFace<9>>().size(), 1u);
+}
+
 TEST(ComponentLookup, EnabledAndActiveFlags) {
   GameObject* go = GameObject::Create("a");
   auto* c = go->AddComponent<Silent>();

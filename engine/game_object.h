@@ -118,14 +118,14 @@ class GameObject final : public Object {
   template <class T>
   T* GetComponent() const {
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+      if (auto* t = ComponentCast<T>(c.get()); t && !c->destroyed_) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+      if (auto* t = ComponentCast<T>(c.get()); t && !c->destroyed_) out.push_back(t);
     return out;
   }
   template <class T>
@@ -177,7 +177,7 @@ void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive,
                                    bool firstOnly) const {
   if (!includeInactive && !activeInHierarchy_) return;
   for (const auto& c : components_) {
-    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) {
+    if (auto* t = ComponentCast<T>(c.get()); t && !c->destroyed_) {
       out.push_back(t);
       if (firstOnly) return;
     }

@@ -10,10 +10,7 @@ namespace engine {
 
 namespace {
 
-struct Slot {
-  Object* object = nullptr;
-  std::uint32_t generation = 1;
-};
+using Slot = detail::ObjectSlot;
 
 // Main thread only, like every engine call.
 struct Registry {
@@ -28,6 +25,8 @@ struct Registry {
     } else {
       index = static_cast<std::uint32_t>(slots.size());
       slots.push_back({});
+      detail::liveSlots = slots.data();
+      detail::liveSlotCount = static_cast<std::uint32_t>(slots.size());
     }
     slots[index].object = o;
     return {index, slots[index].generation};
@@ -65,14 +64,5 @@ Object::Object(const Object& other) : id_(TheRegistry().Add(this)), name_(other.
 Object::~Object() { TheRegistry().Remove(id_); }
 
 void Object::Retire() { TheRegistry().Remove(id_); }
-
-bool Object::IsAlive(ObjectId id) { return Resolve(id) != nullptr; }
-
-Object* Object::Resolve(ObjectId id) {
-  auto& r = TheRegistry();
-  if (id.index == 0 || id.index >= r.slots.size()) return nullptr;
-  const Slot& s = r.slots[id.index];
-  return s.generation == id.generation ? s.object : nullptr;
-}
 
 }  // namespace engine

@@ -18,6 +18,19 @@ struct ObjectId {
   constexpr bool operator==(const ObjectId&) const = default;
 };
 
+class Object;
+
+namespace detail {
+struct ObjectSlot {
+  Object* object = nullptr;
+  std::uint32_t generation = 1;
+};
+// The slot table of the objects' registry (engine/object.cpp), read by the
+// liveness checks inline since every handle's use makes one.
+inline const ObjectSlot* liveSlots = nullptr;
+inline std::uint32_t liveSlotCount = 0;
+}  // namespace detail
+
 // The unqualified class name of a type ("Button").
 std::string ClassNameOf(const std::type_info& type);
 
@@ -37,8 +50,12 @@ class Object {
   // Destroy has been requested; the object still lives until it is carried out.
   bool IsDestroyRequested() const { return destroyRequested_; }
 
-  static bool IsAlive(ObjectId id);
-  static Object* Resolve(ObjectId id);
+  static bool IsAlive(ObjectId id) { return Resolve(id) != nullptr; }
+  static Object* Resolve(ObjectId id) {
+    if (id.index == 0 || id.index >= detail::liveSlotCount) return nullptr;
+    const detail::ObjectSlot& s = detail::liveSlots[id.index];
+    return s.generation == id.generation ? s.object : nullptr;
+  }
   // Whether the object behind the pointer still lives; false for nullptr.
   static bool IsAlive(const Object* object) { return object && IsAlive(object->id_); }
 

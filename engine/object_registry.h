@@ -40,7 +40,7 @@ class ObjectRegistry {
   std::vector<T*> FindObjectsOfType(bool includeInactive) const {
     std::vector<T*> out;
     components_.ForEach([&](Component* c) {
-      if (auto* t = dynamic_cast<T*>(c); t && (includeInactive || c->IsActiveAndEnabled())) out.push_back(t);
+      if (auto* t = ComponentCast<T>(c); t && (includeInactive || c->IsActiveAndEnabled())) out.push_back(t);
     });
     return out;
   }

@@ -143,7 +143,7 @@ void PhysicsScene::LayerChanged(GameObject* go) {
 Rigidbody* PhysicsScene::FindBody(Transform* t) {
   for (; t; t = t->parent()) {
     for (const auto& c : t->gameObject()->components()) {
-      auto* body = dynamic_cast<Rigidbody*>(c.get());
+      auto* body = ComponentCast<Rigidbody>(c.get());
       // enableCalled_: OnEnable ran and OnDisable has not since.
       if (body && static_cast<Component*>(body)->enableCalled_ &&
           !static_cast<Component*>(body)->destroyed_)

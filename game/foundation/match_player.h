@@ -45,7 +45,7 @@ template <class Face>
 class FaceRef {
  public:
   FaceRef() = default;
-  explicit FaceRef(engine::Component* c) : component_(c), face_(dynamic_cast<Face*>(c)) {}
+  explicit FaceRef(engine::Component* c) : component_(c), face_(engine::ComponentCast<Face>(c)) {}
   Face* Get() const { return component_ ? face_ : nullptr; }
   Face* operator->() const { return Get(); }
   explicit operator bool() const { return Get() != nullptr; }
@@ -62,7 +62,7 @@ FaceRef<Face> FaceOnParent(const engine::Component& self) {
   const engine::Transform* parent = t ? t->parent() : nullptr;
   if (!parent) return {};
   for (const auto& c : parent->gameObject()->components())
-    if (!c->IsDestroyRequested() && dynamic_cast<Face*>(c.get())) return FaceRef<Face>(c.get());
+    if (!c->IsDestroyRequested() && engine::ComponentCast<Face>(c.get())) return FaceRef<Face>(c.get());
   return {};
 }
 
@@ -74,6 +74,6 @@ std::vector<FaceRef<Face>> FacesOnParent(const engine::Component& self) {
   const engine::Transform* parent = t ? t->parent() : nullptr;
   if (!parent) return out;
   for (const auto& c : parent->gameObject()->components())
-    if (!c->IsDestroyRequested() && dynamic_cast<Face*>(c.get())) out.emplace_back(c.get());
+    if (!c->IsDestroyRequested() && engine::ComponentCast<Face>(c.get())) out.emplace_back(c.get());
   return out;
 }

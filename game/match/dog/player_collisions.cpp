@@ -144,7 +144,7 @@ void PlayerMovement::CollectPlayerContacts() {
     for (engine::Collider* found : detectedCollisions) {
       if (!found || !isCollisionWithPlayersActive || !found->CompareTag(kPlayerTag) || found->transform() == self)
         continue;
-      auto* o = dynamic_cast<engine::SphereCollider*>(found);
+      auto* o = engine::ComponentCast<engine::SphereCollider>(found);
       if (!o) continue;
       const float reach = engine::Vector3::Distance(Centre(*c), Centre(*o));
       auto p = std::find_if(_listCollisions.begin(), _listCollisions.end(),

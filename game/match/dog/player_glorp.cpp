@@ -251,7 +251,7 @@ void PlayerGlorp::OnTriggerStay(engine::Collider* other) {
     const engine::Vector3 p = dog->position();
     const engine::Vector3 look{spout.x - p.x, 0, spout.z - p.z};
     if (look.SqrMagnitude() > 0) dog->SetRotation(engine::LookRotation(look));
-    const auto* sphere = dynamic_cast<const engine::SphereCollider*>(other);
+    const auto* sphere = engine::ComponentCast<const engine::SphereCollider>(other);
     const float reach = (sphere ? sphere->radius() : 0.0f) + 1.55f;
     const engine::Vector3 away = engine::Vector3{p.x - spout.x, 0, p.z - spout.z}.Normalized();
     engine::Vector3 spot = spout + away * reach;

@@ -39,7 +39,7 @@ int LocalDogLevel() {
 template <class Face>
 Face* FaceOn(engine::GameObject* go) {
   for (const auto& c : go->components())
-    if (auto* face = dynamic_cast<Face*>(c.get()); face && !c->IsDestroyRequested()) return face;
+    if (auto* face = engine::ComponentCast<Face>(c.get()); face && !c->IsDestroyRequested()) return face;
   return nullptr;
 }
 

@@ -237,7 +237,7 @@ void NetPlayersController::OnAIChangeOwnership(int player, int owner) {
   rival->SetAsPlayer();
   MatchAIControl* ai = nullptr;
   for (const auto& c : rival->gameObject()->components())
-    if (auto* face = dynamic_cast<MatchAIControl*>(c.get()); face && !c->IsDestroyRequested()) ai = face;
+    if (auto* face = engine::ComponentCast<MatchAIControl>(c.get()); face && !c->IsDestroyRequested()) ai = face;
   if (ai) {
     ai->SetOwnership();
   } else if (NetTransform* net = rival->gameObject()->GetComponent<NetTransform>()) {
