@@ -13,6 +13,14 @@ namespace AStar {
 void NodeHeap::Add(GridNode* node) {
   const auto total = static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::max(node->TotalCost(), 0)));
   const Entry entry{total << 32 | added_++, node};
+  if (total == lastTotal_ && (queueHead_ == queue_.size() || queue_.back().key >> 32 == total)) {
+    if (queueHead_ == queue_.size()) {
+      queue_.clear();
+      queueHead_ = 0;
+    }
+    queue_.push_back(entry);
+    return;
+  }
   // One slot beyond the heap is kept for Pop's end mark.
   if (size_ + 1 >= entries_.size()) entries_.resize(entries_.size() < 32 ? 64 : entries_.size() * 2);
   std::size_t i = size_++;
@@ -26,7 +34,18 @@ void NodeHeap::Add(GridNode* node) {
 }
 
 GridNode* NodeHeap::Pop() {
+  const bool queued = queueHead_ < queue_.size();
+  if (queued && (size_ == 0 || queue_[queueHead_].key < entries_[0].key)) {
+    const Entry& front = queue_[queueHead_++];
+    lastTotal_ = front.key >> 32;
+    return front.node;
+  }
   if (size_ == 0) return nullptr;
+  lastTotal_ = entries_[0].key >> 32;
+  return PopHeap();
+}
+
+GridNode* NodeHeap::PopHeap() {
   GridNode* top = entries_[0].node;
   const Entry last = entries_[--size_];
   const std::size_t n = size_;
@@ -51,6 +70,15 @@ GridNode* NodeHeap::Pop() {
   return top;
 }
 
+// What a step needs of the grid, looked up again only when the grid changes.
+struct AStar::Frame {
+  GridGenerator* grid = nullptr;
+  const CostTable* table = nullptr;
+  GridNode* base = nullptr;
+  std::ptrdiff_t count = 0;
+  std::array<std::ptrdiff_t, 4> offset{};
+};
+
 AStar::AStar(GridNode* start, GridNode* goal) { Reset(start, goal); }
 
 void AStar::Reset(GridNode* start, GridNode* goalNode) {
@@ -62,9 +90,11 @@ void AStar::Reset(GridNode* start, GridNode* goalNode) {
   start->MovementCost = 0;
   openList.Add(start);
   start->SetOpenList(true);
+  touched_.push_back(start);
 }
 
-State AStar::Step(std::optional<int> playerID, std::optional<int> winnerID) {
+template <bool Priced>
+State AStar::Expand(Frame& frame, int playerID, int winnerID) {
   ++steps_;
   if (openList.IsEmpty()) return State::Failed;
   current = openList.Pop();
@@ -79,21 +109,26 @@ State AStar::Step(std::optional<int> playerID, std::optional<int> winnerID) {
 
   GridGenerator* grid = current->Grid();
   if (!grid) return State::Searching;
-  const CostTable& table = grid->CurrentCost();
-  GridNode* const base = grid->Nodes().data();
-  const std::ptrdiff_t count = grid->NodeCount(), self = current - base;
-  if (self < 0 || self >= count) return State::Searching;  // not one of the grid's own nodes
+  if (grid != frame.grid) {
+    frame.grid = grid;
+    frame.table = &grid->CurrentCost();
+    frame.base = grid->Nodes().data();
+    frame.count = grid->NodeCount();
+    // Neighbour k of node id is id - 1, id - V, id + V, id + 1 (ids run down the columns).
+    const std::ptrdiff_t rows = grid->Rows();
+    frame.offset = {-1, -rows, rows, 1};
+  }
+  GridNode* const base = frame.base;
+  const std::ptrdiff_t self = current - base;
+  if (self < 0 || self >= frame.count) return State::Searching;  // not one of the grid's own nodes
 
-  // Neighbour k of node id is id - 1, id - V, id + V, id + 1 (ids run down
-  // the columns). Those that may be entered are gathered without branches,
-  // since which ones are open is unforeseeable, then added in order.
-  const std::ptrdiff_t rows = grid->Rows();
-  const std::array<std::ptrdiff_t, 4> offset{-1, -rows, rows, 1};
+  // Those that may be entered are gathered without branches, since which
+  // ones are open is unforeseeable, then added in order.
   std::array<GridNode*, 4> reached{};
   std::size_t n = 0;
-  for (std::size_t k = 0; k < offset.size(); ++k) {
+  for (std::size_t k = 0; k < frame.offset.size(); ++k) {
     // A neighbour outside the grid reads as the current node, which is closed.
-    GridNode* node = base + (current->HasChild(k) ? self + offset[k] : self);
+    GridNode* node = base + (current->HasChild(k) ? self + frame.offset[k] : self);
     const bool blocked = node->isOpenList | node->isClosedList | node->IsWall() |
                          (node->floor == GridNode::FloorType::NON_WALKABLE);
     reached[n] = node;
@@ -102,17 +137,32 @@ State AStar::Step(std::optional<int> playerID, std::optional<int> winnerID) {
   for (std::size_t i = 0; i < n; ++i) {
     GridNode* node = reached[i];
     node->SetParent(current);
-    node->SetMovementCost(*current, table, playerID, winnerID);
+    if constexpr (Priced)
+      node->SetMovementCost(*current, *frame.table, playerID, winnerID);
+    else
+      node->SetMovementCost(*current, *frame.table, std::nullopt, std::nullopt);
     if (goal) node->SetEstimatedCost(*goal);
     openList.Add(node);
     node->SetOpenList(true);
+    touched_.push_back(node);
   }
   return State::Searching;
 }
 
+State AStar::Step(std::optional<int> playerID, std::optional<int> winnerID) {
+  Frame frame;
+  return playerID ? Expand<true>(frame, *playerID, winnerID.value_or(*playerID)) : Expand<false>(frame, 0, 0);
+}
+
 State AStar::Run(std::optional<int> playerID, std::optional<int> winnerID) {
+  Frame frame;
   State state = State::Searching;
-  while (state == State::Searching) state = Step(playerID, winnerID);
+  if (playerID) {
+    const int winner = winnerID.value_or(*playerID);
+    while (state == State::Searching) state = Expand<true>(frame, *playerID, winner);
+  } else {
+    while (state == State::Searching) state = Expand<false>(frame, 0, 0);
+  }
   return state;
 }
 

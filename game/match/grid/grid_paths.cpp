@@ -29,11 +29,19 @@ constexpr int kDestinationDraws = 64;
 }  // namespace
 
 void GridGenerator::ClearSearchFields() {
-  for (GridNode& node : _listNodes) {
+  auto clear = [](GridNode& node) {
     node.isClosedList = false;
     node.isOpenList = false;
     node.parent_ = nullptr;
+  };
+  // Only the grid's own search sets these fields, so the nodes it reached
+  // are all there is to clear; the whole grid when it reached a lot.
+  if (astar && astar->Touched().size() < _listNodes.size()) {
+    for (GridNode* node : astar->Touched()) clear(*node);
+  } else {
+    for (GridNode& node : _listNodes) clear(node);
   }
+  if (astar) astar->ForgetTouched();
 }
 
 GridNode* GridGenerator::RandomDestination() {
