@@ -721,26 +721,31 @@ bool Animator::TryTransitions(int layer) {
 }
 
 void Animator::ApplyPose() {
-  for (std::size_t b = 0; b < bones_.size(); ++b) {
-    Transform* t = bones_[b].transform.Get();
-    if (!t) continue;
-    Quaternion rotation = bones_[b].rest;
-    for (std::size_t l = 0; l < layers_.size(); ++l) {
-      const LayerRun& run = layers_[l];
-      if (run.state < 0 || (l > 0 && run.weight <= 0)) continue;
-      const AnimatorState& s = controller_->layers[l].states[static_cast<std::size_t>(run.state)];
-      for (const BonePose& p : s.pose) {
-        if (p.bone != static_cast<int>(b)) continue;
-        const double normalized = s.length > 0 ? run.time / s.length : 1.0;
-        const float wave = static_cast<float>(std::sin(kTwoPi * normalized));
-        const Vector3 e = p.euler + p.swing * wave;
-        const Quaternion posed = bones_[b].rest * Quaternion::Euler(e.x, e.y, e.z);
-        rotation = l == 0 ? posed : Slerp(rotation, posed, run.weight);
-        break;
-      }
+  // Layer by layer over each state's own pose list (the first entry for a
+  // bone counts), rather than searching every list for every bone.
+  const std::size_t count = bones_.size();
+  posed_.resize(count);
+  for (std::size_t b = 0; b < count; ++b) posed_[b] = bones_[b].rest;
+  for (std::size_t l = 0; l < layers_.size(); ++l) {
+    const LayerRun& run = layers_[l];
+    if (run.state < 0 || (l > 0 && run.weight <= 0)) continue;
+    const AnimatorState& s = controller_->layers[l].states[static_cast<std::size_t>(run.state)];
+    if (s.pose.empty()) continue;
+    const double normalized = s.length > 0 ? run.time / s.length : 1.0;
+    const float wave = static_cast<float>(std::sin(kTwoPi * normalized));
+    seen_.assign(count, 0);
+    for (const BonePose& p : s.pose) {
+      if (p.bone < 0 || static_cast<std::size_t>(p.bone) >= count) continue;
+      const auto b = static_cast<std::size_t>(p.bone);
+      if (seen_[b]) continue;
+      seen_[b] = 1;
+      const Vector3 e = p.euler + p.swing * wave;
+      const Quaternion posed = bones_[b].rest * Quaternion::Euler(e.x, e.y, e.z);
+      posed_[b] = l == 0 ? posed : Slerp(posed_[b], posed, run.weight);
     }
-    t->SetLocalRotation(rotation);
   }
+  for (std::size_t b = 0; b < count; ++b)
+    if (Transform* t = bones_[b].transform.Get()) t->SetLocalRotation(posed_[b]);
 }
 
 void Animator::Evaluate(float dt) {

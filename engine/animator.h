@@ -270,6 +270,8 @@ class Animator final : public Cloneable<Animator> {
   std::vector<Value> values_;
   std::vector<LayerRun> layers_;
   std::vector<BoneBinding> bones_;
+  std::vector<Quaternion> posed_;  // scratch of ApplyPose
+  std::vector<unsigned char> seen_;
   // Per state (flattened over the layers): the behaviours made for it.
   std::vector<std::size_t> stateOffset_;  // first flat index of each layer
   std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>> behaviours_;
