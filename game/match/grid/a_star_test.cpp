@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <random>
+#include <set>
 
 #include "game/match/grid/grid_generator.h"
 #include "game/match/grid/grid_test_support.h"
@@ -140,6 +143,43 @@ TEST(AStarTest, PricesAtTheTopOfTheRangeSaturateAndSortLast) {
   EXPECT_EQ(heap.Pop(), cheap);
   EXPECT_EQ(heap.Pop(), far);
   EXPECT_EQ(heap.Pop(), near);
+}
+
+TEST(AStarTest, EntriesOfTheTotalLastTakenKeepTheirPlaceAmongTheOthers) {
+  // Takes and adds mixed at random, totals at, above and below the last one
+  // taken: the list gives what a plain sort by (total, order added) gives.
+  GridGenerator* grid = MakeGrid(Open(64, 64));
+  AStar::NodeHeap heap;
+  std::set<std::pair<int, int>> reference;  // (total, order added)
+  std::vector<GridNode*> byOrder;
+  std::mt19937 draw(5);
+  int last = 0;
+  for (int op = 0; op < 4000; ++op) {
+    const bool take = !reference.empty() && draw() % 5 < 2;
+    if (take) {
+      GridNode* got = heap.Pop();
+      const auto first = *reference.begin();
+      reference.erase(reference.begin());
+      ASSERT_EQ(got, byOrder[static_cast<std::size_t>(first.second)]) << "operation " << op;
+      last = first.first;
+      continue;
+    }
+    ASSERT_LT(byOrder.size(), grid->Nodes().size());
+    GridNode* node = &grid->Nodes()[byOrder.size()];
+    const int kind = static_cast<int>(draw() % 6);
+    node->MovementCost = kind < 3 ? last : kind < 5 ? last + static_cast<int>(draw() % 4) : std::max(0, last - 2);
+    node->EstimatedCost = 0;
+    reference.insert({node->TotalCost(), static_cast<int>(byOrder.size())});
+    byOrder.push_back(node);
+    heap.Add(node);
+    ASSERT_EQ(heap.size(), reference.size());
+  }
+  while (!reference.empty()) {
+    ASSERT_EQ(heap.Pop(), byOrder[static_cast<std::size_t>(reference.begin()->second)]);
+    reference.erase(reference.begin());
+  }
+  EXPECT_TRUE(heap.IsEmpty());
+  EXPECT_EQ(heap.Pop(), nullptr);
 }
 
 TEST(AStarTest, PrintMarksWallsStartGoalAndPath) {

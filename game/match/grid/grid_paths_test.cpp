@@ -282,6 +282,42 @@ TEST(GridPathsTest, TheZoneSummaryIsSentWithTheGridAndTheDogsAreCountedAgain) {
   EXPECT_EQ(grid->playerList.size(), 2u);
 }
 
+TEST(GridPathsTest, ARequestLeavesNothingOfItsSearchesForTheNextOne) {
+  // The same zone request after a run of others (fountain paths, failed
+  // searches that reach far) is answered as it is on a grid that has
+  // searched nothing yet.
+  const Picture picture{{"..........", ".####.....", ".#..#.ggg.", ".#..#.ggg.", "....#.....", "##.##....."}};
+  auto ask = [](GridGenerator* grid, bool warmUp) {
+    Answers answers;
+    if (warmUp) {
+      for (int i = 0; i < 3; ++i) {
+        FontRequest font;
+        font.playerID = 1;
+        font.originalPosition = grid->Node(9, 5)->position;
+        font.destination = grid->Node(1 + i, 0)->position;
+        AskFont(font);
+        AskRandom(2, grid->Node(0, 0)->position);
+      }
+    }
+    Request r;
+    r.playerID = 1;
+    r.rivalID = 2;
+    r.originalPosition = grid->Node(2, 2)->position;
+    engine::Random::InitState(11);
+    AskZone(r);
+    return answers.last().nodes;
+  };
+  GridGenerator* fresh = MakeGrid(picture);
+  std::vector<std::pair<int, int>> expected;
+  for (const GridNode* n : ask(fresh, false)) expected.emplace_back(n->X(), n->Y());
+  engine::World::Get().DestroyImmediate(fresh->gameObject());
+  GridGenerator* used = MakeGrid(picture);
+  std::vector<std::pair<int, int>> got;
+  for (const GridNode* n : ask(used, true)) got.emplace_back(n->X(), n->Y());
+  EXPECT_GT(expected.size(), 1u);
+  EXPECT_EQ(got, expected);
+}
+
 TEST(GridPathsTest, AListenerThatAsksAgainDoesNotSpoilTheAnswerBeingDelivered) {
   GridGenerator* grid = MakeGrid(Open(10, 10));
   std::vector<GridNode*> outer, seenLater;
