@@ -166,10 +166,22 @@ std::optional<Scene> Build(std::string_view arenaName, const Settings& settings)
   for (engine::GameObject* spot : scene.arena.startSpots) spot->transform()->SetParent(level->transform(), true);
 
   std::vector<engine::Ref<FontDynamic>> fonts;
+  const auto waterGraph = engine::AnimatorController::Load("Animation/Fountain");
+  if (!waterGraph) engine::Log::Error("MatchScene: no fountain water graph; the fountains stay dry");
   for (std::size_t i = 0; i < scene.arena.fountains.size() && i < data->fountains.size(); ++i) {
     const Arena::Fountain& f = data->fountains[i];
     auto* font = scene.arena.fountains[i]->AddComponent<FontDynamic>();
     font->fontId = f.fontId;
+    // The water, after the drinking area (the fountain's first child): its
+    // events open and close that area.
+    if (waterGraph) {
+      engine::GameObject* water = engine::GameObject::Create("Water");
+      water->transform()->SetParent(font->transform(), false);
+      auto* animator = water->AddComponent<engine::Animator>();
+      animator->SetController(waterGraph);
+      water->AddComponent<FountainAnimation>();
+      font->fountainAnimator = animator;
+    }
     font->fountainType = static_cast<FountainType>(static_cast<int>(f.fountainType));
     font->stateTransitionTimeOffOn = f.stateTransitionTimeOffOn;
     font->stateTransitionTimeOnOff = f.stateTransitionTimeOnOff;

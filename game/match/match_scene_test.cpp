@@ -5,6 +5,8 @@
 #include "engine/camera.h"
 #include "engine/log.h"
 #include "engine/world.h"
+#include "framework/core/notifications.h"
+#include "game/foundation/used_events.h"
 #include "game/match/font_dynamic.h"
 #include "game/match/glorp_counter.h"
 #include "game/match/spawner_bonestick.h"
@@ -81,6 +83,43 @@ TEST(MatchSceneTest, TheSceneIsBuiltFromTheAuthoredArena) {
   // Fountains start closed until the relay opens them.
   for (const auto& f : scene->match->fonts) EXPECT_FALSE(f->IsFontActive());
   EXPECT_FALSE(MatchScene::Build("NoSuchArena", settings));
+}
+
+// The relay's command moves the water; the drinking area opens with the
+// rising water and stays open until the water has nearly gone.
+TEST(MatchSceneTest, AFountainOpensWithItsWaterAndClosesAfterIt) {
+  engine::World world;
+  auto current = world.MakeCurrent();
+  MatchScene::Settings settings;
+  settings.glorpTextureWidth = 64;
+  settings.glorpTextureHeight = 48;
+  std::optional<MatchScene::Scene> scene = MatchScene::Build("Backyard", settings);
+  ASSERT_TRUE(scene);
+  world.Step(1 / 30.0f);
+  FontDynamic* font = scene->match->fonts.front().Get();
+  ASSERT_NE(font, nullptr);
+  engine::Transform* area = font->transform()->GetChild(0);
+  const auto seconds = [&](float s) {
+    for (int i = 0; i < static_cast<int>(s * 30); ++i) world.Step(1 / 30.0f);
+  };
+  const auto command = [&](bool on) {
+    Net::FontData data = font->Table();
+    data.isOn = on;
+    Zelvo::Notifications<Net::FontData>::Invoke(UsedEvents::OnNetRefreshFontState, data);
+  };
+  EXPECT_EQ(area->localScale().x, 0) << "dry and closed before the relay speaks";
+  command(true);
+  seconds(0.3f);
+  EXPECT_FALSE(font->IsFontActive()) << "the water is still rising";
+  seconds(0.5f);
+  EXPECT_TRUE(font->IsFontActive());
+  EXPECT_GT(area->localScale().x, 0);
+  command(false);
+  seconds(0.5f);
+  EXPECT_TRUE(font->IsFontActive()) << "open until the falling water's event";
+  seconds(1.0f);
+  EXPECT_FALSE(font->IsFontActive());
+  EXPECT_EQ(area->localScale().x, 0);
 }
 
 }  // namespace
