@@ -46,16 +46,26 @@ TEST(MatchSceneSettings, DamagedOrOutOfRangeSettingsAreRefused) {
   EXPECT_EQ(MatchScene::SettingsFromJson(R"({"matchLength": 90})")->matchLength, 90);
 }
 
-TEST(MatchSceneTest, TheSceneIsBuiltFromTheAuthoredArena) {
+// The authored arena's scene in a world of its own, one frame in.
+struct MatchSceneTest : ::testing::Test {
   engine::World world;
-  auto current = world.MakeCurrent();
-  MatchScene::Settings settings;
-  settings.glorpTextureWidth = 64;
-  settings.glorpTextureHeight = 48;
+  engine::World::Current current = world.MakeCurrent();
+  MatchScene::Settings settings = [] {
+    MatchScene::Settings s;
+    s.glorpTextureWidth = 64;
+    s.glorpTextureHeight = 48;
+    return s;
+  }();
   engine::LogCapture log;
   std::optional<MatchScene::Scene> scene = MatchScene::Build("Backyard", settings);
-  ASSERT_TRUE(scene);
-  world.Step(1 / 30.0f);
+
+  void SetUp() override {
+    ASSERT_TRUE(scene);
+    world.Step(1 / 30.0f);
+  }
+};
+
+TEST_F(MatchSceneTest, TheSceneIsBuiltFromTheAuthoredArena) {
   for (const auto& line : log.Lines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
   ASSERT_NE(scene->match, nullptr);
   EXPECT_EQ(scene->match->transform()->childCount(), 4);  // the start spots
@@ -87,15 +97,7 @@ TEST(MatchSceneTest, TheSceneIsBuiltFromTheAuthoredArena) {
 
 // The relay's command moves the water; the drinking area opens with the
 // rising water and stays open until the water has nearly gone.
-TEST(MatchSceneTest, AFountainOpensWithItsWaterAndClosesAfterIt) {
-  engine::World world;
-  auto current = world.MakeCurrent();
-  MatchScene::Settings settings;
-  settings.glorpTextureWidth = 64;
-  settings.glorpTextureHeight = 48;
-  std::optional<MatchScene::Scene> scene = MatchScene::Build("Backyard", settings);
-  ASSERT_TRUE(scene);
-  world.Step(1 / 30.0f);
+TEST_F(MatchSceneTest, AFountainOpensWithItsWaterAndClosesAfterIt) {
   FontDynamic* font = scene->match->fonts.front().Get();
   ASSERT_NE(font, nullptr);
   engine::Transform* area = font->transform()->GetChild(0);
