@@ -29,6 +29,7 @@ class Material {
 
   void SetColor(std::string_view property, Color value) { colors_[std::string(property)] = value; }
   Color GetColor(std::string_view property) const { return Lookup(colors_, property, Color{}); }
+  bool HasColor(std::string_view property) const { return colors_.find(property) != colors_.end(); }
 
   // The texture it shows (a render texture: the only kind the headless engine holds).
   std::shared_ptr<const RenderTexture> mainTexture;

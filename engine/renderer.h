@@ -34,6 +34,12 @@ class Renderer : public Component {
 
 class MeshRenderer final : public Cloneable<MeshRenderer, Renderer> {};
 
+// A flat picture in the scene; its colour tints it (alpha fades it).
+class SpriteRenderer final : public Cloneable<SpriteRenderer, Renderer> {
+ public:
+  Color color{1, 1, 1, 1};
+};
+
 // The body of a dog model.
 class SkinnedMeshRenderer final : public Cloneable<SkinnedMeshRenderer, Renderer> {};
 

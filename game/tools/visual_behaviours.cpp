@@ -47,9 +47,24 @@ void OnMenuIdleEnterExit::OnStateExit(engine::Animator&, const engine::AnimatorS
   Zelvo::Notifications<bool>::Invoke("OnSoundsLoopUpdate", false);
 }
 
+void OnDogOrSkillUpgradeEndAnimation::OnStateExit(engine::Animator& animator, const engine::AnimatorStateInfo&, int) {
+  const engine::Transform* parent = animator.transform()->parent();
+  const engine::Transform* panelAt = parent ? parent->parent() : nullptr;
+  if (panelAt)
+    for (const auto& c : panelAt->gameObject()->components())
+      if (auto* panel = dynamic_cast<UpgradeRowsPanel*>(c.get()); panel && !c->IsDestroyRequested()) {
+        panel->NextUpgrade();
+        return;
+      }
+  engine::Log::Error("OnDogOrSkillUpgradeEndAnimation: no upgrade panel two levels above " +
+                     animator.gameObject()->Name());
+}
+
 void RegisterVisualRelays() {
   engine::RegisterStateMachineBehaviour("OnDogCallingOwner", [] { return std::make_unique<OnDogCallingOwner>(); });
   engine::RegisterStateMachineBehaviour("OnMenuIdleEnterExit", [] { return std::make_unique<OnMenuIdleEnterExit>(); });
+  engine::RegisterStateMachineBehaviour("OnDogOrSkillUpgradeEndAnimation",
+                                        [] { return std::make_unique<OnDogOrSkillUpgradeEndAnimation>(); });
 }
 
 namespace {
@@ -277,6 +292,54 @@ void Shake::Update() {
     temp_shake_intensity = shake_intensity;
     originRotation = transform()->rotation();
   }
+}
+
+void SpriteRendererFade::OnEnable() {
+  _panelEnabled = true;
+  StopFade();
+  if (!_spriteRenderer) {
+    _spriteRenderer = gameObject()->GetComponent<engine::SpriteRenderer>();
+    return;
+  }
+  if (fadeInOnEnable) StartFade(0, 1);
+}
+
+void SpriteRendererFade::Enable() {
+  if (gameObject()->activeInHierarchy())
+    OnEnable();
+  else
+    gameObject()->SetActive(true);
+}
+
+void SpriteRendererFade::Disable() {
+  _panelEnabled = false;
+  StopFade();
+  if (gameObject()->activeInHierarchy()) StartFade(1, 0);
+}
+
+void SpriteRendererFade::StopFade() {
+  if (_fade) StopRoutine(_fade);
+  _fade = {};
+}
+
+void SpriteRendererFade::StartFade(float from, float to) { _fade = StartRoutine(Fade(from, to)); }
+
+engine::Routine SpriteRendererFade::Fade(float from, float to) {
+  engine::SpriteRenderer* sprite = _spriteRenderer.Get();
+  if (!sprite) co_return;
+  _elapsedTime = 0;
+  // The material's tint when it has one, else the sprite's own.
+  const engine::MaterialPtr material = sprite->CurrentMaterial();
+  engine::Color colour = material && material->HasColor("_Color") ? material->GetColor("_Color") : sprite->color;
+  while (_elapsedTime < timeToFade) {
+    colour.a = from + (to - from) * (_elapsedTime / timeToFade);
+    sprite->color = colour;
+    _elapsedTime += engine::Time::DeltaTime();
+    co_await engine::NextFrame{};
+    if (!(sprite = _spriteRenderer.Get())) co_return;
+  }
+  colour.a = to;
+  sprite->color = colour;
 }
 
 void PlaySoundParticles::Update() {

@@ -27,6 +27,22 @@ class OnDogCallingOwner : public engine::StateMachineBehaviour {
   void OnStateEnter(engine::Animator&, const engine::AnimatorStateInfo&, int) override;
 };
 
+// The panel that shows an upgrade's improved values row by row
+// (UpgradeDogsAndSkills), as the relay below sees it: each row's entry
+// animation tells it when to count that row up and move on.
+class UpgradeRowsPanel {
+ public:
+  virtual ~UpgradeRowsPanel() = default;
+  virtual void NextUpgrade() = 0;
+};
+
+// Leaving the state: NextUpgrade on the panel of the animated row, which
+// sits two levels above the animated object.
+class OnDogOrSkillUpgradeEndAnimation : public engine::StateMachineBehaviour {
+ public:
+  void OnStateExit(engine::Animator& animator, const engine::AnimatorStateInfo&, int) override;
+};
+
 // "OnSoundsLoopUpdate" with true on entering the state, false on leaving it.
 class OnMenuIdleEnterExit : public engine::StateMachineBehaviour {
  public:
@@ -250,6 +266,33 @@ class Shake : public engine::Component {
  private:
   engine::Quaternion originRotation = engine::Quaternion::Identity();
   float temp_shake_intensity = 0;
+};
+
+// Fades the sprite renderer on its object in when enabled and out when
+// told. The first enable only takes the renderer and shows it as it is.
+class SpriteRendererFade : public engine::Component {
+ public:
+  float timeToFade = 0.5f;
+  bool fadeInOnEnable = true;
+
+  // Shown again: a fade-in, or the object activated when it is not active.
+  void Enable();
+  // A fade-out; the object stays active.
+  void Disable();
+  bool PanelEnabled() const { return _panelEnabled; }
+
+ protected:
+  void OnEnable() override;
+
+ private:
+  void StartFade(float from, float to);
+  void StopFade();
+  engine::Routine Fade(float from, float to);
+
+  float _elapsedTime = 0;
+  engine::RoutineHandle _fade{};
+  engine::Ref<engine::SpriteRenderer> _spriteRenderer;
+  bool _panelEnabled = false;
 };
 
 // A sound as the particle count grows, another as it falls.

@@ -4,8 +4,10 @@
 
 #include "engine/game_object.h"
 #include "engine/time.h"
+#include "engine/world.h"
 #include "engine/log.h"
 #include "engine/physics.h"
+#include "engine/renderer.h"
 #include "framework/core/notifications.h"
 #include "framework/services/frame_test_support.h"
 #include "game/foundation/floating.h"
@@ -192,6 +194,124 @@ TEST_F(VisualTest, TheWhistleParticlesFollowTheirSizeCurveLessTheOffsetAndNeverB
   ps->sizeOverLifetime.yMultiplier = 0;
   Frames(1, 0.1f);
   EXPECT_EQ(go->transform()->localScale(), Vector3(0, 0, 0)) << "no division by 0: the curve's start";
+}
+
+// A row of the upgrade panel plays "Enter" and leaves it at its end.
+struct CountingPanel : engine::Component, UpgradeRowsPanel {
+  int next = 0;
+  void NextUpgrade() override { ++next; }
+};
+
+TEST_F(VisualTest, ARowLeavingItsEntryStateMovesThePanelTwoLevelsUpOn) {
+  auto graph = engine::AnimatorController::FromJson(nlohmann::json::parse(R"({
+      "name": "Row", "parameters": [{"name": "Enter", "type": "trigger"}],
+      "layers": [{"name": "Base", "states": [
+        {"name": "Hidden", "length": 1, "loop": true, "transitions": [{"to": "Enter", "when": ["Enter"]}]},
+        {"name": "Enter", "length": 0.5, "behaviours": ["OnDogOrSkillUpgradeEndAnimation"],
+         "transitions": [{"to": "Hidden", "exitTime": 1}]}]}]})"),
+                                                    "test");
+  ASSERT_TRUE(graph);
+  engine::GameObject* panel = engine::GameObject::Create("UpgradeDone");
+  auto* counting = panel->AddComponent<CountingPanel>();
+  engine::GameObject* rows = engine::GameObject::Create("Rows");
+  rows->transform()->SetParent(panel->transform(), false);
+  engine::GameObject* row = engine::GameObject::Create("Row");
+  row->transform()->SetParent(rows->transform(), false);
+  auto* animator = row->AddComponent<engine::Animator>();
+  animator->SetController(graph);
+  Frames(3);
+  EXPECT_EQ(counting->next, 0);
+  animator->SetTrigger("Enter");
+  Frames(6);  // 0.2 s in
+  EXPECT_EQ(counting->next, 0) << "only when the entry ends";
+  Frames(15);
+  EXPECT_EQ(counting->next, 1);
+  animator->SetTrigger("Enter");
+  Frames(30);
+  EXPECT_EQ(counting->next, 2);
+
+  // A row that is not two levels under a panel: a log line, nothing else.
+  row->transform()->SetParent(panel->transform(), false);
+  engine::LogCapture log;
+  animator->SetTrigger("Enter");
+  Frames(30);
+  EXPECT_EQ(counting->next, 2);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "no upgrade panel two levels above Row"));
+}
+
+struct FadeTest : VisualTest {
+  engine::GameObject* go = nullptr;
+  engine::SpriteRenderer* sprite = nullptr;
+  SpriteRendererFade* fade = nullptr;
+  void SetUp() override {
+    VisualTest::SetUp();
+    go = engine::GameObject::Create("Hint");
+    sprite = go->AddComponent<engine::SpriteRenderer>();
+    sprite->color = {0.2f, 0.4f, 0.6f, 1};
+    fade = go->AddComponent<SpriteRendererFade>();
+    fade->timeToFade = 0.5f;
+  }
+  float Alpha() const { return sprite->color.a; }
+};
+
+TEST_F(FadeTest, TheFirstEnableShowsTheSpriteAsItIsLaterOnesFadeIn) {
+  Frame();
+  EXPECT_TRUE(fade->PanelEnabled());
+  EXPECT_EQ(Alpha(), 1) << "taken, not faded";
+  fade->Disable();
+  EXPECT_FALSE(fade->PanelEnabled());
+  EXPECT_TRUE(go->activeSelf());
+  float last = Alpha();
+  for (int i = 0; i < 14; ++i) {
+    Frame();
+    EXPECT_LT(Alpha(), last) << "frame " << i;
+    last = Alpha();
+  }
+  Frames(3);
+  EXPECT_EQ(Alpha(), 0) << "the end value exactly";
+  EXPECT_EQ(sprite->color.r, 0.2f) << "only the alpha changes";
+
+  // Enabled again while active: a fade-in from 0.
+  fade->Enable();
+  EXPECT_TRUE(fade->PanelEnabled());
+  EXPECT_EQ(Alpha(), 0);
+  Frames(8);
+  EXPECT_GT(Alpha(), 0.3f);
+  EXPECT_LT(Alpha(), 1);
+  // Hidden halfway: the fade-in stops, the fade-out starts from 1.
+  fade->Disable();
+  EXPECT_EQ(Alpha(), 1);
+  Frames(20);
+  EXPECT_EQ(Alpha(), 0);
+
+  // An inactive object is activated, which enables the fade.
+  go->SetActive(false);
+  fade->Enable();
+  EXPECT_TRUE(go->activeSelf());
+  EXPECT_TRUE(fade->PanelEnabled());
+  Frames(20);
+  EXPECT_EQ(Alpha(), 1);
+}
+
+TEST_F(FadeTest, WithoutFadeInTheSpriteKeepsItsLookAndTheMaterialsTintLeads) {
+  fade->fadeInOnEnable = false;
+  Frame();
+  fade->Disable();
+  Frames(20);
+  EXPECT_EQ(Alpha(), 0);
+  fade->Enable();
+  Frames(20);
+  EXPECT_EQ(Alpha(), 0) << "no fade-in asked for";
+
+  // A tinted material gives the colour the fade works on.
+  sprite->material()->SetColor("_Color", {1, 0, 0, 1});
+  fade->Disable();
+  Frame();
+  EXPECT_EQ(sprite->color.r, 1);
+  EXPECT_EQ(sprite->color.g, 0);
+  // Destroyed while fading: its routine goes with it.
+  engine::World::Get().Destroy(go);
+  Frames(20);
 }
 
 }  // namespace
