@@ -131,6 +131,16 @@ TEST_F(FakeStickboneTest, TheOwnerPassesThroughItsBoneAndTheFirstRivalToTouchItP
   EXPECT_EQ(*messages[0].victimIDs, (std::vector<int>{1}));
 }
 
+TEST_F(FakeStickboneTest, ATouchInFlightCountsToo) {
+  Dogs({{0, 0, 0}, {0.5f, 0, 0}});
+  fake->Skill(0);
+  ASSERT_NE(OnlyBone(), nullptr);
+  Frames(1, 0.05f);
+  EXPECT_TRUE(Bones().empty());
+  EXPECT_TRUE(fake->Recoloured(1));
+  EXPECT_EQ(Slot(1), 0);
+}
+
 TEST_F(FakeStickboneTest, TheRecolouringLastsThePickersLevelTimeNotTheOwners) {
   Dogs({{0, 0, 0}, {10, 0, 0}});
   dogs[0].net->SetPlayerLevel(12);
