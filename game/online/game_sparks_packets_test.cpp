@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/log.h"
 #include "engine/math/random.h"
 #include "game/online/online_test_support.h"
 #include "game/online/realtime_test_support.h"
@@ -249,6 +250,70 @@ TEST_F(PacketsTest, BadPacketsAreDroppedWholeAndCounted) {
   EXPECT_TRUE(uses->empty());
   EXPECT_TRUE(spots->empty());
   EXPECT_EQ(SentCount(), 0u);  // no rating booked for a bad roster
+}
+
+TEST_F(PacketsTest, MalformedSkillAndBallPacketsAreDroppedWithALogLine) {
+  auto uses = Listen<int, int>("PlayerUsesSkill");
+  auto clicks = Listen<int, int>("PlayerClickSkill");
+  auto unclicks = Listen<int, int>("PlayerUnclickSkill");
+  auto ball = Listen<DataWhenTrigger>("GreenBallBounce");
+  struct Case {
+    const char* what;
+    std::function<void(Fields&)> fill;
+  };
+  // Peer 2 (player 1) sends them all.
+  const Case skillCases[] = {
+      {"a negative skill id", [](Fields& f) { f.SetInt(1, 1), f.SetInt(2, -1); }},
+      {"a skill id past the last", [](Fields& f) { f.SetInt(1, 1), f.SetInt(2, 8); }},
+      {"no skill id", [](Fields& f) { f.SetInt(1, 1); }},
+      {"a skill id of another type", [](Fields& f) { f.SetInt(1, 1), f.SetFloat(2, 7); }},
+      {"no player", [](Fields& f) { f.SetInt(2, 7); }},
+      {"a player number past the match", [](Fields& f) { f.SetInt(1, 4), f.SetInt(2, 7); }},
+      {"a negative player number", [](Fields& f) { f.SetInt(1, -1), f.SetInt(2, 7); }},
+      {"a player the sender does not drive", [](Fields& f) { f.SetInt(1, 0), f.SetInt(2, 7); }},
+  };
+  const float nan = std::nanf("");
+  const int own = DataWhenTrigger::BallID(1, 1);
+  const Case ballCases[] = {
+      {"no position", [&](Fields& f) { f.SetInt(1, own), f.SetVector3(3, 0, 0, 1), f.SetInt(4, 0), f.SetInt(5, -1); }},
+      {"a direction not finite",
+       [&](Fields& f) {
+         f.SetInt(1, own), f.SetVector3(2, 1, 0, 1), f.SetVector3(3, nan, 0, 1), f.SetInt(4, 0), f.SetInt(5, -1);
+       }},
+      {"no dog field", [&](Fields& f) { f.SetInt(1, own), f.SetVector3(2, 1, 0, 1), f.SetVector3(3, 0, 0, 1), f.SetInt(4, 0); }},
+      {"a dog past the match",
+       [&](Fields& f) {
+         f.SetInt(1, own), f.SetVector3(2, 1, 0, 1), f.SetVector3(3, 0, 0, 1), f.SetInt(4, 1), f.SetInt(5, 4);
+       }},
+      {"a ball id of another type",
+       [&](Fields& f) {
+         f.SetFloat(1, 1), f.SetVector3(2, 1, 0, 1), f.SetVector3(3, 0, 0, 1), f.SetInt(4, 0), f.SetInt(5, -1);
+       }},
+  };
+  std::size_t dropped = 0;
+  for (const int opCode : {op::kUsesSkill, op::kClickSkill, op::kUnclickSkill})
+    for (const Case& c : skillCases) {
+      engine::LogCapture log;
+      Receive(opCode, 2, Make(c.fill));
+      ++dropped;
+      EXPECT_EQ(manager_->DroppedPackets(), dropped) << opCode << ": " << c.what;
+      EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "dropped op " + std::to_string(opCode) + " from peer 2"))
+          << opCode << ": " << c.what;
+    }
+  for (const Case& c : ballCases) {
+    engine::LogCapture log;
+    Receive(op::kGreenBallBounce, 2, Make(c.fill));
+    ++dropped;
+    EXPECT_EQ(manager_->DroppedPackets(), dropped) << c.what;
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "dropped op 701 from peer 2")) << c.what;
+  }
+  EXPECT_TRUE(uses->empty());
+  EXPECT_TRUE(clicks->empty());
+  EXPECT_TRUE(unclicks->empty());
+  EXPECT_TRUE(ball->empty());
+  // The session goes on: a good use still arrives.
+  Receive(op::kUsesSkill, 2, Make([](Fields& f) { f.SetInt(1, 1), f.SetInt(2, 6); }));
+  EXPECT_EQ(*uses, (std::vector<std::tuple<int, int>>{{1, 6}}));
 }
 
 TEST_F(PacketsTest, ABallRecordComesFromItsThrowersDeviceOrAsAHitFromTheDogsDevice) {

@@ -94,6 +94,14 @@ void PlayerGlorp::CanDrink(bool enabled) {
   _canDrink = _drinkBlocks == 0;
 }
 
+void PlayerGlorp::ReleaseSkillPee() {
+  if (_skillPeeHolds > 0) {
+    --_skillPeeHolds;
+  } else {
+    engine::Log::Warning("PlayerGlorp: " + gameObject()->Name() + " released a skill's pee it did not have");
+  }
+}
+
 void PlayerGlorp::RefreshDogData(int level) {
   if (!dogProperties) {
     engine::Log::Error("PlayerGlorp: " + gameObject()->Name() + " has no breed; its tank values stay");
@@ -197,7 +205,7 @@ void PlayerGlorp::UpdatePee() {
       _isPeeing = true;
       SendPeeState(true);
     }
-    if (!steering && _isPeeing) {
+    if (!steering && _isPeeing && _skillPeeHolds == 0) {
       _isPeeing = false;
       SendPeeState(false);
     }

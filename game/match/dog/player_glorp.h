@@ -67,6 +67,7 @@ class PlayerGlorp : public engine::Component, public DogAnimatorSlot {
   bool _canPee = false;
   bool _canDrink = true;  // no skill blocks drinking
   int _drinkBlocks = 0;
+  int _skillPeeHolds = 0;
   bool _isOnSkillWichPee = false;
   engine::Ref<GridGenerator> gridGenerator;
   engine::Ref<PlayerInput> _input;
@@ -87,6 +88,11 @@ class PlayerGlorp : public engine::Component, public DogAnimatorSlot {
   void ButtonPressed(bool isPressed);
   // Sets the wish to pee and sends nothing (dogs driven elsewhere, skills).
   void PeeingState(bool isPeeing) { _isPeeing = isPeeing; }
+  // A skill makes the dog pee whatever its controls say (a fright): while
+  // any such hold lasts the local human's idle controls do not stop it, so
+  // its own device paints what the other devices' copies of it paint.
+  void HoldSkillPee() { ++_skillPeeHolds; }
+  void ReleaseSkillPee();
   // The computer dogs' wish to pee, sent.
   void IASetPeeState(bool isPeeing);
   // false blocks drinking once more, true lifts one block.

@@ -93,7 +93,10 @@ void SkillReplication_SpookyHowl::StunAnimation(DogAnimator& animator) { animato
 void SkillReplication_SpookyHowl::StunStarts(int victim) {
   const SkillCenter* center = _skillCenter.Get();
   if (!center) return;
-  if (PlayerGlorp* glorp = Entry(center->playerListGlorp, victim)) glorp->PeeingState(true);
+  if (PlayerGlorp* glorp = Entry(center->playerListGlorp, victim)) {
+    glorp->PeeingState(true);
+    glorp->HoldSkillPee();
+  }
   if (DogSounds* sounds = Entry(center->playerSounds, victim)) sounds->StartScaredMultiplayer();
 }
 
@@ -101,6 +104,7 @@ void SkillReplication_SpookyHowl::StunEnds(int victim) {
   const SkillCenter* center = _skillCenter.Get();
   if (!center) return;
   if (PlayerGlorp* glorp = Entry(center->playerListGlorp, victim)) {
+    glorp->ReleaseSkillPee();
     glorp->PeeingState(false);
     glorp->peeAmount = 0;
   }

@@ -59,6 +59,31 @@ TEST_F(SpookyHowlTest, TheHowlerStandsThroughTheWindUpThenCatchesTheDogsStrictly
   EXPECT_FALSE(Glorp(4)->_canDrink);
 }
 
+// The other devices' copies of a frightened dog pee for the whole fright;
+// so does the dog on its own device, though its player's controls are idle.
+TEST_F(SpookyHowlTest, AFrightenedLocalPlayerPeesThroughItsFrightWhateverItsControlsSay) {
+  Dogs({{0, 0, 0}, {2, 0, 0}, {0, 0, 2}});
+  dogs[2].net->SetIdentity(false, 2, false);  // another device's player
+  howl->Skill(0);
+  Frames(13, 0.1f);
+  ASSERT_FALSE(Movement(1)->CanMove());
+  Steering(dogs[1])->Steer({1, 0, 0});
+  Frames(3, 0.1f);
+  Steering(dogs[1])->Steer({});  // lets go of the controls mid-fright
+  for (int frame = 0; frame < 14; ++frame) {
+    Frames(1, 0.1f);
+    EXPECT_TRUE(Glorp(1)->_isPeeing) << "the local player, frame " << frame;
+    EXPECT_TRUE(Glorp(2)->_isPeeing) << "another device's copy, frame " << frame;
+  }
+  Frames(5, 0.1f);
+  for (int i : {1, 2}) {
+    EXPECT_FALSE(Glorp(i)->_isPeeing) << i;
+    EXPECT_TRUE(Movement(i)->CanMove()) << i;
+  }
+  Frames(3, 0.1f);
+  EXPECT_FALSE(Glorp(1)->_isPeeing) << "idle controls again, and no fright";
+}
+
 TEST_F(SpookyHowlTest, TwoVictimsHoldingHalfATankFillTheHowlersTankAndEndTheirFrightEmpty) {
   Dogs({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}});
   for (int i : {1, 2}) Glorp(i)->peeAmount = Glorp(i)->PeeMax() / 2;

@@ -1,0 +1,333 @@
+// Two clients of one match agree on what a skill did. The user's client
+// drives the user (and the two rivals); the victim's client drives the dog
+// beside it. Each client runs on its own fresh world, one after the other,
+// with the same seeds, dogs and places. The user's client runs first and
+// records what it sends (skill ops 600 to 602, the counts of op 505, the
+// ball's records of op 701, the tanks of ops 102 and 103); the victim's
+// client is fed those at the frame after they were sent; then the user's
+// client runs again, fed what the victim's client sent. Both of the last two
+// runs must end alike: stuns, colour slots, paint per team, bonesticks per
+// dog, dropped bonesticks and the in-match messages.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math/random.h"
+#include "engine/world.h"
+#include "framework/core/notifications.h"
+#include "framework/core/random_helper.h"
+#include "framework/services/demo/demo_root.h"
+#include "framework/services/frame_test_support.h"
+#include "game/foundation/dog_list.h"
+#include "game/foundation/used_events.h"
+#include "game/match/arena_demo.h"
+#include "game/match/dog/player_glorp.h"
+#include "game/match/dog/player_movement.h"
+#include "game/match/grid/grid_generator.h"
+#include "game/match/input/player_input.h"
+#include "game/match/match_packets.h"
+#include "game/match/roster/net_player_controller.h"
+#include "game/match/skills/dog_selector.h"
+#include "game/match/skills/green_ball.h"
+#include "game/match/skills/player_skills.h"
+#include "game/match/skills/skill.h"
+#include "game/match/skills/skill_center.h"
+#include "game/match/skills/skill_message.h"
+#include "game/match/skills/skill_packets.h"
+#include "game/match/skills/skill_replication.h"
+#include "game/match/skills/skill_set_scriptable.h"
+
+namespace {
+
+using engine::Vector3;
+using Record = Net::DataWhenTrigger;
+
+constexpr float kFrameTime = 1.0f / 30;
+constexpr int kDogs = 4;
+constexpr int kUser = 0;
+constexpr int kVictim = 1;  // the other client's human
+constexpr int kAimFrame = 10;
+constexpr int kUseFrame = 15;
+constexpr int kRivalBonesticks = 3;
+constexpr std::uint32_t kSeed = 7;
+
+// The user faces east; dog 1 stands close in front of it, dog 2 a little
+// farther to the side, dog 3 far off.
+struct Place {
+  Vector3 at;
+  float yaw;
+};
+constexpr Place kPlaces[kDogs] = {{{3, 0, 4}, 90}, {{5, 0, 4}, 270}, {{3, 0, 8}, 180}, {{10, 0, -8}, 0}};
+
+// One packet as the other client receives it, at the frame it arrives.
+struct Sent {
+  int frame = 0;
+  int opCode = 0;
+  int player = 0;
+  int value = 0;     // skill id, bonestick count, drinking or peeing flag
+  float amount = 0;  // op 102's tank
+  Record record{};     // op 701
+  Vector3 position{};  // op 101
+  engine::Vector4 rotation{};
+};
+
+constexpr int kPose = 101;
+
+struct DogState {
+  bool rooted = false;  // a skill keeps it from obeying its controls
+  bool held = false;
+  int colourSlot = 0;
+  bool operator==(const DogState&) const = default;
+};
+
+struct Message {
+  Skill_ID skill;
+  int user;
+  std::vector<int> victims;
+  bool operator==(const Message&) const = default;
+};
+
+struct Outcome {
+  std::vector<Sent> sent;
+  std::vector<std::vector<DogState>> frames;  // per frame, by player number
+  std::vector<float> longestStun;             // by player number, seconds
+  // Each dog's bonestick counts in the order they changed: a count another
+  // device reports (op 505) arrives a frame late, so frames may differ by one.
+  std::vector<std::vector<int>> bonesticks;
+  std::vector<int> paint;                     // cells per team at the end
+  int dropped = 0;                            // bonesticks lying in the arena at the end
+  std::vector<Message> messages;
+  std::vector<float> tanks;  // at the end
+};
+
+std::string Describe(const DogState& d) {
+  return std::string(d.rooted ? "rooted " : "") + (d.held ? "held " : "") + "slot " + std::to_string(d.colourSlot);
+}
+
+// Where the bone of a fake stickbone is taken: the user steps aside once it
+// rests and dog 1 walks onto the user's old spot.
+constexpr int kStepAsideFrame = kUseFrame + 60;
+constexpr int kPickFrame = kUseFrame + 70;
+
+// The user's controls: a charge runs east into the dogs ahead.
+class Stride : public PlayerInput {
+ public:
+  void Steer(Vector3 direction) { _movementDirection = direction; }
+};
+constexpr int kStrideEnd = kUseFrame + 45;
+
+class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithParamInterface<Skill_ID> {
+ protected:
+  // One client's run. localHuman is the dog of the person holding it; the
+  // user's client also drives the two rivals.
+  Outcome Run(int localHuman, const std::vector<Sent>& incoming) {
+    engine::World world;
+    engine::World::Current current = world.MakeCurrent();
+    Zelvo::Demo::EnsureRoot();
+    engine::Random::InitState(kSeed);
+    Zelvo::RandomHelper::Seed(kSeed);
+    const Skill_ID skillId = GetParam();
+    const std::shared_ptr<const SkillSetScriptable> catalogue = SkillSetScriptable::Shipped();
+    const Skill* skill = catalogue ? catalogue->GetSkillByID(static_cast<int>(skillId)).get() : nullptr;
+    std::unique_ptr<ArenaDemo::Scene> scene = ArenaDemo::BuildArena();
+    SkillCenter* center = scene ? ArenaDemo::AddSkills(*scene) : nullptr;
+    EXPECT_TRUE(skill && scene && center);
+    if (!skill || !scene || !center) return {};
+
+    const bool usersClient = localHuman == kUser;
+    Stride* stride = nullptr;
+    for (int p = 0; p < kDogs; ++p) {
+      MatchDog::Options o;
+      o.name = "Dog " + std::to_string(p);
+      o.playerNumber = p;
+      o.isAI = p >= 2;
+      o.driven = p == localHuman || (usersClient && o.isAI);
+      o.control = MatchDog::Control::None;
+      o.position = kPlaces[p].at;
+      o.yawDegrees = kPlaces[p].yaw;
+      o.level = 1;
+      MatchDog::Parts dog = ArenaDemo::AddDog(*scene, p, o);
+      if (p == kUser && usersClient) {
+        stride = dog.object->AddComponent<Stride>();
+        dog.movement->SetInputModule(stride);
+        dog.glorp->_input = stride;
+      }
+    }
+    std::vector<MatchDog::Parts>& dogs = scene->dogs;
+    auto skillsOf = [&](int p) { return dogs[static_cast<std::size_t>(p)].object->GetComponent<PlayerSkills>(); };
+
+    Outcome out;
+    int stamp = 0;
+    SkillPackets::SetWatcher([&](const SkillPackets::Packet& p) {
+      out.sent.push_back({.frame = stamp, .opCode = p.opCode, .player = p.player, .value = p.value});
+    });
+    SkillPackets::SetBallWatcher([&](const Record& r) {
+      out.sent.push_back({.frame = stamp, .opCode = SkillPackets::OC_GREEN_BALL_BOUNCE, .record = r});
+    });
+    MatchPackets::SetWatcher([&](const MatchPackets::Packet& p) {
+      out.sent.push_back(
+          {.frame = stamp, .opCode = p.opCode, .player = p.player, .value = p.flag, .amount = p.amount});
+    });
+    Zelvo::Subscriptions on;
+    on.On<SkillMessageData>(UsedEvents::SendIngameSkillMessage, [&](const SkillMessageData& m) {
+      out.messages.push_back({m.skillID, m.userID, m.victimIDs.value_or(std::vector<int>{})});
+    });
+
+    world.Step(0);
+    PlayerSkills* user = skillsOf(kUser);
+    user->skill1 = skill;
+    user->cooldownPercentageOnMatchStart = 1;
+    user->SetCurrentBonesticks(skill->cost);
+    for (int p = 1; p < kDogs; ++p) skillsOf(p)->SetCurrentBonesticks(kRivalBonesticks);
+    Zelvo::Notifications<>::Invoke(UsedEvents::StartMatch);
+
+    out.longestStun.assign(kDogs, 0);
+    out.bonesticks.resize(kDogs);
+    const int frames = kUseFrame + static_cast<int>(std::ceil(9.0f / kFrameTime));
+    for (int f = 1; f <= frames; ++f) {
+      stamp = f;
+      for (const Sent& s : incoming)
+        if (s.frame == f) Deliver(s, dogs);
+      if (usersClient && f == kAimFrame) user->ShowSkillRange(1);
+      if (usersClient && f == kUseFrame) user->UseSkill(1);
+      if (stride && skillId == Skill_ID::TURBO_CHARGE) stride->Steer(f >= kUseFrame && f < kStrideEnd ? Vector3{1, 0, 0} : Vector3{});
+      if (skillId == Skill_ID::FAKE_STICKBONE) {
+        if (f == kStepAsideFrame) dogs[kUser].net->PlaceAt({3, 0, -2}, dogs[kUser].object->transform()->rotation());
+        if (f == kPickFrame) dogs[kVictim].net->PlaceAt(kPlaces[kUser].at, dogs[kVictim].object->transform()->rotation());
+      }
+      // What is sent during the frame arrives at the start of the next one.
+      stamp = f + 1;
+      world.Step(kFrameTime);
+      std::vector<DogState> now;
+      for (int p = 0; p < kDogs; ++p) {
+        const MatchDog::Parts& d = dogs[static_cast<std::size_t>(p)];
+        DogState s;
+        s.rooted = d.movement->IsMovementAffectedBySkill();
+        s.held = d.movement->IsHeld();
+        if (const auto* selector = d.object->GetComponent<DogSelector>()) s.colourSlot = selector->ColorID();
+        now.push_back(s);
+        std::vector<int>& counts = out.bonesticks[static_cast<std::size_t>(p)];
+        if (const int n = skillsOf(p)->CurrentBonesticks(); counts.empty() || counts.back() != n) counts.push_back(n);
+        float stun = center->StunTimer(p);
+        for (const auto& effect : center->Effects())
+          if (effect) stun = std::max(stun, effect->StunTimeLeft(p));
+        out.longestStun[static_cast<std::size_t>(p)] = std::max(out.longestStun[static_cast<std::size_t>(p)], stun);
+      }
+      // Every dog driven here sends its pose each frame.
+      for (const MatchDog::Parts& d : dogs)
+        if (d.net->IsPlayer()) {
+          const engine::Quaternion q = d.object->transform()->rotation();
+          out.sent.push_back({.frame = f + 1,
+                              .opCode = kPose,
+                              .player = d.net->PlayerNumber(),
+                              .position = d.object->transform()->position(),
+                              .rotation = {q.x, q.y, q.z, q.w}});
+        }
+      out.frames.push_back(std::move(now));
+    }
+    if (GridGenerator* grid = scene->arena.grid) {
+      const GlorpCounter::GlorpMapData map = grid->GetGlorpMapData();
+      out.paint = {map.team1.value_or(0), map.team2.value_or(0), map.team3.value_or(0), map.team4.value_or(0)};
+    }
+    out.dropped = static_cast<int>(world.FindObjectsOfType<Bonestick_GreenBall>().size());
+    for (const MatchDog::Parts& d : dogs) out.tanks.push_back(d.glorp->peeAmount);
+    SkillPackets::SetWatcher({});
+    SkillPackets::SetBallWatcher({});
+    MatchPackets::SetWatcher({});
+    return out;
+  }
+
+  // As the packet dispatch and the roster hand a packet on.
+  static void Deliver(const Sent& s, const std::vector<MatchDog::Parts>& dogs) {
+    using Skill = Zelvo::Notifications<int, int>;
+    NetPlayerController* net =
+        s.player >= 0 && s.player < kDogs ? dogs[static_cast<std::size_t>(s.player)].net : nullptr;
+    switch (s.opCode) {
+      case SkillPackets::OC_USES_SKILL:
+        return Skill::Invoke(UsedEvents::PlayerUsesSkill, s.player, s.value);
+      case SkillPackets::OC_CLICK_SKILL:
+        return Skill::Invoke(UsedEvents::PlayerClickSkill, s.player, s.value);
+      case SkillPackets::OC_UNCLICK_SKILL:
+        return Skill::Invoke(UsedEvents::PlayerUnclickSkill, s.player, s.value);
+      case SkillPackets::OC_BONESTICK_AMOUNT:
+        return Skill::Invoke(UsedEvents::RefreshPlayerBonestickCount, s.player, s.value);
+      case SkillPackets::OC_GREEN_BALL_BOUNCE:
+        return Zelvo::Notifications<Record>::Invoke(UsedEvents::GreenBallBounce, s.record);
+      case kPose:
+        if (net && !net->IsPlayer()) {
+          net->SetPosition(s.position);
+          net->SetRotation(s.rotation);
+        }
+        return;
+      case MatchPackets::OC_GAMEPLAY_PEE_AMOUNT:
+        if (net && !net->IsPlayer()) net->SetPeeAmount(s.amount, s.value);
+        return;
+      case MatchPackets::OC_GAMEPLAY_PEE_STATE:
+        if (net && !net->IsPlayer()) net->SetPeeingState(s.value != 0);
+        return;
+      default:
+        ADD_FAILURE() << "a packet of op " << s.opCode << " the test does not deliver";
+    }
+  }
+};
+
+TEST_P(TwoClientsTest, TheUsersClientAndTheVictimsClientEndAlike) {
+  const Outcome first = Run(kUser, {});
+  const Outcome victim = Run(kVictim, first.sent);
+  const Outcome user = Run(kUser, victim.sent);
+  ASSERT_FALSE(user.frames.empty());
+  ASSERT_EQ(user.frames.size(), victim.frames.size());
+
+  // The user's client sends the same with or without the other's packets,
+  // so each of the last two runs heard what the other sent.
+  EXPECT_EQ(std::count_if(user.sent.begin(), user.sent.end(),
+                          [](const Sent& s) { return s.opCode == SkillPackets::OC_USES_SKILL; }),
+            1);
+  ASSERT_EQ(user.sent.size(), first.sent.size());
+  for (std::size_t i = 0; i < user.sent.size(); ++i) {
+    EXPECT_EQ(user.sent[i].frame, first.sent[i].frame) << i;
+    EXPECT_EQ(user.sent[i].opCode, first.sent[i].opCode) << i;
+    EXPECT_EQ(user.sent[i].player, first.sent[i].player) << i;
+  }
+
+  // Frame by frame: who is rooted or held, who paints for whom, the counts.
+  for (std::size_t f = 0; f < user.frames.size(); ++f)
+    for (int p = 0; p < kDogs; ++p) {
+      const DogState& a = user.frames[f][static_cast<std::size_t>(p)];
+      const DogState& b = victim.frames[f][static_cast<std::size_t>(p)];
+      EXPECT_EQ(a, b) << "frame " << f + 1 << " dog " << p << ": user's client " << Describe(a)
+                      << ", victim's client " << Describe(b);
+    }
+  for (int p = 0; p < kDogs; ++p)
+    EXPECT_NEAR(user.longestStun[static_cast<std::size_t>(p)], victim.longestStun[static_cast<std::size_t>(p)], 1e-4f)
+        << "dog " << p;
+  EXPECT_EQ(user.bonesticks, victim.bonesticks);
+  EXPECT_EQ(user.paint, victim.paint);
+  EXPECT_EQ(user.dropped, victim.dropped);
+  ASSERT_EQ(user.messages.size(), victim.messages.size());
+  for (std::size_t i = 0; i < user.messages.size(); ++i) {
+    EXPECT_EQ(user.messages[i].skill, victim.messages[i].skill);
+    EXPECT_EQ(user.messages[i].user, victim.messages[i].user);
+    EXPECT_EQ(user.messages[i].victims, victim.messages[i].victims);
+  }
+  for (int p = 0; p < kDogs; ++p)
+    EXPECT_NEAR(user.tanks[static_cast<std::size_t>(p)], victim.tanks[static_cast<std::size_t>(p)], 0.05f)
+        << "dog " << p;
+
+  // The skill did something both saw.
+  EXPECT_FALSE(user.messages.empty()) << "the skill reached nobody";
+}
+
+std::string Name(const ::testing::TestParamInfo<Skill_ID>& info) { return std::string(SkillIdName(info.param)); }
+
+INSTANTIATE_TEST_SUITE_P(EverySkillWithAnEffect, TwoClientsTest,
+                         ::testing::Values(Skill_ID::WHISTLE, Skill_ID::FAKE_STICKBONE, Skill_ID::SPOOKY_HOWL,
+                                           Skill_ID::TURBO_CHARGE, Skill_ID::GREEN_BALL),
+                         Name);
+
+}  // namespace
