@@ -46,8 +46,8 @@ struct Place {
   float yaw;
 };
 constexpr Place kPlaces[kDogs] = {{"Player", {3, 0, 4}, 90},
-                                  {"Ahead", {8, 0, 4}, 270},
-                                  {"Beside", {6, 0, 6}, 180},
+                                  {"Ahead", {10, 0, 4}, 270},
+                                  {"Beside", {6, 0, 6.8f}, 180},
                                   {"Far", {10, 0, -8}, 0}};
 constexpr int kBonesticksOfRivals = 2;
 

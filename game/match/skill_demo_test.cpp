@@ -76,6 +76,27 @@ TEST_F(SkillDemoTest, TheTurboChargeSpeedsThePlayerUpHoldsTheDogsItMeetsAndEnds)
   EXPECT_EQ(text.find("has no effect"), std::string::npos);
 }
 
+// Whatever effects are built, each skill is used once, by the player, at the
+// use frame; the cat never has an effect (and its use may be refused).
+TEST_F(SkillDemoTest, EverySkillIsUsedOnceAtTheUseFrame) {
+  for (int id = 0; id < kSkillIdCount; ++id) {
+    SCOPED_TRACE(id);
+    const SkillDemo::Result r = Played(static_cast<Skill_ID>(id));
+    ASSERT_GT(r.frames.size(), static_cast<std::size_t>(r.useFrame));
+    int uses = 0;
+    for (const DemoFrame& f : r.frames)
+      uses += static_cast<int>(std::count_if(f.sent.begin(), f.sent.end(),
+                                             [](const std::string& p) { return p.starts_with("op 600 "); }));
+    if (id == static_cast<int>(Skill_ID::CAT)) {
+      EXPECT_FALSE(r.hasEffect);
+      EXPECT_LE(uses, 1) << "announced at most: a use that does nothing may be refused";
+      continue;
+    }
+    EXPECT_EQ(uses, 1);
+    EXPECT_TRUE(Sent(r.frames[static_cast<std::size_t>(r.useFrame - 1)], "op 600 player 0 value " + std::to_string(id)));
+  }
+}
+
 TEST_F(SkillDemoTest, RunTwiceItPrintsTheSameAndASkillWithoutAnEffectSaysSo) {
   std::ostringstream one, two, cat, err;
   EXPECT_EQ(SkillDemo::RunAndPrint(Skill_ID::TURBO_CHARGE, one, err), 0) << err.str();
