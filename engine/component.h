@@ -145,11 +145,23 @@ class Component : public Object {
   std::vector<Connection> connections_;
 };
 
+namespace detail {
+// One table for every cast of ComponentCast: (most-derived type, target
+// type) to the offset, or none.
+struct CastEntry {
+  const std::type_info* from = nullptr;
+  const std::type_info* to = nullptr;
+  std::int32_t offset = 0;
+  bool is = false;
+};
+inline thread_local std::array<CastEntry, 1024> castTable{};
+}  // namespace detail
+
 // dynamic_cast<T*> of a component, for the lookups by type that run every
 // frame. The runtime's cast walks the class tree comparing type names; but
 // a component holds one Component, so for one most-derived type the answer
-// is always the same offset (or none). It is worked out once per type and
-// thread and read from a small table after that.
+// is always the same offset (or none). It is worked out once per pair of
+// types and thread and read from a table after that.
 template <class T, class From>
 T* ComponentCast(From* from) {
   static_assert(std::is_base_of_v<Component, std::remove_const_t<From>>);
@@ -157,22 +169,18 @@ T* ComponentCast(From* from) {
     return from;
   } else {
     if (!from) return nullptr;
-    struct Entry {
-      const std::type_info* type = nullptr;
-      std::ptrdiff_t offset = 0;
-      bool is = false;
-    };
-    static thread_local std::array<Entry, 32> table{};
     const std::type_info* type = &typeid(*from);
-    const auto key = reinterpret_cast<std::uintptr_t>(type);
-    Entry& e = table[(key >> 3 ^ key >> 8) % table.size()];
+    const std::type_info* to = &typeid(T);
+    const auto key = reinterpret_cast<std::uintptr_t>(type) * 0x9E3779B97F4A7C15ull ^
+                     reinterpret_cast<std::uintptr_t>(to) * 0xC2B2AE3D27D4EB4Full;
+    detail::CastEntry& e = detail::castTable[(key >> 40) % detail::castTable.size()];
     using Byte = std::conditional_t<std::is_const_v<From>, const char, char>;
-    if (e.type != type) {
-      T* to = dynamic_cast<T*>(from);
-      e.type = type;
-      e.is = to != nullptr;
-      e.offset = to ? reinterpret_cast<const char*>(to) - reinterpret_cast<const char*>(from) : 0;
-      return to;
+    if (e.from != type || e.to != to) {
+      T* cast = dynamic_cast<T*>(from);
+      const std::ptrdiff_t offset = cast ? reinterpret_cast<const char*>(cast) - reinterpret_cast<const char*>(from) : 0;
+      // An offset too large for the table is never kept (no component is that big).
+      if (offset >= INT32_MIN && offset <= INT32_MAX) e = {type, to, static_cast<std::int32_t>(offset), cast != nullptr};
+      return cast;
     }
     return e.is ? reinterpret_cast<T*>(reinterpret_cast<Byte*>(from) + e.offset) : nullptr;
   }
