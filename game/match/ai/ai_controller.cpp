@@ -284,9 +284,14 @@ void AI_Controller::SkillLogic() {
     const int c = Zelvo::RandomHelper::DiceWithWeights(weights);
     _desiredSkillOption = c + 1;
     _desiredSkill = AISkillView::Slot(*skills, _desiredSkillOption);
-    // A skill whose state name the game does not know is never used.
-    if (std::find(_unusableSkills.begin(), _unusableSkills.end(), _desiredSkill) != _unusableSkills.end())
+    // A skill whose state name the game does not know is never used, nor
+    // one whose use the dog would refuse.
+    if (std::find(_unusableSkills.begin(), _unusableSkills.end(), _desiredSkill) != _unusableSkills.end()) {
       _desiredSkill = nullptr;
+    } else if (_desiredSkill && !AISkillView::HasEffect(*skills, *_desiredSkill)) {
+      _unusableSkills.push_back(_desiredSkill);
+      _desiredSkill = nullptr;
+    }
     return;
   }
   if (AISkillView::Cooldown(*skills, _desiredSkillOption) > 0 || !_currentState ||

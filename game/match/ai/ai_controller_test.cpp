@@ -226,6 +226,22 @@ TEST_F(AIControllerTest, ASkillNamingAStateTheGameHasNotIsLoggedOnceAndNotUsed) 
   }
 }
 
+TEST_F(AIControllerTest, ASkillWithoutAnEffectIsNeverTried) {
+  auto skill = MakeSkill(AI_State_Trigger_Skill::kName, 0);
+  skill->skillID = Skill_ID::CAT;
+  AIDog dog = Rival({0, 0, 0}, 1);
+  dog.skills->SetAll(skill);
+  dog.skills->SetCurrentBonesticks(8);
+  dog.ai->EnableInput(false);
+  StartMatch();
+  engine::LogCapture log;
+  Frames(300);
+  EXPECT_EQ(dog.ai->TriggerSkillState(), nullptr);
+  EXPECT_EQ(dog.skills->Uses(), 0);
+  EXPECT_FALSE(log.Contains("has no effect")) << "no use was tried";
+  EXPECT_EQ(dog.skills->CurrentBonesticks(), 8);
+}
+
 TEST_F(AIControllerTest, AHandedOverRivalSendsAsItsOwnNumberAndHearsOnlyItsPaths) {
   AIDog dog = Rival({0, 0, 0}, 2, 1, /*owned=*/false);
   auto* net = dog.parts.object->AddComponent<NetTransform>();

@@ -12,6 +12,8 @@ float Cooldown(const PlayerSkills& skills, int slot) { return skills.GetSkillCoo
 
 void Use(PlayerSkills& skills, int slot) { skills.UseSkill(slot); }
 
+bool HasEffect(const PlayerSkills& skills, const Skill& skill) { return skills.HasEffect(skill); }
+
 const std::string& TriggerStateName(const Skill& skill) { return skill.ai_State_Trigger; }
 
 const std::string& FollowUpStateName(const Skill& skill) { return skill.ai_State_Skill; }

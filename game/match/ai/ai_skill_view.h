@@ -15,6 +15,8 @@ const Skill* Slot(const PlayerSkills& skills, int slot);
 // Seconds left before the slot can be used again.
 float Cooldown(const PlayerSkills& skills, int slot);
 void Use(PlayerSkills& skills, int slot);
+// Whether a use of the skill can do anything (the dog refuses one that cannot).
+bool HasEffect(const PlayerSkills& skills, const Skill& skill);
 // The state that approaches a target and fires the skill, and the one to
 // run after (empty: back to covering areas).
 const std::string& TriggerStateName(const Skill& skill);

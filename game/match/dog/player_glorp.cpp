@@ -134,6 +134,13 @@ void PlayerGlorp::ShowMark(bool moving, float dt) {
   GrowToward(innerGlorpParticle, particleSize, _witdhPeeSpeed * dt);
 }
 
+void PlayerGlorp::ShowSkillMark(engine::Vector3 markScale, engine::Vector3 particleScale) {
+  SetScale(peeTransform.Get(), markScale);
+  for (const auto* part : {&glorpParticle, &innerGlorpParticle, &littleGlorpParticle}) SetActive(*part, true);
+  SetScale(innerGlorpParticle, particleScale);
+  SetScale(glorpParticle, particleScale);
+}
+
 void PlayerGlorp::HideMark() {
   _elapsedTimePeeing = 0;
   SetScale(peeTransform.Get(), engine::Vector3::Zero());

@@ -98,6 +98,11 @@ class PlayerGlorp : public engine::Component, public DogAnimatorSlot {
   // false blocks drinking once more, true lifts one block.
   void CanDrink(bool enabled);
   void UsingSkillWichPee(bool enabled) { _isOnSkillWichPee = enabled; }
+  // A skill's own pee mark: the mark at markScale, the three glorp
+  // particles on, the inner and outer ones at particleScale.
+  void ShowSkillMark(engine::Vector3 markScale, engine::Vector3 particleScale);
+  // The mark and its particles hidden and shrunk to nothing.
+  void HideMark();
 
   // The level scaling: t = (level - 1) / 11, clamped.
   void RefreshDogData(int level);
@@ -120,7 +125,6 @@ class PlayerGlorp : public engine::Component, public DogAnimatorSlot {
   bool DrivenHere() const;
   bool IsLocalHuman() const;
   void ShowMark(bool moving, float dt);
-  void HideMark();
   void FlushPeeState();
 
   std::optional<bool> _peeStateToSend;

@@ -83,6 +83,14 @@ inline PlayerGlorp* MakeDog(engine::Vector3 position, int team, float radius = 0
   return glorp;
 }
 
+// The nodes the team owns.
+inline int OwnedBy(const GridGenerator& grid, int team) {
+  int n = 0;
+  for (const AStar::GridNode& node : grid.Nodes())
+    if (node.owner() == team) ++n;
+  return n;
+}
+
 // The nodes that a plain scan finds nearest, for comparison.
 inline AStar::GridNode* ScanNearest(GridGenerator& grid, engine::Vector3 p) {
   AStar::GridNode* best = nullptr;

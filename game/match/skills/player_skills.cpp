@@ -1,17 +1,20 @@
 #include "game/match/skills/player_skills.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/time.h"
+#include "engine/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/dog_sounds.h"
 #include "game/foundation/used_events.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/dog_selector.h"
+#include "game/match/skills/skill_center.h"
 #include "game/match/skills/skill_packets.h"
 #include "game/match/skills/skill_set_scriptable.h"
 #include "game/match/spawner_bonestick.h"
@@ -73,12 +76,24 @@ void PlayerSkills::OnDisable() {
 
 void PlayerSkills::Start() {
   _netPlayer = gameObject()->GetComponent<NetPlayerController>();
+  FindSkillCenter();
   // Every client knows every dog's slots: the effects and the controls of
   // any device read them, not only the driving one's.
   LoadSlots();
   if (LocalHuman())
     Zelvo::Notifications<int>::Invoke(UsedEvents::RefreshBonesHUD, _currentBoneSticks);
   _skillsCooldown = {0, 0, 0};
+}
+
+void PlayerSkills::FindSkillCenter() {
+  if (!_skillCenter) _skillCenter = engine::World::Get().FindObjectOfType<SkillCenter>();
+}
+
+bool PlayerSkills::HasEffect(const Skill& skill) const {
+  if (skill.skillID == Skill_ID::CAT) return false;
+  // Without a skill center there is nothing to ask; the use goes ahead.
+  const SkillCenter* center = _skillCenter.Get();
+  return !center || center->FindEffect(static_cast<int>(skill.skillID));
 }
 
 void PlayerSkills::LoadSlots() {
@@ -115,6 +130,11 @@ void PlayerSkills::UseSkill(int numSkill) {
   if (!_skillsEnabled || !skill) return;
   float& left = _skillsCooldown[static_cast<std::size_t>(numSkill - 1)];
   if (left > 0 || _currentBoneSticks < skill->cost) return;
+  if (!HasEffect(*skill)) {
+    engine::Log::Warning("PlayerSkills: skill " + std::to_string(static_cast<int>(skill->skillID)) +
+                         " has no effect; its use is refused and nothing is paid");
+    return;
+  }
   if (engine::GameObject* circle = skillRangeIndicatorCircle.Get()) circle->SetActive(false);
   _currentBoneSticks -= skill->cost;
   skill->TriggerAbility(PlayerNumber());
@@ -167,6 +187,7 @@ void PlayerSkills::GodModeUseSkill(int numSkill) {
 }
 
 void PlayerSkills::InitializeSkillCooldownAtStart() {
+  FindSkillCenter();  // a scene whose center came after the dog
   for (int n = 1; n <= 3; ++n) {
     const Skill* skill = SlotSkill(n);
     _skillsCooldown[static_cast<std::size_t>(n - 1)] = skill ? skill->cooldown * (1 - cooldownPercentageOnMatchStart) : 0;

@@ -19,6 +19,7 @@
 
 class DogSounds;
 class NetPlayerController;
+class SkillCenter;
 class SkillSetScriptable;
 
 class PlayerSkills : public engine::Component, public SkillImmunity {
@@ -45,6 +46,10 @@ class PlayerSkills : public engine::Component, public SkillImmunity {
   virtual void HideSkillRange(int numSkill);
   // The skills tutorial's use: no enable, cooldown or cost check.
   void GodModeUseSkill(int numSkill);
+  // Whether using the skill can do anything: the cat never does, nor a
+  // skill the scene's skill center has no effect for. A use of one is
+  // refused before it is paid.
+  bool HasEffect(const Skill& skill) const;
   // Seconds left on slot `skill` (1..3); 0 for another number.
   virtual float GetSkillCooldown(int skill) const;
 
@@ -96,9 +101,11 @@ class PlayerSkills : public engine::Component, public SkillImmunity {
   int PlayerNumber() const;
   int PlayerLevel() const;
   void LoadSlots();
+  void FindSkillCenter();
   void ShowIndicator(Skill::FeedbackShape shape, bool show, float range = 0);
 
   engine::Ref<NetPlayerController> _netPlayer;
+  engine::Ref<SkillCenter> _skillCenter;
   bool _isAI = false;
   int _maxBones = 8;
   int _currentBoneSticks = 0;

@@ -11,6 +11,8 @@
 #include "engine/physics.h"
 #include "game/match/dog/match_dog_test_support.h"
 #include "game/match/skills/dog_selector.h"
+#include "game/match/skills/skill_center.h"
+#include "game/match/skills/skill_replication_super_glorp.h"
 #include "game/match/skills/skill_packets.h"
 #include "game/match/skills/skill_set_scriptable.h"
 #include "game/match/spawner_bonestick.h"
@@ -144,6 +146,42 @@ TEST_F(PlayerSkillsTest, AfterTheEndNoSkillIsAimedOrUsedButTheTutorialsUseStillF
   skills->GodModeUseSkill(1);
   EXPECT_EQ(bus, (std::vector<std::string>{"uses 2 4", "op 600 2 4", "op 505 2 0"}));
   EXPECT_EQ(skills->CurrentBonesticks(), 0);
+}
+
+// Breed 3: super glorp, fake stickbone, the cat (1 bonestick, 10 s).
+TEST_F(PlayerSkillsTest, TheCatsUseIsRefusedWithALogLineAndCostsNothing) {
+  PlayerSkills* skills = MakeDog(0, 3);
+  Ready();
+  ASSERT_EQ(skills->skill3->skillID, Skill_ID::CAT);
+  skills->SetCurrentBonesticks(3);
+  engine::LogCapture log;
+  skills->UseSkill(3);
+  EXPECT_TRUE(bus.empty()) << "not announced, not sent";
+  EXPECT_EQ(skills->CurrentBonesticks(), 3);
+  EXPECT_EQ(skills->GetSkillCooldown(3), 0);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "skill 6 has no effect"));
+  skills->UseSkill(1);
+  EXPECT_EQ(skills->CurrentBonesticks(), 1) << "a skill with an effect is paid as before";
+}
+
+TEST_F(PlayerSkillsTest, ASkillTheScenesCenterHasNoEffectForIsRefused) {
+  engine::GameObject* center = engine::GameObject::Create("SkillCenter");
+  center->AddComponent<SkillCenter>();
+  center->AddComponent<SkillReplication_SuperGlorp>();
+  PlayerSkills* skills = MakeDog(0, 3);
+  Ready();
+  ASSERT_EQ(skills->skill2->skillID, Skill_ID::FAKE_STICKBONE);
+  skills->SetCurrentBonesticks(3);
+  engine::LogCapture log;
+  skills->UseSkill(2);
+  EXPECT_EQ(skills->CurrentBonesticks(), 3);
+  EXPECT_EQ(skills->GetSkillCooldown(2), 0);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "skill 1 has no effect"));
+  EXPECT_FALSE(skills->HasEffect(*skills->skill2));
+  EXPECT_TRUE(skills->HasEffect(*skills->skill1));
+  skills->UseSkill(1);
+  EXPECT_EQ(skills->CurrentBonesticks(), 1);
 }
 
 TEST_F(PlayerSkillsTest, EachImmunityReasonIsHeldAndReleasedOnItsOwn) {

@@ -113,9 +113,14 @@ void SkillCenter::PlayerUsesSkill(int playerID, int skillID) {
   if (SkillReplication* effect = GetSkillReplication(skillID)) effect->Skill(playerID);
 }
 
-SkillReplication* SkillCenter::GetSkillReplication(int skillID) const {
+SkillReplication* SkillCenter::FindEffect(int skillID) const {
   for (const auto& ref : _skillReplicationArray)
     if (SkillReplication* effect = ref.Get(); effect && static_cast<int>(effect->skillID) == skillID) return effect;
+  return nullptr;
+}
+
+SkillReplication* SkillCenter::GetSkillReplication(int skillID) const {
+  if (SkillReplication* effect = FindEffect(skillID)) return effect;
   engine::Log::Error("Skill with ID " + std::to_string(skillID) + " not found.");
   return nullptr;
 }

@@ -78,6 +78,8 @@ class SkillCenter : public engine::Component {
   void PlayerUsesSkill(int playerID, int skillID);
   // The effect that carries skillID; none (logged) when there is none.
   SkillReplication* GetSkillReplication(int skillID) const;
+  // The same, unlogged: whether a use of skillID would do anything here.
+  SkillReplication* FindEffect(int skillID) const;
   // The first skill of the catalogue with that id, else none.
   const Skill* GetSkill(Skill_ID skillID) const;
   // Dog p cannot move or drink for timeStun seconds. A stun while one runs

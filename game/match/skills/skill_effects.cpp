@@ -4,7 +4,9 @@
 #include "game/match/skills/skill_center.h"
 #include "game/match/skills/skill_replication_fake_stickbone.h"
 #include "game/match/skills/skill_replication_green_ball.h"
+#include "game/match/skills/skill_replication_mega_fart.h"
 #include "game/match/skills/skill_replication_spooky_howl.h"
+#include "game/match/skills/skill_replication_super_glorp.h"
 #include "game/match/skills/skill_replication_turbo_charge.h"
 #include "game/match/skills/skill_replication_whistle.h"
 
@@ -14,7 +16,9 @@ SkillCenter* AddTo(engine::GameObject* object) {
   auto* center = object->AddComponent<SkillCenter>();
   object->AddComponent<SkillReplication_Whistle>();
   object->AddComponent<SkillReplication_FakeStickbone>();
+  object->AddComponent<SkillReplication_SuperGlorp>();
   object->AddComponent<SkillReplication_SpookyHowl>();
+  object->AddComponent<SkillReplication_MegaFart>();
   object->AddComponent<SkillReplication_TurboCharge>();
   object->AddComponent<SkillReplication_GreenBall>();
   return center;

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/camera.h"
 #include "engine/game_object.h"
+#include "engine/log.h"
 #include "engine/time.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/used_events.h"
+#include "game/match/camera_movement.h"
+#include "game/match/dog/player_glorp.h"
+#include "game/match/grid/grid_generator.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/player_skills.h"
 #include "game/match/skills/skill_center.h"
@@ -97,6 +102,41 @@ std::string SkillReplication::StunText(const char* what) const {
     text += (text.empty() ? "" : "; ") + std::string("player ") + std::to_string(i) + " " + what + " " + left + " s";
   }
   return text;
+}
+
+bool SkillReplication::PlaySkillUnique(int playerID) const {
+  const SkillCenter* center = _skillCenter.Get();
+  if (DogAnimator* animator = center ? Entry(center->playerListDogAnimator, playerID) : nullptr)
+    animator->Skill_Unique();
+  return IsLocalHuman(playerID);
+}
+
+CameraMovement* SkillReplication::FindCameraMovement() {
+  const engine::Camera* camera = engine::Camera::main();
+  CameraMovement* movement = camera ? camera->gameObject()->GetComponent<CameraMovement>() : nullptr;
+  if (!movement) engine::Log::Error("CameraMovement not founded!");
+  return movement;
+}
+
+void SkillReplication::PeeRangeInit(int playerID, float radius) {
+  SkillCenter* center = _skillCenter.Get();
+  if (!center) return;
+  const engine::Transform* dog = Entry(center->playerTransform, playerID);
+  // The floor was counted at the match's end; nothing paints it afterwards.
+  if (GridGenerator* grid = center->gridGenerator.Get(); grid && dog && !_matchIsOver)
+    grid->PaintGridPointsInside(dog->position(), radius, playerID);
+  if (PlayerGlorp* glorp = Entry(center->playerListGlorp, playerID)) {
+    glorp->UsingSkillWichPee(true);
+    glorp->ShowSkillMark({radius, radius, radius}, engine::Vector3::One());
+  }
+}
+
+void SkillReplication::PeeRangeEnd(int playerID) {
+  const SkillCenter* center = _skillCenter.Get();
+  if (PlayerGlorp* glorp = center ? Entry(center->playerListGlorp, playerID) : nullptr) {
+    glorp->UsingSkillWichPee(false);
+    glorp->HideMark();
+  }
 }
 
 void SkillReplication::AllocateStunTimers() { _stunTimers.assign(static_cast<std::size_t>(PlayerCount()), 0); }

@@ -12,6 +12,7 @@
 #include "engine/routine.h"
 #include "game/match/skills/skill_id.h"
 
+class CameraMovement;
 class DogAnimator;
 class SkillCenter;
 
@@ -59,6 +60,16 @@ class SkillReplication : public engine::Component {
   void CheerCatch(int user, int victim) const;
   // The in-match message with its own copy of the victims; none without one.
   void SendMessage(int user, const std::vector<int>& victims) const;
+  // The user's own skill animation ("Skill_Unique"); whether the user is
+  // the local human, for whom the effect asks for its close-up.
+  bool PlaySkillUnique(int playerID) const;
+  // The close-up camera on the main camera; logged when there is none.
+  static CameraMovement* FindCameraMovement();
+  // A disc of the grid painted for the user (its player number, whatever
+  // colour it carries), its pee mark and glorp particles shown at that size
+  // while the skill holds them; and hidden again.
+  void PeeRangeInit(int playerID, float radius);
+  void PeeRangeEnd(int playerID);
 
   // This effect's own stun timers, one per player. A hit starts the stun
   // routine only on a free dog; a hit during a stun lengthens it to the

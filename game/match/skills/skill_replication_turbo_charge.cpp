@@ -14,25 +14,6 @@
 #include "game/match/skills/skill.h"
 #include "game/match/skills/skill_center.h"
 
-namespace {
-
-template <class T>
-T* Entry(const std::vector<engine::Ref<T>>& table, int i) {
-  return i >= 0 && static_cast<std::size_t>(i) < table.size() ? table[static_cast<std::size_t>(i)].Get() : nullptr;
-}
-
-void ShowMark(PlayerGlorp& glorp, bool on) {
-  const float r = on ? glorp.glorpMovementRadius : 0;
-  if (engine::Transform* mark = glorp.peeTransform.Get()) mark->SetLocalScale({r, r, r});
-  for (const auto* part : {&glorp.glorpParticle, &glorp.innerGlorpParticle, &glorp.littleGlorpParticle})
-    if (engine::GameObject* go = part->Get()) go->SetActive(on);
-  const engine::Vector3 size = on ? glorp.particleSize : engine::Vector3::Zero();
-  for (const auto* part : {&glorp.innerGlorpParticle, &glorp.glorpParticle})
-    if (engine::GameObject* go = part->Get()) go->transform()->SetLocalScale(size);
-}
-
-}  // namespace
-
 void SkillReplication_TurboCharge::Initialization() {
   const SkillCenter* center = _skillCenter.Get();
   if (!center) return;
@@ -105,7 +86,8 @@ void SkillReplication_TurboCharge::Skill(int playerID) {
     if (PlayerGlorp* glorp = Entry(center->playerListGlorp, playerID)) {
       glorp->PlayerCantPee();
       glorp->UsingSkillWichPee(true);
-      ShowMark(*glorp, true);
+      const float r = glorp->glorpMovementRadius;
+      glorp->ShowSkillMark({r, r, r}, glorp->particleSize);
     }
     _boosted[i] = 1;
     StartRoutine(EndTurboCharge(playerID));
@@ -238,7 +220,7 @@ engine::Routine SkillReplication_TurboCharge::EndTurboCharge(int playerID) {
   if (PlayerGlorp* glorp = Entry(center->playerListGlorp, playerID)) {
     if (!MatchIsOver()) glorp->PlayerCanPee();
     glorp->UsingSkillWichPee(false);
-    ShowMark(*glorp, false);
+    glorp->HideMark();
   }
   if (DogAnimator* animator = Entry(center->playerListDogAnimator, playerID)) animator->DisableImmunity();
   SendMessage(playerID, _victimIDs[i]);

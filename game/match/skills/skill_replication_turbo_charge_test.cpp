@@ -29,7 +29,6 @@ struct TurboChargeTest : SkillEffectTesting::EffectTest {
     charge = center->AddComponent<SkillReplication_TurboCharge>();
     charge->turboCharge = &asset;
   }
-  PlayerSkills* Skills(int i) { return dogs[static_cast<std::size_t>(i)].object->GetComponent<PlayerSkills>(); }
   engine::Transform* Place(int i) { return dogs[static_cast<std::size_t>(i)].object->transform(); }
 };
 
