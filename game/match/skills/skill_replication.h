@@ -10,6 +10,7 @@
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/routine.h"
+#include "game/match/skills/player_tables.h"
 #include "game/match/skills/skill_id.h"
 
 class CameraMovement;
@@ -43,7 +44,7 @@ class SkillReplication : public engine::Component {
   // Entry i of one of the skill center's tables; none past its end.
   template <class T>
   static T* Entry(const std::vector<engine::Ref<T>>& table, int i) {
-    return i >= 0 && static_cast<std::size_t>(i) < table.size() ? table[static_cast<std::size_t>(i)].Get() : nullptr;
+    return PlayerEntry(table, i);
   }
   // The participants in the skill center's tables (0 before they exist).
   int PlayerCount() const;

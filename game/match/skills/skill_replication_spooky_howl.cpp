@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/camera.h"
 #include "engine/game_object.h"
-#include "engine/log.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_particles.h"
 #include "game/foundation/dog_sounds.h"
@@ -19,9 +17,7 @@ void SkillReplication_SpookyHowl::Initialization() {
   if (center && !spookyHowlSkill) spookyHowlSkill = dynamic_cast<const Skill_SpookyHowl*>(center->GetSkill(skillID));
   AllocateStunTimers();
   _windUps.assign(static_cast<std::size_t>(PlayerCount()), 0);
-  const engine::Camera* camera = engine::Camera::main();
-  _cameraMovement = camera ? camera->gameObject()->GetComponent<CameraMovement>() : nullptr;
-  if (!_cameraMovement) engine::Log::Error("CameraMovement not founded!");
+  _cameraMovement = FindCameraMovement();
 }
 
 float SkillReplication_SpookyHowl::Radius(int p) const {
