@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/game_object.h"
 #include "game/foundation/dog_animator.h"
@@ -15,6 +16,10 @@
 
 void SkillReplication_MegaFart::Initialization() {
   AllocateStunTimers();
+  const auto n = static_cast<std::size_t>(PlayerCount());
+  _ring.assign(n, 0);
+  _ringMax.assign(n, 0);
+  _windingUp.assign(n, 0);
   if (const SkillCenter* center = _skillCenter.Get(); center && !megaFartSkill)
     megaFartSkill = dynamic_cast<const Skill_MegaFart*>(center->GetSkill(skillID));
   _cameraMovement = FindCameraMovement();
@@ -59,7 +64,24 @@ void SkillReplication_MegaFart::Skill(int playerID) {
   StartRoutine(MegaFart(playerID));
 }
 
+std::string SkillReplication_MegaFart::StateText() const {
+  std::string text;
+  char line[64];
+  for (std::size_t i = 0; i < _ring.size(); ++i) {
+    if (_windingUp[i]) std::snprintf(line, sizeof line, "player %zu winding up", i);
+    else if (_ring[i] > 0)
+      std::snprintf(line, sizeof line, "player %zu ring %.2f of %.2f", i, static_cast<double>(_ring[i]),
+                    static_cast<double>(_ringMax[i]));
+    else continue;
+    text += (text.empty() ? "" : "; ") + std::string(line);
+  }
+  const std::string stunned = StunText("stinking");
+  if (!stunned.empty()) text += (text.empty() ? "" : "; ") + stunned;
+  return text;
+}
+
 engine::Routine SkillReplication_MegaFart::MegaFart(int playerID) {
+  const auto i = static_cast<std::size_t>(playerID);
   const int level = PlayerLevel(playerID);
   const float radiusMax =
       megaFartSkill ? ::Skill::GetParamValue(level, megaFartSkill->minRadius, megaFartSkill->maxRadius) : 0;
@@ -71,8 +93,11 @@ engine::Routine SkillReplication_MegaFart::MegaFart(int playerID) {
     if (DogParticles* particles = Entry(center->playerParticles, playerID))
       particles->SkillUnique(radiusMax, _megaFartEffectDelay);
   }
+  _windingUp[i] = 1;
+  _ringMax[i] = radiusMax;
   co_await engine::WaitForSeconds{_megaFartEffectDelay};
-  if (!_skillCenter || playerID >= PlayerCount()) co_return;  // the scene or its tables went away
+  if (!_skillCenter || i >= _windingUp.size()) co_return;  // the scene or its tables went away
+  _windingUp[i] = 0;
 
   PeeRangeInit(playerID, _megaFartInitRadius);
   if (!MatchIsOver()) {
@@ -82,18 +107,20 @@ engine::Routine SkillReplication_MegaFart::MegaFart(int playerID) {
   }
   std::vector<int> victims, inside;
   for (const float ring : RingRadii(radiusMax)) {
+    _ring[i] = ring;
     // The ring is a disc: every dog inside it now, not only at its edge.
     VictimsWithin(playerID, ring, inside);
-    for (const int i : inside) {
-      const bool free = StunTimeLeft(i) <= 0;
-      Stun(i, stun);
-      if (!free || std::find(victims.begin(), victims.end(), i) != victims.end()) continue;
-      victims.push_back(i);
-      CheerCatch(playerID, i);
+    for (const int dog : inside) {
+      const bool free = StunTimeLeft(dog) <= 0;
+      Stun(dog, stun);
+      if (!free || std::find(victims.begin(), victims.end(), dog) != victims.end()) continue;
+      victims.push_back(dog);
+      CheerCatch(playerID, dog);
     }
     co_await engine::NextFrame{};
-    if (!_skillCenter || playerID >= PlayerCount()) co_return;
+    if (!_skillCenter || i >= _ring.size()) co_return;
   }
+  _ring[i] = 0;
 
   PeeRangeEnd(playerID);
   if (DogAnimator* animator = Entry(_skillCenter->playerListDogAnimator, playerID)) animator->DisableImmunity();

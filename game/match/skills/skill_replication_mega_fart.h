@@ -8,6 +8,7 @@
 // when it cannot grow. Steps that give a dog its movement or its pee back
 // do nothing once the match is over.
 
+#include <string>
 #include <vector>
 
 #include "engine/object.h"
@@ -41,6 +42,8 @@ class SkillReplication_MegaFart : public SkillReplication {
 
   void Initialization() override;
   void Skill(int playerID) override;
+  // "player 0 winding up", "player 0 ring 2.60 of 3.00", then the stunned dogs.
+  std::string StateText() const override;
 
   // The radii the ring is tested at, in order, for a final radius.
   std::vector<float> RingRadii(float radiusMax) const;
@@ -53,4 +56,8 @@ class SkillReplication_MegaFart : public SkillReplication {
   engine::Routine MegaFart(int playerID);
 
   engine::Ref<CameraMovement> _cameraMovement;
+  // Per user, for the state text: the ring being tested (0: winding up or
+  // none) and its final radius; whether a wind-up runs.
+  std::vector<float> _ring, _ringMax;
+  std::vector<char> _windingUp;
 };

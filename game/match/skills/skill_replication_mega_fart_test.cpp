@@ -80,6 +80,7 @@ TEST_F(MegaFartTest, TheRingGrowsPerFrameToTheFinalRadiusAndAlwaysEnds) {
 TEST_F(MegaFartTest, TheUserWindsUpPaintsASmallDiscAndTheRingCatchesADogTheFrameItPassesIt) {
   Dogs({kUser, kUser + Vector3{2.5f, 0, 0}, kUser + Vector3{0, 0, 8}}, true);
   fart->Skill(0);
+  EXPECT_EQ(fart->StateText(), "player 0 winding up");
   EXPECT_TRUE(Skills(0)->Immunity()) << "the shipped fart makes its user immune";
   EXPECT_FALSE(Movement(0)->CanMove());
   EXPECT_FALSE(dogs[0].glorp->_canPee);
@@ -96,6 +97,7 @@ TEST_F(MegaFartTest, TheUserWindsUpPaintsASmallDiscAndTheRingCatchesADogTheFrame
   EXPECT_FALSE(dogs[1].glorp->_canPee);
   EXPECT_FALSE(dogs[1].glorp->_canDrink);
   EXPECT_FLOAT_EQ(fart->StunTimeLeft(1), 1);
+  EXPECT_EQ(fart->StateText(), "player 0 ring 2.60 of 3.00; player 1 stinking 1.00 s");
   EXPECT_TRUE(messages.empty()) << "the ring is still growing";
   // Two more test frames (2.8, 3), then the end.
   Frames(3, 0.1f);

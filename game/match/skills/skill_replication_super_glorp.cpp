@@ -1,6 +1,7 @@
 #include "game/match/skills/skill_replication_super_glorp.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "engine/log.h"
@@ -20,6 +21,9 @@ void SkillReplication_SuperGlorp::Initialization() {
   if (const SkillCenter* center = _skillCenter.Get(); center && !superGlorpSkill)
     superGlorpSkill = dynamic_cast<const Skill_SuperGlorp*>(center->GetSkill(skillID));
   _superGlorpAnimationLength = superGlorpAnimation;
+  const auto n = static_cast<std::size_t>(PlayerCount());
+  _phase.assign(n, 0);
+  _radius.assign(n, 0);
   _cameraMovement = FindCameraMovement();
 }
 
@@ -36,7 +40,21 @@ void SkillReplication_SuperGlorp::Skill(int playerID) {
   StartRoutine(SuperGlorp(playerID));
 }
 
+std::string SkillReplication_SuperGlorp::StateText() const {
+  std::string text;
+  char line[64];
+  for (std::size_t i = 0; i < _phase.size(); ++i) {
+    if (_phase[i] == 1) std::snprintf(line, sizeof line, "player %zu winding up", i);
+    else if (_phase[i] == 2)
+      std::snprintf(line, sizeof line, "player %zu painted radius %.2f", i, static_cast<double>(_radius[i]));
+    else continue;
+    text += (text.empty() ? "" : "; ") + std::string(line);
+  }
+  return text;
+}
+
 engine::Routine SkillReplication_SuperGlorp::SuperGlorp(int playerID) {
+  const auto i = static_cast<std::size_t>(playerID);
   const float radius = superGlorpSkill ? ::Skill::GetParamValue(PlayerLevel(playerID), superGlorpSkill->minRadius,
                                                                  superGlorpSkill->maxRadius)
                                        : 0;
@@ -50,13 +68,17 @@ engine::Routine SkillReplication_SuperGlorp::SuperGlorp(int playerID) {
     if (DogParticles* particles = Entry(center->playerParticles, playerID))
       particles->SkillUnique(radius, Duration(), static_cast<float>(colour));
   }
+  _phase[i] = 1;
+  _radius[i] = radius;
   co_await engine::WaitForSeconds{_delayOnPee};
-  if (!_skillCenter || playerID >= PlayerCount()) co_return;  // the scene or its tables went away
+  if (!_skillCenter || i >= _phase.size()) co_return;  // the scene or its tables went away
 
+  _phase[i] = 2;
   PeeRangeInit(playerID, radius);
   // A clip shorter than the wind-up holds the mark for no time.
   co_await engine::WaitForSeconds{std::max(Duration() - _delayOnPee, 0.0f)};
-  if (!_skillCenter || playerID >= PlayerCount()) co_return;
+  if (!_skillCenter || i >= _phase.size()) co_return;
+  _phase[i] = 0;
 
   PeeRangeEnd(playerID);
   Zelvo::Notifications<SkillMessageData>::Invoke(UsedEvents::SendIngameSkillMessage,

@@ -6,6 +6,9 @@
 // Steps that give the user its movement or its pee back do nothing once
 // the match is over.
 
+#include <string>
+#include <vector>
+
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "game/match/skills/skill_replication.h"
@@ -34,6 +37,8 @@ class SkillReplication_SuperGlorp : public SkillReplication {
 
   void Initialization() override;
   void Skill(int playerID) override;
+  // "player 0 winding up", "player 0 painted radius 4.00".
+  std::string StateText() const override;
 
   // Seconds from the use to the user's release.
   float Duration() const { return _superGlorpAnimationLength + _animOffsetLength; }
@@ -43,4 +48,7 @@ class SkillReplication_SuperGlorp : public SkillReplication {
 
   float _superGlorpAnimationLength = 0;
   engine::Ref<CameraMovement> _cameraMovement;
+  // Per user, for the state text: 1 winding up, 2 painted and held.
+  std::vector<char> _phase;
+  std::vector<float> _radius;
 };

@@ -50,8 +50,10 @@ TEST_F(SuperGlorpTest, TheUserIsHeldPaintsItsOwnNumberAfterTheWindUpAndIsFreedWi
   EXPECT_FALSE(dogs[0].glorp->_canPee);
   Frames(8, 0.1f);
   EXPECT_EQ(Owned(0), 0) << "the paint comes 0.9 s in";
+  EXPECT_EQ(glorp->StateText(), "player 0 winding up");
   Frames(2, 0.1f);
   EXPECT_EQ(Owned(0), 25) << "the nodes strictly within 3";
+  EXPECT_EQ(glorp->StateText(), "player 0 painted radius 3.00");
   EXPECT_EQ(Owned(2), 0);
   EXPECT_FLOAT_EQ(MarkScale(0), 3);
   EXPECT_TRUE(dogs[0].glorp->glorpParticle->activeSelf());
@@ -65,6 +67,7 @@ TEST_F(SuperGlorpTest, TheUserIsHeldPaintsItsOwnNumberAfterTheWindUpAndIsFreedWi
   EXPECT_EQ(messages[0].skillID, Skill_ID::SUPER_GLORP);
   EXPECT_EQ(messages[0].userID, 0);
   EXPECT_FALSE(messages[0].victimIDs.has_value());
+  EXPECT_EQ(glorp->StateText(), "");
   EXPECT_FLOAT_EQ(MarkScale(0), 0);
   EXPECT_FALSE(dogs[0].glorp->glorpParticle->activeSelf());
   EXPECT_TRUE(Movement(0)->CanMove());
