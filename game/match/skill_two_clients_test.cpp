@@ -326,8 +326,8 @@ TEST_P(TwoClientsTest, TheUsersClientAndTheVictimsClientEndAlike) {
 std::string Name(const ::testing::TestParamInfo<Skill_ID>& info) { return std::string(SkillIdName(info.param)); }
 
 INSTANTIATE_TEST_SUITE_P(EverySkillWithAnEffect, TwoClientsTest,
-                         ::testing::Values(Skill_ID::WHISTLE, Skill_ID::FAKE_STICKBONE, Skill_ID::SPOOKY_HOWL,
-                                           Skill_ID::TURBO_CHARGE, Skill_ID::GREEN_BALL),
+                         ::testing::Values(Skill_ID::WHISTLE, Skill_ID::FAKE_STICKBONE, Skill_ID::SUPER_GLORP,
+                                           Skill_ID::SPOOKY_HOWL, Skill_ID::TURBO_CHARGE, Skill_ID::GREEN_BALL),
                          Name);
 
 }  // namespace
