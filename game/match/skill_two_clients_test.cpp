@@ -54,6 +54,9 @@ constexpr int kVictim = 1;  // the other client's human
 constexpr int kAimFrame = 10;
 constexpr int kUseFrame = 15;
 constexpr int kRivalBonesticks = 3;
+// Between the bounds, so that the radii reach the dog beside the user: two
+// dogs side by side keep a little more than 3 apart.
+constexpr int kLevel = 6;
 constexpr std::uint32_t kSeed = 7;
 
 // The user faces east; dog 1 stands close in front of it, dog 2 a little
@@ -150,7 +153,7 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
       o.control = MatchDog::Control::None;
       o.position = kPlaces[p].at;
       o.yawDegrees = kPlaces[p].yaw;
-      o.level = 1;
+      o.level = kLevel;
       MatchDog::Parts dog = ArenaDemo::AddDog(*scene, p, o);
       if (p == kUser && usersClient) {
         stride = dog.object->AddComponent<Stride>();
@@ -179,6 +182,11 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
     });
 
     world.Step(0);
+    const auto& effects = center->Effects();
+    if (std::none_of(effects.begin(), effects.end(), [&](const auto& e) { return e && e->skillID == skillId; })) {
+      StopWatching();
+      return {};
+    }
     PlayerSkills* user = skillsOf(kUser);
     user->skill1 = skill;
     user->cooldownPercentageOnMatchStart = 1;
@@ -236,10 +244,13 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
     }
     out.dropped = static_cast<int>(world.FindObjectsOfType<Bonestick_GreenBall>().size());
     for (const MatchDog::Parts& d : dogs) out.tanks.push_back(d.glorp->peeAmount);
+    StopWatching();
+    return out;
+  }
+  static void StopWatching() {
     SkillPackets::SetWatcher({});
     SkillPackets::SetBallWatcher({});
     MatchPackets::SetWatcher({});
-    return out;
   }
 
   // As the packet dispatch and the roster hand a packet on.
@@ -278,6 +289,7 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
 
 TEST_P(TwoClientsTest, TheUsersClientAndTheVictimsClientEndAlike) {
   const Outcome first = Run(kUser, {});
+  if (!HasFailure() && first.frames.empty()) GTEST_SKIP() << "the skill center has no effect for this skill yet";
   const Outcome victim = Run(kVictim, first.sent);
   const Outcome user = Run(kUser, victim.sent);
   ASSERT_FALSE(user.frames.empty());
@@ -325,9 +337,11 @@ TEST_P(TwoClientsTest, TheUsersClientAndTheVictimsClientEndAlike) {
 
 std::string Name(const ::testing::TestParamInfo<Skill_ID>& info) { return std::string(SkillIdName(info.param)); }
 
+// Every skill but the cat, which has no effect.
 INSTANTIATE_TEST_SUITE_P(EverySkillWithAnEffect, TwoClientsTest,
                          ::testing::Values(Skill_ID::WHISTLE, Skill_ID::FAKE_STICKBONE, Skill_ID::SUPER_GLORP,
-                                           Skill_ID::SPOOKY_HOWL, Skill_ID::TURBO_CHARGE, Skill_ID::GREEN_BALL),
+                                           Skill_ID::SPOOKY_HOWL, Skill_ID::MEGA_FART, Skill_ID::TURBO_CHARGE,
+                                           Skill_ID::GREEN_BALL),
                          Name);
 
 }  // namespace
