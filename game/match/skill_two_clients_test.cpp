@@ -117,12 +117,23 @@ std::string Describe(const DogState& d) {
 constexpr int kStepAsideFrame = kUseFrame + 60;
 constexpr int kPickFrame = kUseFrame + 70;
 
-// The user's controls: a charge runs east into the dogs ahead.
+// A player's controls steering east for a while: the charger runs into the
+// dogs ahead; the ball's target keeps steering through its stun, so it pees
+// again on its own device and the others must hear of it.
 class Stride : public PlayerInput {
  public:
   void Steer(Vector3 direction) { _movementDirection = direction; }
 };
-constexpr int kStrideEnd = kUseFrame + 45;
+struct Steering {
+  int dog = -1;  // none
+  int from = 0, to = 0;
+  bool whileStunned = false;  // only while a skill holds it: it pees where it stands
+};
+Steering SteeringOf(Skill_ID skill) {
+  if (skill == Skill_ID::TURBO_CHARGE) return {kUser, kUseFrame, kUseFrame + 45};
+  if (skill == Skill_ID::GREEN_BALL) return {kVictim, kUseFrame, kUseFrame + 90, true};
+  return {};
+}
 
 class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithParamInterface<Skill_ID> {
  protected:
@@ -144,6 +155,7 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
 
     const bool usersClient = localHuman == kUser;
     Stride* stride = nullptr;
+    const Steering steering = SteeringOf(skillId);
     for (int p = 0; p < kDogs; ++p) {
       MatchDog::Options o;
       o.name = "Dog " + std::to_string(p);
@@ -155,7 +167,7 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
       o.yawDegrees = kPlaces[p].yaw;
       o.level = kLevel;
       MatchDog::Parts dog = ArenaDemo::AddDog(*scene, p, o);
-      if (p == kUser && usersClient) {
+      if (p == steering.dog && p == localHuman) {
         stride = dog.object->AddComponent<Stride>();
         dog.movement->SetInputModule(stride);
         dog.glorp->_input = stride;
@@ -203,7 +215,11 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
         if (s.frame == f) Deliver(s, dogs);
       if (usersClient && f == kAimFrame) user->ShowSkillRange(1);
       if (usersClient && f == kUseFrame) user->UseSkill(1);
-      if (stride && skillId == Skill_ID::TURBO_CHARGE) stride->Steer(f >= kUseFrame && f < kStrideEnd ? Vector3{1, 0, 0} : Vector3{});
+      if (stride) {
+        const bool stunned = dogs[static_cast<std::size_t>(steering.dog)].movement->IsMovementAffectedBySkill();
+        const bool steers = f >= steering.from && f < steering.to && (stunned || !steering.whileStunned);
+        stride->Steer(steers ? Vector3{1, 0, 0} : Vector3{});
+      }
       if (skillId == Skill_ID::FAKE_STICKBONE) {
         if (f == kStepAsideFrame) dogs[kUser].net->PlaceAt({3, 0, -2}, dogs[kUser].object->transform()->rotation());
         if (f == kPickFrame) dogs[kVictim].net->PlaceAt(kPlaces[kUser].at, dogs[kVictim].object->transform()->rotation());
@@ -287,25 +303,33 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
   }
 };
 
+bool SameSends(const std::vector<Sent>& a, const std::vector<Sent>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Sent& x, const Sent& y) {
+    return x.frame == y.frame && x.opCode == y.opCode && x.player == y.player && x.value == y.value &&
+           x.position == y.position;
+  });
+}
+
 TEST_P(TwoClientsTest, TheUsersClientAndTheVictimsClientEndAlike) {
-  const Outcome first = Run(kUser, {});
-  if (!HasFailure() && first.frames.empty()) GTEST_SKIP() << "the skill center has no effect for this skill yet";
-  const Outcome victim = Run(kVictim, first.sent);
-  const Outcome user = Run(kUser, victim.sent);
+  Outcome user = Run(kUser, {});
+  if (!HasFailure() && user.frames.empty()) GTEST_SKIP() << "the skill center has no effect for this skill yet";
+  // Each client in turn is fed what the other sent last, until the user's
+  // client sends what it sent the time before: then each of the last two
+  // runs heard exactly what the other sent.
+  Outcome victim;
+  bool settled = false;
+  for (int round = 0; round < 4 && !settled; ++round) {
+    victim = Run(kVictim, user.sent);
+    Outcome again = Run(kUser, victim.sent);
+    settled = SameSends(again.sent, user.sent);
+    user = std::move(again);
+  }
+  ASSERT_TRUE(settled) << "the two clients' packets never settle";
   ASSERT_FALSE(user.frames.empty());
   ASSERT_EQ(user.frames.size(), victim.frames.size());
-
-  // The user's client sends the same with or without the other's packets,
-  // so each of the last two runs heard what the other sent.
   EXPECT_EQ(std::count_if(user.sent.begin(), user.sent.end(),
                           [](const Sent& s) { return s.opCode == SkillPackets::OC_USES_SKILL; }),
             1);
-  ASSERT_EQ(user.sent.size(), first.sent.size());
-  for (std::size_t i = 0; i < user.sent.size(); ++i) {
-    EXPECT_EQ(user.sent[i].frame, first.sent[i].frame) << i;
-    EXPECT_EQ(user.sent[i].opCode, first.sent[i].opCode) << i;
-    EXPECT_EQ(user.sent[i].player, first.sent[i].player) << i;
-  }
 
   // Frame by frame: who is rooted or held, who paints for whom, the counts.
   for (std::size_t f = 0; f < user.frames.size(); ++f)

@@ -88,6 +88,13 @@ class PlayerGlorp : public engine::Component, public DogAnimatorSlot {
   void ButtonPressed(bool isPressed);
   // Sets the wish to pee and sends nothing (dogs driven elsewhere, skills).
   void PeeingState(bool isPeeing) { _isPeeing = isPeeing; }
+  // A skill's change of the wish to pee: every device makes it by itself,
+  // so it is also what the other devices know, and the driving device sends
+  // its next change of the controls.
+  void SkillPeeingState(bool isPeeing) {
+    _isPeeing = _peeStateSent = isPeeing;
+    _peeStateToSend.reset();
+  }
   // A skill makes the dog pee whatever its controls say (a fright): while
   // any such hold lasts the local human's idle controls do not stop it, so
   // its own device paints what the other devices' copies of it paint.

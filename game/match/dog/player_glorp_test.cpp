@@ -114,6 +114,21 @@ TEST_F(PlayerGlorpTest, TheLocalHumanPeesWhileSteeringAndThePeeingStateIsSentOnC
   EXPECT_EQ(packets.back().player, 0);
 }
 
+// A stun stops the pee on every device by itself; the player who keeps
+// steering pees again on its own device, and the others must hear of it.
+TEST_F(PlayerGlorpTest, PeeingAgainAfterASkillStoppedItIsSent) {
+  MatchDog::Parts dog = Dog(Breed(), {0, 0, 0});
+  StartMatch();
+  Steering(dog)->Steer({1, 0, 0});
+  Frames(5, 1.0f / 30);
+  ASSERT_EQ(Sent(OC_GAMEPLAY_PEE_STATE, 1), 1);
+  dog.glorp->SkillPeeingState(false);
+  Frames(2, 1.0f / 30);
+  EXPECT_TRUE(dog.glorp->IsPeeing());
+  EXPECT_EQ(Sent(OC_GAMEPLAY_PEE_STATE, 1), 2);
+  EXPECT_EQ(Sent(OC_GAMEPLAY_PEE_STATE, 0), 0) << "the stop was every device's own";
+}
+
 TEST_F(PlayerGlorpTest, TheGlorpButtonAloneMakesAStandingHumanPeeForOneFrame) {
   MatchDog::Parts dog = Dog(Breed(), {0, 0, 0});
   StartMatch();

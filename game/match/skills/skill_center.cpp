@@ -147,7 +147,7 @@ void StunnedDog::Start(bool stopPeeing, bool animate) {
   if (PlayerMovement* m = movement.Get()) m->MovementAffectedBySkill(true);
   if (PlayerGlorp* g = glorp.Get()) {
     g->CanDrink(false);
-    if (stopPeeing) g->PeeingState(false);
+    if (stopPeeing) g->SkillPeeingState(false);
   }
   if (DogAnimator* a = animator.Get(); animate && a && !a->CheckDogImmunity()) {
     a->SetStunFall();

@@ -90,7 +90,7 @@ void SkillReplication_SpookyHowl::StunStarts(int victim) {
   const SkillCenter* center = _skillCenter.Get();
   if (!center) return;
   if (PlayerGlorp* glorp = Entry(center->playerListGlorp, victim)) {
-    glorp->PeeingState(true);
+    glorp->SkillPeeingState(true);
     glorp->HoldSkillPee();
   }
   if (DogSounds* sounds = Entry(center->playerSounds, victim)) sounds->StartScaredMultiplayer();
@@ -101,7 +101,7 @@ void SkillReplication_SpookyHowl::StunEnds(int victim) {
   if (!center) return;
   if (PlayerGlorp* glorp = Entry(center->playerListGlorp, victim)) {
     glorp->ReleaseSkillPee();
-    glorp->PeeingState(false);
+    glorp->SkillPeeingState(false);
     glorp->peeAmount = 0;
   }
   if (DogSounds* sounds = Entry(center->playerSounds, victim)) sounds->StopScaredMultiplayer();
