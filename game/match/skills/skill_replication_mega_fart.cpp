@@ -132,7 +132,7 @@ void SkillReplication_MegaFart::StunStarts(int victim) {
   if (!center) return;
   if (PlayerGlorp* glorp = Entry(center->playerListGlorp, victim)) {
     glorp->PlayerCantPee();
-    glorp->PeeingState(false);
+    glorp->SkillPeeingState(false);
   }
   if (DogParticles* particles = Entry(center->playerParticles, victim)) particles->SkillMegaFartStinkedStart();
   if (DogSounds* sounds = Entry(center->playerSounds, victim)) sounds->StartFartMultiplayer();
