@@ -4,9 +4,10 @@
 // with the same seeds, dogs and places. The user's client runs first and
 // records what it sends (skill ops 600 to 602, the counts of op 505, the
 // ball's records of op 701, the tanks of ops 102 and 103); the victim's
-// client is fed those at the frame after they were sent; then the user's
-// client runs again, fed what the victim's client sent. Both of the last two
-// runs must end alike: stuns, colour slots, paint per team, bonesticks per
+// client is fed those at the frame after they were sent (or five frames
+// later still); then the user's client runs again, fed what the victim's
+// client sent, until neither changes what it sends. The last two runs must
+// end alike: stuns, colour slots, paint per team, bonesticks per
 // dog, dropped bonesticks and the in-match messages.
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/math/random.h"
@@ -135,7 +137,10 @@ Steering SteeringOf(Skill_ID skill) {
   return {};
 }
 
-class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithParamInterface<Skill_ID> {
+// A skill, and the frames a packet takes on top of the one to the next frame.
+using Case = std::tuple<Skill_ID, int>;
+
+class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithParamInterface<Case> {
  protected:
   // One client's run. localHuman is the dog of the person holding it; the
   // user's client also drives the two rivals.
@@ -145,7 +150,8 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
     Zelvo::Demo::EnsureRoot();
     engine::Random::InitState(kSeed);
     Zelvo::RandomHelper::Seed(kSeed);
-    const Skill_ID skillId = GetParam();
+    const Skill_ID skillId = std::get<0>(GetParam());
+    const int lag = std::get<1>(GetParam());
     const std::shared_ptr<const SkillSetScriptable> catalogue = SkillSetScriptable::Shipped();
     const Skill* skill = catalogue ? catalogue->GetSkillByID(static_cast<int>(skillId)).get() : nullptr;
     std::unique_ptr<ArenaDemo::Scene> scene = ArenaDemo::BuildArena();
@@ -212,7 +218,7 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
     for (int f = 1; f <= frames; ++f) {
       stamp = f;
       for (const Sent& s : incoming)
-        if (s.frame == f) Deliver(s, dogs);
+        if (s.frame + lag == f) Deliver(s, dogs);
       if (usersClient && f == kAimFrame) user->ShowSkillRange(1);
       if (usersClient && f == kUseFrame) user->UseSkill(1);
       if (stride) {
@@ -331,8 +337,9 @@ TEST_P(TwoClientsTest, TheUsersClientAndTheVictimsClientEndAlike) {
                           [](const Sent& s) { return s.opCode == SkillPackets::OC_USES_SKILL; }),
             1);
 
-  // Frame by frame: who is rooted or held, who paints for whom, the counts.
-  for (std::size_t f = 0; f < user.frames.size(); ++f)
+  // Frame by frame, when the packets come at once: who is rooted or held,
+  // who paints for whom. Later packets only shift the other client's frames.
+  for (std::size_t f = 0; std::get<1>(GetParam()) == 0 && f < user.frames.size(); ++f)
     for (int p = 0; p < kDogs; ++p) {
       const DogState& a = user.frames[f][static_cast<std::size_t>(p)];
       const DogState& b = victim.frames[f][static_cast<std::size_t>(p)];
@@ -359,13 +366,17 @@ TEST_P(TwoClientsTest, TheUsersClientAndTheVictimsClientEndAlike) {
   EXPECT_FALSE(user.messages.empty()) << "the skill reached nobody";
 }
 
-std::string Name(const ::testing::TestParamInfo<Skill_ID>& info) { return std::string(SkillIdName(info.param)); }
+std::string Name(const ::testing::TestParamInfo<Case>& info) {
+  return std::string(SkillIdName(std::get<0>(info.param))) + "_lag" + std::to_string(std::get<1>(info.param));
+}
 
 // Every skill but the cat, which has no effect.
 INSTANTIATE_TEST_SUITE_P(EverySkillWithAnEffect, TwoClientsTest,
-                         ::testing::Values(Skill_ID::WHISTLE, Skill_ID::FAKE_STICKBONE, Skill_ID::SUPER_GLORP,
-                                           Skill_ID::SPOOKY_HOWL, Skill_ID::MEGA_FART, Skill_ID::TURBO_CHARGE,
-                                           Skill_ID::GREEN_BALL),
+                         ::testing::Combine(::testing::Values(Skill_ID::WHISTLE, Skill_ID::FAKE_STICKBONE,
+                                                              Skill_ID::SUPER_GLORP, Skill_ID::SPOOKY_HOWL,
+                                                              Skill_ID::MEGA_FART, Skill_ID::TURBO_CHARGE,
+                                                              Skill_ID::GREEN_BALL),
+                                            ::testing::Values(0, 5)),
                          Name);
 
 }  // namespace
