@@ -315,7 +315,7 @@ TEST_F(AnimatorTest, RunsInTheFrameLoopAfterTheUpdates) {
 }
 
 TEST_F(AnimatorTest, TwoRunsOfOneScriptAgree) {
-  auto run = [this](Animator* a) {
+  auto run = [](Animator* a) {
     std::vector<std::string> states;
     a->Rebind();
     for (int f = 0; f < 40; ++f) {
