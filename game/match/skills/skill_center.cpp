@@ -26,17 +26,9 @@
 #include "game/match/skills/dog_selector.h"
 #include "game/match/skills/green_ball.h"
 #include "game/match/skills/player_skills.h"
+#include "game/match/skills/player_tables.h"
 #include "game/match/skills/skill_replication.h"
 #include "game/match/skills/skill_set_scriptable.h"
-
-namespace {
-
-template <class T>
-T* At(const std::vector<engine::Ref<T>>& table, int i) {
-  return i >= 0 && static_cast<std::size_t>(i) < table.size() ? table[static_cast<std::size_t>(i)].Get() : nullptr;
-}
-
-}  // namespace
 
 void SkillCenter::Start() {
   Keep(Zelvo::Notifications<int, int>::Connect(UsedEvents::PlayerUsesSkill,
@@ -163,7 +155,7 @@ void StunnedDog::End() {
 }
 
 StunnedDog SkillCenter::StunnedParts(int p) const {
-  return {At(playerListMovement, p), At(playerListGlorp, p), At(playerListDogAnimator, p)};
+  return {PlayerEntry(playerListMovement, p), PlayerEntry(playerListGlorp, p), PlayerEntry(playerListDogAnimator, p)};
 }
 
 engine::Routine SkillCenter::StunRoutine(int p) {
@@ -181,8 +173,8 @@ engine::Routine SkillCenter::StunRoutine(int p) {
 
 void SkillCenter::DropBonesticks(int p, engine::Vector3 offset) {
   if (!ValidPlayer(p, "a bonestick drop")) return;
-  PlayerSkills* skills = At(playerListSkill, p);
-  engine::Transform* dog = At(playerTransform, p);
+  PlayerSkills* skills = PlayerEntry(playerListSkill, p);
+  engine::Transform* dog = PlayerEntry(playerTransform, p);
   if (!skills || !dog || skills->CurrentBonesticks() == 0) return;
   skills->SetCurrentBonesticks(skills->CurrentBonesticks() - 1);
   const engine::Vector3 from = dog->position();
