@@ -13,10 +13,10 @@
 #include <iostream>
 #include <random>
 
-#include "engine/application.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/app/application.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 #include "framework/core/game.h"
 #include "framework/core/player_prefs.h"
 #include "framework/core/timer_manager.h"

@@ -13,8 +13,8 @@
 #include <new>
 
 #include "bench/allocation_count.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "framework/services/demo/demo_root.h"
 #include "game/foundation/used_events.h"

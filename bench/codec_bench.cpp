@@ -14,7 +14,7 @@
 
 #include "framework/core/serialization/base64.h"
 #include "framework/core/serialization/sample_records.h"
-#include "engine/application.h"
+#include "engine/app/application.h"
 #include "framework/core/string_helper.h"
 #include "game/foundation/game_data.h"
 

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "framework/core/game.h"
 #include "framework/services/demo/demo_root.h"
 #include "framework/services/sound/sound_manager.h"

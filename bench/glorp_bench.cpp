@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/math/random.h"
-#include "engine/render_texture.h"
+#include "engine/render/render_texture.h"
 #include "game/match/glorp_counter.h"
 #include "game/match/match_scene.h"
 

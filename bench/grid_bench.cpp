@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "engine/math/random.h"
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/used_events.h"
 #include "game/match/arena/arena.h"

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "engine/game_object.h"
-#include "engine/input.h"
-#include "engine/world.h"
+#include "engine/objects/game_object.h"
+#include "engine/input/input.h"
+#include "engine/objects/world.h"
 #include "framework/core/game.h"
 #include "framework/services/demo/demo_root.h"
 #include "framework/services/input/input_manager.h"

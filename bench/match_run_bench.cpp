@@ -16,10 +16,10 @@
 #include <sstream>
 #include <string>
 
-#include "engine/application.h"
-#include "engine/log.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/app/application.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "framework/services/demo/demo_root.h"
 #include "game/foundation/used_events.h"

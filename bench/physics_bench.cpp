@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "bench/allocation_count.h"
-#include "engine/physics.h"
-#include "engine/physics_scene.h"
-#include "engine/world.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_scene.h"
+#include "engine/objects/world.h"
 
 namespace {
 

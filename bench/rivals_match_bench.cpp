@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "game/match/ai/rivals_match.h"
 
 namespace {

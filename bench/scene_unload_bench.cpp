@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/game_object.h"
-#include "engine/world.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/world.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
-#include "engine/time.h"
+#include "engine/time/time.h"
 
 namespace platform {
 

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/application.h"
-#include "engine/durable_file.h"
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/app/application.h"
+#include "engine/files/durable_file.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
 
 namespace platform {
 

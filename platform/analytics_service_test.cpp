@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/application.h"
-#include "engine/time.h"
+#include "engine/app/application.h"
+#include "engine/time/time.h"
 
 namespace platform {
 namespace {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
 
 namespace platform {
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <thread>
 
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
 
 namespace platform {
 namespace {

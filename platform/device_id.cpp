@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/log.h"
-#include "engine/durable_file.h"
+#include "engine/app/log.h"
+#include "engine/files/durable_file.h"
 
 namespace platform {
 

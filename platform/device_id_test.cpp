@@ -6,7 +6,7 @@
 #include <fstream>
 #include <random>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 
 namespace platform {
 namespace {

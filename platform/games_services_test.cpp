@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "engine/application.h"
-#include "engine/log.h"
+#include "engine/app/application.h"
+#include "engine/app/log.h"
 #include "platform/vendor_dispatcher.h"
 
 namespace platform {

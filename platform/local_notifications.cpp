@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/application.h"
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/app/application.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
 
 namespace platform {
 

@@ -16,7 +16,7 @@
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "server/enet_init.h"
 #include "server/rt_wire.h"
 

@@ -9,8 +9,8 @@
 
 #include <sodium.h>
 
-#include "engine/application.h"
-#include "engine/log.h"
+#include "engine/app/application.h"
+#include "engine/app/log.h"
 
 namespace platform {
 

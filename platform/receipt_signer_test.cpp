@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "engine/application.h"
-#include "engine/log.h"
+#include "engine/app/application.h"
+#include "engine/app/log.h"
 
 namespace platform {
 namespace {

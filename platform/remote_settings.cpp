@@ -5,8 +5,8 @@
 #include <limits>
 #include <sstream>
 
-#include "engine/application.h"
-#include "engine/log.h"
+#include "engine/app/application.h"
+#include "engine/app/log.h"
 #include "platform/vendor_dispatcher.h"
 
 namespace platform {

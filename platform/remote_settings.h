@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/signal.h"
+#include "engine/objects/signal.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 
 namespace platform {
 

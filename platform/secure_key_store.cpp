@@ -11,9 +11,9 @@
 #include <string>
 #include <system_error>
 
-#include "engine/application.h"
-#include "engine/durable_file.h"
-#include "engine/log.h"
+#include "engine/app/application.h"
+#include "engine/files/durable_file.h"
+#include "engine/app/log.h"
 
 namespace platform {
 

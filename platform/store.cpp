@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
-#include "engine/application.h"
-#include "engine/durable_file.h"
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/app/application.h"
+#include "engine/files/durable_file.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
 #include "platform/build_settings.h"
 #include "platform/vendor_dispatcher.h"
 

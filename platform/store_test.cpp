@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/application.h"
-#include "engine/log.h"
+#include "engine/app/application.h"
+#include "engine/app/log.h"
 #include "platform/vendor_dispatcher.h"
 
 namespace platform {

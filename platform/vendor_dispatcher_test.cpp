@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 
 namespace platform {
 namespace {

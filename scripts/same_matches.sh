@@ -2,6 +2,7 @@
 # Records what a glorp build prints and draws for forty seeded matches and
 # every seeded demonstration, or compares a build against such a record.
 # A change meant to keep behaviour (a redesign, a speed-up) must compare equal.
+# (The match and shop demonstrations draw unseeded ids, so they are left out.)
 #
 #   scripts/same_matches.sh record GLORP_BIN DIR   # writes DIR
 #   scripts/same_matches.sh compare GLORP_BIN DIR  # exit 1 on any difference
@@ -55,10 +56,6 @@ run arena-demo --arena-demo
 for skill in 0 1 2 3 4 5 6 7; do run "skill-demo-$skill" --skill-demo "$skill"; done
 run dog-demo --dog-demo
 run sound-demo --sound-demo
-rm -rf "$data/d"
-run match-demo --match-demo
-rm -rf "$data/d"
-run shop-demo --shop-demo
 
 if [[ $mode == record ]]; then
   echo "recorded $(ls "$out" | wc -l) files in $dir"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/component.h"
-#include "engine/signal.h"
+#include "engine/objects/component.h"
+#include "engine/objects/signal.h"
 
 namespace engine {
 

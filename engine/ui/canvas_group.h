@@ -2,7 +2,7 @@
 // Group settings of an interface element and everything under it: one alpha,
 // one interactable switch and one touch-blocking switch.
 
-#include "engine/component.h"
+#include "engine/objects/component.h"
 
 namespace engine {
 

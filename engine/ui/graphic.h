@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "engine/camera.h"
-#include "engine/component.h"
-#include "engine/material.h"
+#include "engine/render/camera.h"
+#include "engine/objects/component.h"
+#include "engine/render/material.h"
 #include "engine/math/color.h"
 #include "engine/math/vector.h"
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "engine/component.h"
+#include "engine/objects/component.h"
 #include "engine/math/vector.h"
 #include "engine/ui/graphic.h"
 

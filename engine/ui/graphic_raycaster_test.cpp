@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/game_object.h"
+#include "engine/objects/game_object.h"
 #include "engine/ui/canvas_group.h"
 
 namespace engine {

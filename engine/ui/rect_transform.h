@@ -4,7 +4,7 @@
 // parent's units. Nothing is laid out; the values are kept for code and
 // tests to read.
 
-#include "engine/component.h"
+#include "engine/objects/component.h"
 #include "engine/math/vector.h"
 
 namespace engine {

@@ -2,7 +2,7 @@
 
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
-#include "engine/world.h"
+#include "engine/objects/world.h"
 
 namespace engine {
 

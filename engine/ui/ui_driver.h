@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/game_object.h"
+#include "engine/objects/game_object.h"
 #include "engine/ui/button.h"
 
 namespace engine {

@@ -9,7 +9,7 @@
 //   Callback<bool> done([](bool ok) { ... });           // equals only its copies
 //   Callback<bool> owned(this, [this](bool ok) { ... }); // dead once `this` is destroyed
 
-#include "engine/delegate.h"
+#include "engine/objects/delegate.h"
 
 namespace Zelvo {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/time.h"
+#include "engine/time/time.h"
 
 namespace Zelvo {
 

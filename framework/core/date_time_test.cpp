@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/time.h"
+#include "engine/time/time.h"
 
 namespace Zelvo {
 namespace {

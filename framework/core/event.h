@@ -6,7 +6,7 @@
 // raise; handlers may be added and removed from any thread; a handler bound
 // to a destroyed object is never called.
 
-#include "engine/signal.h"
+#include "engine/objects/signal.h"
 #include "framework/core/callback.h"
 
 namespace Zelvo {

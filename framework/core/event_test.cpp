@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/world.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/world.h"
 
 namespace Zelvo {
 namespace {

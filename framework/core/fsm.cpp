@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "framework/core/callback.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/notifications.h"

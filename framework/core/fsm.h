@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
+#include "engine/time/routine.h"
 
 namespace Zelvo {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/notifications.h"
 

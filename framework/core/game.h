@@ -8,10 +8,10 @@
 #include <string>
 #include <typeinfo>
 
-#include "engine/component.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/objects/component.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 #include "framework/core/blackboard.h"
 #include "framework/core/event.h"
 #include "framework/core/manager.h"

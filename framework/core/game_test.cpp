@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 
 namespace Zelvo {
 namespace {

@@ -30,8 +30,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/connection.h"
-#include "engine/log.h"
+#include "engine/objects/connection.h"
+#include "engine/app/log.h"
 #include "framework/core/callback.h"
 #include "framework/core/event_name.h"
 #include "framework/core/raise_scope.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 
 namespace Zelvo {

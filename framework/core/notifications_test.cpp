@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 
 namespace Zelvo {
 namespace {

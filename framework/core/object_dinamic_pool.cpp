@@ -1,7 +1,7 @@
 #include "framework/core/object_dinamic_pool.h"
 
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 #include "framework/core/callback.h"
 #include "framework/core/notifications.h"
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "engine/game_object.h"
+#include "engine/objects/game_object.h"
 #include "engine/math/vector.h"
-#include "engine/routine.h"
+#include "engine/time/routine.h"
 
 namespace Zelvo {
 

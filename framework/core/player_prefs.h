@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/preferences.h"
+#include "engine/files/preferences.h"
 
 namespace Zelvo {
 

@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/world.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/world.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/random_helper.h"
 

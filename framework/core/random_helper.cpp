@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 
 namespace Zelvo {
 

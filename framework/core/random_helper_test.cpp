@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 
 namespace Zelvo {
 namespace {

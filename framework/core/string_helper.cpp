@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/serialization/base64.h"
 #include "framework/core/serialization/gzip.h"
 #include "framework/core/text_encoding.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/serialization/load_exercise.h"
 
 namespace Zelvo {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/time.h"
+#include "engine/time/time.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/notifications.h"
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/world.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 
 namespace Zelvo::Timer {

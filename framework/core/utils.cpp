@@ -3,12 +3,12 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/application.h"
-#include "engine/camera.h"
-#include "engine/http.h"
-#include "engine/layers.h"
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/app/application.h"
+#include "engine/render/camera.h"
+#include "engine/app/http.h"
+#include "engine/objects/layers.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
 
 namespace Zelvo {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <type_traits>
 
-#include "engine/game_object.h"
+#include "engine/objects/game_object.h"
 #include "engine/math/vector.h"
-#include "engine/physics.h"
-#include "engine/routine.h"
+#include "engine/physics/physics.h"
+#include "engine/time/routine.h"
 #include "framework/core/callback.h"
 #include "framework/core/pool_objects.h"
 

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <memory>
 
-#include "engine/application.h"
-#include "engine/camera.h"
-#include "engine/log.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/app/application.h"
+#include "engine/render/camera.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 #include "framework/core/const.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/player_prefs.h"

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "engine/input.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/input/input.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 #include "framework/services/demo/demo_root.h"
 
 namespace Zelvo::Testing {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/application.h"
-#include "engine/game_object.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/app/application.h"
+#include "engine/objects/game_object.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 #include "framework/core/game.h"
 
 namespace Zelvo::Testing {

@@ -1,6 +1,6 @@
 #include "game/foundation/backend_clock.h"
 
-#include "engine/object.h"
+#include "engine/objects/object.h"
 
 namespace Data {
 

@@ -3,10 +3,10 @@
 #include <map>
 #include <string>
 
-#include "engine/assets.h"
-#include "engine/log.h"
+#include "engine/files/assets.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
-#include "engine/time.h"
+#include "engine/time/time.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/material.h"
+#include "engine/render/material.h"
 #include "engine/math/color.h"
 
 class ColorInfo {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/renderer.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/render/renderer.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 
 engine::Transform* FindBelow(engine::Transform* from, const std::string& path) {
   if (!from) return nullptr;

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/animation_curve.h"
-#include "engine/component.h"
-#include "engine/game_object.h"
-#include "engine/material.h"
-#include "engine/particles.h"
+#include "engine/animation/animation_curve.h"
+#include "engine/objects/component.h"
+#include "engine/objects/game_object.h"
+#include "engine/render/material.h"
+#include "engine/render/particles.h"
 
 // Finds the objects behind paths below `from` ("" is `from` itself).
 engine::Transform* FindBelow(engine::Transform* from, const std::string& path);

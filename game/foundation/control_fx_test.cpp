@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/prefab.h"
-#include "engine/world.h"
+#include "engine/objects/prefab.h"
+#include "engine/objects/world.h"
 #include "framework/services/frame_test_support.h"
 #include "game/foundation/dog_model.h"
 

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/player_prefs.h"
 #include "framework/core/string_helper.h"

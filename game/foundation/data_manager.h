@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "framework/core/manager.h"
 #include "game/foundation/game_data.h"
 

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/preferences.h"
-#include "engine/world.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
+#include "engine/files/preferences.h"
+#include "engine/objects/world.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/player_prefs.h"
 #include "framework/core/string_helper.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
 #include "engine/math/rotation.h"
-#include "engine/time.h"
+#include "engine/time/time.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_sounds.h"
 #include "game/foundation/main_game.h"

@@ -23,12 +23,12 @@
 #include <optional>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/component.h"
-#include "engine/connection.h"
-#include "engine/game_object.h"
+#include "engine/animation/animator.h"
+#include "engine/objects/component.h"
+#include "engine/objects/connection.h"
+#include "engine/objects/game_object.h"
 #include "engine/math/vector.h"
-#include "engine/timeline.h"
+#include "engine/animation/timeline.h"
 #include "framework/core/callback.h"
 #include "game/foundation/dog_feelings.h"
 #include "game/foundation/fountain_type.h"

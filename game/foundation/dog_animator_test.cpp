@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_test_support.h"
 #include "game/foundation/foundation_test_support.h"

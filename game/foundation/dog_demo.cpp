@@ -6,12 +6,12 @@
 #include <map>
 #include <ostream>
 
-#include "engine/camera.h"
-#include "engine/log.h"
+#include "engine/render/camera.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
 #include "engine/math/rotation.h"
-#include "engine/particles.h"
-#include "engine/world.h"
+#include "engine/render/particles.h"
+#include "engine/objects/world.h"
 #include "framework/core/game.h"
 #include "framework/services/demo/demo_root.h"
 #include "framework/services/sound/sound_manager.h"

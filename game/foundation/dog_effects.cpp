@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/log.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 #include "game/foundation/control_fx.h"
 
 // ---- SizeByLvl_SanBernardo ----

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/animation_curve.h"
-#include "engine/component.h"
-#include "engine/game_object.h"
-#include "engine/material.h"
+#include "engine/animation/animation_curve.h"
+#include "engine/objects/component.h"
+#include "engine/objects/game_object.h"
+#include "engine/render/material.h"
 #include "engine/math/color.h"
-#include "engine/particles.h"
-#include "engine/renderer.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/graphic.h"
 #include "game/foundation/color_info.h"
 

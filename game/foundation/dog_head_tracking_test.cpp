@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "engine/math/rotation.h"
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_test_support.h"
 

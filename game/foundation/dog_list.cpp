@@ -1,7 +1,7 @@
 #include "game/foundation/dog_list.h"
 
-#include "engine/assets.h"
-#include "engine/log.h"
+#include "engine/files/assets.h"
+#include "engine/app/log.h"
 
 namespace {
 

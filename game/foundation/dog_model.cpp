@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "engine/animator.h"
-#include "engine/assets.h"
-#include "engine/log.h"
-#include "engine/prefab.h"
-#include "engine/renderer.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/files/assets.h"
+#include "engine/app/log.h"
+#include "engine/objects/prefab.h"
+#include "engine/render/renderer.h"
+#include "engine/objects/world.h"
 #include "game/foundation/control_fx.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_effects.h"

@@ -22,8 +22,8 @@
 
 #include <string_view>
 
-#include "engine/game_object.h"
-#include "engine/timeline.h"
+#include "engine/objects/game_object.h"
+#include "engine/animation/timeline.h"
 
 class DogModel {
  public:

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/animator.h"
-#include "engine/application.h"
-#include "engine/assets.h"
-#include "engine/log.h"
+#include "engine/animation/animator.h"
+#include "engine/app/application.h"
+#include "engine/files/assets.h"
+#include "engine/app/log.h"
 #include "game/foundation/dog_effects.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/dog_test_support.h"

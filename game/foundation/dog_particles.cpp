@@ -3,11 +3,11 @@
 #include <charconv>
 #include <string>
 
-#include "engine/camera.h"
-#include "engine/log.h"
-#include "engine/particles.h"
+#include "engine/render/camera.h"
+#include "engine/app/log.h"
+#include "engine/render/particles.h"
 #include "engine/ui/graphic.h"
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "game/foundation/control_fx.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_effects.h"

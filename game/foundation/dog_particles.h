@@ -14,10 +14,10 @@
 
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/game_object.h"
-#include "engine/renderer.h"
-#include "engine/routine.h"
+#include "engine/objects/component.h"
+#include "engine/objects/game_object.h"
+#include "engine/render/renderer.h"
+#include "engine/time/routine.h"
 #include "game/foundation/match_player.h"
 
 class DogParticles : public engine::Component {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/camera.h"
-#include "engine/log.h"
-#include "engine/prefab.h"
+#include "engine/render/camera.h"
+#include "engine/app/log.h"
+#include "engine/objects/prefab.h"
 #include "engine/ui/graphic.h"
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "game/foundation/control_fx.h"
 #include "game/foundation/dog_effects.h"
 #include "game/foundation/dog_test_support.h"

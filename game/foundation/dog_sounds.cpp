@@ -4,9 +4,9 @@
 #include <map>
 #include <string>
 
-#include "engine/assets.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/files/assets.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
 #include "framework/core/notifications.h"
 #include "framework/services/sound/sound_manager.h"

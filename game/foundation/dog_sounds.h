@@ -16,8 +16,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/component.h"
-#include "engine/timeline.h"
+#include "engine/objects/component.h"
+#include "engine/animation/timeline.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
 #include "game/foundation/match_player.h"
 

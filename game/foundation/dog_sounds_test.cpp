@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_effects.h"

@@ -3,7 +3,7 @@
 // stages without a match (demonstrations, tests, benchmarks): it answers
 // the faces the dog components use, with values the stage sets.
 
-#include "engine/component.h"
+#include "engine/objects/component.h"
 #include "game/foundation/match_player.h"
 
 class StagePlayer : public engine::Component, public MatchPlayerInfo, public DogAnimatorSlot, public SkillImmunity {

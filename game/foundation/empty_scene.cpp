@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/application.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/app/application.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 #include "framework/core/game.h"
 #include "framework/core/random_helper.h"
 #include "game/foundation/blackboard_variables.h"

@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "engine/component.h"
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
+#include "engine/time/routine.h"
 #include "engine/ui/button.h"
 #include "game/foundation/panel_fade.h"
 #include "platform/backend_client.h"

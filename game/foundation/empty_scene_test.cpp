@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/application.h"
-#include "engine/log.h"
+#include "engine/app/application.h"
+#include "engine/app/log.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_driver.h"
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "framework/core/game.h"
 #include "game/foundation/blackboard_variables.h"
 #include "game/foundation/data_manager.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/time.h"
-#include "engine/game_object.h"
+#include "engine/time/time.h"
+#include "engine/objects/game_object.h"
 
 // Start runs once, when the component first runs enabled.
 void Floating::Start() { _originalPosition = transform()->position(); }

@@ -4,7 +4,7 @@
 // up x amplitude x sin(frequency x game time). The dropped bonesticks and
 // the fake bone switch it off in flight and on again where they land.
 
-#include "engine/component.h"
+#include "engine/objects/component.h"
 #include "engine/math/vector.h"
 
 class Floating : public engine::Cloneable<Floating> {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/application.h"
-#include "engine/time.h"
+#include "engine/app/application.h"
+#include "engine/time/time.h"
 #include "game/foundation/game_sparks_client.h"
 #include "game/foundation/main_game.h"
 

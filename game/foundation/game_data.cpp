@@ -1,6 +1,6 @@
 #include "game/foundation/game_data.h"
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/global_variables.h"

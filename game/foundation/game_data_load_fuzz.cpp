@@ -8,8 +8,8 @@
 #include <string>
 #include <system_error>
 
-#include "engine/application.h"
-#include "engine/log.h"
+#include "engine/app/application.h"
+#include "engine/app/log.h"
 #include "game/foundation/game_data_load_exercise.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <optional>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "game/foundation/backend_clock.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/game_data.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "game/foundation/foundation_test_support.h"
 #include "game/foundation/game_data.h"
 #include "game/foundation/global_variables.h"

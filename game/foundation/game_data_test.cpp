@@ -8,7 +8,7 @@
 #include <iterator>
 #include <set>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
 #include "framework/core/string_helper.h"
 #include "game/foundation/dog_list.h"

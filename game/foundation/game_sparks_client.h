@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "engine/math/vector.h"
 #include "framework/core/callback.h"
 #include "framework/core/date_time.h"

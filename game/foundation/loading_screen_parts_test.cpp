@@ -1,10 +1,10 @@
 // The loading screen's dog model and the rotating tips.
 #include <gtest/gtest.h>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "engine/ui/graphic.h"
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/foundation_test_support.h"

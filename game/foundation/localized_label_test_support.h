@@ -8,9 +8,9 @@
 #include <fstream>
 #include <map>
 
-#include "engine/application.h"
-#include "engine/game_object.h"
-#include "engine/world.h"
+#include "engine/app/application.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/world.h"
 #include "framework/core/game.h"
 #include "framework/services/demo/demo_root.h"
 #include "framework/services/i18n/language_assets.h"

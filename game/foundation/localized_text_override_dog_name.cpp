@@ -1,7 +1,7 @@
 #include "game/foundation/localized_text_override_dog_name.h"
 
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
 #include "framework/services/i18n/localization_manager.h"

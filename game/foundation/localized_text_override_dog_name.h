@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/component.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
 #include "engine/ui/graphic.h"
 
 namespace Zelvo::I18n {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "game/foundation/localized_label_test_support.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
 #include "engine/ui/graphic.h"
 #include "game/foundation/enum_korvane.h"
 

@@ -1,7 +1,7 @@
 #include "game/foundation/ls_load_selected_dog.h"
 
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/main_game.h"

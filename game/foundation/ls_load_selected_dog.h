@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "engine/game_object.h"
-#include "engine/object.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/object.h"
 
 class DogList;
 

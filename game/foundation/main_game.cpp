@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "engine/application.h"
-#include "engine/log.h"
+#include "engine/app/application.h"
+#include "engine/app/log.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/notifications.h"
 #include "framework/core/timer_manager.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/audio.h"
+#include "engine/audio/audio.h"
 #include "framework/core/event_name.h"
 #include "framework/core/game.h"
 #include "framework/services/sound/audio_clip_wrapper.h"

@@ -7,9 +7,9 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/application.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/app/application.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/notifications.h"
 #include "framework/core/player_prefs.h"

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/game_object.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/object.h"
 
 class DogAnimator;
 

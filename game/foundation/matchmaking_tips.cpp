@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
 #include "engine/ui/graphic.h"
 #include "framework/services/i18n/localization_manager.h"
 #include "game/foundation/data_manager.h"

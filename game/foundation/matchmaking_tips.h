@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
+#include "engine/objects/component.h"
 
 class Matchmaking_Tips : public engine::Component {
  public:

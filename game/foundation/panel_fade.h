@@ -3,7 +3,7 @@
 // show-and-hide component. The component itself, HUD_PanelFade, belongs to
 // the screens above; a scene's builder attaches it and hands it over as this.
 
-#include "engine/component.h"
+#include "engine/objects/component.h"
 #include "framework/core/callback.h"
 
 class PanelFade : public engine::Component {

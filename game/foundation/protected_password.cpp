@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "platform/secure_key_store.h"
 
 namespace Data {

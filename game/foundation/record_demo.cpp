@@ -1,6 +1,6 @@
 #include "game/foundation/record_demo.h"
 
-#include "engine/preferences.h"
+#include "engine/files/preferences.h"
 #include "framework/core/game.h"
 #include "framework/core/player_prefs.h"
 #include "framework/core/string_helper.h"

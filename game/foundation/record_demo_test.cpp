@@ -8,7 +8,7 @@
 #include <sstream>
 #include <utility>
 
-#include "engine/preferences.h"
+#include "engine/files/preferences.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/foundation_test_support.h"
 

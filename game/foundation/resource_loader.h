@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "framework/core/game.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
 

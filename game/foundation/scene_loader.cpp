@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/scenes_names.h"
 #include "game/foundation/used_events.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/routine.h"
-#include "engine/world.h"
+#include "engine/time/routine.h"
+#include "engine/objects/world.h"
 #include "framework/core/manager.h"
 
 class SceneLoader : public Zelvo::Manager {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/scenes_names.h"
 #include "game/foundation/ui_load_screen.h"

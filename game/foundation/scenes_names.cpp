@@ -1,7 +1,7 @@
 #include "game/foundation/scenes_names.h"
 
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 
 bool ScenesNames::IsInBuild(std::string_view name) {
   return !name.empty() && engine::World::Get().BuildIndexOf(name) >= 0;

@@ -1,8 +1,8 @@
 #include "game/foundation/ui_load_screen.h"
 
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/used_events.h"

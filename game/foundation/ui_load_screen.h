@@ -3,9 +3,9 @@
 // and the loading panel 0.2 s later; both fade out on
 // "DisableLoadingScreen".
 
-#include "engine/component.h"
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
+#include "engine/time/routine.h"
 #include "game/foundation/panel_fade.h"
 
 class UI_LoadScreen : public engine::Component {

@@ -6,12 +6,12 @@
 #include <ostream>
 #include <sstream>
 
-#include "engine/assets.h"
-#include "engine/camera.h"
-#include "engine/input.h"
-#include "engine/log.h"
-#include "engine/physics.h"
-#include "engine/world.h"
+#include "engine/files/assets.h"
+#include "engine/render/camera.h"
+#include "engine/input/input.h"
+#include "engine/app/log.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/world.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
 #include "framework/services/demo/demo_root.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/input.h"
-#include "engine/log.h"
+#include "engine/input/input.h"
+#include "engine/app/log.h"
 #include "game/match/dog/match_dog.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/game_object.h"
+#include "engine/objects/game_object.h"
 #include "engine/math/rotation.h"
-#include "engine/time.h"
+#include "engine/time/time.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/used_events.h"

@@ -7,12 +7,12 @@
 
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/camera.h"
-#include "engine/component.h"
+#include "engine/animation/animator.h"
+#include "engine/render/camera.h"
+#include "engine/objects/component.h"
 #include "engine/math/vector.h"
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/objects/object.h"
+#include "engine/time/routine.h"
 
 class DogAnimator;
 

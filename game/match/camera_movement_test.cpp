@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/camera.h"
-#include "engine/game_object.h"
-#include "engine/world.h"
+#include "engine/render/camera.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/world.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "game/match/camera_pee.h"
 
-#include "engine/camera.h"
-#include "engine/game_object.h"
+#include "engine/render/camera.h"
+#include "engine/objects/game_object.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/used_events.h"
 

@@ -6,11 +6,11 @@
 
 #include <memory>
 
-#include "engine/material.h"
-#include "engine/object.h"
-#include "engine/render_texture.h"
-#include "engine/renderer.h"
-#include "engine/routine.h"
+#include "engine/render/material.h"
+#include "engine/objects/object.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/renderer.h"
+#include "engine/time/routine.h"
 
 class CameraPee : public engine::Component {
  public:

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/game_object.h"
-#include "engine/time.h"
+#include "engine/objects/game_object.h"
+#include "engine/time/time.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/used_events.h"
 

@@ -5,11 +5,11 @@
 // opens and closes with the visible water, through the water animation's
 // events, not with the command itself. A fountain starts dry and closed.
 
-#include "engine/animator.h"
-#include "engine/audio.h"
-#include "engine/component.h"
+#include "engine/animation/animator.h"
+#include "engine/audio/audio.h"
+#include "engine/objects/component.h"
 #include "engine/math/vector.h"
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "game/foundation/fountain_type.h"
 #include "game/online/match_records.h"
 

@@ -11,7 +11,7 @@
 #define GLORP_COUNT_AVX2 1
 #endif
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/color_info.h"
 #include "game/foundation/used_events.h"

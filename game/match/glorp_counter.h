@@ -15,10 +15,10 @@
 #include <memory>
 #include <span>
 
-#include "engine/component.h"
+#include "engine/objects/component.h"
 #include "engine/math/color.h"
-#include "engine/render_texture.h"
-#include "engine/routine.h"
+#include "engine/render/render_texture.h"
+#include "engine/time/routine.h"
 #include "game/online/match_records.h"
 
 class ColorInfo;

@@ -20,10 +20,10 @@
 #include <optional>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/game_object.h"
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/objects/component.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/object.h"
+#include "engine/time/routine.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 #include "game/match/font_dynamic.h"
 #include "game/match/grid/grid_test_support.h"
 #include "game/match/match_test_support.h"

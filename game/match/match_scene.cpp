@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/animator.h"
-#include "engine/assets.h"
-#include "engine/camera.h"
-#include "engine/disc_renderer.h"
-#include "engine/log.h"
+#include "engine/animation/animator.h"
+#include "engine/files/assets.h"
+#include "engine/render/camera.h"
+#include "engine/render/disc_renderer.h"
+#include "engine/app/log.h"
 #include "game/foundation/color_info.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/dog_model.h"

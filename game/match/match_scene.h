@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render_texture.h"
+#include "engine/render/render_texture.h"
 #include "game/match/arena/arena.h"
 #include "game/match/level_match.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/camera.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/render/camera.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/used_events.h"
 #include "game/match/font_dynamic.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/render_texture.h"
+#include "engine/objects/game_object.h"
+#include "engine/render/render_texture.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"

@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "engine/math/random.h"
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "framework/core/random_helper.h"
 #include "framework/services/demo/demo_root.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/math/random.h"
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "framework/core/random_helper.h"
 #include "framework/services/demo/demo_root.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/prefab.h"
-#include "engine/time.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
+#include "engine/objects/prefab.h"
+#include "engine/time/time.h"
 #include "framework/core/notifications.h"
 #include "framework/services/sound/sound_manager.h"
 #include "game/foundation/main_game.h"

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "engine/component.h"
-#include "engine/object.h"
-#include "engine/particles.h"
-#include "engine/routine.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
+#include "engine/render/particles.h"
+#include "engine/time/routine.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
 #include "game/foundation/control_fx.h"
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/application.h"
-#include "engine/game_object.h"
-#include "engine/world.h"
+#include "engine/app/application.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/world.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/global_variables.h"

@@ -8,7 +8,7 @@
 #include <regex>
 #include <sstream>
 
-#include "engine/application.h"
+#include "engine/app/application.h"
 #include "game/foundation/main_game.h"
 
 namespace Net {

@@ -1,6 +1,6 @@
 #include "game/online/disconnect_ui.h"
 
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"

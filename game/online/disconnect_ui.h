@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/game_object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/game_object.h"
 
 namespace Net {
 

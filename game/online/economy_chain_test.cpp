@@ -7,11 +7,11 @@
 #include <memory>
 #include <random>
 
-#include "engine/application.h"
-#include "engine/assets.h"
-#include "engine/game_object.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/app/application.h"
+#include "engine/files/assets.h"
+#include "engine/objects/game_object.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "framework/services/ads/ads_manager.h"
 #include "framework/services/purchases/purchase_manager2.h"

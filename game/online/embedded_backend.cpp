@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/assets.h"
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/files/assets.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
 #include "game/foundation/global_variables.h"
 #include "platform/ad_network.h"
 #include "platform/build_settings.h"

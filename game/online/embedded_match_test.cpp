@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "game/online/embedded_backend.h"
 #include "game/online/online_test_support.h"
 #include "game/online/realtime_test_support.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/callback.h"
 #include "framework/core/date_time.h"
 #include "framework/core/notifications.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "engine/time.h"
+#include "engine/time/time.h"
 #include "framework/services/ads/ads_manager.h"
 #include "framework/services/analytics/custom_event.h"
 #include "framework/services/purchases/purchase_manager2.h"

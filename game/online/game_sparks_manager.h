@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/routine.h"
+#include "engine/time/routine.h"
 #include "framework/core/callback.h"
 #include "framework/core/date_time.h"
 #include "game/foundation/enum_korvane.h"
-#include "engine/connection.h"
+#include "engine/objects/connection.h"
 #include "game/foundation/game_sparks_client.h"
 #include "game/online/match_records.h"
 #include "game/online/rt_session_info.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/time.h"
+#include "engine/time/time.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/global_variables.h"
 #include "game/online/online_test_support.h"

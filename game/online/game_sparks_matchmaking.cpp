@@ -2,7 +2,7 @@
 
 #include "game/online/game_sparks_manager.h"
 
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "framework/core/game.h"
 #include "game/foundation/game_data.h"
 #include "game/foundation/scenes_names.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "game/foundation/scenes_names.h"
 #include "game/online/online_test_support.h"
 #include "game/online/realtime_test_support.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
 #include "game/online/online_test_support.h"
 #include "game/online/realtime_test_support.h"

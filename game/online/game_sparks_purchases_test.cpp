@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/notifications.h"
 #include "framework/services/analytics/analytics_manager.h"
 #include "platform/analytics_service.h"

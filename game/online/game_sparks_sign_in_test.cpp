@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "engine/time.h"
+#include "engine/time/time.h"
 #include "framework/core/notifications.h"
 #include "game/online/game_sparks_manager.h"
 #include "game/online/online_test_support.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <thread>
 
-#include "engine/application.h"
-#include "engine/game_object.h"
-#include "engine/world.h"
+#include "engine/app/application.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/main_game.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "engine/application.h"
-#include "engine/log.h"
+#include "engine/app/application.h"
+#include "engine/app/log.h"
 #include "framework/core/game.h"
 #include "game/online/game_sparks_manager.h"
 #include "game/online/embedded_backend.h"

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <random>
 
-#include "engine/application.h"
-#include "engine/game_object.h"
-#include "engine/world.h"
+#include "engine/app/application.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/world.h"
 #include "framework/core/game.h"
 #include "game/online/game_sparks_manager.h"
 

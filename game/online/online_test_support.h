@@ -9,9 +9,9 @@
 #include <random>
 #include <string>
 
-#include "engine/application.h"
-#include "engine/game_object.h"
-#include "engine/world.h"
+#include "engine/app/application.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/world.h"
 #include "framework/core/player_prefs.h"
 #include "game/foundation/backend_clock.h"
 #include "game/foundation/data_manager.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/world.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/world.h"
 #include "game/online/online_test_support.h"
 
 namespace Net::testing {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "server/rt_wire.h"
 
 namespace Net {

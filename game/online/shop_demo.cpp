@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/application.h"
-#include "engine/game_object.h"
+#include "engine/app/application.h"
+#include "engine/objects/game_object.h"
 #include "engine/math/random.h"
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "framework/services/purchases/purchase_manager2.h"
 #include "game/foundation/data_manager.h"

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "engine/application.h"
+#include "engine/app/application.h"
 
 namespace Net {
 namespace {

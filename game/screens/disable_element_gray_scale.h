@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/material.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/render/material.h"
+#include "engine/objects/object.h"
 #include "engine/ui/graphic.h"
 
 class DisableElementGrayScale : public engine::Component {

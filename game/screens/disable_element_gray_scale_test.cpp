@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/game_object.h"
-#include "engine/world.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/world.h"
 #include "game/screens/shine_anim.h"
 
 namespace {

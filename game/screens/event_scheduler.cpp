@@ -1,7 +1,7 @@
 #include "game/screens/event_scheduler.h"
 
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
 #include "framework/services/sound/sound_manager.h"
 #include "game/foundation/main_game.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/routine.h"
+#include "engine/objects/component.h"
+#include "engine/time/routine.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
 
 struct ProgrammableAction {

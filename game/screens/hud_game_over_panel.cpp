@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/camera.h"
-#include "engine/log.h"
+#include "engine/render/camera.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
-#include "engine/time.h"
+#include "engine/time/time.h"
 #include "framework/core/easing.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"

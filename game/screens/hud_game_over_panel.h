@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/animation_curve.h"
-#include "engine/camera.h"
-#include "engine/component.h"
-#include "engine/game_object.h"
-#include "engine/object.h"
-#include "engine/renderer.h"
-#include "engine/routine.h"
+#include "engine/animation/animation_curve.h"
+#include "engine/render/camera.h"
+#include "engine/objects/component.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/object.h"
+#include "engine/render/renderer.h"
+#include "engine/time/routine.h"
 #include "engine/ui/graphic.h"
 #include "framework/core/date_time.h"
 #include "framework/services/sound/audio_clip_wrapper.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/camera.h"
-#include "engine/world.h"
+#include "engine/render/camera.h"
+#include "engine/objects/world.h"
 #include "framework/core/date_time.h"
 #include "game/foundation/global_variables.h"
 #include "game/foundation/used_events.h"

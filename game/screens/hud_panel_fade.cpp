@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
 #include "framework/core/easing.h"
 
 void HUD_PanelFade::OnEnable() { Show(std::exchange(_pendingCallback, Callback())); }

@@ -4,8 +4,8 @@
 // call when the show ends. Hiding fades the panel out and then deactivates
 // its object. Activating the object shows it.
 
-#include "engine/game_object.h"
-#include "engine/routine.h"
+#include "engine/objects/game_object.h"
+#include "engine/time/routine.h"
 #include "engine/ui/canvas_group.h"
 #include "framework/core/callback.h"
 #include "game/foundation/panel_fade.h"

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <limits>
 
-#include "engine/assets.h"
-#include "engine/camera.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/files/assets.h"
+#include "engine/render/camera.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "engine/math/rotation.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "framework/services/i18n/localization_manager.h"
 #include "game/foundation/color_info.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "game/match/roster/participant_faces.h"

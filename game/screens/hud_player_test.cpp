@@ -4,9 +4,9 @@
 
 #include <limits>
 
-#include "engine/camera.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/render/camera.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
 #include "framework/services/frame_test_support.h"

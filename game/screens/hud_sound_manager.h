@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "engine/audio.h"
-#include "engine/component.h"
-#include "engine/routine.h"
+#include "engine/audio/audio.h"
+#include "engine/objects/component.h"
+#include "engine/time/routine.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
 
 class HUD_SoundManager : public engine::Component {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/camera.h"
-#include "engine/game_object.h"
-#include "engine/time.h"
+#include "engine/render/camera.h"
+#include "engine/objects/game_object.h"
+#include "engine/time/time.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/color_info.h"
 #include "game/foundation/data_manager.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/component.h"
+#include "engine/animation/animator.h"
+#include "engine/objects/component.h"
 #include "engine/math/vector.h"
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/objects/object.h"
+#include "engine/time/routine.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"

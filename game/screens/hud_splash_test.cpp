@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/animator.h"
-#include "engine/camera.h"
-#include "engine/game_object.h"
+#include "engine/animation/animator.h"
+#include "engine/render/camera.h"
+#include "engine/objects/game_object.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/color_info.h"
 #include "game/foundation/used_events.h"

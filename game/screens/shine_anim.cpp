@@ -1,8 +1,8 @@
 #include "game/screens/shine_anim.h"
 
-#include "engine/camera.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/render/camera.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "engine/ui/graphic.h"
 
 void ShineAnim::Start() {

@@ -1,8 +1,8 @@
 #pragma once
 // Drives the offset of a shine texture on an image from an animated value.
 
-#include "engine/component.h"
-#include "engine/material.h"
+#include "engine/objects/component.h"
+#include "engine/render/material.h"
 #include "engine/math/vector.h"
 
 class ShineAnim : public engine::Component {

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <set>
 
-#include "engine/application.h"
-#include "engine/world.h"
+#include "engine/app/application.h"
+#include "engine/objects/world.h"
 #include "game/match/arena/arena.h"
 
 namespace ArenaTool {

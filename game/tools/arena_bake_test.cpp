@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/application.h"
-#include "engine/assets.h"
+#include "engine/app/application.h"
+#include "engine/files/assets.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "engine/application.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/app/application.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
-#include "engine/png_file.h"
-#include "engine/time.h"
+#include "engine/render/png_file.h"
+#include "engine/time/time.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "framework/core/random_helper.h"
 #include "game/foundation/data_manager.h"

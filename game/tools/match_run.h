@@ -19,7 +19,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "game/online/network_backend.h"
 
 namespace MatchRun {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/application.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/app/application.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "framework/core/game.h"
 
 namespace {

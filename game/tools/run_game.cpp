@@ -5,11 +5,11 @@
 #include <string_view>
 #include <type_traits>
 
-#include "engine/application.h"
-#include "engine/log.h"
-#include "engine/preferences.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/app/application.h"
+#include "engine/app/log.h"
+#include "engine/files/preferences.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/main_game.h"

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 #include "framework/core/player_prefs.h"
 #include "framework/core/string_helper.h"
 #include "game/foundation/data_manager.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/camera.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/render/camera.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "engine/math/rotation.h"
-#include "engine/physics.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/physics/physics.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "framework/core/random_helper.h"
 #include "framework/services/sound/sound_manager.h"

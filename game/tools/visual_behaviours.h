@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/audio.h"
-#include "engine/component.h"
+#include "engine/animation/animator.h"
+#include "engine/audio/audio.h"
+#include "engine/objects/component.h"
 #include "engine/math/vector.h"
-#include "engine/object.h"
-#include "engine/particles.h"
-#include "engine/renderer.h"
-#include "engine/routine.h"
+#include "engine/objects/object.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderer.h"
+#include "engine/time/routine.h"
 #include "engine/ui/graphic.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
 

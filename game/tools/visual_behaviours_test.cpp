@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/game_object.h"
-#include "engine/time.h"
-#include "engine/world.h"
-#include "engine/log.h"
-#include "engine/physics.h"
-#include "engine/renderer.h"
+#include "engine/objects/game_object.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
+#include "engine/app/log.h"
+#include "engine/physics/physics.h"
+#include "engine/render/renderer.h"
 #include "framework/core/notifications.h"
 #include "framework/services/frame_test_support.h"
 #include "game/foundation/floating.h"

@@ -1,6 +1,6 @@
 #include "framework/core/serialization/xml_codec.h"
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/text_encoding.h"
 
 namespace Zelvo::Xml {

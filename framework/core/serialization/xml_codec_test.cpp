@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/time.h"
+#include "engine/time/time.h"
 #include "framework/core/serialization/base64.h"
 #include "framework/core/serialization/gzip.h"
 #include "framework/core/serialization/sample_records.h"

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <utility>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/notifications.h"
 #include "framework/services/parameter_text.h"

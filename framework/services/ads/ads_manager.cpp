@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
 #include "framework/core/random_helper.h"

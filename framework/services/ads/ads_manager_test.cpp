@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <optional>
 
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/notifications.h"
 #include "framework/services/parameter_text.h"

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "framework/services/vendor_test_support.h"
 

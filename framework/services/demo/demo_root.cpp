@@ -1,6 +1,6 @@
 #include "framework/services/demo/demo_root.h"
 
-#include "engine/game_object.h"
+#include "engine/objects/game_object.h"
 
 namespace Zelvo::Demo {
 

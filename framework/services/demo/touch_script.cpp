@@ -8,7 +8,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
 #include "framework/services/demo/demo_root.h"

@@ -33,7 +33,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/input.h"
+#include "engine/input/input.h"
 
 namespace Zelvo::In {
 

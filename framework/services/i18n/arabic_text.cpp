@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/text_encoding.h"
 
 namespace Zelvo::I18n {

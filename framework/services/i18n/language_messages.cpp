@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/string_helper.h"
 
 namespace Zelvo::I18n {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/application.h"
-#include "engine/assets.h"
-#include "engine/log.h"
+#include "engine/app/application.h"
+#include "engine/files/assets.h"
+#include "engine/app/log.h"
 #include "framework/core/notifications.h"
 #include "framework/core/string_helper.h"
 

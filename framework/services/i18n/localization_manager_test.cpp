@@ -6,8 +6,8 @@
 #include <fstream>
 #include <vector>
 
-#include "engine/application.h"
-#include "engine/log.h"
+#include "engine/app/application.h"
+#include "engine/app/log.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
 #include "framework/core/string_helper.h"

@@ -1,7 +1,7 @@
 #include "framework/services/i18n/localized_text.h"
 
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
 #include "framework/services/i18n/arabic_text.h"

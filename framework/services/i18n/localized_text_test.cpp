@@ -5,9 +5,9 @@
 
 #include <fstream>
 
-#include "engine/application.h"
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/app/application.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "framework/core/game.h"
 #include "framework/core/text_encoding.h"
 #include "framework/services/frame_test_support.h"

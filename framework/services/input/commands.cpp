@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/debug_log.h"
 
 namespace Zelvo::In {

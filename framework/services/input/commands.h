@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/input.h"
+#include "engine/input/input.h"
 
 namespace Zelvo::In {
 

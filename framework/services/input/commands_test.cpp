@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/execution_order.h"
-#include "engine/input.h"
+#include "engine/objects/execution_order.h"
+#include "engine/input/input.h"
 #include "engine/math/vector.h"
 #include "framework/core/event.h"
 #include "framework/core/manager.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/application.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/app/application.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
 #include "framework/services/frame_test_support.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/camera.h"
-#include "engine/input.h"
-#include "engine/time.h"
+#include "engine/render/camera.h"
+#include "engine/input/input.h"
+#include "engine/time/time.h"
 
 namespace Zelvo::In {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <set>
 
-#include "engine/application.h"
-#include "engine/http.h"
-#include "engine/log.h"
+#include "engine/app/application.h"
+#include "engine/app/http.h"
+#include "engine/app/log.h"
 #include "framework/core/notifications.h"
 #include "framework/services/parameter_text.h"
 #include "framework/core/string_helper.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/routine.h"
+#include "engine/time/routine.h"
 #include "framework/core/callback.h"
 #include "framework/core/event.h"
 #include "framework/core/manager.h"

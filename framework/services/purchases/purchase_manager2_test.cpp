@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/durable_file.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/files/durable_file.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "framework/core/string_helper.h"
 #include "framework/services/vendor_test_support.h"

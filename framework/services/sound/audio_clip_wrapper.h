@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "engine/animation_curve.h"
-#include "engine/audio.h"
+#include "engine/animation/animation_curve.h"
+#include "engine/audio/audio.h"
 
 namespace Zelvo::Sound {
 

@@ -1,7 +1,7 @@
 #include "framework/services/sound/fade_component.h"
 
-#include "engine/game_object.h"
-#include "engine/time.h"
+#include "engine/objects/game_object.h"
+#include "engine/time/time.h"
 
 namespace Zelvo::Sound {
 

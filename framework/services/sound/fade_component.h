@@ -12,10 +12,10 @@
 #include <deque>
 #include <memory>
 
-#include "engine/animation_curve.h"
-#include "engine/audio.h"
-#include "engine/component.h"
-#include "engine/routine.h"
+#include "engine/animation/animation_curve.h"
+#include "engine/audio/audio.h"
+#include "engine/objects/component.h"
+#include "engine/time/routine.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
 
 namespace Zelvo::Sound {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/game_object.h"
+#include "engine/objects/game_object.h"
 #include "framework/services/sound/sound_test_support.h"
 
 namespace Zelvo::Sound {

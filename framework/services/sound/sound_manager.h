@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/game_object.h"
+#include "engine/audio/audio.h"
+#include "engine/objects/game_object.h"
 #include "engine/math/vector.h"
 #include "framework/core/manager.h"
 #include "framework/core/utils.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "framework/services/sound/sound_test_support.h"
 
 namespace Zelvo::Sound {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
-#include "engine/physics.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/physics/physics.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "framework/core/random_helper.h"
 #include "game/foundation/global_variables.h"

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/execution_order.h"
+#include "engine/objects/execution_order.h"
 #include "engine/math/vector.h"
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "game/match/grid/a_star.h"
 #include "game/match/input/player_input.h"
 #include "game/match/roster/participant_faces.h"

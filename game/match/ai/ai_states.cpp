@@ -4,12 +4,12 @@
 #include <functional>
 #include <limits>
 
-#include "engine/game_object.h"
-#include "engine/layers.h"
-#include "engine/log.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/layers.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
-#include "engine/physics.h"
-#include "engine/time.h"
+#include "engine/physics/physics.h"
+#include "engine/time/time.h"
 #include "framework/core/date_time.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/data_manager.h"

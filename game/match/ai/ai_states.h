@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/connection.h"
+#include "engine/objects/connection.h"
 #include "engine/math/vector.h"
 #include "framework/core/date_time.h"
-#include "engine/object.h"
-#include "engine/game_object.h"
+#include "engine/objects/object.h"
+#include "engine/objects/game_object.h"
 
 class AI_Controller;
 class FontDynamic;

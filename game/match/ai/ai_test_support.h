@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/notifications.h"
 #include "framework/core/random_helper.h"
 #include "game/foundation/global_variables.h"

@@ -7,14 +7,14 @@
 #include <ostream>
 #include <thread>
 
-#include "engine/application.h"
-#include "engine/camera.h"
-#include "engine/execution_order.h"
-#include "engine/game_object.h"
+#include "engine/app/application.h"
+#include "engine/render/camera.h"
+#include "engine/objects/execution_order.h"
+#include "engine/objects/game_object.h"
 #include "engine/math/random.h"
-#include "engine/png_file.h"
-#include "engine/render_texture.h"
-#include "engine/world.h"
+#include "engine/render/png_file.h"
+#include "engine/render/render_texture.h"
+#include "engine/objects/world.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
 #include "framework/core/random_helper.h"

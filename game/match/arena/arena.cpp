@@ -4,10 +4,10 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/assets.h"
-#include "engine/layers.h"
-#include "engine/log.h"
-#include "engine/physics.h"
+#include "engine/files/assets.h"
+#include "engine/objects/layers.h"
+#include "engine/app/log.h"
+#include "engine/physics/physics.h"
 #include "game/match/grid/grid_editor_helper.h"
 #include "game/match/grid/grid_geometry.h"
 

@@ -20,7 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/game_object.h"
+#include "engine/objects/game_object.h"
 #include "engine/math/vector.h"
 #include "game/match/grid/grid_generator.h"
 

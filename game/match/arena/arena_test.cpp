@@ -8,11 +8,11 @@
 #include <fstream>
 #include <set>
 
-#include "engine/application.h"
-#include "engine/layers.h"
-#include "engine/log.h"
-#include "engine/physics.h"
-#include "engine/world.h"
+#include "engine/app/application.h"
+#include "engine/objects/layers.h"
+#include "engine/app/log.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/world.h"
 #include "game/match/grid/grid_geometry.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/global_variables.h"

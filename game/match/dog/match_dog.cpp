@@ -1,7 +1,7 @@
 #include "game/match/dog/match_dog.h"
 
-#include "engine/layers.h"
-#include "engine/physics.h"
+#include "engine/objects/layers.h"
+#include "engine/physics/physics.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/dog_model.h"
 #include "game/match/arena/arena.h"

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "engine/game_object.h"
+#include "engine/objects/game_object.h"
 #include "engine/math/vector.h"
 
 class DogInfo;

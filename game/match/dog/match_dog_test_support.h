@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/layers.h"
-#include "engine/physics.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/layers.h"
+#include "engine/physics/physics.h"
 #include "framework/core/notifications.h"
 #include "framework/services/input/input_manager.h"
 #include "game/foundation/dog_list.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <span>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "engine/math/rotation.h"
-#include "engine/time.h"
+#include "engine/time/time.h"
 #include "game/foundation/dog_animator.h"
 #include "game/match/dog/player_glorp.h"
 #include "game/match/dog/player_movement.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "engine/math/rotation.h"
-#include "engine/physics.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/physics/physics.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_list.h"

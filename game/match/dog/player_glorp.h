@@ -14,10 +14,10 @@
 
 #include <optional>
 
-#include "engine/component.h"
-#include "engine/game_object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/game_object.h"
 #include "engine/math/vector.h"
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "game/foundation/match_player.h"
 
 class DogInfo;

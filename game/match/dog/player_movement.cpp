@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/camera.h"
-#include "engine/layers.h"
-#include "engine/log.h"
+#include "engine/render/camera.h"
+#include "engine/objects/layers.h"
+#include "engine/app/log.h"
 #include "engine/math/rotation.h"
-#include "engine/time.h"
+#include "engine/time/time.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_list.h"

@@ -20,14 +20,14 @@
 #include <array>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/execution_order.h"
-#include "engine/game_object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/execution_order.h"
+#include "engine/objects/game_object.h"
 #include "engine/math/vector.h"
-#include "engine/object.h"
-#include "engine/physics.h"
-#include "engine/physics_shapes.h"
-#include "engine/routine.h"
+#include "engine/objects/object.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_shapes.h"
+#include "engine/time/routine.h"
 #include "framework/core/utils.h"
 #include "game/foundation/match_player.h"
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/camera.h"
-#include "engine/log.h"
+#include "engine/render/camera.h"
+#include "engine/app/log.h"
 #include "engine/math/rotation.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/game_data.h"

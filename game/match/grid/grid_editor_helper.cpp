@@ -1,6 +1,6 @@
 #include "game/match/grid/grid_editor_helper.h"
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/player_prefs.h"
 
 void GridEditorHelper::Update() {

@@ -4,8 +4,8 @@
 // targetable points. Markers are not drawn here, so each view that comes
 // into force is written to the log as a picture of the grid.
 
-#include "engine/component.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
 #include "game/match/grid/grid_generator.h"
 
 class GridEditorHelper : public engine::Component {

@@ -17,12 +17,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/game_object.h"
-#include "engine/material.h"
+#include "engine/objects/component.h"
+#include "engine/objects/game_object.h"
+#include "engine/render/material.h"
 #include "engine/math/vector.h"
-#include "engine/object.h"
-#include "engine/physics.h"
+#include "engine/objects/object.h"
+#include "engine/physics/physics.h"
 #include "game/match/glorp_counter.h"
 #include "game/match/grid/a_star.h"
 #include "game/match/grid/cost_table.h"

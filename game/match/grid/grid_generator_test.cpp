@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <limits>
 
-#include "engine/application.h"
-#include "engine/log.h"
+#include "engine/app/application.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
 #include "framework/core/notifications.h"
 #include "framework/core/player_prefs.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/math/vector.h"
-#include "engine/physics.h"
+#include "engine/physics/physics.h"
 #include "game/match/grid/grid_node.h"
 
 namespace GridGeometry {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
 #include "game/match/dog/player_glorp.h"
 #include "game/match/grid/grid_generator.h"
 #include "game/match/skills/dog_selector.h"

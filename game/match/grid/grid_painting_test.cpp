@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
 #include "game/foundation/global_variables.h"
 #include "game/match/grid/grid_generator.h"

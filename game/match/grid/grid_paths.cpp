@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
 #include "framework/core/notifications.h"
 #include "framework/core/random_helper.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
 #include "framework/core/notifications.h"
 #include "framework/core/random_helper.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/world.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/world.h"
 #include "game/match/arena/arena.h"
 #include "game/match/dog/player_glorp.h"
 #include "game/match/grid/grid_generator.h"

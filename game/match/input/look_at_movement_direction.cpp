@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/game_object.h"
+#include "engine/objects/game_object.h"
 #include "engine/math/rotation.h"
-#include "engine/time.h"
+#include "engine/time/time.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Turns its object toward the way it moves (or away from it, with inverse).
 // Moves shorter than 0.01 accumulate until they reach it.
 
-#include "engine/component.h"
+#include "engine/objects/component.h"
 #include "engine/math/vector.h"
 
 class LookAtMovementDirection : public engine::Component {

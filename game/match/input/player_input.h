@@ -3,8 +3,8 @@
 // horizontal plane that the dog's movement reads every frame. The touch
 // controls, the keyboard and the computer dogs' controller derive from it.
 
-#include "engine/component.h"
-#include "engine/execution_order.h"
+#include "engine/objects/component.h"
+#include "engine/objects/execution_order.h"
 #include "engine/math/vector.h"
 
 class PlayerInput : public engine::Component {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/application.h"
-#include "engine/camera.h"
-#include "engine/game_object.h"
-#include "engine/input.h"
-#include "engine/physics.h"
-#include "engine/time.h"
+#include "engine/app/application.h"
+#include "engine/render/camera.h"
+#include "engine/objects/game_object.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/time/time.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"

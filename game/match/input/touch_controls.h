@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "engine/math/vector.h"
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "engine/ui/graphic_raycaster.h"
 #include "framework/core/event_name.h"
 #include "framework/services/input/touch_ex.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/application.h"
-#include "engine/camera.h"
-#include "engine/input.h"
+#include "engine/app/application.h"
+#include "engine/render/camera.h"
+#include "engine/input/input.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/graphic_raycaster.h"
 #include "game/match/dog/match_dog_test_support.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/assets.h"
-#include "engine/log.h"
+#include "engine/files/assets.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <array>
 #include <cmath>
 
-#include "engine/camera.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/render/camera.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/color_info.h"
 #include "game/foundation/used_events.h"

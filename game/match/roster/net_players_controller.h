@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/game_object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/game_object.h"
 #include "engine/math/vector.h"
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "game/online/match_records.h"
 #include "game/online/rt_session_info.h"
 

@@ -1,7 +1,7 @@
 #include "game/match/skills/affected_shiba_inu.h"
 
-#include "engine/renderer.h"
-#include "engine/world.h"
+#include "engine/render/renderer.h"
+#include "engine/objects/world.h"
 
 void Affected_ShibaInu::Start() {
   engine::GameObject* area = areaMatGeo.Get();

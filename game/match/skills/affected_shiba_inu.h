@@ -8,12 +8,12 @@
 
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/game_object.h"
-#include "engine/material.h"
-#include "engine/object.h"
-#include "engine/particles.h"
-#include "engine/routine.h"
+#include "engine/objects/component.h"
+#include "engine/objects/game_object.h"
+#include "engine/render/material.h"
+#include "engine/objects/object.h"
+#include "engine/render/particles.h"
+#include "engine/time/routine.h"
 
 class Affected_ShibaInu : public engine::Component {
  public:

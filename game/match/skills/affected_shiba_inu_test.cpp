@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "engine/game_object.h"
-#include "engine/renderer.h"
-#include "engine/world.h"
+#include "engine/objects/game_object.h"
+#include "engine/render/renderer.h"
+#include "engine/objects/world.h"
 #include "framework/services/frame_test_support.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
-#include "engine/physics.h"
-#include "engine/world.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/color_info.h"
 #include "game/foundation/dog_list.h"

@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "engine/component.h"
-#include "engine/game_object.h"
-#include "engine/object.h"
-#include "engine/particles.h"
-#include "engine/renderer.h"
+#include "engine/objects/component.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/object.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/graphic.h"
 
 class ColorInfo;

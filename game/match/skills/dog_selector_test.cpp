@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/disc_renderer.h"
-#include "engine/world.h"
+#include "engine/render/disc_renderer.h"
+#include "engine/objects/world.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_list.h"
 #include "game/match/match_test_support.h"

@@ -1,9 +1,9 @@
 #include "game/match/skills/fake_stickbone.h"
 
-#include "engine/physics.h"
-#include "engine/prefab.h"
-#include "engine/renderer.h"
-#include "engine/world.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/prefab.h"
+#include "engine/render/renderer.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/floating.h"
 #include "game/foundation/used_events.h"

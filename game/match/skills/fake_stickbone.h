@@ -6,9 +6,9 @@
 // is switched off where it lies. Every client throws its own copy and sees
 // its own touches; nothing is sent.
 
-#include "engine/component.h"
-#include "engine/game_object.h"
-#include "engine/object.h"
+#include "engine/objects/component.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/object.h"
 
 class FakeStickbone : public engine::Cloneable<FakeStickbone> {
  public:

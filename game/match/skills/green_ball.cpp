@@ -4,12 +4,12 @@
 #include <cmath>
 #include <string>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
-#include "engine/prefab.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/objects/prefab.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "framework/services/sound/sound_manager.h"
 #include "game/foundation/color_info.h"

@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
+#include "engine/objects/component.h"
 #include "engine/math/color.h"
 #include "engine/math/vector.h"
-#include "engine/object.h"
-#include "engine/particles.h"
-#include "engine/physics.h"
-#include "engine/renderer.h"
-#include "engine/routine.h"
+#include "engine/objects/object.h"
+#include "engine/render/particles.h"
+#include "engine/physics/physics.h"
+#include "engine/render/renderer.h"
+#include "engine/time/routine.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
 #include "game/match/skills/skill_id.h"
 #include "game/match/spawner_bonestick.h"

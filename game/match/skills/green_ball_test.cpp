@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/disc_renderer.h"
-#include "engine/log.h"
+#include "engine/render/disc_renderer.h"
+#include "engine/app/log.h"
 #include "engine/math/random.h"
-#include "engine/world.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/used_events.h"
 #include "game/match/dog/player_movement.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/physics.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
+#include "engine/physics/physics.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/dog_sounds.h"

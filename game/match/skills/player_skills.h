@@ -10,10 +10,10 @@
 #include <array>
 #include <memory>
 
-#include "engine/component.h"
-#include "engine/connection.h"
+#include "engine/objects/component.h"
+#include "engine/objects/connection.h"
 #include "engine/math/vector.h"
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "game/foundation/match_player.h"
 #include "game/match/skills/skill.h"
 

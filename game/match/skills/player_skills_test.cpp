@@ -6,9 +6,9 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/physics.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
+#include "engine/physics/physics.h"
 #include "game/match/dog/match_dog_test_support.h"
 #include "game/match/skills/dog_selector.h"
 #include "game/match/skills/skill_center.h"

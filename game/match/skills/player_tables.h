@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/object.h"
+#include "engine/objects/object.h"
 
 // The live entry of player p; none when p is outside the table or its object is gone.
 template <class T>

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/global_variables.h"
 #include "game/foundation/used_events.h"

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <string>
 
-#include "engine/game_object.h"
-#include "engine/layers.h"
-#include "engine/log.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/layers.h"
+#include "engine/app/log.h"
 #include "engine/math/smooth_damp.h"
-#include "engine/physics.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/physics/physics.h"
+#include "engine/time/time.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "framework/services/sound/sound_manager.h"
 #include "game/foundation/dog_animator.h"

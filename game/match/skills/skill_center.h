@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/component.h"
+#include "engine/objects/component.h"
 #include "engine/math/vector.h"
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/objects/object.h"
+#include "engine/time/routine.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
 #include "game/match/skills/skill.h"
 #include "game/match/skills/skill_id.h"

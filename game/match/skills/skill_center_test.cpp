@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/layers.h"
-#include "engine/log.h"
-#include "engine/physics.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/layers.h"
+#include "engine/app/log.h"
+#include "engine/physics/physics.h"
 #include "game/foundation/floating.h"
 #include "game/match/dog/match_dog_test_support.h"
 #include "game/match/dog/player_glorp.h"

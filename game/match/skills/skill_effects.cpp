@@ -1,6 +1,6 @@
 #include "game/match/skills/skill_effects.h"
 
-#include "engine/game_object.h"
+#include "engine/objects/game_object.h"
 #include "game/match/skills/skill_center.h"
 #include "game/match/skills/skill_replication_fake_stickbone.h"
 #include "game/match/skills/skill_replication_green_ball.h"

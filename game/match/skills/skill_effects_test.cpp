@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
+#include "engine/objects/world.h"
 #include "framework/services/frame_test_support.h"
 #include "game/match/skills/skill_center.h"
 #include "game/match/skills/skill_replication.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/objects/component.h"
+#include "engine/objects/object.h"
+#include "engine/time/routine.h"
 #include "game/match/skills/player_tables.h"
 #include "game/match/skills/skill_id.h"
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "engine/math/smooth_damp.h"
-#include "engine/renderer.h"
-#include "engine/time.h"
+#include "engine/render/renderer.h"
+#include "engine/time/time.h"
 #include "framework/core/notifications.h"
 #include "framework/services/sound/sound_manager.h"
 #include "game/foundation/color_info.h"

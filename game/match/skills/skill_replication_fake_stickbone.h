@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/math/vector.h"
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/objects/object.h"
+#include "engine/time/routine.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
 #include "game/match/skills/skill_replication.h"
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/physics.h"
-#include "engine/world.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
+#include "engine/physics/physics.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/used_events.h"

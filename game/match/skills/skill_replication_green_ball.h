@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "engine/object.h"
+#include "engine/objects/object.h"
 #include "game/match/skills/skill_replication.h"
 
 class Skill_GreenBall;

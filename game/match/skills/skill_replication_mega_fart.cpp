@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/game_object.h"
+#include "engine/objects/game_object.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_particles.h"
 #include "game/foundation/dog_sounds.h"

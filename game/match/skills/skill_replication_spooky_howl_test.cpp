@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/game_object.h"
+#include "engine/objects/game_object.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/used_events.h"

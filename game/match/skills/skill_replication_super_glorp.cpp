@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_particles.h"

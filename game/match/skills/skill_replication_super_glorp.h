@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/object.h"
-#include "engine/routine.h"
+#include "engine/objects/object.h"
+#include "engine/time/routine.h"
 #include "game/match/skills/skill_replication.h"
 
 class CameraMovement;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/used_events.h"
 #include "game/match/dog/player_glorp.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/game_object.h"
-#include "engine/log.h"
-#include "engine/time.h"
+#include "engine/objects/game_object.h"
+#include "engine/app/log.h"
+#include "engine/time/time.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_particles.h"
 #include "game/match/dog/player_glorp.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/camera.h"
-#include "engine/game_object.h"
+#include "engine/render/camera.h"
+#include "engine/objects/game_object.h"
 #include "engine/math/rotation.h"
 #include "framework/services/sound/sound_manager.h"
 #include "game/foundation/dog_animator.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/camera.h"
-#include "engine/game_object.h"
-#include "engine/world.h"
+#include "engine/render/camera.h"
+#include "engine/objects/game_object.h"
+#include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/used_events.h"

@@ -1,7 +1,7 @@
 #include "game/match/skills/skill_scene.h"
 
-#include "engine/audio.h"
-#include "engine/game_object.h"
+#include "engine/audio/audio.h"
+#include "engine/objects/game_object.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
 #include "game/foundation/color_info.h"
 #include "game/match/skills/skill_center.h"

@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "engine/assets.h"
-#include "engine/log.h"
+#include "engine/files/assets.h"
+#include "engine/app/log.h"
 
 namespace {
 

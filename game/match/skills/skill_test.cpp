@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/assets.h"
-#include "engine/log.h"
+#include "engine/files/assets.h"
+#include "engine/app/log.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/global_variables.h"

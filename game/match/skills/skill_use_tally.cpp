@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "engine/log.h"
+#include "engine/app/log.h"
 #include "game/foundation/used_events.h"
 
 SkillUseTally::SkillUseTally() {
