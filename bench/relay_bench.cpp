@@ -17,17 +17,16 @@
 #include <thread>
 #include <vector>
 
-#include "server/enet_init.h"
 #include "server/enet_relay.h"
 #include "server/relay.h"
-#include "server/rt_ops.h"
 #include "server/server_log.h"
+#include "wire/enet_init.h"
+#include "wire/rt_ops.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-namespace rt = server::rt;
-namespace op = rt::op;
+namespace op = wire::op;
 
 constexpr int kClientThreads = 4;
 constexpr double kSendPeriod = 0.1;   // ten times a second
@@ -90,18 +89,18 @@ struct Client {
     Peer* p = static_cast<Peer*>(e.peer->data);
     if (e.type == ENET_EVENT_TYPE_CONNECT) {
       p->connected = true;
-      const auto join = rt::EncodeJoin(p->token);
+      const auto join = wire::EncodeJoin(p->token);
       enet_peer_send(e.peer, 0, enet_packet_create(join.data(), join.size(), ENET_PACKET_FLAG_RELIABLE));
     } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
       p->connected = false;
       ++lost;
     } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
-      rt::Message m;
-      if (rt::Decode(std::span(e.packet->data, e.packet->dataLength), m)) {
-        if (m.kind == rt::MessageKind::Accept) {
+      wire::Message m;
+      if (wire::Decode(std::span(e.packet->data, e.packet->dataLength), m)) {
+        if (m.kind == wire::MessageKind::Accept) {
           p->id = m.peer;
           ++admitted;
-        } else if (m.kind == rt::MessageKind::RelayPacket && m.packet.sender != rt::kRelaySender) {
+        } else if (m.kind == wire::MessageKind::RelayPacket && m.packet.sender != wire::kRelaySender) {
           ++received;
           if (auto t = m.packet.fields.GetLong(9); t && measuring) latenciesNs.push_back(NowNs() - *t);
         }
@@ -120,8 +119,8 @@ struct Client {
   }
 
   void SendPoses(double now) {
-    rt::Bytes out;
-    rt::Fields f;
+    wire::Bytes out;
+    wire::Fields f;
     for (Peer& p : peers) {
       if (!p.id || now < p.nextSend) continue;
       p.nextSend += kSendPeriod;
@@ -139,8 +138,8 @@ struct Client {
     }
   }
 
-  void Send(Peer& p, int opCode, const rt::Fields& f, rt::Bytes& out) {
-    rt::EncodeClientPacket(opCode, {}, f, out);
+  void Send(Peer& p, int opCode, const wire::Fields& f, wire::Bytes& out) {
+    wire::EncodeClientPacket(opCode, {}, f, out);
     enet_peer_send(p.peer, 1, enet_packet_create(out.data(), out.size(), 0));
     ++sent;
   }
@@ -150,7 +149,7 @@ void BM_RelayMatches(benchmark::State& state) {
   server::Log::SetSink([](server::LogLevel level, std::string_view) { (void)level; });
   const int matches = static_cast<int>(state.range(0));
   const std::size_t peerCount = static_cast<std::size_t>(matches) * 4;
-  server::StartENet();
+  wire::StartENet(server::Log::Error);
   for (auto _ : state) {
     RelayRig rig(peerCount);
     if (!rig.ok) {
@@ -185,10 +184,10 @@ void BM_RelayMatches(benchmark::State& state) {
           enet_host_flush(c.host);
           std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        rt::Fields readyFields;
+        wire::Fields readyFields;
         readyFields.SetInt(1, 0);
-        rt::Bytes out;
-        rt::EncodeClientPacket(op::kPlayerReady, {}, readyFields, out);
+        wire::Bytes out;
+        wire::EncodeClientPacket(op::kPlayerReady, {}, readyFields, out);
         for (Peer& p : c.peers)
           if (p.id) enet_peer_send(p.peer, 0, enet_packet_create(out.data(), out.size(), ENET_PACKET_FLAG_RELIABLE));
         ++ready;

@@ -1,10 +1,11 @@
-# glorp_area(<target> <dir> DEPS <libs...>)
+# glorp_area(<target> <dir> DEPS <libs...> [TEST_DEPS <libs...>])
 #
 # One library per area of the layout. Sources are every *.cpp under <dir>;
 # files ending in _test.cpp form the area's GoogleTest program, files ending
-# in _fuzz.cpp are fuzz targets and never part of the library.
+# in _fuzz.cpp are fuzz targets and never part of the library. TEST_DEPS are
+# linked by the area's tests only.
 function(glorp_area target dir)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
   set(srcs ${all})
   list(FILTER srcs EXCLUDE REGEX "_(test|fuzz)\\.cpp$")
@@ -27,7 +28,7 @@ function(glorp_area target dir)
 
   if(tests)
     add_executable(${target}_tests ${tests})
-    target_link_libraries(${target}_tests PRIVATE ${target} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${target}_tests PRIVATE ${target} ${A_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     # Each test runs in its own process: the game's services and bus are
     # process-wide, so no test sees another's state.
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST

@@ -17,8 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/log.h"
-#include "server/enet_init.h"
-#include "server/rt_wire.h"
+#include "wire/enet_init.h"
+#include "wire/rt_wire.h"
 
 namespace platform {
 
@@ -209,10 +209,10 @@ class ENetConnection final : public RTConnection {
     thread_ = std::thread([this] { Run(); });
   }
 
-  bool Send(int opCode, RTDelivery delivery, const server::rt::Fields& fields, std::span<const int> targets) override {
-    server::rt::Bytes bytes;
-    server::rt::EncodeClientPacket(opCode, targets, fields, bytes);
-    if (bytes.size() > server::rt::kMaxMessageBytes) return false;
+  bool Send(int opCode, RTDelivery delivery, const wire::Fields& fields, std::span<const int> targets) override {
+    wire::Bytes bytes;
+    wire::EncodeClientPacket(opCode, targets, fields, bytes);
+    if (bytes.size() > wire::kMaxMessageBytes) return false;
     std::lock_guard lock(mutex_);
     if (!events_ || lost_) return false;
     outbox_.push_back({std::move(bytes), delivery == RTDelivery::Reliable});
@@ -230,7 +230,7 @@ class ENetConnection final : public RTConnection {
 
  private:
   struct Outgoing {
-    server::rt::Bytes bytes;
+    wire::Bytes bytes;
     bool reliable;
   };
 
@@ -249,7 +249,7 @@ class ENetConnection final : public RTConnection {
   }
 
   void Run() {
-    if (!server::StartENet()) return Lose("the network library did not start");
+    if (!wire::StartENet(engine::Log::Error)) return Lose("the network library did not start");
     ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
     ENetAddress address;
     if (!host || enet_address_set_host(&address, host_.c_str()) != 0) {
@@ -257,11 +257,11 @@ class ENetConnection final : public RTConnection {
       return Lose("cannot find the relay " + host_);
     }
     address.port = static_cast<enet_uint16>(port_);
-    host->maximumPacketSize = server::rt::kMaxMessageBytes;
+    host->maximumPacketSize = wire::kMaxMessageBytes;
     ENetPeer* peer = enet_host_connect(host, &address, 2, 0);
     bool connected = false, accepted = false, done = false;
     const auto started = std::chrono::steady_clock::now();
-    server::rt::Message message;
+    wire::Message message;
     while (!stop_ && !done) {
       ENetEvent event;
       int got = enet_host_service(host, &event, 2);
@@ -269,14 +269,14 @@ class ENetConnection final : public RTConnection {
         if (event.type == ENET_EVENT_TYPE_CONNECT) {
           connected = true;
           enet_peer_timeout(peer, 0, 2000, 5000);
-          const auto join = server::rt::EncodeJoin(token_);
+          const auto join = wire::EncodeJoin(token_);
           enet_peer_send(peer, 0, enet_packet_create(join.data(), join.size(), ENET_PACKET_FLAG_RELIABLE));
         } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
           Lose(connected ? "the relay ended the session or was lost" : "cannot reach the relay");
           done = true;
           peer = nullptr;
         } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-          const bool ok = server::rt::Decode(std::span(event.packet->data, event.packet->dataLength), message);
+          const bool ok = wire::Decode(std::span(event.packet->data, event.packet->dataLength), message);
           enet_packet_destroy(event.packet);
           if (!ok) {
             engine::Log::Warning("ENetConnection: a malformed message from the relay was dropped");
@@ -309,8 +309,8 @@ class ENetConnection final : public RTConnection {
   }
 
   // True when the session is over.
-  bool Handle(server::rt::Message& m, bool& accepted) {
-    using K = server::rt::MessageKind;
+  bool Handle(wire::Message& m, bool& accepted) {
+    using K = wire::MessageKind;
     switch (m.kind) {
       case K::Accept:
         accepted = true;

@@ -9,7 +9,7 @@
 
 #include "platform/backend_client.h"
 #include "server/network_server.h"
-#include "server/rt_ops.h"
+#include "wire/rt_ops.h"
 
 namespace platform {
 namespace {
@@ -105,8 +105,8 @@ TEST_F(NetworkClientsTest, ASessionWithAValidTokenBecomesReadyAndAnotherIsRefuse
   EXPECT_EQ(session.PeerId(), 1);
   auto ready = RTData::Get();
   ready->SetInt(1, 0);
-  EXPECT_EQ(session.SendData(server::rt::op::kPlayerReady, RTDelivery::Reliable, *ready, {}), 0);
-  ASSERT_TRUE(until([&] { return std::find(ops.begin(), ops.end(), server::rt::op::kClock) != ops.end(); }));
+  EXPECT_EQ(session.SendData(wire::op::kPlayerReady, RTDelivery::Reliable, *ready, {}), 0);
+  ASSERT_TRUE(until([&] { return std::find(ops.begin(), ops.end(), wire::op::kClock) != ops.end(); }));
 
   std::vector<bool> refused;
   RTSession::Handlers other;

@@ -98,7 +98,7 @@ struct RTSession::Inbox : RTConnection::Events {
     Kind kind;
     int peer = 0;
     std::vector<int> peers;
-    server::rt::Packet packet;
+    wire::Packet packet;
     std::string reason;
   };
 
@@ -113,7 +113,7 @@ struct RTSession::Inbox : RTConnection::Events {
   }
   void PeerConnected(int peerId) override { Push({0, Kind::Connected, peerId, {}, {}, {}}); }
   void PeerDisconnected(int peerId) override { Push({0, Kind::Disconnected, peerId, {}, {}, {}}); }
-  void Packet(server::rt::Packet packet) override { Push({0, Kind::Packet, 0, {}, std::move(packet), {}}); }
+  void Packet(wire::Packet packet) override { Push({0, Kind::Packet, 0, {}, std::move(packet), {}}); }
   void Lost(std::string reason) override { Push({0, Kind::Lost, 0, {}, {}, std::move(reason)}); }
 
   std::mutex mutex;

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "engine/math/vector.h"
-#include "server/rt_wire.h"
+#include "wire/rt_wire.h"
 
 namespace platform {
 
-using RTDelivery = server::rt::Delivery;
+using RTDelivery = wire::Delivery;
 
 // The fields of one packet. Senders take one from the library's pool with
 // Get; it goes back when the handle is dropped.
@@ -37,7 +37,7 @@ class RTData {
   static Pooled Get();
 
   RTData() = default;
-  explicit RTData(server::rt::Fields fields) : fields_(std::move(fields)) {}
+  explicit RTData(wire::Fields fields) : fields_(std::move(fields)) {}
 
   RTData& SetInt(unsigned number, std::int32_t value);
   RTData& SetLong(unsigned number, std::int64_t value);
@@ -52,11 +52,11 @@ class RTData {
   std::optional<engine::Vector3> GetVector3(unsigned number) const;
   std::optional<engine::Vector4> GetVector4(unsigned number) const;
 
-  const server::rt::Fields& Fields() const { return fields_; }
+  const wire::Fields& Fields() const { return fields_; }
   void Clear() { fields_.Clear(); }
 
  private:
-  server::rt::Fields fields_;
+  wire::Fields fields_;
 };
 
 struct RTPacket {
@@ -74,7 +74,7 @@ class RTConnection {
     virtual void Accepted(int peerId, std::vector<int> activePeers) = 0;
     virtual void PeerConnected(int peerId) = 0;
     virtual void PeerDisconnected(int peerId) = 0;
-    virtual void Packet(server::rt::Packet packet) = 0;
+    virtual void Packet(wire::Packet packet) = 0;
     // Refused, closed by the relay, or the relay is gone.
     virtual void Lost(std::string reason) = 0;
   };
@@ -82,7 +82,7 @@ class RTConnection {
   virtual ~RTConnection() = default;
   virtual void Open(std::shared_ptr<Events> events) = 0;
   // False when the packet cannot go out (not open, lost, too large).
-  virtual bool Send(int opCode, RTDelivery delivery, const server::rt::Fields& fields, std::span<const int> targets) = 0;
+  virtual bool Send(int opCode, RTDelivery delivery, const wire::Fields& fields, std::span<const int> targets) = 0;
   // No event comes after Close returns.
   virtual void Close() = 0;
 };

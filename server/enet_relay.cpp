@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "server/enet_init.h"
 #include "server/server_log.h"
+#include "wire/enet_init.h"
 
 namespace server {
 
@@ -35,15 +35,15 @@ class ENetRelayServer::Link final : public RelayLink {
   Link(ENetRelayServer& server, ENetPeer* peer) : server_(server), peer_(peer) {}
   void Forget() { peer_ = nullptr; }
 
-  void Deliver(const rt::Packet& packet, rt::Delivery delivery) override {
+  void Deliver(const wire::Packet& packet, wire::Delivery delivery) override {
     if (peer_) server_.SendPacket(peer_, packet, delivery);
   }
   void PeerConnected(int peerId) override {
-    if (peer_) server_.Send(peer_, rt::EncodePeerEvent(rt::MessageKind::PeerConnected, peerId), rt::Delivery::Reliable);
+    if (peer_) server_.Send(peer_, wire::EncodePeerEvent(wire::MessageKind::PeerConnected, peerId), wire::Delivery::Reliable);
   }
   void PeerDisconnected(int peerId) override {
     if (peer_)
-      server_.Send(peer_, rt::EncodePeerEvent(rt::MessageKind::PeerDisconnected, peerId), rt::Delivery::Reliable);
+      server_.Send(peer_, wire::EncodePeerEvent(wire::MessageKind::PeerDisconnected, peerId), wire::Delivery::Reliable);
   }
   void Closed() override {
     if (!peer_) return;
@@ -73,7 +73,7 @@ ENetRelayServer::~ENetRelayServer() {
 }
 
 bool ENetRelayServer::Start() {
-  if (!StartENet()) return false;
+  if (!wire::StartENet(Log::Error)) return false;
   ENetAddress address;
   if (enet_address_set_host_ip(&address, options_.address.c_str()) != 0) {
     Log::Error("ENetRelayServer: \"" + options_.address + "\" is no address to listen on");
@@ -86,7 +86,7 @@ bool ENetRelayServer::Start() {
     Log::Error("ENetRelayServer: cannot listen on " + options_.address + ":" + std::to_string(options_.port));
     return false;
   }
-  host_->maximumPacketSize = rt::kMaxMessageBytes;
+  host_->maximumPacketSize = wire::kMaxMessageBytes;
   host_->maximumWaitingData = 64 * 1024;
   ENetAddress bound;
   enet_socket_get_address(host_->socket, &bound);
@@ -186,12 +186,12 @@ void ENetRelayServer::OnReceive(ENetPeer* peer, ENetPacket* packet) {
   }
   state.tokens -= 1;
 
-  if (!rt::Decode(std::span(packet->data, packet->dataLength), message_)) {
+  if (!wire::Decode(std::span(packet->data, packet->dataLength), message_)) {
     ++counters_.malformed;
     return Warn(state, "a malformed message was dropped");
   }
   if (!state.link) {
-    if (message_.kind != rt::MessageKind::Join) {
+    if (message_.kind != wire::MessageKind::Join) {
       ++counters_.malformed;
       state.closing = true;
       enet_peer_disconnect(peer, 0);
@@ -201,35 +201,35 @@ void ENetRelayServer::OnReceive(ENetPeer* peer, ENetPacket* packet) {
     const JoinResult joined = relay_.Join(message_.text, state.link);
     if (!joined.Ok()) {
       state.closing = true;
-      Send(peer, rt::EncodeRefused(joined.refusal), rt::Delivery::Reliable);
+      Send(peer, wire::EncodeRefused(joined.refusal), wire::Delivery::Reliable);
       enet_peer_disconnect_later(peer, 0);
       return;
     }
     state.session = joined.session;
-    Send(peer, rt::EncodeAccept(joined.peerId, joined.activePeers), rt::Delivery::Reliable);
+    Send(peer, wire::EncodeAccept(joined.peerId, joined.activePeers), wire::Delivery::Reliable);
     return;
   }
-  if (message_.kind != rt::MessageKind::ClientPacket || !state.session) {
+  if (message_.kind != wire::MessageKind::ClientPacket || !state.session) {
     ++counters_.malformed;
     return Warn(state, "a message that is no packet was dropped");
   }
-  const rt::Delivery delivery =
-      (packet->flags & ENET_PACKET_FLAG_RELIABLE) ? rt::Delivery::Reliable : rt::Delivery::UnreliableSequenced;
+  const wire::Delivery delivery =
+      (packet->flags & ENET_PACKET_FLAG_RELIABLE) ? wire::Delivery::Reliable : wire::Delivery::UnreliableSequenced;
   relay_.Receive(state.session, message_.packet, message_.peers, delivery);
 }
 
-void ENetRelayServer::Send(ENetPeer* peer, const rt::Bytes& bytes, rt::Delivery delivery) {
-  const bool reliable = delivery == rt::Delivery::Reliable;
+void ENetRelayServer::Send(ENetPeer* peer, const wire::Bytes& bytes, wire::Delivery delivery) {
+  const bool reliable = delivery == wire::Delivery::Reliable;
   ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
   if (enet_peer_send(peer, reliable ? kReliableChannel : kUnreliableChannel, packet) != 0)
     enet_packet_destroy(packet);
 }
 
-void ENetRelayServer::SendPacket(ENetPeer* peer, const rt::Packet& packet, rt::Delivery delivery) {
-  const bool reliable = delivery == rt::Delivery::Reliable;
+void ENetRelayServer::SendPacket(ENetPeer* peer, const wire::Packet& packet, wire::Delivery delivery) {
+  const bool reliable = delivery == wire::Delivery::Reliable;
   if (cache_.source != &packet || cache_.delivery != delivery || !cache_.packet) {
     DropCache();
-    rt::EncodeRelayPacket(packet, buffer_);
+    wire::EncodeRelayPacket(packet, buffer_);
     cache_.packet = enet_packet_create(buffer_.data(), buffer_.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     cache_.source = &packet;
     cache_.delivery = delivery;

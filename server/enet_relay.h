@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "server/relay.h"
-#include "server/rt_wire.h"
+#include "wire/rt_wire.h"
 
 struct _ENetHost;
 struct _ENetPeer;
@@ -71,8 +71,8 @@ class ENetRelayServer {
   void OnReceive(_ENetPeer* peer, _ENetPacket* packet);
   void OnDisconnect(_ENetPeer* peer);
   void SweepJoins();
-  void Send(_ENetPeer* peer, const rt::Bytes& bytes, rt::Delivery delivery);
-  void SendPacket(_ENetPeer* peer, const rt::Packet& packet, rt::Delivery delivery);
+  void Send(_ENetPeer* peer, const wire::Bytes& bytes, wire::Delivery delivery);
+  void SendPacket(_ENetPeer* peer, const wire::Packet& packet, wire::Delivery delivery);
   void DropCache();
   void Warn(PeerState& state, const char* what);
 
@@ -91,12 +91,12 @@ class ENetRelayServer {
   std::deque<PendingJoin> pendingJoins_;
   std::uint64_t nextSerial_ = 0;
   std::map<std::uint32_t, std::size_t> perAddress_;
-  rt::Message message_;  // reused for every incoming message
-  rt::Bytes buffer_;
+  wire::Message message_;  // reused for every incoming message
+  wire::Bytes buffer_;
   // One encoding of a packet forwarded to several peers, valid within one relay call.
   struct {
-    const rt::Packet* source = nullptr;
-    rt::Delivery delivery = rt::Delivery::Reliable;
+    const wire::Packet* source = nullptr;
+    wire::Delivery delivery = wire::Delivery::Reliable;
     _ENetPacket* packet = nullptr;
   } cache_;
   RelayServerCounters counters_;

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <numeric>
 
-#include "server/rt_ops.h"
 #include "server/server_limits.h"
 #include "server/server_log.h"
+#include "wire/rt_ops.h"
 
 namespace server {
 
 namespace {
 
-constexpr int kPlaces = rt::kMaxPeer;
+constexpr int kPlaces = wire::kMaxPeer;
 
 bool Finite(float v) { return std::isfinite(v); }
 
@@ -50,8 +50,8 @@ int MatchScript::DriverOf(int peer) const {
   return 0;
 }
 
-void MatchScript::Broadcast(rt::Packet packet, int peer) {
-  packet.sender = rt::kRelaySender;
+void MatchScript::Broadcast(wire::Packet packet, int peer) {
+  packet.sender = wire::kRelaySender;
   outbox_.push_back({peer, std::move(packet)});
 }
 
@@ -90,8 +90,8 @@ void MatchScript::HandOverRivalsOf(int peer) {
     }
     if (best == 0) return;
     r.driver = best;
-    rt::Packet p;
-    p.opCode = rt::op::kRivalDriver;
+    wire::Packet p;
+    p.opCode = wire::op::kRivalDriver;
     p.fields.SetInt(1, r.peer);
     p.fields.SetInt(2, best);
     Broadcast(std::move(p));
@@ -148,8 +148,8 @@ void MatchScript::Tick(std::int64_t nowMs) {
 }
 
 void MatchScript::SendClock(std::int64_t nowMs) {
-  rt::Packet p;
-  p.opCode = rt::op::kClock;
+  wire::Packet p;
+  p.opCode = wire::op::kClock;
   p.fields.SetLong(1, nowMs);
   Broadcast(std::move(p));
   const std::int64_t period = std::max<std::int64_t>(1, SecondsToMs(rules_.clockPeriodSeconds));
@@ -172,8 +172,8 @@ void MatchScript::Start(std::int64_t nowMs) {
   for (std::size_t i = 0; i < rivals_.size(); ++i)
     rivals_[i].driver = drivers.empty() ? 0 : drivers[i % drivers.size()];
 
-  rt::Packet roster;
-  roster.opCode = rt::op::kRoster;
+  wire::Packet roster;
+  roster.opCode = wire::op::kRoster;
   roster.fields.SetInt(1, kPlaces);
   for (int i = 0; i < kPlaces; ++i) {
     const int peer = i + 1;
@@ -186,13 +186,13 @@ void MatchScript::Start(std::int64_t nowMs) {
     int order[kPlaces];
     std::iota(order, order + kPlaces, 0);
     std::shuffle(order, order + kPlaces, rng_);
-    rt::Packet p;
+    wire::Packet p;
     p.opCode = op;
     for (int i = 0; i < kPlaces; ++i) p.fields.SetInt(1 + i, order[i]);
     return p;
   };
-  rt::Packet rivals;
-  rivals.opCode = rt::op::kRivals;
+  wire::Packet rivals;
+  rivals.opCode = wire::op::kRivals;
   rivals.fields.SetInt(1, static_cast<int>(rivals_.size()));
   // Two numbers per rival whose sum seeds it; kept below 2^30 so the sum fits.
   std::uniform_int_distribution<int> seed(0, (1 << 30) - 1);
@@ -204,31 +204,31 @@ void MatchScript::Start(std::int64_t nowMs) {
     rivals.fields.SetInt(5 + at, seed(rng_));
   }
   // The roster before the rivals: a client drops op 400 before it has the roster.
-  startPackets_ = {roster, shuffled(rt::op::kStartSpots), shuffled(rt::op::kColours), rivals};
-  for (const rt::Packet& p : startPackets_) Broadcast(p);
+  startPackets_ = {roster, shuffled(wire::op::kStartSpots), shuffled(wire::op::kColours), rivals};
+  for (const wire::Packet& p : startPackets_) Broadcast(p);
   Log::Info("MatchScript " + matchId_ + ": started with " + std::to_string(drivers.size()) + " human(s) and " +
             std::to_string(rivals_.size()) + " rival(s)");
   SendClock(nowMs);
 }
 
-void MatchScript::Receive(const rt::Packet& packet, std::int64_t nowMs) {
+void MatchScript::Receive(const wire::Packet& packet, std::int64_t nowMs) {
   const int sender = packet.sender;
   if (!IsHuman(sender)) return Ignore("a packet from a peer that is no human of the match");
-  if (packet.opCode == rt::op::kPlayerReady) return PlayerReady(packet);
+  if (packet.opCode == wire::op::kPlayerReady) return PlayerReady(packet);
   if (phase_ != Phase::Playing) return Ignore("a table or count outside play");
   switch (packet.opCode) {
-    case rt::op::kFountainTable: return FountainTable(packet, nowMs);
-    case rt::op::kFountainChange: return FountainChangeTable(packet);
-    case rt::op::kSpawnerTable: return SpawnerTable(packet, nowMs);
-    case rt::op::kGroupTiming: return GroupTiming(packet, nowMs);
-    case rt::op::kRespawnInterval: return RespawnInterval(packet);
-    case rt::op::kBonestickTaken: return BonestickTaken(packet, nowMs);
-    case rt::op::kCounts: return Counts(packet, nowMs);
+    case wire::op::kFountainTable: return FountainTable(packet, nowMs);
+    case wire::op::kFountainChange: return FountainChangeTable(packet);
+    case wire::op::kSpawnerTable: return SpawnerTable(packet, nowMs);
+    case wire::op::kGroupTiming: return GroupTiming(packet, nowMs);
+    case wire::op::kRespawnInterval: return RespawnInterval(packet);
+    case wire::op::kBonestickTaken: return BonestickTaken(packet, nowMs);
+    case wire::op::kCounts: return Counts(packet, nowMs);
     default: return Ignore("an op that is not the script's");
   }
 }
 
-void MatchScript::PlayerReady(const rt::Packet& packet) {
+void MatchScript::PlayerReady(const wire::Packet& packet) {
   Human& h = humans_[packet.sender - 1];
   const auto dog = packet.fields.GetInt(1);
   if (!dog) return Ignore("op 202 without its dog id");
@@ -242,7 +242,7 @@ void MatchScript::PlayerReady(const rt::Packet& packet) {
   }
   // Ready after the start: the start packets go to that human alone.
   if (phase_ == Phase::Playing) {
-    for (const rt::Packet& p : startPackets_) Broadcast(p, packet.sender);
+    for (const wire::Packet& p : startPackets_) Broadcast(p, packet.sender);
     started_.push_back(h.playerId);
   }
 }
@@ -263,7 +263,7 @@ bool MatchScript::FromTableOwner(int& owner, int sender) const {
 // It starts off when its table arrives. Op 121 carries the full state at
 // each switch.
 
-void MatchScript::FountainTable(const rt::Packet& packet, std::int64_t nowMs) {
+void MatchScript::FountainTable(const wire::Packet& packet, std::int64_t nowMs) {
   if (!FromTableOwner(fountainOwner_, packet.sender)) return;  // not the first copy: ignored, not counted
   const auto id = packet.fields.GetInt(1);
   Fountain f;
@@ -285,7 +285,7 @@ void MatchScript::FountainTable(const rt::Packet& packet, std::int64_t nowMs) {
 }
 
 // Timed changes count from the start of the match (its first op 300).
-void MatchScript::FountainChangeTable(const rt::Packet& packet) {
+void MatchScript::FountainChangeTable(const wire::Packet& packet) {
   if (!FromTableOwner(fountainOwner_, packet.sender)) return;
   const auto timer = packet.fields.GetFloat(1);
   const auto id = packet.fields.GetInt(2);
@@ -299,8 +299,8 @@ void MatchScript::FountainChangeTable(const rt::Packet& packet) {
 }
 
 void MatchScript::SendFountainState(const Fountain& f) {
-  rt::Packet p;
-  p.opCode = rt::op::kFountainState;
+  wire::Packet p;
+  p.opCode = wire::op::kFountainState;
   p.fields.SetInt(1, f.id);
   for (int i = 0; i < 6; ++i) p.fields.SetFloat(2 + i, f.values[i]);
   p.fields.SetInt(8, f.on ? 1 : 0);
@@ -352,13 +352,13 @@ MatchScript::Group* MatchScript::FindGroup(int id) {
 void MatchScript::Spawn(Spawner& point, Group& group) {
   point.state = Point::Out;
   ++group.out;
-  rt::Packet p;
-  p.opCode = rt::op::kBonestickAppears;
+  wire::Packet p;
+  p.opCode = wire::op::kBonestickAppears;
   p.fields.SetInt(1, point.id);
   Broadcast(std::move(p));
 }
 
-void MatchScript::SpawnerTable(const rt::Packet& packet, std::int64_t nowMs) {
+void MatchScript::SpawnerTable(const wire::Packet& packet, std::int64_t nowMs) {
   if (!FromTableOwner(bonestickOwner_, packet.sender)) return;
   const auto id = packet.fields.GetInt(1);
   const auto group = packet.fields.GetInt(2);
@@ -372,7 +372,7 @@ void MatchScript::SpawnerTable(const rt::Packet& packet, std::int64_t nowMs) {
   if (g && g->started && nowMs < g->untilMs && g->out < g->max) Spawn(spawners_.back(), *g);
 }
 
-void MatchScript::GroupTiming(const rt::Packet& packet, std::int64_t nowMs) {
+void MatchScript::GroupTiming(const wire::Packet& packet, std::int64_t nowMs) {
   if (!FromTableOwner(bonestickOwner_, packet.sender)) return;
   const auto id = packet.fields.GetInt(1);
   const auto max = packet.fields.GetInt(6);
@@ -396,7 +396,7 @@ void MatchScript::GroupTiming(const rt::Packet& packet, std::int64_t nowMs) {
   g->max = *max;
 }
 
-void MatchScript::RespawnInterval(const rt::Packet& packet) {
+void MatchScript::RespawnInterval(const wire::Packet& packet) {
   if (!FromTableOwner(bonestickOwner_, packet.sender)) return;
   const auto lo = packet.fields.GetFloat(1), hi = packet.fields.GetFloat(2);
   if (!lo || !hi || !Finite(*lo) || !Finite(*hi)) return Ignore("op 503 with a missing or non-finite time");
@@ -404,7 +404,7 @@ void MatchScript::RespawnInterval(const rt::Packet& packet) {
   respawnMax_ = NonNegative(std::max(*lo, *hi));
 }
 
-void MatchScript::BonestickTaken(const rt::Packet& packet, std::int64_t nowMs) {
+void MatchScript::BonestickTaken(const wire::Packet& packet, std::int64_t nowMs) {
   const auto id = packet.fields.GetInt(1), group = packet.fields.GetInt(2);
   if (!id || !group) return Ignore("op 501 without its spawner or group id");
   for (Spawner& s : spawners_) {
@@ -454,7 +454,7 @@ void MatchScript::RunBonesticks(std::int64_t nowMs) {
 // its five numbers are there, none is negative and the four teams together
 // are not more than the total.
 
-void MatchScript::Counts(const rt::Packet& packet, std::int64_t nowMs) {
+void MatchScript::Counts(const wire::Packet& packet, std::int64_t nowMs) {
   std::int64_t c[5];
   for (int i = 0; i < 5; ++i) {
     const auto v = packet.fields.GetInt(1 + i);
@@ -467,8 +467,8 @@ void MatchScript::Counts(const rt::Packet& packet, std::int64_t nowMs) {
   int shares[kPlaces];
   for (int i = 0; i < kPlaces; ++i)
     shares[i] = total == 0 ? 0 : static_cast<int>(std::llround(10000.0 * static_cast<double>(c[i]) / total));
-  rt::Packet p;
-  p.opCode = rt::op::kResults;
+  wire::Packet p;
+  p.opCode = wire::op::kResults;
   int sum = 0;
   for (int i = 0; i < kPlaces; ++i) {
     p.fields.SetInt(1 + i, shares[i]);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "server/match_results.h"
-#include "server/rt_wire.h"
+#include "wire/rt_wire.h"
 
 namespace server {
 
@@ -43,7 +43,7 @@ class MatchScript {
   enum class Phase { Waiting, Playing, Finished, Closed };
   struct Outgoing {
     int peer;  // 0: every connected human
-    rt::Packet packet;
+    wire::Packet packet;
   };
 
   // humanPlayerIds: the account of peer 1, 2, ...; the places after them are rivals.
@@ -53,12 +53,12 @@ class MatchScript {
   void Connected(int peer);
   void Left(int peer);
   // A client-to-relay packet; the sender is the relay's stamp.
-  void Receive(const rt::Packet& packet, std::int64_t nowMs);
+  void Receive(const wire::Packet& packet, std::int64_t nowMs);
   void Tick(std::int64_t nowMs);
 
   Phase CurrentPhase() const { return phase_; }
   bool IsHuman(int peer) const { return peer >= 1 && peer <= static_cast<int>(humans_.size()); }
-  bool IsRival(int peer) const { return peer > static_cast<int>(humans_.size()) && peer <= rt::kMaxPeer; }
+  bool IsRival(int peer) const { return peer > static_cast<int>(humans_.size()) && peer <= wire::kMaxPeer; }
   // The peer driving a rival; 0 for a peer that is no rival or before the start.
   int DriverOf(int peer) const;
   const std::string& MatchId() const { return matchId_; }
@@ -114,27 +114,27 @@ class MatchScript {
 
   void Start(std::int64_t nowMs);
   void Close(const char* why);
-  void Broadcast(rt::Packet packet, int peer = 0);
+  void Broadcast(wire::Packet packet, int peer = 0);
   void Ignore(const char* why);
   bool FromTableOwner(int& owner, int sender) const;
   void HandOverRivalsOf(int peer);
   void SendClock(std::int64_t nowMs);
 
-  void PlayerReady(const rt::Packet& packet);
-  void FountainTable(const rt::Packet& packet, std::int64_t nowMs);
-  void FountainChangeTable(const rt::Packet& packet);
+  void PlayerReady(const wire::Packet& packet);
+  void FountainTable(const wire::Packet& packet, std::int64_t nowMs);
+  void FountainChangeTable(const wire::Packet& packet);
   void RunFountains(std::int64_t nowMs);
   void SendFountainState(const Fountain& f);
 
-  void SpawnerTable(const rt::Packet& packet, std::int64_t nowMs);
-  void GroupTiming(const rt::Packet& packet, std::int64_t nowMs);
-  void RespawnInterval(const rt::Packet& packet);
-  void BonestickTaken(const rt::Packet& packet, std::int64_t nowMs);
+  void SpawnerTable(const wire::Packet& packet, std::int64_t nowMs);
+  void GroupTiming(const wire::Packet& packet, std::int64_t nowMs);
+  void RespawnInterval(const wire::Packet& packet);
+  void BonestickTaken(const wire::Packet& packet, std::int64_t nowMs);
   void RunBonesticks(std::int64_t nowMs);
   void Spawn(Spawner& point, Group& group);
   Group* FindGroup(int id);
 
-  void Counts(const rt::Packet& packet, std::int64_t nowMs);
+  void Counts(const wire::Packet& packet, std::int64_t nowMs);
 
   double Uniform(double lo, double hi);
 
@@ -150,7 +150,7 @@ class MatchScript {
   std::int64_t finishedMs_ = 0;
   std::int64_t lastTickMs_ = 0;
   std::vector<std::string> started_;  // accounts whose start is not yet taken
-  std::vector<rt::Packet> startPackets_;  // 203, 205, 206, 400, for a human ready after the start
+  std::vector<wire::Packet> startPackets_;  // 203, 205, 206, 400, for a human ready after the start
 
   int fountainOwner_ = 0;
   std::vector<Fountain> fountains_;

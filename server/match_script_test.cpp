@@ -6,13 +6,13 @@
 #include <cmath>
 #include <set>
 
-#include "server/rt_ops.h"
+#include "wire/rt_ops.h"
 
 namespace server {
 namespace {
 
-using rt::Packet;
-namespace op = rt::op;
+using wire::Packet;
+namespace op = wire::op;
 
 class MatchScriptTest : public ::testing::Test {
  protected:
@@ -25,8 +25,8 @@ class MatchScriptTest : public ::testing::Test {
     Make({"a", "b"});
     script_->Connected(1);
     script_->Connected(2);
-    Send(1, op::kPlayerReady, [](rt::Fields& f) { f.SetInt(1, 2); });
-    Send(2, op::kPlayerReady, [](rt::Fields& f) { f.SetInt(1, 3); });
+    Send(1, op::kPlayerReady, [](wire::Fields& f) { f.SetInt(1, 2); });
+    Send(2, op::kPlayerReady, [](wire::Fields& f) { f.SetInt(1, 3); });
     Tick(0);
   }
   template <class Fill>
@@ -59,7 +59,7 @@ class MatchScriptTest : public ::testing::Test {
     return out;
   }
   void Counts(int sender, std::vector<int> values) {
-    Send(sender, op::kCounts, [&](rt::Fields& f) {
+    Send(sender, op::kCounts, [&](wire::Fields& f) {
       for (std::size_t i = 0; i < values.size(); ++i) f.SetInt(static_cast<int>(i) + 1, values[i]);
     });
   }
@@ -73,19 +73,19 @@ TEST_F(MatchScriptTest, StartsOnceEveryHumanIsReadyWithRosterSpotsColoursRivalsA
   Make({"a", "b"});
   script_->Connected(1);
   script_->Connected(2);
-  Send(1, op::kPlayerReady, [](rt::Fields& f) { f.SetInt(1, 2); });
+  Send(1, op::kPlayerReady, [](wire::Fields& f) { f.SetInt(1, 2); });
   Tick(1);
   EXPECT_TRUE(Said().empty());
-  Send(2, op::kPlayerReady, [](rt::Fields& f) { f.SetInt(1, 3); });
+  Send(2, op::kPlayerReady, [](wire::Fields& f) { f.SetInt(1, 3); });
   Tick(0);
   const auto said = Said();
   ASSERT_EQ(Ops(said), (std::vector<int>{op::kRoster, op::kStartSpots, op::kColours, op::kRivals, op::kClock}));
   for (const auto& o : said) {
     EXPECT_EQ(o.peer, 0);
-    EXPECT_EQ(o.packet.sender, rt::kRelaySender);
+    EXPECT_EQ(o.packet.sender, wire::kRelaySender);
   }
 
-  const rt::Fields& roster = said[0].packet.fields;
+  const wire::Fields& roster = said[0].packet.fields;
   EXPECT_EQ(roster.GetInt(1), 4);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(roster.GetInt(2 + 3 * i), i + 1);
@@ -102,7 +102,7 @@ TEST_F(MatchScriptTest, StartsOnceEveryHumanIsReadyWithRosterSpotsColoursRivalsA
     EXPECT_EQ(values, (std::set<int>{0, 1, 2, 3}));
   }
 
-  const rt::Fields& rivals = said[3].packet.fields;
+  const wire::Fields& rivals = said[3].packet.fields;
   EXPECT_EQ(rivals.GetInt(1), 2);
   EXPECT_EQ(rivals.GetInt(2), 3);
   EXPECT_EQ(rivals.GetInt(3), 1);  // rivals go to the ready humans in turn
@@ -119,7 +119,7 @@ TEST_F(MatchScriptTest, StartsOnceEveryHumanIsReadyWithRosterSpotsColoursRivalsA
 TEST_F(MatchScriptTest, AfterTheJoinWaitItStartsWithThoseReadyOrClosesWhenNobodyIs) {
   Make({"a", "b"});
   script_->Connected(1);
-  Send(1, op::kPlayerReady, [](rt::Fields& f) { f.SetInt(1, 0); });
+  Send(1, op::kPlayerReady, [](wire::Fields& f) { f.SetInt(1, 0); });
   Tick(rules_.joinWaitSeconds - 1);
   EXPECT_EQ(script_->CurrentPhase(), MatchScript::Phase::Waiting);
   Tick(1);
@@ -138,10 +138,10 @@ TEST_F(MatchScriptTest, AHumanReadyAfterTheStartGetsTheStartPacketsAlone) {
   Make({"a", "b"});
   script_->Connected(1);
   script_->Connected(2);
-  Send(1, op::kPlayerReady, [](rt::Fields& f) { f.SetInt(1, 1); });
+  Send(1, op::kPlayerReady, [](wire::Fields& f) { f.SetInt(1, 1); });
   Tick(rules_.joinWaitSeconds);
   Said();
-  Send(2, op::kPlayerReady, [](rt::Fields& f) { f.SetInt(1, 1); });
+  Send(2, op::kPlayerReady, [](wire::Fields& f) { f.SetInt(1, 1); });
   const auto said = Said();
   ASSERT_EQ(Ops(said), (std::vector<int>{op::kRoster, op::kStartSpots, op::kColours, op::kRivals}));
   for (const auto& o : said) EXPECT_EQ(o.peer, 2);
@@ -225,9 +225,9 @@ TEST_F(MatchScriptTest, TablesAndCountsBeforeTheStartAndBadReadiesAreIgnored) {
   Make({"a"});
   script_->Connected(1);
   Counts(1, {1, 1, 1, 1, 4});
-  Send(1, op::kPlayerReady, [](rt::Fields&) {});  // no dog id
+  Send(1, op::kPlayerReady, [](wire::Fields&) {});  // no dog id
   EXPECT_EQ(script_->Ignored(), 2u);
-  Send(1, op::kPlayerReady, [](rt::Fields& f) { f.SetInt(1, 99); });  // no such dog: dog 0 plays
+  Send(1, op::kPlayerReady, [](wire::Fields& f) { f.SetInt(1, 99); });  // no such dog: dog 0 plays
   Tick(0);
   const auto roster = OfOp(Said(), op::kRoster);
   ASSERT_EQ(roster.size(), 1u);
@@ -236,7 +236,7 @@ TEST_F(MatchScriptTest, TablesAndCountsBeforeTheStartAndBadReadiesAreIgnored) {
 
 // --- Fountains ---
 
-void FountainTable(rt::Fields& f, int id, float minOn, float minOff, float chanceOn, float chanceOff) {
+void FountainTable(wire::Fields& f, int id, float minOn, float minOff, float chanceOn, float chanceOff) {
   f.SetInt(1, id);
   f.SetFloat(2, 0.5f);  // off -> on transition
   f.SetFloat(3, 0.5f);  // on -> off transition
@@ -249,15 +249,15 @@ void FountainTable(rt::Fields& f, int id, float minOn, float minOff, float chanc
 TEST_F(MatchScriptTest, AFountainSwitchesAfterItsHoldWithItsChanceAndSendsItsFullState) {
   StartTwo();
   Said();
-  Send(1, op::kFountainTable, [](rt::Fields& f) { FountainTable(f, 5, 2, 1, 1, 1); });
+  Send(1, op::kFountainTable, [](wire::Fields& f) { FountainTable(f, 5, 2, 1, 1, 1); });
   // Another client's copy of the table is ignored.
-  Send(2, op::kFountainTable, [](rt::Fields& f) { FountainTable(f, 5, 9, 9, 0, 0); });
+  Send(2, op::kFountainTable, [](wire::Fields& f) { FountainTable(f, 5, 9, 9, 0, 0); });
   Tick(1.4);  // off: transition 0.5 + min off 1 not yet over
   EXPECT_TRUE(OfOp(Said(), op::kFountainState).empty());
   Tick(0.2);
   auto states = OfOp(Said(), op::kFountainState);
   ASSERT_EQ(states.size(), 1u);
-  const rt::Fields& s = states[0].fields;
+  const wire::Fields& s = states[0].fields;
   EXPECT_EQ(s.GetInt(1), 5);
   const float values[] = {0.5f, 0.5f, 2, 1, 1, 1};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(s.GetFloat(2 + i), values[i]);
@@ -273,8 +273,8 @@ TEST_F(MatchScriptTest, AFountainSwitchesAfterItsHoldWithItsChanceAndSendsItsFul
 TEST_F(MatchScriptTest, AFountainWithoutChanceStaysOffUntilATimedChangeGivesItOne) {
   StartTwo();
   Said();
-  Send(1, op::kFountainTable, [](rt::Fields& f) { FountainTable(f, 1, 0, 0, 0, 0); });
-  Send(1, op::kFountainChange, [](rt::Fields& f) {
+  Send(1, op::kFountainTable, [](wire::Fields& f) { FountainTable(f, 1, 0, 0, 0, 0); });
+  Send(1, op::kFountainChange, [](wire::Fields& f) {
     f.SetFloat(1, 30);  // seconds after the start
     f.SetInt(2, 1);
     f.SetInt(3, 5);     // turn-on chance
@@ -292,12 +292,12 @@ TEST_F(MatchScriptTest, AFountainWithoutChanceStaysOffUntilATimedChangeGivesItOn
 
 TEST_F(MatchScriptTest, FountainPacketsWithMissingOrNonFiniteValuesAreIgnored) {
   StartTwo();
-  Send(1, op::kFountainTable, [](rt::Fields& f) {
+  Send(1, op::kFountainTable, [](wire::Fields& f) {
     FountainTable(f, 1, 0, 0, 1, 1);
     f.SetFloat(4, std::nanf(""));
   });
-  Send(1, op::kFountainTable, [](rt::Fields& f) { f.SetInt(1, 2); });
-  Send(1, op::kFountainChange, [](rt::Fields& f) {
+  Send(1, op::kFountainTable, [](wire::Fields& f) { f.SetInt(1, 2); });
+  Send(1, op::kFountainChange, [](wire::Fields& f) {
     f.SetFloat(1, 0);
     f.SetInt(2, 1);
     f.SetInt(3, 7);  // no such parameter
@@ -316,7 +316,7 @@ class BonestickTest : public MatchScriptTest {
   // Group 1: active from 2 s (no delay) to 20 s, at most 2 sticks; points 10, 11, 12.
   void Upload(float from = 2, float until = 20) {
     StartTwo();
-    Send(1, op::kGroupTiming, [&](rt::Fields& f) {
+    Send(1, op::kGroupTiming, [&](wire::Fields& f) {
       f.SetInt(1, 1);
       f.SetFloat(2, from);
       f.SetFloat(3, 0);
@@ -325,11 +325,11 @@ class BonestickTest : public MatchScriptTest {
       f.SetInt(6, 2);
     });
     for (int id : {10, 11, 12})
-      Send(1, op::kSpawnerTable, [&](rt::Fields& f) {
+      Send(1, op::kSpawnerTable, [&](wire::Fields& f) {
         f.SetInt(1, id);
         f.SetInt(2, 1);
       });
-    Send(1, op::kRespawnInterval, [](rt::Fields& f) {
+    Send(1, op::kRespawnInterval, [](wire::Fields& f) {
       f.SetFloat(1, 3);
       f.SetFloat(2, 3);
     });
@@ -341,7 +341,7 @@ class BonestickTest : public MatchScriptTest {
     return ids;
   }
   void Take(int sender, int spawner, int group = 1) {
-    Send(sender, op::kBonestickTaken, [&](rt::Fields& f) {
+    Send(sender, op::kBonestickTaken, [&](wire::Fields& f) {
       f.SetInt(1, spawner);
       f.SetInt(2, group);
     });
@@ -392,7 +392,7 @@ TEST_F(BonestickTest, AGroupThatEndedRespawnsNothing) {
 TEST_F(BonestickTest, OnlyTheFirstSendersTablesCount) {
   Upload();
   // The second client's copy of the interval is ignored: the first one's (3 s) holds.
-  Send(2, op::kRespawnInterval, [](rt::Fields& f) {
+  Send(2, op::kRespawnInterval, [](wire::Fields& f) {
     f.SetFloat(1, 0);
     f.SetFloat(2, 0);
   });

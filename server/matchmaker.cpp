@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "server/rt_wire.h"
 #include "server/server_log.h"
+#include "wire/rt_wire.h"
 
 namespace server {
 
@@ -85,8 +85,8 @@ void Matchmaker::Tick() {
                std::llabs(waiting_[b].seeker.skill - oldest.seeker.skill);
       });
       for (std::size_t j : candidates)
-        if (group.size() < static_cast<std::size_t>(rt::kMaxPeer)) group.push_back(j);
-      const bool full = group.size() == static_cast<std::size_t>(rt::kMaxPeer);
+        if (group.size() < static_cast<std::size_t>(wire::kMaxPeer)) group.push_back(j);
+      const bool full = group.size() == static_cast<std::size_t>(wire::kMaxPeer);
       const bool waitedEnough = now - oldest.sinceMs >= std::llround(rules_.rivalsAfterSeconds * 1000.0);
       if (!full && !waitedEnough) {
         ++i;

@@ -15,8 +15,9 @@
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
-#include "server/enet_init.h"
-#include "server/rt_wire.h"
+#include "server/server_log.h"
+#include "wire/enet_init.h"
+#include "wire/rt_wire.h"
 
 namespace server::testing {
 
@@ -93,7 +94,7 @@ class WsClient {
 class RelayClient {
  public:
   RelayClient(int port, const std::string& host = "127.0.0.1") {
-    StartENet();
+    wire::StartENet(Log::Error);
     host_ = enet_host_create(nullptr, 1, 2, 0, 0);
     ENetAddress address;
     enet_address_set_host_ip(&address, host.c_str());
@@ -111,15 +112,15 @@ class RelayClient {
   bool WaitConnected(double seconds = 5) {
     return Until(seconds, [&] { return connected_; });
   }
-  void SendBytes(const rt::Bytes& bytes, bool reliable = true) {
+  void SendBytes(const wire::Bytes& bytes, bool reliable = true) {
     ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     enet_peer_send(peer_, reliable ? 0 : 1, p);
     enet_host_flush(host_);
   }
-  void Join(const std::string& token) { SendBytes(rt::EncodeJoin(token)); }
-  void SendPacket(int op, const rt::Fields& fields, std::vector<int> targets = {}, bool reliable = true) {
-    rt::Bytes out;
-    rt::EncodeClientPacket(op, targets, fields, out);
+  void Join(const std::string& token) { SendBytes(wire::EncodeJoin(token)); }
+  void SendPacket(int op, const wire::Fields& fields, std::vector<int> targets = {}, bool reliable = true) {
+    wire::Bytes out;
+    wire::EncodeClientPacket(op, targets, fields, out);
     SendBytes(out, reliable);
   }
   // Services the connection for up to seconds, or until done() holds.
@@ -139,31 +140,31 @@ class RelayClient {
       if (event.type == ENET_EVENT_TYPE_CONNECT) connected_ = true;
       if (event.type == ENET_EVENT_TYPE_DISCONNECT) connected_ = false, disconnected = true;
       if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-        rt::Message m;
-        if (rt::Decode(std::span(event.packet->data, event.packet->dataLength), m)) messages.push_back(std::move(m));
+        wire::Message m;
+        if (wire::Decode(std::span(event.packet->data, event.packet->dataLength), m)) messages.push_back(std::move(m));
         enet_packet_destroy(event.packet);
       }
       got = enet_host_check_events(host_, &event);
     }
   }
   // The first message of that kind (and op, for packets) not yet taken.
-  std::optional<rt::Message> Take(rt::MessageKind kind, int op = 0) {
+  std::optional<wire::Message> Take(wire::MessageKind kind, int op = 0) {
     for (auto it = messages.begin(); it != messages.end(); ++it) {
       if (it->kind != kind || (op && it->packet.opCode != op)) continue;
-      rt::Message m = std::move(*it);
+      wire::Message m = std::move(*it);
       messages.erase(it);
       return m;
     }
     return std::nullopt;
   }
-  std::optional<rt::Message> WaitFor(rt::MessageKind kind, int op = 0, double seconds = 5) {
-    std::optional<rt::Message> m;
+  std::optional<wire::Message> WaitFor(wire::MessageKind kind, int op = 0, double seconds = 5) {
+    std::optional<wire::Message> m;
     Until(seconds, [&] { return (m = Take(kind, op)).has_value(); });
     return m;
   }
   bool Connected() const { return connected_; }
 
-  std::deque<rt::Message> messages;
+  std::deque<wire::Message> messages;
   bool disconnected = false;
 
  private:

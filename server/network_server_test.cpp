@@ -7,15 +7,15 @@
 #include <random>
 
 #include "server/net_test_support.h"
-#include "server/rt_ops.h"
 #include "server/server_log.h"
+#include "wire/rt_ops.h"
 
 namespace server::testing {
 namespace {
 
 using nlohmann::json;
-using rt::MessageKind;
-namespace op = rt::op;
+using wire::MessageKind;
+namespace op = wire::op;
 
 class NetworkServerTest : public ::testing::Test {
  protected:
@@ -165,7 +165,7 @@ class NetworkMatchTest : public NetworkServerTest {
       peers_.push_back(accepted->peer);
     }
     for (auto& r : relay_) {
-      rt::Fields ready;
+      wire::Fields ready;
       ready.SetInt(1, 1);
       r->SendPacket(op::kPlayerReady, ready);
     }
@@ -202,7 +202,7 @@ TEST_F(NetworkMatchTest, TokensAdmitOncePacketsAreStampedAndForgeriesDropped) {
   auto refused = thief.WaitFor(MessageKind::Refused);
   ASSERT_TRUE(refused);
 
-  rt::Fields mine, theirs;
+  wire::Fields mine, theirs;
   mine.SetInt(1, peers_[0] - 1), mine.SetVector3(2, 1, 2, 3), mine.SetVector4(3, 0, 0, 0, 1);
   theirs.SetInt(1, peers_[1] - 1), theirs.SetVector3(2, 9, 9, 9), theirs.SetVector4(3, 0, 0, 0, 1);
   relay_[0]->SendPacket(op::kPositionRotation, theirs, {}, false);  // speaks for the other's dog
@@ -222,7 +222,7 @@ TEST_F(NetworkMatchTest, BothFollowOneClockAndAReportedCountEndsWithResults) {
   auto b = relay_[1]->WaitFor(MessageKind::RelayPacket, op::kClock, 3);
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->packet.fields.GetLong(1), b->packet.fields.GetLong(1));
-  rt::Fields counts;
+  wire::Fields counts;
   for (int i = 1; i <= 4; ++i) counts.SetInt(i, i);
   counts.SetInt(5, 10);
   relay_[1]->SendPacket(op::kCounts, counts);
@@ -255,7 +255,7 @@ TEST_F(NetworkServerTest, ARelayPeerMustPresentAValidTokenFirstAndInTime) {
 
   RelayClient early(server_->RelayPort());
   ASSERT_TRUE(early.WaitConnected());
-  early.SendPacket(op::kUsesSkill, rt::Fields());
+  early.SendPacket(op::kUsesSkill, wire::Fields());
   EXPECT_TRUE(early.Until(3, [&] { return early.disconnected; }));
 
   // The silent one goes; one that presented its token in time stays past the limit.

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "server/random_text.h"
-#include "server/rt_ops.h"
 #include "server/server_log.h"
+#include "wire/rt_ops.h"
 
 namespace server {
 
@@ -34,7 +34,7 @@ Relay::NewMatch Relay::CreateMatch(const std::vector<std::string>& playerIds) {
   made.matchId = NewMatchId();
   std::vector<std::string> humans(playerIds.begin(),
                                   playerIds.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
-                                                          playerIds.size(), rt::kMaxPeer)));
+                                                          playerIds.size(), wire::kMaxPeer)));
   auto match = std::make_unique<Match>(made.matchId, humans, options_.script, seeds_(), clock_->NowMs());
   for (std::size_t i = 0; i < humans.size(); ++i) {
     // A per-player secret: the place is taken only by whoever holds it, once.
@@ -82,7 +82,7 @@ void Relay::Drop(Session& session, std::uint64_t& counter, const char* why) {
                session.match->script.MatchId() + " (further drops of this peer are only counted)");
 }
 
-void Relay::Receive(RelaySession id, rt::Packet& packet, std::span<const int> targets, rt::Delivery delivery) {
+void Relay::Receive(RelaySession id, wire::Packet& packet, std::span<const int> targets, wire::Delivery delivery) {
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(id);
   if (it == sessions_.end()) return;
@@ -91,19 +91,19 @@ void Relay::Receive(RelaySession id, rt::Packet& packet, std::span<const int> ta
   // The sender is always the relay's stamp, whatever the packet said.
   packet.sender = session.peer;
 
-  switch (rt::ClassOf(packet.opCode)) {
-    case rt::OpClass::ClientToRelay:
+  switch (wire::ClassOf(packet.opCode)) {
+    case wire::OpClass::ClientToRelay:
       match.script.Receive(packet, clock_->NowMs());
       Flush(match);
       if (match.script.CurrentPhase() == MatchScript::Phase::Closed) CloseMatch(match);
       return;
-    case rt::OpClass::RelayToClients:
-    case rt::OpClass::Unknown:
+    case wire::OpClass::RelayToClients:
+    case wire::OpClass::Unknown:
       return Drop(session, counters_.notForClients, "an op that clients may not send");
-    case rt::OpClass::ClientToClients:
+    case wire::OpClass::ClientToClients:
       break;
   }
-  if (rt::NamesPlayer(packet.opCode)) {
+  if (wire::NamesPlayer(packet.opCode)) {
     // A dog is spoken for only by its own peer or the peer driving that rival.
     if (const auto player = packet.fields.GetInt(1)) {
       const int peer = *player + 1;
@@ -121,13 +121,13 @@ void Relay::Receive(RelaySession id, rt::Packet& packet, std::span<const int> ta
     for (const auto& [peer, other] : match.peers) deliver(peer);
     return;
   }
-  int sent[rt::kMaxPeer + 1] = {};
+  int sent[wire::kMaxPeer + 1] = {};
   for (int peer : targets) {
     if (match.script.IsRival(peer)) {
       Drop(session, counters_.toRival, "a packet addressed to a rival's own peer");
       continue;
     }
-    if (peer < 1 || peer > rt::kMaxPeer || sent[peer]++) continue;
+    if (peer < 1 || peer > wire::kMaxPeer || sent[peer]++) continue;
     deliver(peer);
   }
 }
@@ -150,7 +150,7 @@ void Relay::Flush(Match& match) {
   auto& outbox = match.script.Outbox();
   for (const auto& out : outbox) {
     for (const auto& [peer, session] : match.peers)
-      if (out.peer == 0 || out.peer == peer) sessions_[session].link->Deliver(out.packet, rt::Delivery::Reliable);
+      if (out.peer == 0 || out.peer == peer) sessions_[session].link->Deliver(out.packet, wire::Delivery::Reliable);
   }
   outbox.clear();
   if (auto start = match.script.TakeStarted()) pendingStarts_.push_back(std::move(*start));

@@ -26,15 +26,15 @@
 
 #include "server/match_results.h"
 #include "server/match_script.h"
-#include "server/rt_wire.h"
 #include "server/server_clock.h"
+#include "wire/rt_wire.h"
 
 namespace server {
 
 class RelayLink {
  public:
   virtual ~RelayLink() = default;
-  virtual void Deliver(const rt::Packet& packet, rt::Delivery delivery) = 0;
+  virtual void Deliver(const wire::Packet& packet, wire::Delivery delivery) = 0;
   virtual void PeerConnected(int peerId) = 0;
   virtual void PeerDisconnected(int peerId) = 0;
   // The match is over: the relay has let go of this peer.
@@ -81,7 +81,7 @@ class Relay {
 
   JoinResult Join(std::string_view token, std::shared_ptr<RelayLink> link);
   // The packet's sender is overwritten with the session's peer id.
-  void Receive(RelaySession session, rt::Packet& packet, std::span<const int> targets, rt::Delivery delivery);
+  void Receive(RelaySession session, wire::Packet& packet, std::span<const int> targets, wire::Delivery delivery);
   void Leave(RelaySession session);
   // Runs every match's script on the relay's clock and closes finished matches.
   void Tick();

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "server/rt_ops.h"
+#include "wire/rt_ops.h"
 
 namespace server {
 namespace {
 
-namespace op = rt::op;
+namespace op = wire::op;
 
 // A peer as the relay sees it: everything it is told, in order.
 struct FakeLink : RelayLink {
-  void Deliver(const rt::Packet& packet, rt::Delivery delivery) override {
+  void Deliver(const wire::Packet& packet, wire::Delivery delivery) override {
     packets.push_back(packet);
     deliveries.push_back(delivery);
   }
@@ -24,14 +24,14 @@ struct FakeLink : RelayLink {
     for (const auto& p : packets) ops.push_back(p.opCode);
     return ops;
   }
-  const rt::Packet* Last(int opCode) const {
+  const wire::Packet* Last(int opCode) const {
     for (auto it = packets.rbegin(); it != packets.rend(); ++it)
       if (it->opCode == opCode) return &*it;
     return nullptr;
   }
 
-  std::vector<rt::Packet> packets;
-  std::vector<rt::Delivery> deliveries;
+  std::vector<wire::Packet> packets;
+  std::vector<wire::Delivery> deliveries;
   std::vector<int> connected, disconnected;
   bool closed = false;
 };
@@ -67,18 +67,18 @@ class RelayTest : public ::testing::Test {
     }
   }
   void Ready(int peer, int dog = 1) {
-    Send(peer, op::kPlayerReady, {}, rt::Delivery::Reliable, [&](rt::Fields& f) { f.SetInt(1, dog); });
+    Send(peer, op::kPlayerReady, {}, wire::Delivery::Reliable, [&](wire::Fields& f) { f.SetInt(1, dog); });
   }
   template <class Fill>
-  void Send(int peer, int opCode, std::vector<int> targets, rt::Delivery delivery, Fill fill) {
-    rt::Packet p;
+  void Send(int peer, int opCode, std::vector<int> targets, wire::Delivery delivery, Fill fill) {
+    wire::Packet p;
     p.opCode = opCode;
     p.sender = 3;  // whatever the client claims, the relay stamps its own
     fill(p.fields);
     relay_.Receive(sessions_.at(peer - 1), p, targets, delivery);
   }
   void Position(int peer, int player, std::vector<int> targets = {}) {
-    Send(peer, op::kPositionRotation, targets, rt::Delivery::UnreliableSequenced, [&](rt::Fields& f) {
+    Send(peer, op::kPositionRotation, targets, wire::Delivery::UnreliableSequenced, [&](wire::Fields& f) {
       f.SetInt(1, player);
       f.SetVector3(2, 1, 2, 3);
       f.SetVector4(3, 0, 0, 0, 1);
@@ -122,7 +122,7 @@ TEST_F(RelayTest, PacketsGoToEveryOtherHumanWithTheRelaysStampAndTheirDelivery) 
     ASSERT_EQ(Link(peer).packets.size(), 1u);
     EXPECT_EQ(Link(peer).packets[0].sender, 2);
     EXPECT_EQ(Link(peer).packets[0].fields.GetVector3(2), (std::array<float, 3>{1, 2, 3}));
-    EXPECT_EQ(Link(peer).deliveries[0], rt::Delivery::UnreliableSequenced);
+    EXPECT_EQ(Link(peer).deliveries[0], wire::Delivery::UnreliableSequenced);
   }
   Position(1, 0, {3, 3, 1, 9});  // a target list: each named peer once, never the sender, no strangers
   EXPECT_EQ(Link(3).packets.size(), 2u);
@@ -153,9 +153,9 @@ TEST_F(RelayTest, PacketsForARivalsOwnPeerAndOpsOnlyTheRelayMaySendAreDropped) {
   Link(2).packets.clear();
   Position(1, 2, {3});
   EXPECT_EQ(relay_.Counters().toRival, 1u);
-  Send(1, op::kClock, {}, rt::Delivery::Reliable, [](rt::Fields& f) { f.SetLong(1, 0); });
-  Send(1, op::kResults, {}, rt::Delivery::Reliable, [](rt::Fields& f) { f.SetInt(1, 10000); });
-  Send(1, 999, {}, rt::Delivery::Reliable, [](rt::Fields&) {});
+  Send(1, op::kClock, {}, wire::Delivery::Reliable, [](wire::Fields& f) { f.SetLong(1, 0); });
+  Send(1, op::kResults, {}, wire::Delivery::Reliable, [](wire::Fields& f) { f.SetInt(1, 10000); });
+  Send(1, 999, {}, wire::Delivery::Reliable, [](wire::Fields&) {});
   EXPECT_TRUE(Link(2).packets.empty());
   EXPECT_EQ(relay_.Counters().notForClients, 3u);
 }
@@ -169,8 +169,8 @@ TEST_F(RelayTest, TheScriptsPacketsReachEveryHumanReliablyFromTheRelay) {
   relay_.Tick();
   for (int peer : {1, 2}) {
     EXPECT_EQ(Link(peer).Ops(), (std::vector<int>{op::kRoster, op::kStartSpots, op::kColours, op::kRivals, op::kClock}));
-    for (const auto& p : Link(peer).packets) EXPECT_EQ(p.sender, rt::kRelaySender);
-    for (auto d : Link(peer).deliveries) EXPECT_EQ(d, rt::Delivery::Reliable);
+    for (const auto& p : Link(peer).packets) EXPECT_EQ(p.sender, wire::kRelaySender);
+    for (auto d : Link(peer).deliveries) EXPECT_EQ(d, wire::Delivery::Reliable);
   }
   EXPECT_EQ(Link(1).packets[0].fields, Link(2).packets[0].fields);
   clock_->AdvanceMs(1000);
@@ -184,7 +184,7 @@ TEST_F(RelayTest, ResultsAreReportedOnceAndTheMatchClosesAfterItsLinger) {
   Joined(1);
   Ready(1);
   relay_.Tick();
-  Send(1, op::kCounts, {}, rt::Delivery::Reliable, [](rt::Fields& f) {
+  Send(1, op::kCounts, {}, wire::Delivery::Reliable, [](wire::Fields& f) {
     for (int i = 1; i <= 4; ++i) f.SetInt(i, i);
     f.SetInt(5, 10);
   });
@@ -239,7 +239,7 @@ TEST_F(RelayTest, WhenADriverLeavesTheOtherHumanIsToldItDrivesTheRival) {
   relay_.Tick();
   relay_.Leave(sessions_[0]);
   EXPECT_EQ(Link(2).disconnected, (std::vector<int>{1}));
-  const rt::Packet* handed = Link(2).Last(op::kRivalDriver);
+  const wire::Packet* handed = Link(2).Last(op::kRivalDriver);
   ASSERT_NE(handed, nullptr);
   EXPECT_EQ(handed->fields.GetInt(1), 3);
   EXPECT_EQ(handed->fields.GetInt(2), 2);
@@ -258,12 +258,12 @@ TEST(SeededRelay, TheSameSeedMakesTheSameMatchesWithFreshTokens) {
     const Relay::NewMatch first = relay.CreateMatch({"p"}), match = relay.CreateMatch({"p"});
     auto link = std::make_shared<FakeLink>();
     const JoinResult joined = relay.Join(match.tokens[0], link);
-    rt::Packet ready{op::kPlayerReady, 0, {}};
+    wire::Packet ready{op::kPlayerReady, 0, {}};
     ready.fields.SetInt(1, 0);
-    relay.Receive(joined.session, ready, {}, rt::Delivery::Reliable);
+    relay.Receive(joined.session, ready, {}, wire::Delivery::Reliable);
     relay.Tick();
-    const rt::Packet* roster = link->Last(op::kRoster);
-    const rt::Packet* rivals = link->Last(op::kRivals);
+    const wire::Packet* roster = link->Last(op::kRoster);
+    const wire::Packet* rivals = link->Last(op::kRivals);
     EXPECT_TRUE(roster && rivals);
     std::string seen = first.matchId + " " + match.matchId;
     for (int field = 2; roster && field <= 13; ++field) seen += " " + std::to_string(roster->fields.GetInt(field).value_or(-1));

@@ -1,5 +1,6 @@
 // The backend stands alone, so a network server can carry it without the
-// game: none of its files include anything of ours outside server/.
+// game: none of its files include anything of ours outside server/ and the
+// wire it shares with the game's client.
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ TEST(ServerDependencies, IncludesNothingOfTheEngineThePlatformOrTheGame) {
       const auto at = line.find("#include \"");
       if (at == std::string::npos) continue;
       const std::string target = line.substr(at + 10, line.find('"', at + 10) - at - 10);
-      EXPECT_EQ(target.rfind("server/", 0), 0u) << entry.path().filename().string() << ":" << number << " includes "
+      EXPECT_TRUE(target.starts_with("server/") || target.starts_with("wire/")) << entry.path().filename().string() << ":" << number << " includes "
                                                 << target;
     }
   }

@@ -26,14 +26,14 @@
 #include "game/match/skills/dog_selector.h"
 #include "game/online/online_test_support.h"
 #include "game/online/realtime_test_support.h"
-#include "server/rt_ops.h"
+#include "wire/rt_ops.h"
 
 namespace MatchTesting {
 
-namespace op = server::rt::op;
+namespace op = wire::op;
 using Json = Net::testing::Json;
-using server::rt::Fields;
-constexpr int kRelay = server::rt::kRelaySender;
+using wire::Fields;
+constexpr int kRelay = wire::kRelaySender;
 
 // Four colours of whole 255ths, in palette order (orange, blue, green, purple).
 inline std::shared_ptr<ColorInfo> Palette() {

@@ -81,11 +81,11 @@ class EmbeddedConnection final : public platform::RTConnection {
     events->Accepted(joined.peerId, joined.activePeers);
   }
 
-  bool Send(int opCode, platform::RTDelivery delivery, const server::rt::Fields& fields,
+  bool Send(int opCode, platform::RTDelivery delivery, const wire::Fields& fields,
             std::span<const int> targets) override {
     auto host = host_.lock();
     if (!host || session_ == 0) return false;
-    server::rt::Packet packet{opCode, 0, fields};
+    wire::Packet packet{opCode, 0, fields};
     host->Relay().Receive(session_, packet, targets, delivery);
     return true;
   }
@@ -106,7 +106,7 @@ class EmbeddedConnection final : public platform::RTConnection {
       std::lock_guard lock(mutex_);
       events_.reset();
     }
-    void Deliver(const server::rt::Packet& packet, server::rt::Delivery) override {
+    void Deliver(const wire::Packet& packet, wire::Delivery) override {
       if (auto e = Events_()) e->Packet(packet);
     }
     void PeerConnected(int peer) override {

@@ -4,7 +4,7 @@
 #include "game/foundation/scenes_names.h"
 #include "game/online/online_test_support.h"
 #include "game/online/realtime_test_support.h"
-#include "server/rt_ops.h"
+#include "wire/rt_ops.h"
 
 namespace Net::testing {
 namespace {
@@ -289,9 +289,9 @@ TEST_F(ArenaReadyTest, TwoSecondsAfterTheArenaLoadedTheSelectedDogIsSent) {
   Record().SelectedDog = 2;
   Load(ScenesNames::Gameplay());
   Frame(59);
-  EXPECT_EQ(relay_.LastSent(server::rt::op::kPlayerReady), nullptr);
+  EXPECT_EQ(relay_.LastSent(wire::op::kPlayerReady), nullptr);
   Frame(2);
-  const auto* ready = relay_.LastSent(server::rt::op::kPlayerReady);
+  const auto* ready = relay_.LastSent(wire::op::kPlayerReady);
   ASSERT_NE(ready, nullptr);
   EXPECT_EQ(ready->fields.GetInt(1), 2);
   EXPECT_EQ(ready->delivery, platform::RTDelivery::Reliable);
@@ -305,7 +305,7 @@ TEST_F(ArenaReadyTest, NothingIsSentForAnArenaLeftBeforeTheWaitEnded) {
   Load("Elsewhere");
   EXPECT_EQ(cleared->size(), 1u);
   Frame(60);
-  EXPECT_EQ(relay_.LastSent(server::rt::op::kPlayerReady), nullptr);
+  EXPECT_EQ(relay_.LastSent(wire::op::kPlayerReady), nullptr);
 }
 
 }  // namespace

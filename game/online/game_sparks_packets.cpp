@@ -8,18 +8,18 @@
 #include "engine/math/random.h"
 #include "game/foundation/global_variables.h"
 #include "game/online/game_sparks_internal.h"
-#include "server/rt_ops.h"
+#include "wire/rt_ops.h"
 
 namespace Net {
 
 using namespace Internal;
 using platform::RTData;
 using platform::RTDelivery;
-namespace op = server::rt::op;
+namespace op = wire::op;
 
 namespace {
 
-constexpr int kPlayers = server::rt::kMaxPeer;  // player numbers 0..3, peer ids 1..4
+constexpr int kPlayers = wire::kMaxPeer;  // player numbers 0..3, peer ids 1..4
 constexpr int kSkillIds = 8;                    // WHISTLE 0 .. GREEN_BALL 7
 
 engine::Vector4 ToVector4(engine::Quaternion q) { return {q.x, q.y, q.z, q.w}; }
@@ -252,12 +252,12 @@ bool GameSparksManager::SpeaksFor(int sender, int player) const {
 
 void GameSparksManager::OnPacketReceived(const platform::RTPacket& packet) {
   const int opCode = packet.OpCode;
-  const auto kind = server::rt::ClassOf(opCode);
+  const auto kind = wire::ClassOf(opCode);
   // Ops for the relay's script, and ops outside the table, change nothing here.
-  if (kind == server::rt::OpClass::ClientToRelay || kind == server::rt::OpClass::Unknown) return;
-  if (kind == server::rt::OpClass::RelayToClients && packet.Sender != server::rt::kRelaySender)
+  if (kind == wire::OpClass::ClientToRelay || kind == wire::OpClass::Unknown) return;
+  if (kind == wire::OpClass::RelayToClients && packet.Sender != wire::kRelaySender)
     return DropPacket(packet, "only the relay sends it");
-  if (kind == server::rt::OpClass::ClientToClients && !IsPeer(packet.Sender))
+  if (kind == wire::OpClass::ClientToClients && !IsPeer(packet.Sender))
     return DropPacket(packet, "it does not come from a peer of the match");
 
   Fields f(packet.Data);

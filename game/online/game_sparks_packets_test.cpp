@@ -7,17 +7,17 @@
 #include "engine/math/random.h"
 #include "game/online/online_test_support.h"
 #include "game/online/realtime_test_support.h"
-#include "server/rt_ops.h"
+#include "wire/rt_ops.h"
 
 namespace Net::testing {
 namespace {
 
-namespace op = server::rt::op;
-using server::rt::Fields;
+namespace op = wire::op;
+using wire::Fields;
 using engine::Vector3;
 using engine::Vector4;
 
-constexpr int kRelay = server::rt::kRelaySender;
+constexpr int kRelay = wire::kRelaySender;
 
 Fields Make(std::function<void(Fields&)> fill) {
   Fields f;

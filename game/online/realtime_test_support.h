@@ -17,7 +17,7 @@ struct FakeRelay {
   struct Sent {
     int opCode;
     platform::RTDelivery delivery;
-    server::rt::Fields fields;
+    wire::Fields fields;
     std::vector<int> targets;
   };
   struct Opened {
@@ -40,8 +40,8 @@ struct FakeRelay {
   // The events of the newest connection.
   platform::RTConnection::Events& Events() { return *opened.back().events; }
   void Accept(int peer, std::vector<int> peers) { Events().Accepted(peer, std::move(peers)); }
-  void Packet(int opCode, int sender, const server::rt::Fields& fields) {
-    Events().Packet(server::rt::Packet{opCode, sender, fields});
+  void Packet(int opCode, int sender, const wire::Fields& fields) {
+    Events().Packet(wire::Packet{opCode, sender, fields});
   }
   const Sent* LastSent(int opCode) const {
     for (auto it = sent.rbegin(); it != sent.rend(); ++it)
@@ -57,7 +57,7 @@ struct FakeRelay {
    public:
     Connection(FakeRelay* relay, std::size_t index) : relay_(relay), index_(index) {}
     void Open(std::shared_ptr<Events> events) override { relay_->opened[index_].events = std::move(events); }
-    bool Send(int opCode, platform::RTDelivery delivery, const server::rt::Fields& fields,
+    bool Send(int opCode, platform::RTDelivery delivery, const wire::Fields& fields,
               std::span<const int> targets) override {
       relay_->sent.push_back({opCode, delivery, fields, std::vector<int>(targets.begin(), targets.end())});
       return true;

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "engine/app/log.h"
-#include "server/rt_wire.h"
+#include "wire/rt_wire.h"
 
 namespace Net {
 
@@ -56,7 +56,7 @@ std::optional<RTSessionInfo> RTSessionInfo::FromMessage(const BackendData& messa
   for (const BackendData& p : *participants) {
     if (!p.is_object()) continue;
     const auto peer = Whole(p, "peerId");
-    if (!peer || *peer < 1 || *peer > server::rt::kMaxPeer) {
+    if (!peer || *peer < 1 || *peer > wire::kMaxPeer) {
       engine::Log::Error("RTSessionInfo: a participant without a valid peer id is left out");
       continue;
     }

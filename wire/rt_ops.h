@@ -3,7 +3,7 @@
 // clients to each other, the clients to the relay's match script, or the
 // script to the clients.
 
-namespace server::rt {
+namespace wire {
 
 namespace op {
 inline constexpr int kPosition = 100;
@@ -67,4 +67,4 @@ constexpr bool NamesPlayer(int opCode) {
   }
 }
 
-}  // namespace server::rt
+}  // namespace wire

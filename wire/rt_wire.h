@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-namespace server::rt {
+namespace wire {
 
 enum class FieldType : std::uint8_t { Int = 1, Long = 2, Float = 3, Vector3 = 4, Vector4 = 5 };
 
@@ -120,4 +120,4 @@ void EncodeRelayPacket(const Packet& packet, Bytes& out);
 // a cut message or bytes left over.
 bool Decode(std::span<const std::uint8_t> bytes, Message& out);
 
-}  // namespace server::rt
+}  // namespace wire

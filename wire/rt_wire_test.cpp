@@ -1,11 +1,11 @@
-#include "server/rt_wire.h"
+#include "wire/rt_wire.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-namespace server::rt {
+namespace wire {
 namespace {
 
 Fields EveryType() {
@@ -117,4 +117,4 @@ TEST(RtWire, MalformedPartsAreRefused) {
 }
 
 }  // namespace
-}  // namespace server::rt
+}  // namespace wire

@@ -1,10 +1,10 @@
-#include "server/rt_wire.h"
+#include "wire/rt_wire.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-namespace server::rt {
+namespace wire {
 
 namespace {
 
@@ -336,4 +336,4 @@ bool Decode(std::span<const std::uint8_t> bytes, Message& out) {
   return in.Done();
 }
 
-}  // namespace server::rt
+}  // namespace wire
