@@ -39,7 +39,8 @@ class ENetRelayServer::Link final : public RelayLink {
     if (peer_) server_.SendPacket(peer_, packet, delivery);
   }
   void PeerConnected(int peerId) override {
-    if (peer_) server_.Send(peer_, wire::EncodePeerEvent(wire::MessageKind::PeerConnected, peerId), wire::Delivery::Reliable);
+    if (peer_)
+      server_.Send(peer_, wire::EncodePeerEvent(wire::MessageKind::PeerConnected, peerId), wire::Delivery::Reliable);
   }
   void PeerDisconnected(int peerId) override {
     if (peer_)

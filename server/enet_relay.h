@@ -1,7 +1,7 @@
 #pragma once
 // The relay over the network: an ENet host with one reliable-ordered channel
 // (0) and one unreliable-sequenced channel (1). A peer first presents its
-// access token (a Join message, server/rt_wire.h); until it has, anything
+// access token (a Join message, wire/rt_wire.h); until it has, anything
 // else ends the connection, and so does saying nothing for too long. Every
 // message is size-bounded, each address may hold only so many connections,
 // and each peer only so many packets a second (the rest are dropped).

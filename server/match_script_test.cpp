@@ -316,6 +316,10 @@ class BonestickTest : public MatchScriptTest {
   // Group 1: active from 2 s (no delay) to 20 s, at most 2 sticks; points 10, 11, 12.
   void Upload(float from = 2, float until = 20) {
     StartTwo();
+    Tables(from, until);
+    Said();
+  }
+  void Tables(float from = 2, float until = 20) {
     Send(1, op::kGroupTiming, [&](wire::Fields& f) {
       f.SetInt(1, 1);
       f.SetFloat(2, from);
@@ -333,7 +337,6 @@ class BonestickTest : public MatchScriptTest {
       f.SetFloat(1, 3);
       f.SetFloat(2, 3);
     });
-    Said();
   }
   std::vector<int> Appeared() {
     std::vector<int> ids;
@@ -347,6 +350,30 @@ class BonestickTest : public MatchScriptTest {
     });
   }
 };
+
+// Every op the script sends, each as the op table declares it.
+TEST_F(BonestickTest, WhatTheScriptSendsIsWhatTheOpTableDeclares) {
+  StartTwo();
+  Tables();
+  Send(1, op::kFountainTable, [](wire::Fields& f) { FountainTable(f, 5, 0, 0, 1, 1); });
+  for (int i = 0; i < 4; ++i) Tick(1);
+  script_->Left(1);
+  Counts(2, {1, 2, 3, 4, 10});
+  const std::vector<MatchScript::Outgoing> said = Said();
+
+  std::set<int> sent;
+  for (const auto& o : said) {
+    const wire::OpSpec* spec = wire::FindOp(o.packet.opCode);
+    ASSERT_NE(spec, nullptr) << o.packet.opCode;
+    EXPECT_EQ(spec->from, wire::OpClass::RelayToClients) << o.packet.opCode;
+    EXPECT_TRUE(wire::Matches(*spec, o.packet.fields)) << o.packet.opCode;
+    sent.insert(o.packet.opCode);
+  }
+  std::set<int> declared;
+  for (const wire::OpSpec& spec : wire::kOps)
+    if (spec.from == wire::OpClass::RelayToClients) declared.insert(spec.code);
+  EXPECT_EQ(sent, declared);
+}
 
 TEST_F(BonestickTest, AnActiveGroupShowsUpToItsMaximumAndATakenPointRespawnsAfterTheInterval) {
   Upload();
