@@ -52,25 +52,27 @@ TEST(RtOps, TheFirstFaultIsTheFirstInReadOrder) {
       {"a rotation not finite in its last part", op::kPositionRotation,
        Make([&](Fields& f) { f.SetInt(1, 0), f.SetVector3(2, 1, 2, 3), f.SetVector4(3, 0, 0, 0, nan); }),
        FieldFault{3, Fault::NotFinite, Range::Any}},
-      {"a float not finite", op::kPeeAmount, Make([](Fields& f) { f.SetInt(1, 0), f.SetFloat(2, INFINITY), f.SetInt(3, 0); }),
+      {"a float not finite", op::kPeeAmount,
+       Make([](Fields& f) { f.SetInt(1, 0), f.SetFloat(2, INFINITY), f.SetInt(3, 0); }),
        FieldFault{2, Fault::NotFinite, Range::Any}},
       {"a range checked after the reads waits for a later missing field", op::kGreenBallBounce,
        Make([](Fields& f) { f.SetInt(1, 0), f.SetVector3(3, 0, 0, 1), f.SetInt(4, 0), f.SetInt(5, 9); }),
        FieldFault{2, Fault::Missing, Range::Any}},
-      {"then the ranges in field order", op::kGreenBallBounce,
-       Make([](Fields& f) { f.SetInt(1, 0), f.SetVector3(2, 0, 0, 0), f.SetVector3(3, 0, 0, 1), f.SetInt(4, 0), f.SetInt(5, 9); }),
+      {"then the ranges in field order", op::kGreenBallBounce, Make([](Fields& f) {
+         f.SetInt(1, 0), f.SetVector3(2, 0, 0, 0), f.SetVector3(3, 0, 0, 1), f.SetInt(4, 0), f.SetInt(5, 9);
+       }),
        FieldFault{1, Fault::OutOfRange, Range::BallId}},
       {"a count out of range, before any entry", op::kRoster, Make([](Fields& f) { f.SetInt(1, 5); }),
        FieldFault{1, Fault::OutOfRange, Range::PeerCount}},
-      {"an entry's fault named by its field in the packet", op::kRoster,
-       Make([](Fields& f) {
+      {"an entry's fault named by its field in the packet", op::kRoster, Make([](Fields& f) {
          f.SetInt(1, 2);
          f.SetInt(2, 1), f.SetInt(3, 0), f.SetInt(4, 0);
          f.SetInt(5, 7), f.SetInt(6, 0), f.SetInt(7, 0);
        }),
        FieldFault{5, Fault::OutOfRange, Range::Peer}},
       {"an entry's later range waits for its missing dog", op::kRoster,
-       Make([](Fields& f) { f.SetInt(1, 1), f.SetInt(2, 1), f.SetInt(3, -1); }), FieldFault{4, Fault::Missing, Range::Any}},
+       Make([](Fields& f) { f.SetInt(1, 1), f.SetInt(2, 1), f.SetInt(3, -1); }),
+       FieldFault{4, Fault::Missing, Range::Any}},
       {"fields past the counted entries are no fault", op::kRoster,
        Make([](Fields& f) { f.SetInt(1, 0), f.SetInt(2, 99); }), std::nullopt},
   };
@@ -89,22 +91,22 @@ TEST(RtOps, FieldsMatchAnOpWhenTheyAreExactlyItsOwnOfTheirTypes) {
     bool matches;
   };
   const Case cases[] = {
-      {"its fields", op::kGroupTiming,
-       Make([](Fields& f) { f.SetInt(1, 1), f.SetFloat(2, 2), f.SetFloat(3, 3), f.SetFloat(4, 4), f.SetFloat(5, 5), f.SetInt(6, 6); }),
+      {"its fields", op::kGroupTiming, Make([](Fields& f) {
+         f.SetInt(1, 1), f.SetFloat(2, 2), f.SetFloat(3, 3), f.SetFloat(4, 4), f.SetFloat(5, 5), f.SetInt(6, 6);
+       }),
        true},
-      {"a value out of every range still matches", op::kUsesSkill, Make([](Fields& f) { f.SetInt(1, -9), f.SetInt(2, 99); }),
-       true},
+      {"a value out of every range still matches", op::kUsesSkill,
+       Make([](Fields& f) { f.SetInt(1, -9), f.SetInt(2, 99); }), true},
       {"a field short", op::kRespawnInterval, Make([](Fields& f) { f.SetFloat(1, 2); }), false},
-      {"a field of another type", op::kRespawnInterval, Make([](Fields& f) { f.SetFloat(1, 2), f.SetInt(2, 4); }), false},
+      {"a field of another type", op::kRespawnInterval, Make([](Fields& f) { f.SetFloat(1, 2), f.SetInt(2, 4); }),
+       false},
       {"a field more", op::kPlayerReady, Make([](Fields& f) { f.SetInt(1, 2), f.SetInt(2, 0); }), false},
-      {"two counted entries", op::kRivals,
-       Make([](Fields& f) {
+      {"two counted entries", op::kRivals, Make([](Fields& f) {
          f.SetInt(1, 2);
          for (int n = 2; n <= 9; ++n) f.SetInt(n, 1);
        }),
        true},
-      {"an entry more than counted", op::kRivals,
-       Make([](Fields& f) {
+      {"an entry more than counted", op::kRivals, Make([](Fields& f) {
          f.SetInt(1, 1);
          for (int n = 2; n <= 9; ++n) f.SetInt(n, 1);
        }),

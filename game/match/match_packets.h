@@ -7,11 +7,12 @@
 #include <functional>
 
 #include "game/online/game_sparks_manager.h"
+#include "wire/rt_ops.h"
 
 namespace MatchPackets {
 
-inline constexpr int OC_GAMEPLAY_PEE_AMOUNT = Net::GameSparksManager::OC_GAMEPLAY_PEE_AMOUNT;
-inline constexpr int OC_GAMEPLAY_PEE_STATE = Net::GameSparksManager::OC_GAMEPLAY_PEE_STATE;
+inline constexpr int OC_GAMEPLAY_PEE_AMOUNT = wire::op::kPeeAmount;
+inline constexpr int OC_GAMEPLAY_PEE_STATE = wire::op::kPeeState;
 
 struct Packet {
   int opCode = 0;

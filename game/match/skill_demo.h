@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/math/vector.h"
-#include "game/match/skills/skill_id.h"
+#include "game/foundation/skill_id.h"
 
 namespace SkillDemo {
 

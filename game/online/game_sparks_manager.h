@@ -25,6 +25,7 @@
 #include "platform/ad_network.h"
 #include "platform/backend_client.h"
 #include "platform/rt_session.h"
+#include "wire/rt_ops.h"
 
 namespace Zelvo::Analytics {
 class CustomEvent;
@@ -119,11 +120,11 @@ class GameSparksManager : public GameSparksClient {
   // Each sender returns 0 when the packet went out, else the session's error
   // (1 also when there is no session).
   using Targets = std::vector<int>;
-  static constexpr int OC_GAMEPLAY_POSITION = 100;
-  static constexpr int OC_GAMEPLAY_POSITION_ROTATION = 101;
-  static constexpr int OC_GAMEPLAY_PEE_AMOUNT = 102;
-  static constexpr int OC_GAMEPLAY_PEE_STATE = 103;
-  static constexpr int OC_GAMEPLAY_FORCE_POSITION_ROTATION = 104;
+  static constexpr int OC_GAMEPLAY_POSITION = wire::op::kPosition;
+  static constexpr int OC_GAMEPLAY_POSITION_ROTATION = wire::op::kPositionRotation;
+  static constexpr int OC_GAMEPLAY_PEE_AMOUNT = wire::op::kPeeAmount;
+  static constexpr int OC_GAMEPLAY_PEE_STATE = wire::op::kPeeState;
+  static constexpr int OC_GAMEPLAY_FORCE_POSITION_ROTATION = wire::op::kForcePositionRotation;
   int SendData(engine::Vector3 value, const Targets& targetPlayers);
   int SendPositionRotation(int player, engine::Vector3 position, engine::Quaternion rotation,
                            const Targets& targetPlayers);
@@ -306,6 +307,8 @@ class GameSparksManager : public GameSparksClient {
   void DropPacket(const platform::RTPacket& packet, const std::string& why);
   // May this sender speak for that player (own dog, or the rival it drives)?
   bool SpeaksFor(int sender, int player) const;
+  // The receive path's handler of each op (game_sparks_packets.cpp).
+  friend struct PacketHandlers;
 
   platform::BackendClient& Client() const { return platform::BackendClient::Instance(); }
 

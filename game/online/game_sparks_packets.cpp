@@ -1,12 +1,11 @@
-// The real-time packets: one sender per op, and the receive routine that
-// turns each packet into its bus event.
+// The real-time packets: one sender per op, and the receive path, which
+// checks each packet against the op table and hands it to its op's handler.
 
 #include "game/online/game_sparks_manager.h"
 
-#include <cmath>
-
 #include "engine/math/random.h"
 #include "game/foundation/global_variables.h"
+#include "game/foundation/skill_id.h"
 #include "game/online/game_sparks_internal.h"
 #include "wire/rt_ops.h"
 
@@ -15,63 +14,70 @@ namespace Net {
 using namespace Internal;
 using platform::RTData;
 using platform::RTDelivery;
+using platform::RTPacket;
 namespace op = wire::op;
 
 namespace {
 
 constexpr int kPlayers = wire::kMaxPeer;  // player numbers 0..3, peer ids 1..4
-constexpr int kSkillIds = 8;                    // WHISTLE 0 .. GREEN_BALL 7
 
 engine::Vector4 ToVector4(engine::Quaternion q) { return {q.x, q.y, q.z, q.w}; }
 
 bool IsPlayer(int number) { return number >= 0 && number < kPlayers; }
 bool IsPeer(int id) { return id >= 1 && id <= kPlayers; }
-bool Finite(engine::Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool Finite(engine::Vector4 v) { return Finite(engine::Vector3(v.x, v.y, v.z)) && std::isfinite(v.w); }
 
-// Reads a packet's fields; the first one missing, of another type, or not
-// finite marks the packet bad, and what was read is then not used.
-class Fields {
+// The bounds of the op table's ranges, as this client holds them.
+bool InRange(wire::Range range, std::int32_t v) {
+  using wire::Range;
+  switch (range) {
+    case Range::Any: return true;
+    case Range::Player: return IsPlayer(v);
+    case Range::PlayerOrNone: return v == -1 || IsPlayer(v);
+    case Range::Peer: return IsPeer(v);
+    case Range::PeerCount: return v >= 0 && v <= kPlayers;
+    case Range::Place: return v >= 0 && v < kPlayers;
+    case Range::NonNegative:
+    case Range::DogId: return v >= 0;
+    case Range::SkillId: return SkillIdFromInt(v).has_value();
+    case Range::BallId: return v > 0 && IsPlayer(DataWhenTrigger::Thrower(v));
+  }
+  return false;
+}
+
+// Why a packet with this fault is dropped.
+std::string Problem(const wire::FieldFault& fault) {
+  using wire::Range;
+  const char* what = "is missing";
+  if (fault.fault == wire::Fault::NotFinite) what = "is not finite";
+  if (fault.fault == wire::Fault::OutOfRange) {
+    switch (fault.range) {
+      case Range::Player:
+      case Range::PlayerOrNone: what = "is no player number"; break;
+      case Range::Peer: what = "is no peer id"; break;
+      case Range::PeerCount: what = "counts more than the match's places"; break;
+      case Range::Place: what = "is out of 0..3"; break;
+      case Range::Any:
+      case Range::NonNegative: what = "is negative"; break;
+      case Range::DogId: what = "is no dog id"; break;
+      case Range::SkillId: what = "is no skill id"; break;
+      case Range::BallId: what = "is no ball id"; break;
+    }
+  }
+  return "field " + std::to_string(fault.number) + " " + what;
+}
+
+// A packet's fields once they hold against its op: every read finds its value.
+class Checked {
  public:
-  explicit Fields(const RTData& data) : data_(data) {}
-  int Int(unsigned n) { return Take(data_.GetInt(n), n, 0); }
-  std::int64_t Long(unsigned n) { return Take(data_.GetLong(n), n, std::int64_t{0}); }
-  float Float(unsigned n) {
-    const float v = Take(data_.GetFloat(n), n, 0.0f);
-    if (!std::isfinite(v)) Fail(n, "is not finite");
-    return v;
-  }
-  engine::Vector3 Vector3(unsigned n) {
-    const engine::Vector3 v = Take(data_.GetVector3(n), n, engine::Vector3());
-    if (!Finite(v)) Fail(n, "is not finite");
-    return v;
-  }
-  engine::Vector4 Vector4(unsigned n) {
-    const engine::Vector4 v = Take(data_.GetVector4(n), n, engine::Vector4());
-    if (!Finite(v)) Fail(n, "is not finite");
-    return v;
-  }
-  // A value read earlier must lie in a range.
-  void Require(bool ok, unsigned n, const char* what) {
-    if (!ok) Fail(n, what);
-  }
-  bool Ok() const { return problem_.empty(); }
-  const std::string& Problem() const { return problem_; }
+  explicit Checked(const RTData& data) : data_(data) {}
+  int Int(unsigned n) const { return data_.GetInt(n).value_or(0); }
+  std::int64_t Long(unsigned n) const { return data_.GetLong(n).value_or(0); }
+  float Float(unsigned n) const { return data_.GetFloat(n).value_or(0.0f); }
+  engine::Vector3 Vector3(unsigned n) const { return data_.GetVector3(n).value_or(engine::Vector3()); }
+  engine::Vector4 Vector4(unsigned n) const { return data_.GetVector4(n).value_or(engine::Vector4()); }
 
  private:
-  template <class T>
-  T Take(const std::optional<T>& v, unsigned n, T fallback) {
-    if (!v) {
-      Fail(n, "is missing");
-      return fallback;
-    }
-    return *v;
-  }
-  void Fail(unsigned n, const char* what) {
-    if (problem_.empty()) problem_ = "field " + std::to_string(n) + " " + what;
-  }
   const RTData& data_;
-  std::string problem_;
 };
 
 }  // namespace
@@ -250,9 +256,215 @@ bool GameSparksManager::SpeaksFor(int sender, int player) const {
   return sender == peer || (IsPeer(peer) && _rivalDrivers[peer] != 0 && _rivalDrivers[peer] == sender);
 }
 
+// One handler an op (or a few alike), called once the packet's fields hold
+// against the op table and its sender may speak for the player it names.
+// Each reads all it needs before it raises anything: a listener may end the
+// session, and the packet with it.
+struct PacketHandlers {
+  using Handler = void (*)(GameSparksManager& self, const RTPacket& packet, const Checked& f);
+
+  static void Position(GameSparksManager&, const RTPacket& packet, const Checked& f) {
+    const auto v = f.Vector3(1);
+    Zelvo::Notifications<int, engine::Vector3>::Invoke(UsedEvents::OnNetTransformUpdated, packet.Sender, v);
+  }
+
+  static void Pose(GameSparksManager&, const RTPacket& packet, const Checked& f) {
+    const int p = f.Int(1);
+    const auto position = f.Vector3(2);
+    const auto rotation = f.Vector4(3);
+    using Pose = Zelvo::Notifications<int, engine::Vector3, engine::Vector4>;
+    if (packet.OpCode == op::kPositionRotation)
+      Pose::Invoke(UsedEvents::OnNetTransformRotUpdated, p + 1, position, rotation);
+    else
+      Pose::Invoke(UsedEvents::OnNetForceTransformRotUpdated, p + 1, position, rotation);
+  }
+
+  static void PeeAmount(GameSparksManager&, const RTPacket&, const Checked& f) {
+    const int p = f.Int(1);
+    const float amount = f.Float(2);
+    const int drinking = f.Int(3);
+    Zelvo::Notifications<int, float, int>::Invoke(UsedEvents::OnNetPeeUpdated, p + 1, amount, drinking);
+  }
+
+  static void PeeState(GameSparksManager&, const RTPacket&, const Checked& f) {
+    const int p = f.Int(1);
+    const int state = f.Int(2);
+    Zelvo::Notifications<int, bool>::Invoke(UsedEvents::OnNetIsPeeingUpdated, p + 1, state > 0);
+  }
+
+  static void FountainState(GameSparksManager&, const RTPacket&, const Checked& f) {
+    FontData font;
+    font.fontId = f.Int(1);
+    font.stateTransitionTimeOffOn = f.Float(2);
+    font.stateTransitionTimeOnOff = f.Float(3);
+    font.minTimeOn = f.Float(4);
+    font.minTimeOff = f.Float(5);
+    font.turnOnProbability = f.Float(6);
+    font.turnOffProbability = f.Float(7);
+    font.isOn = f.Int(8) != 0;
+    Zelvo::Notifications<FontData>::Invoke(UsedEvents::OnNetRefreshFontState, font);
+  }
+
+  static void Results(GameSparksManager&, const RTPacket& packet, const Checked& f) {
+    GlorpMapData map;
+    std::optional<int>* slots[] = {&map.team1, &map.team2, &map.team3, &map.team4, &map.total};
+    for (unsigned n = 1; n <= 5; ++n) *slots[n - 1] = f.Int(n);
+    Zelvo::Notifications<int, GlorpMapData>::Invoke(UsedEvents::OnNetGlobalResults, packet.Sender, map);
+  }
+
+  static void Roster(GameSparksManager& self, const RTPacket&, const Checked& f) {
+    const int n = f.Int(1);
+    PlayerListInfo roster;
+    for (int i = 0; i < n; ++i)
+      roster.AddPlayerInfo(static_cast<std::uint32_t>(f.Int(static_cast<unsigned>(2 + 3 * i))),
+                           static_cast<std::uint32_t>(f.Int(static_cast<unsigned>(3 + 3 * i))),
+                           static_cast<std::uint32_t>(f.Int(static_cast<unsigned>(4 + 3 * i))));
+    Zelvo::Notifications<int, std::vector<int>, PlayerListInfo>::Invoke(
+        UsedEvents::OnNetStartGame, self._session ? self._session->PeerId() : 0,
+        self._session ? self._session->ActivePeers() : std::vector<int>(), roster);
+    // A player who leaves early keeps the fourth place's rating change.
+    self.Grant_ELO(GlobalVariables::ELO_FourthPosition);
+  }
+
+  static void PlayerLevel(GameSparksManager&, const RTPacket&, const Checked& f) {
+    const int p = f.Int(1);
+    const int level = f.Int(2);
+    Zelvo::Notifications<int, int>::Invoke(UsedEvents::SendPlayerLevel, p, level);
+  }
+
+  static void StartSpotsOrColours(GameSparksManager&, const RTPacket& packet, const Checked& f) {
+    std::vector<int> values;
+    for (unsigned n = 1; n <= 4; ++n) values.push_back(f.Int(n));
+    if (packet.OpCode == op::kStartSpots)
+      Zelvo::Notifications<std::vector<int>>::Invoke(UsedEvents::SetRandomPlayersStartPosition, values);
+    else
+      Zelvo::Notifications<std::vector<int>>::Invoke(UsedEvents::SetRandomPlayersColors, values);
+  }
+
+  static void Clock(GameSparksManager&, const RTPacket& packet, const Checked& f) {
+    const std::int64_t ms = f.Long(1);
+    Zelvo::Notifications<int, std::int64_t>::Invoke(UsedEvents::OnNetClockSync, packet.Sender, ms);
+  }
+
+  static void Rivals(GameSparksManager& self, const RTPacket&, const Checked& f) {
+    const int n = f.Int(1);
+    struct Rival {
+      int peer, driver, seed;
+    };
+    std::vector<Rival> rivals;
+    for (int i = 0; i < n; ++i) {
+      const unsigned at = static_cast<unsigned>(4 * i);
+      const int rival = f.Int(2 + at), driver = f.Int(3 + at);
+      // The two numbers' sum seeds the rival, wrapping as 32-bit integers do.
+      const std::int64_t sum = static_cast<std::int64_t>(f.Int(4 + at)) + f.Int(5 + at);
+      rivals.push_back({rival, driver, static_cast<int>(static_cast<std::uint32_t>(sum))});
+    }
+    for (const Rival& r : rivals) {
+      self._rivalDrivers[r.peer] = r.driver;
+      // Seeded right before the event: every client's listener draws alike.
+      engine::Random::InitState(static_cast<std::uint32_t>(r.seed));
+      Zelvo::Notifications<int, int, int>::Invoke(UsedEvents::OnNetAIPlayerConnected, r.peer, r.driver, r.seed);
+    }
+  }
+
+  static void RivalDriver(GameSparksManager& self, const RTPacket&, const Checked& f) {
+    const int rival = f.Int(1), driver = f.Int(2);
+    self._rivalDrivers[rival] = driver;
+    Zelvo::Notifications<int, int>::Invoke(UsedEvents::OnNetAIPlayerOwnership, rival, driver);
+  }
+
+  static void BonestickAppears(GameSparksManager&, const RTPacket&, const Checked& f) {
+    const int spawner = f.Int(1);
+    Zelvo::Notifications<int>::Invoke(UsedEvents::InstantiateBonestick, spawner);
+  }
+
+  static void BonestickAmount(GameSparksManager&, const RTPacket&, const Checked& f) {
+    const int p = f.Int(1);
+    const int bonesticks = f.Int(2);
+    Zelvo::Notifications<int, int>::Invoke(UsedEvents::RefreshPlayerBonestickCount, p, bonesticks);
+  }
+
+  static void Skill(GameSparksManager&, const RTPacket& packet, const Checked& f) {
+    const int p = f.Int(1);
+    const int skill = f.Int(2);
+    using Skill = Zelvo::Notifications<int, int>;
+    if (packet.OpCode == op::kUsesSkill)
+      Skill::Invoke(UsedEvents::PlayerUsesSkill, p, skill);
+    else if (packet.OpCode == op::kClickSkill)
+      Skill::Invoke(UsedEvents::PlayerClickSkill, p, skill);
+    else
+      Skill::Invoke(UsedEvents::PlayerUnclickSkill, p, skill);
+  }
+
+  static void GreenBallBounce(GameSparksManager& self, const RTPacket& packet, const Checked& f) {
+    DataWhenTrigger contact;
+    contact.ballID = f.Int(1);
+    contact.position = f.Vector3(2);
+    contact.direction = f.Vector3(3);
+    contact.destroyBall = f.Int(4) == 1;
+    contact.playerID = f.Int(5);
+    // The thrower's device reports every contact; another device only a
+    // hit on a dog it drives.
+    const bool hit = contact.destroyBall && contact.playerID != -1;
+    if (!self.SpeaksFor(packet.Sender, DataWhenTrigger::Thrower(contact.ballID)) &&
+        !(hit && self.SpeaksFor(packet.Sender, contact.playerID)))
+      return self.DropPacket(packet, "the sender drives neither the ball's thrower nor the dog hit");
+    Zelvo::Notifications<DataWhenTrigger>::Invoke(UsedEvents::GreenBallBounce, contact);
+  }
+};
+
+namespace {
+
+struct OpHandler {
+  int opCode;
+  PacketHandlers::Handler handle;
+};
+
+constexpr OpHandler kHandlers[] = {
+    {op::kPosition, PacketHandlers::Position},
+    {op::kPositionRotation, PacketHandlers::Pose},
+    {op::kForcePositionRotation, PacketHandlers::Pose},
+    {op::kPeeAmount, PacketHandlers::PeeAmount},
+    {op::kPeeState, PacketHandlers::PeeState},
+    {op::kFountainState, PacketHandlers::FountainState},
+    {op::kResults, PacketHandlers::Results},
+    {op::kRoster, PacketHandlers::Roster},
+    {op::kPlayerLevel, PacketHandlers::PlayerLevel},
+    {op::kStartSpots, PacketHandlers::StartSpotsOrColours},
+    {op::kColours, PacketHandlers::StartSpotsOrColours},
+    {op::kClock, PacketHandlers::Clock},
+    {op::kRivals, PacketHandlers::Rivals},
+    {op::kRivalDriver, PacketHandlers::RivalDriver},
+    {op::kBonestickAppears, PacketHandlers::BonestickAppears},
+    {op::kBonestickAmount, PacketHandlers::BonestickAmount},
+    {op::kUsesSkill, PacketHandlers::Skill},
+    {op::kClickSkill, PacketHandlers::Skill},
+    {op::kUnclickSkill, PacketHandlers::Skill},
+    {op::kGreenBallBounce, PacketHandlers::GreenBallBounce},
+};
+
+// Every op a client receives has one handler, and no other op has one.
+constexpr bool HandlesJustTheOpsClientsReceive() {
+  for (const wire::OpSpec& spec : wire::kOps) {
+    const bool received = spec.from == wire::OpClass::ClientToClients || spec.from == wire::OpClass::RelayToClients;
+    int handlers = 0;
+    for (const OpHandler& h : kHandlers) handlers += h.opCode == spec.code ? 1 : 0;
+    if (handlers != (received ? 1 : 0)) return false;
+  }
+  for (const OpHandler& h : kHandlers) {
+    bool declared = false;
+    for (const wire::OpSpec& spec : wire::kOps) declared = declared || spec.code == h.opCode;
+    if (!declared) return false;
+  }
+  return true;
+}
+static_assert(HandlesJustTheOpsClientsReceive());
+
+}  // namespace
+
 void GameSparksManager::OnPacketReceived(const platform::RTPacket& packet) {
-  const int opCode = packet.OpCode;
-  const auto kind = wire::ClassOf(opCode);
+  const wire::OpSpec* spec = wire::FindOp(packet.OpCode);
+  const auto kind = spec ? spec->from : wire::OpClass::Unknown;
   // Ops for the relay's script, and ops outside the table, change nothing here.
   if (kind == wire::OpClass::ClientToRelay || kind == wire::OpClass::Unknown) return;
   if (kind == wire::OpClass::RelayToClients && packet.Sender != wire::kRelaySender)
@@ -260,229 +472,14 @@ void GameSparksManager::OnPacketReceived(const platform::RTPacket& packet) {
   if (kind == wire::OpClass::ClientToClients && !IsPeer(packet.Sender))
     return DropPacket(packet, "it does not come from a peer of the match");
 
-  Fields f(packet.Data);
   // Every field is read (and checked) before anything is raised.
-  auto player = [&](unsigned n) {
-    const int p = f.Int(n);
-    f.Require(IsPlayer(p), n, "is no player number");
-    return p;
-  };
-  auto peer = [&](unsigned n) {
-    const int p = f.Int(n);
-    f.Require(IsPeer(p), n, "is no peer id");
-    return p;
-  };
-  auto count = [&](unsigned n) {
-    const int c = f.Int(n);
-    f.Require(c >= 0 && c <= kPlayers, n, "counts more than the match's places");
-    return c;
-  };
-  auto sentBy = [&](int who) {
-    if (f.Ok() && !SpeaksFor(packet.Sender, who)) {
-      DropPacket(packet, "the sender does not drive player " + std::to_string(who));
-      return false;
-    }
-    return true;
-  };
-  auto bad = [&]() {
-    if (f.Ok()) return false;
-    DropPacket(packet, f.Problem());
-    return true;
-  };
-
-  switch (opCode) {
-    case op::kPosition: {
-      const auto v = f.Vector3(1);
-      if (bad()) return;
-      Zelvo::Notifications<int, engine::Vector3>::Invoke(UsedEvents::OnNetTransformUpdated, packet.Sender, v);
-      return;
-    }
-    case op::kPositionRotation:
-    case op::kForcePositionRotation: {
-      const int p = player(1);
-      const auto position = f.Vector3(2);
-      const auto rotation = f.Vector4(3);
-      if (bad() || !sentBy(p)) return;
-      using Pose = Zelvo::Notifications<int, engine::Vector3, engine::Vector4>;
-      if (opCode == op::kPositionRotation)
-        Pose::Invoke(UsedEvents::OnNetTransformRotUpdated, p + 1, position, rotation);
-      else
-        Pose::Invoke(UsedEvents::OnNetForceTransformRotUpdated, p + 1, position, rotation);
-      return;
-    }
-    case op::kPeeAmount: {
-      const int p = player(1);
-      const float amount = f.Float(2);
-      const int drinking = f.Int(3);
-      if (bad() || !sentBy(p)) return;
-      Zelvo::Notifications<int, float, int>::Invoke(UsedEvents::OnNetPeeUpdated, p + 1, amount, drinking);
-      return;
-    }
-    case op::kPeeState: {
-      const int p = player(1);
-      const int state = f.Int(2);
-      if (bad() || !sentBy(p)) return;
-      Zelvo::Notifications<int, bool>::Invoke(UsedEvents::OnNetIsPeeingUpdated, p + 1, state > 0);
-      return;
-    }
-    case op::kFountainState: {
-      FontData font;
-      font.fontId = f.Int(1);
-      font.stateTransitionTimeOffOn = f.Float(2);
-      font.stateTransitionTimeOnOff = f.Float(3);
-      font.minTimeOn = f.Float(4);
-      font.minTimeOff = f.Float(5);
-      font.turnOnProbability = f.Float(6);
-      font.turnOffProbability = f.Float(7);
-      font.isOn = f.Int(8) != 0;
-      if (bad()) return;
-      Zelvo::Notifications<FontData>::Invoke(UsedEvents::OnNetRefreshFontState, font);
-      return;
-    }
-    case op::kResults: {
-      GlorpMapData map;
-      std::optional<int>* slots[] = {&map.team1, &map.team2, &map.team3, &map.team4, &map.total};
-      for (unsigned n = 1; n <= 5; ++n) {
-        *slots[n - 1] = f.Int(n);
-        f.Require(**slots[n - 1] >= 0, n, "is negative");
-      }
-      if (bad()) return;
-      Zelvo::Notifications<int, GlorpMapData>::Invoke(UsedEvents::OnNetGlobalResults, packet.Sender, map);
-      return;
-    }
-    case op::kRoster: {
-      const int n = count(1);
-      PlayerListInfo info;
-      for (int i = 0; f.Ok() && i < n; ++i) {
-        const int entryPeer = peer(static_cast<unsigned>(2 + 3 * i));
-        const int entryPlayer = f.Int(static_cast<unsigned>(3 + 3 * i));
-        const int dog = f.Int(static_cast<unsigned>(4 + 3 * i));
-        f.Require(entryPlayer >= 0, static_cast<unsigned>(3 + 3 * i), "is negative");
-        f.Require(dog >= 0, static_cast<unsigned>(4 + 3 * i), "is no dog id");
-        if (!f.Ok()) break;
-        info.peerId.push_back(static_cast<std::uint32_t>(entryPeer));
-        info.playerId.push_back(static_cast<std::uint32_t>(entryPlayer));
-        info.dogId.push_back(static_cast<std::uint32_t>(dog));
-      }
-      if (bad()) return;
-      PlayerListInfo roster;
-      for (std::size_t i = 0; i < info.peerId.size(); ++i)
-        roster.AddPlayerInfo(info.peerId[i], info.playerId[i], info.dogId[i]);
-      Zelvo::Notifications<int, std::vector<int>, PlayerListInfo>::Invoke(
-          UsedEvents::OnNetStartGame, _session ? _session->PeerId() : 0,
-          _session ? _session->ActivePeers() : std::vector<int>(), roster);
-      // A player who leaves early keeps the fourth place's rating change.
-      Grant_ELO(GlobalVariables::ELO_FourthPosition);
-      return;
-    }
-    case op::kPlayerLevel: {
-      const int p = player(1);
-      const int level = f.Int(2);
-      if (bad() || !sentBy(p)) return;
-      Zelvo::Notifications<int, int>::Invoke(UsedEvents::SendPlayerLevel, p, level);
-      return;
-    }
-    case op::kStartSpots:
-    case op::kColours: {
-      std::vector<int> values;
-      for (unsigned n = 1; n <= 4; ++n) {
-        values.push_back(f.Int(n));
-        f.Require(values.back() >= 0 && values.back() < kPlayers, n, "is out of 0..3");
-      }
-      if (bad()) return;
-      if (opCode == op::kStartSpots)
-        Zelvo::Notifications<std::vector<int>>::Invoke(UsedEvents::SetRandomPlayersStartPosition, values);
-      else
-        Zelvo::Notifications<std::vector<int>>::Invoke(UsedEvents::SetRandomPlayersColors, values);
-      return;
-    }
-    case op::kClock: {
-      const std::int64_t ms = f.Long(1);
-      if (bad()) return;
-      Zelvo::Notifications<int, std::int64_t>::Invoke(UsedEvents::OnNetClockSync, packet.Sender, ms);
-      return;
-    }
-    case op::kRivals: {
-      const int n = count(1);
-      struct Rival {
-        int peer, driver, seed;
-      };
-      std::vector<Rival> rivals;
-      for (int i = 0; f.Ok() && i < n; ++i) {
-        const unsigned at = static_cast<unsigned>(4 * i);
-        const int rival = peer(2 + at), driver = peer(3 + at);
-        // The two numbers' sum seeds the rival, wrapping as 32-bit integers do.
-        const std::int64_t sum = static_cast<std::int64_t>(f.Int(4 + at)) + f.Int(5 + at);
-        rivals.push_back({rival, driver, static_cast<int>(static_cast<std::uint32_t>(sum))});
-      }
-      if (bad()) return;
-      for (const Rival& r : rivals) {
-        _rivalDrivers[r.peer] = r.driver;
-        // Seeded right before the event: every client's listener draws alike.
-        engine::Random::InitState(static_cast<std::uint32_t>(r.seed));
-        Zelvo::Notifications<int, int, int>::Invoke(UsedEvents::OnNetAIPlayerConnected, r.peer, r.driver, r.seed);
-      }
-      return;
-    }
-    case op::kRivalDriver: {
-      const int rival = peer(1), driver = peer(2);
-      if (bad()) return;
-      _rivalDrivers[rival] = driver;
-      Zelvo::Notifications<int, int>::Invoke(UsedEvents::OnNetAIPlayerOwnership, rival, driver);
-      return;
-    }
-    case op::kBonestickAppears: {
-      const int spawner = f.Int(1);
-      if (bad()) return;
-      Zelvo::Notifications<int>::Invoke(UsedEvents::InstantiateBonestick, spawner);
-      return;
-    }
-    case op::kBonestickAmount: {
-      const int p = player(1);
-      const int bonesticks = f.Int(2);
-      f.Require(bonesticks >= 0, 2, "is negative");
-      if (bad() || !sentBy(p)) return;
-      Zelvo::Notifications<int, int>::Invoke(UsedEvents::RefreshPlayerBonestickCount, p, bonesticks);
-      return;
-    }
-    case op::kUsesSkill:
-    case op::kClickSkill:
-    case op::kUnclickSkill: {
-      const int p = player(1);
-      const int skill = f.Int(2);
-      f.Require(skill >= 0 && skill < kSkillIds, 2, "is no skill id");
-      if (bad() || !sentBy(p)) return;
-      using Skill = Zelvo::Notifications<int, int>;
-      if (opCode == op::kUsesSkill)
-        Skill::Invoke(UsedEvents::PlayerUsesSkill, p, skill);
-      else if (opCode == op::kClickSkill)
-        Skill::Invoke(UsedEvents::PlayerClickSkill, p, skill);
-      else
-        Skill::Invoke(UsedEvents::PlayerUnclickSkill, p, skill);
-      return;
-    }
-    case op::kGreenBallBounce: {
-      DataWhenTrigger contact;
-      contact.ballID = f.Int(1);
-      contact.position = f.Vector3(2);
-      contact.direction = f.Vector3(3);
-      contact.destroyBall = f.Int(4) == 1;
-      contact.playerID = f.Int(5);
-      f.Require(contact.ballID > 0 && IsPlayer(DataWhenTrigger::Thrower(contact.ballID)), 1, "is no ball id");
-      f.Require(contact.playerID == -1 || IsPlayer(contact.playerID), 5, "is no player number");
-      if (bad()) return;
-      // The thrower's device reports every contact; another device only a
-      // hit on a dog it drives.
-      const bool hit = contact.destroyBall && contact.playerID != -1;
-      if (!SpeaksFor(packet.Sender, DataWhenTrigger::Thrower(contact.ballID)) &&
-          !(hit && SpeaksFor(packet.Sender, contact.playerID)))
-        return DropPacket(packet, "the sender drives neither the ball's thrower nor the dog hit");
-      Zelvo::Notifications<DataWhenTrigger>::Invoke(UsedEvents::GreenBallBounce, contact);
-      return;
-    }
-    default:
-      return;
-  }
+  if (const auto fault = wire::FirstFault(*spec, packet.Data.Fields(), InRange))
+    return DropPacket(packet, Problem(*fault));
+  const Checked f(packet.Data);
+  if (spec->namesPlayer && !SpeaksFor(packet.Sender, f.Int(1)))
+    return DropPacket(packet, "the sender does not drive player " + std::to_string(f.Int(1)));
+  for (const OpHandler& h : kHandlers)
+    if (h.opCode == packet.OpCode) return h.handle(*this, packet, f);
 }
 
 }  // namespace Net

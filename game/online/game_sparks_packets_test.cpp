@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
+#include <string>
 
 #include "engine/app/log.h"
 #include "engine/math/random.h"
@@ -316,6 +318,79 @@ TEST_F(PacketsTest, MalformedSkillAndBallPacketsAreDroppedWithALogLine) {
   EXPECT_EQ(*uses, (std::vector<std::tuple<int, int>>{{1, 6}}));
 }
 
+// A drop's log line names the first fault in the order the fields are read.
+TEST_F(PacketsTest, EachDropNamesItsFirstFault) {
+  struct Case {
+    int opCode;
+    int sender;
+    Fields fields;
+    std::string why;
+  };
+  const float nan = std::nanf("");
+  const int own = DataWhenTrigger::BallID(1, 1);
+  const Case cases[] = {
+      {op::kPositionRotation, 2, Make([](Fields& f) { f.SetInt(1, 7); }), "field 1 is no player number"},
+      {op::kPositionRotation, 2, Make([&](Fields& f) { f.SetInt(1, 1), f.SetVector3(2, 0, nan, 0); }),
+       "field 2 is not finite"},
+      {op::kPositionRotation, 2,
+       Make([](Fields& f) { f.SetInt(1, 1), f.SetVector3(2, 0, 0, 0), f.SetVector3(3, 0, 0, 0); }),
+       "field 3 is missing"},
+      {op::kPeeAmount, 2, Make([](Fields& f) { f.SetInt(1, 1), f.SetFloat(2, INFINITY), f.SetInt(3, 0); }),
+       "field 2 is not finite"},
+      {op::kResults, kRelay, Make([](Fields& f) { f.SetInt(1, 1), f.SetInt(2, -1); }), "field 2 is negative"},
+      {op::kRoster, kRelay, Make([](Fields& f) { f.SetInt(1, 5); }), "field 1 counts more than the match's places"},
+      {op::kRoster, kRelay, Make([](Fields& f) { f.SetInt(1, 1), f.SetInt(2, 0), f.SetInt(3, 0), f.SetInt(4, 0); }),
+       "field 2 is no peer id"},
+      {op::kRoster, kRelay, Make([](Fields& f) { f.SetInt(1, 1), f.SetInt(2, 1), f.SetInt(3, -1); }),
+       "field 4 is missing"},
+      {op::kRoster, kRelay, Make([](Fields& f) { f.SetInt(1, 1), f.SetInt(2, 1), f.SetInt(3, -1), f.SetInt(4, -1); }),
+       "field 3 is negative"},
+      {op::kRoster, kRelay, Make([](Fields& f) { f.SetInt(1, 1), f.SetInt(2, 1), f.SetInt(3, 0), f.SetInt(4, -1); }),
+       "field 4 is no dog id"},
+      {op::kColours, kRelay, Make([](Fields& f) { f.SetInt(1, 0), f.SetInt(2, 1), f.SetInt(3, 2), f.SetInt(4, 4); }),
+       "field 4 is out of 0..3"},
+      {op::kClock, kRelay, Make([](Fields& f) { f.SetInt(1, 5); }), "field 1 is missing"},
+      {op::kRivals, kRelay, Make([](Fields& f) {
+         f.SetInt(1, 2);
+         f.SetInt(2, 3), f.SetInt(3, 1), f.SetInt(4, 0), f.SetInt(5, 0);
+         f.SetInt(6, 4), f.SetInt(7, 9);
+       }),
+       "field 7 is no peer id"},
+      {op::kRivalDriver, kRelay, Make([](Fields& f) { f.SetInt(1, 4); }), "field 2 is missing"},
+      {op::kBonestickAmount, 2, Make([](Fields& f) { f.SetInt(1, 1), f.SetInt(2, -1); }), "field 2 is negative"},
+      {op::kClickSkill, 2, Make([](Fields& f) { f.SetInt(1, 1), f.SetInt(2, 8); }), "field 2 is no skill id"},
+      {op::kGreenBallBounce, 2,
+       Make([](Fields& f) { f.SetInt(1, 0), f.SetVector3(3, 0, 0, 1), f.SetInt(4, 0), f.SetInt(5, -1); }),
+       "field 2 is missing"},
+      {op::kGreenBallBounce, 2, Make([](Fields& f) {
+         f.SetInt(1, 0), f.SetVector3(2, 0, 0, 0), f.SetVector3(3, 0, 0, 1), f.SetInt(4, 0), f.SetInt(5, 4);
+       }),
+       "field 1 is no ball id"},
+      {op::kGreenBallBounce, 2, Make([&](Fields& f) {
+         f.SetInt(1, own), f.SetVector3(2, 0, 0, 0), f.SetVector3(3, 0, 0, 1), f.SetInt(4, 0), f.SetInt(5, 4);
+       }),
+       "field 5 is no player number"},
+      {op::kGreenBallBounce, 2, Make([](Fields& f) {
+         f.SetInt(1, DataWhenTrigger::BallID(0, 1)), f.SetVector3(2, 0, 0, 0), f.SetVector3(3, 0, 0, 1), f.SetInt(4, 0),
+             f.SetInt(5, -1);
+       }),
+       "the sender drives neither the ball's thrower nor the dog hit"},
+      {op::kPlayerLevel, 2, Make([](Fields& f) { f.SetInt(1, 0), f.SetInt(2, 3); }),
+       "the sender does not drive player 0"},
+      {op::kClock, 2, Make([](Fields& f) { f.SetLong(1, 5); }), "only the relay sends it"},
+      {op::kPosition, kRelay, Make([](Fields& f) { f.SetVector3(1, 0, 0, 0); }),
+       "it does not come from a peer of the match"},
+  };
+  for (const Case& c : cases) {
+    engine::LogCapture log;
+    Receive(c.opCode, c.sender, c.fields);
+    const std::string line =
+        "dropped op " + std::to_string(c.opCode) + " from peer " + std::to_string(c.sender) + ": " + c.why;
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, line)) << line;
+  }
+  EXPECT_EQ(manager_->DroppedPackets(), std::size(cases));
+}
+
 TEST_F(PacketsTest, ABallRecordComesFromItsThrowersDeviceOrAsAHitFromTheDogsDevice) {
   auto ball = Listen<DataWhenTrigger>("GreenBallBounce");
   auto record = [](int ballID, int destroy, int player) {
@@ -445,6 +520,7 @@ TEST_F(PacketsTest, EverySenderWritesItsOpFieldsDeliveryAndTargets) {
          f.SetInt(1, 2), f.SetVector3(2, 1, 1, 1), f.SetVector3(3, 0, 1, 0), f.SetInt(4, 1), f.SetInt(5, -1);
        })},
   };
+  std::set<int> sentOps;
   for (const Case& c : cases) {
     EXPECT_EQ(c.send(), 0) << c.opCode;
     ASSERT_FALSE(relay_.sent.empty());
@@ -453,7 +529,17 @@ TEST_F(PacketsTest, EverySenderWritesItsOpFieldsDeliveryAndTargets) {
     EXPECT_EQ(sent.delivery, c.delivery) << c.opCode;
     EXPECT_EQ(sent.fields, c.fields) << c.opCode;
     EXPECT_EQ(sent.targets, to) << c.opCode;
+    const wire::OpSpec* spec = wire::FindOp(c.opCode);
+    ASSERT_NE(spec, nullptr) << c.opCode;
+    EXPECT_NE(spec->from, wire::OpClass::RelayToClients) << c.opCode;
+    EXPECT_TRUE(wire::Matches(*spec, sent.fields)) << c.opCode << " is not as the op table declares it";
+    sentOps.insert(c.opCode);
   }
+  // A sender for every op a client may send.
+  std::set<int> clientOps;
+  for (const wire::OpSpec& spec : wire::kOps)
+    if (spec.from != wire::OpClass::RelayToClients) clientOps.insert(spec.code);
+  EXPECT_EQ(sentOps, clientOps);
 }
 
 TEST_F(PacketsTest, ACountWithoutAllFiveNumbersIsNotSent) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/match/skills/skill_id.h"
+#include "game/foundation/skill_id.h"
 #include "game/online/network_backend.h"
 
 namespace GameRun {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "game/match/skills/skill_id.h"
+#include "game/foundation/skill_id.h"
 
 namespace RivalsMatch {
 

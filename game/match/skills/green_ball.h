@@ -26,7 +26,7 @@
 #include "engine/render/renderer.h"
 #include "engine/time/routine.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
-#include "game/match/skills/skill_id.h"
+#include "game/foundation/skill_id.h"
 #include "game/match/spawner_bonestick.h"
 #include "game/online/match_records.h"
 

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/match/skills/skill_id.h"
+#include "game/foundation/skill_id.h"
 
 namespace engine {
 class GameObject;

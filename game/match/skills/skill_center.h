@@ -16,8 +16,8 @@
 #include "engine/objects/object.h"
 #include "engine/time/routine.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
+#include "game/foundation/skill_id.h"
 #include "game/match/skills/skill.h"
-#include "game/match/skills/skill_id.h"
 
 class ColorInfo;
 class DogAnimator;

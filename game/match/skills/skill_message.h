@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "game/match/skills/skill_id.h"
+#include "game/foundation/skill_id.h"
 
 struct SkillMessageData {
   Skill_ID skillID = Skill_ID::WHISTLE;

@@ -8,14 +8,15 @@
 #include <functional>
 
 #include "game/online/match_records.h"
+#include "wire/rt_ops.h"
 
 namespace SkillPackets {
 
-inline constexpr int OC_BONESTICK_AMOUNT = 505;
-inline constexpr int OC_USES_SKILL = 600;
-inline constexpr int OC_CLICK_SKILL = 601;
-inline constexpr int OC_UNCLICK_SKILL = 602;
-inline constexpr int OC_GREEN_BALL_BOUNCE = 701;
+inline constexpr int OC_BONESTICK_AMOUNT = wire::op::kBonestickAmount;
+inline constexpr int OC_USES_SKILL = wire::op::kUsesSkill;
+inline constexpr int OC_CLICK_SKILL = wire::op::kClickSkill;
+inline constexpr int OC_UNCLICK_SKILL = wire::op::kUnclickSkill;
+inline constexpr int OC_GREEN_BALL_BOUNCE = wire::op::kGreenBallBounce;
 
 struct Packet {
   int opCode = 0;

@@ -10,8 +10,8 @@
 #include "engine/objects/component.h"
 #include "engine/objects/object.h"
 #include "engine/time/routine.h"
+#include "game/foundation/skill_id.h"
 #include "game/match/skills/player_tables.h"
-#include "game/match/skills/skill_id.h"
 
 class CameraMovement;
 class DogAnimator;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/core/notifications.h"
-#include "game/match/skills/skill_id.h"
+#include "game/foundation/skill_id.h"
 
 class SkillUseTally {
  public:

@@ -1,6 +1,8 @@
 #pragma once
 // The skill numbers. The same numbers travel in packets and bus events and
-// name the skill cards, so they never change.
+// name the skill cards, so they never change. They live here, below the
+// online client and the match, so that the client's check of a received skill
+// id and the match's skills count the same list.
 
 #include <optional>
 #include <string_view>
