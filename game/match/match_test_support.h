@@ -15,6 +15,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/tree.h"
 #include "game/foundation/color_info.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/panel_fade.h"
@@ -29,6 +30,8 @@
 #include "server/rt_ops.h"
 
 namespace MatchTesting {
+
+namespace tree = engine::tree;
 
 namespace op = server::rt::op;
 using Json = Net::testing::Json;
@@ -118,17 +121,6 @@ struct Scene {
   std::shared_ptr<engine::RenderTexture> texture;
 };
 
-inline engine::GameObject* Child(engine::GameObject* parent, const std::string& name) {
-  engine::GameObject* go = engine::GameObject::Create(name);
-  if (parent) go->transform()->SetParent(parent->transform(), false);
-  return go;
-}
-
-template <class T>
-T* Labelled(engine::GameObject* parent, const std::string& name) {
-  return Child(parent, name)->AddComponent<T>();
-}
-
 // The controller on "LevelMatch" with four start spots at (±10, 0, ±10),
 // a 64 x 48 glorp texture, the roster (breeds without models) and the
 // interface. The controller's authored values can be changed before the
@@ -154,7 +146,7 @@ inline Scene BuildScene() {
   engine::GameObject* level = engine::GameObject::Create("LevelMatch");
   level->SetActive(false);
   const engine::Vector3 spots[4] = {{-10, 0, 10}, {10, 0, 10}, {-10, 0, -10}, {10, 0, -10}};
-  for (int i = 0; i < 4; ++i) Child(level, "Spot" + std::to_string(i))->transform()->SetPosition(spots[i]);
+  for (int i = 0; i < 4; ++i) tree::Child(level, "Spot" + std::to_string(i))->transform()->SetPosition(spots[i]);
   s.match = level->AddComponent<LevelMatch>();
   s.counter = level->AddComponent<GlorpCounter>();
   s.texture = engine::RenderTexture::Create(64, 48, "Glorp");
@@ -170,7 +162,7 @@ inline Scene BuildScene() {
 
   engine::GameObject* canvas = engine::GameObject::Create("Canvas");
   auto group = [&](const std::string& name) {
-    engine::GameObject* go = Child(canvas, name);
+    engine::GameObject* go = tree::Child(canvas, name);
     return go->AddComponent<engine::CanvasGroup>();
   };
   engine::CanvasGroup* timerGroup = group("Timer");
@@ -197,21 +189,21 @@ inline Scene BuildScene() {
   s.loadingPanel = s.loadingGroup->gameObject()->AddComponent<TestPanel>();
   m.loadingPanel = s.loadingPanel;
   m.loadingPanelGroup = s.loadingGroup;
-  s.scorePanel = Labelled<TestPanel>(canvas, "Score");
+  s.scorePanel = tree::Node<TestPanel>(canvas, "Score");
   m.glorpScorePanel = s.scorePanel;
-  engine::GameObject* bones = Child(canvas, "Bones");
+  engine::GameObject* bones = tree::Child(canvas, "Bones");
   s.bonesPanel = bones->AddComponent<TestPanel>();
   s.bones = bones->AddComponent<engine::Text>();
   m.bonesCounterPanel = s.bonesPanel;
   m.bonesCounterText = s.bones;
   m.canvasGroup = group("Hud");
   for (std::size_t i = 0; i < 4; ++i) {
-    m.teamsBackgroundScore[i] = Labelled<engine::Image>(canvas, "Score" + std::to_string(i));
-    m.textResults[i] = Labelled<engine::Text>(canvas, "Result" + std::to_string(i));
+    m.teamsBackgroundScore[i] = tree::Node<engine::Image>(canvas, "Score" + std::to_string(i));
+    m.textResults[i] = tree::Node<engine::Text>(canvas, "Result" + std::to_string(i));
   }
-  engine::GameObject* radar = Child(canvas, "Radar");
+  engine::GameObject* radar = tree::Child(canvas, "Radar");
   radar->AddComponent<engine::RectTransform>()->size = {1000, 600};
-  engine::GameObject* crown = Child(radar, "Crown");
+  engine::GameObject* crown = tree::Child(radar, "Crown");
   crown->AddComponent<engine::Image>();
   s.crown = crown->AddComponent<engine::RectTransform>();
   s.crown->size = {100, 100};

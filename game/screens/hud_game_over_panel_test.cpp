@@ -11,7 +11,7 @@
 
 namespace {
 
-using MatchTesting::Child;
+using engine::tree::Child;
 using MatchTesting::Json;
 using Zelvo::DateTime;
 using Zelvo::TimeSpan;
@@ -93,9 +93,9 @@ class ResultsTest : public MatchTesting::MatchFixture {
       engine::GameObject* canvas = Child(nullptr, "Labels" + std::to_string(i));
       canvas->SetActive(false);
       panel_->playerCanvas[i] = canvas;
-      panel_->playerNames[i] = MatchTesting::Labelled<engine::Text>(canvas, "Name");
-      panel_->playerScores[i] = MatchTesting::Labelled<engine::Text>(canvas, "Score");
-      panel_->playerScorePanels[i] = MatchTesting::Labelled<engine::Image>(canvas, "Panel");
+      panel_->playerNames[i] = engine::tree::Node<engine::Text>(canvas, "Name");
+      panel_->playerScores[i] = engine::tree::Node<engine::Text>(canvas, "Score");
+      panel_->playerScorePanels[i] = engine::tree::Node<engine::Image>(canvas, "Panel");
       engine::GameObject* medal = Child(canvas, "Medal");
       medal->SetActive(false);
       panel_->medals[i] = medal->AddComponent<engine::Image>();
@@ -108,13 +108,13 @@ class ResultsTest : public MatchTesting::MatchFixture {
     popup->SetActive(false);
     popup_ = popup->AddComponent<MatchTesting::TestPanel>();
     panel_->popup = popup_;
-    panel_->popupPosition = MatchTesting::Labelled<engine::Image>(popup, "Place");
-    panel_->softCoinsText = MatchTesting::Labelled<engine::Text>(popup, "Bones");
-    panel_->victoryPointsText = MatchTesting::Labelled<engine::Text>(popup, "Elo");
-    panel_->crownText = MatchTesting::Labelled<engine::Text>(popup, "Crown");
-    panel_->crownTimerText = MatchTesting::Labelled<engine::Text>(popup, "CrownTimer");
+    panel_->popupPosition = engine::tree::Node<engine::Image>(popup, "Place");
+    panel_->softCoinsText = engine::tree::Node<engine::Text>(popup, "Bones");
+    panel_->victoryPointsText = engine::tree::Node<engine::Text>(popup, "Elo");
+    panel_->crownText = engine::tree::Node<engine::Text>(popup, "Crown");
+    panel_->crownTimerText = engine::tree::Node<engine::Text>(popup, "CrownTimer");
     engine::GameObject* crowns = Child(popup, "Crowns");
-    for (int i = 0; i < 3; ++i) panel_->crownImages.push_back(MatchTesting::Labelled<engine::Image>(crowns, "C"));
+    for (int i = 0; i < 3; ++i) panel_->crownImages.push_back(engine::tree::Node<engine::Image>(crowns, "C"));
     panel_->grayScaleMaterial = std::make_shared<engine::Material>("Gray");
     panel_->popupButtons = Child(popup, "Buttons");
     panel_->popupButtons->SetActive(false);

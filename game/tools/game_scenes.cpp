@@ -6,6 +6,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/tree.h"
 #include "engine/objects/world.h"
 #include "framework/core/game.h"
 #include "game/foundation/dog_list.h"
@@ -36,34 +37,15 @@ Zelvo::Sound::AudioClipWrapperPtr Clip(const char* name, float seconds) {
   return clip;
 }
 
-GameObject* Child(GameObject* parent, const char* name) {
-  GameObject* go = GameObject::Create(name);
-  if (parent) go->transform()->SetParent(parent->transform(), false);
-  return go;
-}
+using engine::tree::ButtonOn;
+using engine::tree::Child;
+using engine::tree::Label;
 
-GameObject* Label(GameObject* parent, const char* name, const char* text) {
-  GameObject* go = Child(parent, name);
-  go->AddComponent<engine::Text>()->text = text;
-  return go;
-}
-
-// A panel authored hidden: group settings, the show-and-hide component.
+// A panel authored hidden that fades in and out.
 HUD_PanelFade* Panel(GameObject* parent, const char* name, float timeToFade) {
-  GameObject* go = Child(parent, name);
-  go->SetActive(false);
-  go->AddComponent<engine::CanvasGroup>();
-  go->AddComponent<engine::Image>();
-  auto* fade = go->AddComponent<HUD_PanelFade>();
+  auto* fade = engine::tree::Panel(parent, name)->AddComponent<HUD_PanelFade>();
   fade->timeToFade = timeToFade;
   return fade;
-}
-
-engine::Button* ButtonOn(GameObject* parent, const char* name, const char* text) {
-  GameObject* go = Child(parent, name);
-  go->AddComponent<engine::Image>();
-  Label(go, "Text", text);
-  return go->AddComponent<engine::Button>();
 }
 
 void BuildRoot() {

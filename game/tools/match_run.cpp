@@ -20,6 +20,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/tree.h"
 #include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "framework/core/random_helper.h"
@@ -44,6 +45,8 @@ namespace MatchRun {
 
 namespace {
 
+namespace tree = engine::tree;
+
 constexpr float kFrame = 1.0f / 30.0f;
 
 // The player's stand-in: a slow loop, steered all the time.
@@ -58,17 +61,6 @@ class LoopWalk : public PlayerInput {
  private:
   float t_ = 0;
 };
-
-engine::GameObject* Child(engine::GameObject* parent, const std::string& name) {
-  engine::GameObject* go = engine::GameObject::Create(name);
-  if (parent) go->transform()->SetParent(parent->transform(), false);
-  return go;
-}
-
-template <class T>
-T* Labelled(engine::GameObject* parent, const std::string& name) {
-  return Child(parent, name)->AddComponent<T>();
-}
 
 // A panel that shows and hides at once.
 class PlainPanel : public PanelFade {
@@ -93,36 +85,36 @@ HUD_GameOverPanel* ResultsScreen(const MatchScene::Scene& scene) {
   panel->dogList = scene.breeds;
   panel->levelMatch = scene.match;
   for (std::size_t i = 0; i < 4; ++i) {
-    engine::GameObject* spot = Child(nullptr, "Podium" + std::to_string(i));
+    engine::GameObject* spot = tree::Child(nullptr, "Podium" + std::to_string(i));
     spot->transform()->SetPosition({static_cast<float>(i) * 4 - 6, 0, 40});
-    Child(spot, "Block")->transform()->SetLocalPosition({0, 2, 0});
+    tree::Child(spot, "Block")->transform()->SetLocalPosition({0, 2, 0});
     panel->podiums[i] = spot->AddComponent<HUD_GameOver_PodiumSpot>();
-    engine::GameObject* labels = Child(nullptr, "PlayerCanvas" + std::to_string(i));
+    engine::GameObject* labels = tree::Child(nullptr, "PlayerCanvas" + std::to_string(i));
     labels->SetActive(false);
     panel->playerCanvas[i] = labels;
-    panel->playerNames[i] = Labelled<engine::Text>(labels, "Name");
-    panel->playerScores[i] = Labelled<engine::Text>(labels, "Score");
-    panel->playerScorePanels[i] = Labelled<engine::Image>(labels, "ScorePanel");
-    engine::GameObject* medal = Child(labels, "Medal");
+    panel->playerNames[i] = tree::Node<engine::Text>(labels, "Name");
+    panel->playerScores[i] = tree::Node<engine::Text>(labels, "Score");
+    panel->playerScorePanels[i] = tree::Node<engine::Image>(labels, "ScorePanel");
+    engine::GameObject* medal = tree::Child(labels, "Medal");
     medal->SetActive(false);
     panel->medals[i] = medal->AddComponent<engine::Image>();
-    panel->playerCameras[i] = Labelled<engine::Camera>(nullptr, "PlayerCamera" + std::to_string(i));
+    panel->playerCameras[i] = tree::Node<engine::Camera>(nullptr, "PlayerCamera" + std::to_string(i));
   }
-  panel->gameOverCamera = Labelled<engine::Camera>(nullptr, "GameOverCamera");
+  panel->gameOverCamera = tree::Node<engine::Camera>(nullptr, "GameOverCamera");
   panel->gameOverCamera->transform()->SetPosition({0, 6, 28});
-  engine::GameObject* popup = Child(nullptr, "Popup");
+  engine::GameObject* popup = tree::Child(nullptr, "Popup");
   popup->SetActive(false);
   panel->popup = popup->AddComponent<PlainPanel>();
-  panel->popupPosition = Labelled<engine::Image>(popup, "Place");
-  panel->softCoinsText = Labelled<engine::Text>(popup, "Bones");
-  panel->victoryPointsText = Labelled<engine::Text>(popup, "Elo");
-  panel->crownText = Labelled<engine::Text>(popup, "Crowns");
-  panel->crownTimerText = Labelled<engine::Text>(popup, "CrownTimer");
-  engine::GameObject* crowns = Child(popup, "CrownImages");
-  for (int i = 0; i < 3; ++i) panel->crownImages.push_back(Labelled<engine::Image>(crowns, "Crown"));
-  panel->popupButtons = Child(popup, "Buttons");
+  panel->popupPosition = tree::Node<engine::Image>(popup, "Place");
+  panel->softCoinsText = tree::Node<engine::Text>(popup, "Bones");
+  panel->victoryPointsText = tree::Node<engine::Text>(popup, "Elo");
+  panel->crownText = tree::Node<engine::Text>(popup, "Crowns");
+  panel->crownTimerText = tree::Node<engine::Text>(popup, "CrownTimer");
+  engine::GameObject* crowns = tree::Child(popup, "CrownImages");
+  for (int i = 0; i < 3; ++i) panel->crownImages.push_back(tree::Node<engine::Image>(crowns, "Crown"));
+  panel->popupButtons = tree::Child(popup, "Buttons");
   panel->popupButtons->SetActive(false);
-  panel->adsButton = Child(popup, "AdButton");
+  panel->adsButton = tree::Child(popup, "AdButton");
   panel->adsButton->SetActive(false);
   return panel;
 }
@@ -135,13 +127,13 @@ struct Hud {
 Hud Interface(LevelMatch& m) {
   Hud hud;
   engine::GameObject* canvas = engine::GameObject::Create("Canvas");
-  engine::GameObject* timer = Child(canvas, "Timer");
+  engine::GameObject* timer = tree::Child(canvas, "Timer");
   m.timerGroup = timer->AddComponent<engine::CanvasGroup>();
   m.timer = hud.timer = timer->AddComponent<engine::Text>();
-  engine::GameObject* countdown = Child(canvas, "Countdown");
+  engine::GameObject* countdown = tree::Child(canvas, "Countdown");
   m.countdownGroup = countdown->AddComponent<engine::CanvasGroup>();
   m.countdownText = hud.countdown = countdown->AddComponent<engine::Text>();
-  engine::GameObject* timeOut = Child(canvas, "TimeOut");
+  engine::GameObject* timeOut = tree::Child(canvas, "TimeOut");
   m.timeOutPanel = timeOut->AddComponent<engine::CanvasGroup>();
   m.timeOutText = hud.timeOut = timeOut->AddComponent<engine::Text>();
   return hud;
