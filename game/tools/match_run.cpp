@@ -77,48 +77,6 @@ class PlainPanel : public PanelFade {
   bool shown_ = false;
 };
 
-HUD_GameOverPanel* ResultsScreen(const MatchScene::Scene& scene) {
-  engine::GameObject* root = engine::GameObject::Create("GameOverPanel");
-  root->SetActive(false);
-  auto* panel = root->AddComponent<HUD_GameOverPanel>();
-  panel->colorList = scene.colours;
-  panel->dogList = scene.breeds;
-  panel->levelMatch = scene.match;
-  for (std::size_t i = 0; i < 4; ++i) {
-    engine::GameObject* spot = tree::Child(nullptr, "Podium" + std::to_string(i));
-    spot->transform()->SetPosition({static_cast<float>(i) * 4 - 6, 0, 40});
-    tree::Child(spot, "Block")->transform()->SetLocalPosition({0, 2, 0});
-    panel->podiums[i] = spot->AddComponent<HUD_GameOver_PodiumSpot>();
-    engine::GameObject* labels = tree::Child(nullptr, "PlayerCanvas" + std::to_string(i));
-    labels->SetActive(false);
-    panel->playerCanvas[i] = labels;
-    panel->playerNames[i] = tree::Node<engine::Text>(labels, "Name");
-    panel->playerScores[i] = tree::Node<engine::Text>(labels, "Score");
-    panel->playerScorePanels[i] = tree::Node<engine::Image>(labels, "ScorePanel");
-    engine::GameObject* medal = tree::Child(labels, "Medal");
-    medal->SetActive(false);
-    panel->medals[i] = medal->AddComponent<engine::Image>();
-    panel->playerCameras[i] = tree::Node<engine::Camera>(nullptr, "PlayerCamera" + std::to_string(i));
-  }
-  panel->gameOverCamera = tree::Node<engine::Camera>(nullptr, "GameOverCamera");
-  panel->gameOverCamera->transform()->SetPosition({0, 6, 28});
-  engine::GameObject* popup = tree::Child(nullptr, "Popup");
-  popup->SetActive(false);
-  panel->popup = popup->AddComponent<PlainPanel>();
-  panel->popupPosition = tree::Node<engine::Image>(popup, "Place");
-  panel->softCoinsText = tree::Node<engine::Text>(popup, "Bones");
-  panel->victoryPointsText = tree::Node<engine::Text>(popup, "Elo");
-  panel->crownText = tree::Node<engine::Text>(popup, "Crowns");
-  panel->crownTimerText = tree::Node<engine::Text>(popup, "CrownTimer");
-  engine::GameObject* crowns = tree::Child(popup, "CrownImages");
-  for (int i = 0; i < 3; ++i) panel->crownImages.push_back(tree::Node<engine::Image>(crowns, "Crown"));
-  panel->popupButtons = tree::Child(popup, "Buttons");
-  panel->popupButtons->SetActive(false);
-  panel->adsButton = tree::Child(popup, "AdButton");
-  panel->adsButton->SetActive(false);
-  return panel;
-}
-
 // The controller's interface elements that the run prints.
 struct Hud {
   engine::Text *timer = nullptr, *countdown = nullptr, *timeOut = nullptr;
@@ -306,7 +264,7 @@ int Run(const Options& options, std::ostream& out) {
       return;
     }
     hud = Interface(*scene->match);
-    results = ResultsScreen(*scene);
+    results = ResultsScreen::Build({scene->colours, scene->breeds, scene->match, PanelOf<PlainPanel>()});
     scene->match->_gameOverPanel = results;
     out << "Scene: arena " << options.arena << ", " << scene->arena.fountains.size() << " fountains, "
         << scene->arena.bonestickPoints.size() << " bonestick points, glorp texture " << settings.glorpTextureWidth
