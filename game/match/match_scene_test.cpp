@@ -50,14 +50,14 @@ TEST(MatchSceneSettings, DamagedOrOutOfRangeSettingsAreRefused) {
 struct MatchSceneTest : ::testing::Test {
   engine::World world;
   engine::World::Current current = world.MakeCurrent();
-  MatchScene::Settings settings = [] {
-    MatchScene::Settings s;
-    s.glorpTextureWidth = 64;
-    s.glorpTextureHeight = 48;
-    return s;
+  MatchScene::Options options = [] {
+    MatchScene::Options o;
+    o.settings.glorpTextureWidth = 64;
+    o.settings.glorpTextureHeight = 48;
+    return o;
   }();
   engine::LogCapture log;
-  std::optional<MatchScene::Scene> scene = MatchScene::Build("Backyard", settings);
+  std::optional<MatchScene::Scene> scene = MatchScene::Build(options);
 
   void SetUp() override {
     ASSERT_TRUE(scene);
@@ -92,7 +92,8 @@ TEST_F(MatchSceneTest, TheSceneIsBuiltFromTheAuthoredArena) {
   EXPECT_NE(scene->skills->GetSkillReplication(static_cast<int>(Skill_ID::TURBO_CHARGE)), nullptr);
   // Fountains start closed until the relay opens them.
   for (const auto& f : scene->match->fonts) EXPECT_FALSE(f->IsFontActive());
-  EXPECT_FALSE(MatchScene::Build("NoSuchArena", settings));
+  options.arena = "NoSuchArena";
+  EXPECT_FALSE(MatchScene::Build(options));
 }
 
 // The relay's command moves the water; the drinking area opens with the

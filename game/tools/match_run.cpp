@@ -77,26 +77,6 @@ class PlainPanel : public PanelFade {
   bool shown_ = false;
 };
 
-// The controller's interface elements that the run prints.
-struct Hud {
-  engine::Text *timer = nullptr, *countdown = nullptr, *timeOut = nullptr;
-};
-
-Hud Interface(LevelMatch& m) {
-  Hud hud;
-  engine::GameObject* canvas = engine::GameObject::Create("Canvas");
-  engine::GameObject* timer = tree::Child(canvas, "Timer");
-  m.timerGroup = timer->AddComponent<engine::CanvasGroup>();
-  m.timer = hud.timer = timer->AddComponent<engine::Text>();
-  engine::GameObject* countdown = tree::Child(canvas, "Countdown");
-  m.countdownGroup = countdown->AddComponent<engine::CanvasGroup>();
-  m.countdownText = hud.countdown = countdown->AddComponent<engine::Text>();
-  engine::GameObject* timeOut = tree::Child(canvas, "TimeOut");
-  m.timeOutPanel = timeOut->AddComponent<engine::CanvasGroup>();
-  m.timeOutText = hud.timeOut = timeOut->AddComponent<engine::Text>();
-  return hud;
-}
-
 std::string Shares(const std::array<float, 4>& t) {
   std::string s;
   for (std::size_t i = 0; i < 4; ++i) s += (i ? " " : "") + HUD_GameOverPanel::ShareText(t[i]);
@@ -246,7 +226,7 @@ int Run(const Options& options, std::ostream& out) {
   if (options.matchLength && *options.matchLength > 0) settings.matchLength = *options.matchLength;
   std::optional<MatchScene::Scene> scene;
   HUD_GameOverPanel* results = nullptr;
-  Hud hud;
+  MatchHud::Hud hud;
   bool failed = false, booked = false, closing = false, pictureWritten = false;
   std::optional<double> readyAt;
   std::string lastCountdown, lastTimeOut;
@@ -258,14 +238,19 @@ int Run(const Options& options, std::ostream& out) {
 
   on.On<>(UsedEvents::OnMatchFound, [&] {
     out << "Match found: " << manager->SessionInfo().GetPlayerCount() << " player(s)" << std::endl;
-    scene = MatchScene::Build(options.arena, settings);
+    MatchScene::Options build;
+    build.arena = options.arena;
+    build.settings = settings;
+    build.results = [&results](const MatchScene::Scene& made) {
+      results = ResultsScreen::Build({made.colours, made.breeds, made.match, PanelOf<PlainPanel>()});
+      return results;
+    };
+    scene = MatchScene::Build(build);
     if (!scene) {
       failed = true;
       return;
     }
-    hud = Interface(*scene->match);
-    results = ResultsScreen::Build({scene->colours, scene->breeds, scene->match, PanelOf<PlainPanel>()});
-    scene->match->_gameOverPanel = results;
+    hud = scene->hud;
     out << "Scene: arena " << options.arena << ", " << scene->arena.fountains.size() << " fountains, "
         << scene->arena.bonestickPoints.size() << " bonestick points, glorp texture " << settings.glorpTextureWidth
         << " x " << settings.glorpTextureHeight << ", match " << settings.matchLength << " s" << std::endl;
