@@ -109,15 +109,13 @@ struct Scene {
   GlorpCounter* counter = nullptr;
   NetPlayersController* roster = nullptr;
   TestResults* results = nullptr;
-  TestPanel *timerPanel = nullptr, *scorePanel = nullptr, *bonesPanel = nullptr, *loadingPanel = nullptr,
-            *mapNamePanel = nullptr;
-  engine::Text *timer = nullptr, *timeOut = nullptr, *countdown = nullptr, *bones = nullptr;
-  engine::CanvasGroup *timeOutGroup = nullptr, *countdownGroup = nullptr, *loadingGroup = nullptr,
-                      *mapNameGroup = nullptr;
-  engine::RectTransform* crown = nullptr;
+  MatchHud::Hud hud;  // its panels are TestPanels
   std::shared_ptr<ColorInfo> palette;
   std::shared_ptr<engine::RenderTexture> texture;
 };
+
+// A panel of the rig's HUD, as the test panel it is.
+inline TestPanel* Counted(PanelFade* panel) { return static_cast<TestPanel*>(panel); }
 
 // The match scene without an arena: the controller on "LevelMatch" with
 // four start spots at (±10, 0, ±10), a 64 x 48 glorp texture, the roster,
@@ -161,21 +159,7 @@ inline Scene BuildScene() {
   s.counter = scene->counter;
   s.texture = scene->glorpTexture;
   s.results = static_cast<TestResults*>(scene->results);
-  const MatchHud::Hud& hud = scene->hud;
-  s.timerPanel = static_cast<TestPanel*>(hud.timerPanel);
-  s.scorePanel = static_cast<TestPanel*>(hud.scorePanel);
-  s.bonesPanel = static_cast<TestPanel*>(hud.bonesPanel);
-  s.loadingPanel = static_cast<TestPanel*>(hud.loadingPanel);
-  s.mapNamePanel = static_cast<TestPanel*>(hud.mapNamePanel);
-  s.timer = hud.timer;
-  s.timeOut = hud.timeOut;
-  s.countdown = hud.countdown;
-  s.bones = hud.bones;
-  s.timeOutGroup = hud.timeOutGroup;
-  s.countdownGroup = hud.countdownGroup;
-  s.loadingGroup = hud.loadingGroup;
-  s.mapNameGroup = hud.mapNameGroup;
-  s.crown = hud.crown;
+  s.hud = scene->hud;
   return s;
 }
 
