@@ -1,7 +1,5 @@
 #include "game/match/match_scene.h"
 
-#include <unordered_set>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/animation/animator.h"
@@ -27,6 +25,7 @@
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/roster/net_players_controller.h"
 #include "game/match/skills/dog_selector.h"
+#include "game/match/skills/skill_center.h"
 #include "game/match/skills/skill_scene.h"
 #include "game/match/spawner_bonestick.h"
 
@@ -282,8 +281,6 @@ Options Stage() {
 }
 
 std::optional<Scene> Build(const Options& o) {
-  engine::World& world = engine::World::Get();
-  const std::vector<engine::GameObject*> before = world.AllObjects();
   std::optional<Arena::ArenaData> data;
   if (!o.arena.empty()) data = Arena::Load(o.arena);
   Scene scene;
@@ -294,12 +291,16 @@ std::optional<Scene> Build(const Options& o) {
     engine::Log::Error("MatchScene: the arena, the palette or the dog catalogue cannot be read");
     return std::nullopt;
   }
-  if (data) scene.arena = Arena::Build(*data);
+  if (data) {
+    scene.arena = Arena::Build(*data);
+    scene.roots.emplace_back(scene.arena.root);
+  }
 
   engine::GameObject* level = nullptr;
   if (o.controller) {
     level = engine::GameObject::Create("LevelMatch");
     level->SetActive(false);
+    scene.roots.emplace_back(level);
     if (data) {
       for (engine::GameObject* spot : scene.arena.startSpots) spot->transform()->SetParent(level->transform(), true);
     } else {
@@ -318,26 +319,33 @@ std::optional<Scene> Build(const Options& o) {
     else
       fonts = ScheduledFountains(*data, scene);
     if (o.bonestickPoints) spawners = BonestickPoints(*data, scene);
-    if (o.stage) Stage(scene);
+    if (o.stage) {
+      Stage(scene);
+      scene.roots.emplace_back(scene.stageCamera->gameObject());
+    }
   }
   if (o.controller) {
     scene.glorpTexture = engine::RenderTexture::Create(o.settings.glorpTextureWidth, o.settings.glorpTextureHeight,
                                                        "Glorp");
     if (data) {
       scene.glorpCamera = GlorpCamera(*data, scene);
-      MatchCamera(*data, scene);
+      scene.roots.emplace_back(scene.glorpCamera);
+      scene.roots.emplace_back(MatchCamera(*data, scene));
     }
   }
   if (o.roster) {
     engine::GameObject* rosterObject = engine::GameObject::Create("NetPlayersController");
+    scene.roots.emplace_back(rosterObject);
     scene.roster = rosterObject->AddComponent<NetPlayersController>();
     scene.roster->colorInfo = scene.colours;
     scene.roster->dogBuilder = RosterDog(scene);
   }
-  if (o.skills && scene.colours)
+  if (o.skills && scene.colours) {
     scene.skills = SkillScene::Add(scene.arena.root ? scene.arena.root->transform() : nullptr, scene.colours);
-  else if (o.skills)
+    if (!scene.arena.root) scene.roots.emplace_back(scene.skills->gameObject());
+  } else if (o.skills) {
     engine::Log::Error("ArenaDemo: the team palette cannot be read; the match runs without skill effects");
+  }
 
   if (o.controller) {
     scene.match = level->AddComponent<LevelMatch>();
@@ -364,16 +372,13 @@ std::optional<Scene> Build(const Options& o) {
                                                g.t_deactivation_maxDelay, g.biscuits_max});
     m.peeCamera = scene.glorpCamera;
     scene.hud = MatchHud::Build(m, o.hudPanels);
+    scene.roots.emplace_back(scene.hud.canvas);
     if (o.results) m._gameOverPanel = scene.results = o.results(scene);
     m.camerasAndSpots = engine::GameObject::Create("CamerasAndSpots");
+    scene.roots.emplace_back(m.camerasAndSpots.Get());
     level->SetActive(true);
   }
   for (int i = 0; i < o.dogs && o.dog; ++i) scene.dogs.push_back(MakeDog(o.dog(i, scene), *scene.breeds));
-
-  std::unordered_set<const engine::GameObject*> old(before.begin(), before.end());
-  for (const MatchDog::Parts& dog : scene.dogs) old.insert(dog.object);
-  for (engine::GameObject* go : world.AllObjects())
-    if (!go->transform()->parent() && !old.contains(go)) scene.roots.emplace_back(go);
   return scene;
 }
 

@@ -128,7 +128,9 @@ struct Scene {
   std::shared_ptr<ColorInfo> colours;
   std::shared_ptr<const DogList> breeds;
   std::vector<MatchDog::Parts> dogs;  // those made here, in order
-  std::vector<engine::Ref<engine::GameObject>> roots;  // every other root object made here, in order
+  // The other root objects made here, in order (not the results screen's,
+  // which are its caller's).
+  std::vector<engine::Ref<engine::GameObject>> roots;
 };
 
 // Builds the scene in the active world; nothing (logged) when the arena,
@@ -136,7 +138,7 @@ struct Scene {
 // cannot be read.
 std::optional<Scene> Build(const Options& options);
 
-// Destroys at once what Build made, the dogs first.
+// Destroys at once the objects Build made, the dogs first.
 void Destroy(const Scene& scene);
 
 }  // namespace MatchScene
