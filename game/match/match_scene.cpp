@@ -219,7 +219,7 @@ std::vector<engine::Ref<Spawner_Bonestick>> BonestickPoints(const Arena::ArenaDa
 
 // The floor a tap lands on, on no layer the dogs' queries look at, and a
 // camera looking straight down on the arena.
-void Stage(Scene& scene) {
+void AddStage(Scene& scene) {
   engine::GameObject* floor = engine::tree::Child(scene.arena.root, "Floor");
   floor->transform()->SetPosition({0, -0.5f, 0});
   floor->AddComponent<engine::BoxCollider>()->SetSize({60, 1, 50});
@@ -285,7 +285,7 @@ std::optional<Scene> Build(const Options& o) {
   if (!o.arena.empty()) data = Arena::Load(o.arena);
   Scene scene;
   const bool palette = o.controller || o.roster;  // the skills can do without one
-  scene.colours = o.colours ? o.colours : palette || o.skills ? ColorInfo::Load("Colors/ColorInfo") : nullptr;
+  scene.colours = o.colours ? o.colours : (palette || o.skills) ? ColorInfo::Load("Colors/ColorInfo") : nullptr;
   scene.breeds = o.breeds ? o.breeds : DogList::Load("Dogs/DogList");
   if ((!o.arena.empty() && !data) || (palette && !scene.colours) || !scene.breeds || scene.breeds->list.empty()) {
     engine::Log::Error("MatchScene: the arena, the palette or the dog catalogue cannot be read");
@@ -320,7 +320,7 @@ std::optional<Scene> Build(const Options& o) {
       fonts = ScheduledFountains(*data, scene);
     if (o.bonestickPoints) spawners = BonestickPoints(*data, scene);
     if (o.stage) {
-      Stage(scene);
+      AddStage(scene);
       scene.roots.emplace_back(scene.stageCamera->gameObject());
     }
   }

@@ -84,7 +84,7 @@ enum class Fountains {
 
 struct Options {
   // The authored arena; empty: none (no grid, fountains, points or
-  // cameras), the start spots below.
+  // cameras), and the controller's start spots are these.
   std::string arena = "Backyard";
   std::vector<engine::Vector3> spots;
   std::shared_ptr<ColorInfo> colours;     // none: the shipped palette
