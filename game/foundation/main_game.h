@@ -115,4 +115,10 @@ class MainGame : public Zelvo::Game {
   bool remoteSettingsUpdated_ = false;
 };
 
+// The game's root as the boot scene makes it: "Root" with MainGame, the dog
+// catalogue, the master mixer with its three exposed volumes and the menu
+// and splash music. A second root (the boot scene loaded again) ends itself
+// in its Awake.
+MainGame* BuildRoot(std::shared_ptr<const DogList> dogs);
+
 }  // namespace Comp
