@@ -15,6 +15,7 @@
 #include "game/foundation/used_events.h"
 #include "game/online/embedded_backend.h"
 #include "game/online/game_sparks_manager.h"
+#include "game/online/online_events.h"
 
 namespace Net {
 

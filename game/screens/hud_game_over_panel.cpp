@@ -29,6 +29,7 @@
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/dog_selector.h"
 #include "game/online/game_sparks_manager.h"
+#include "game/online/online_events.h"
 
 using Zelvo::Callback;
 using Zelvo::Notifications;

@@ -38,6 +38,7 @@
 #include "game/online/embedded_backend.h"
 #include "game/online/game_sparks_manager.h"
 #include "game/online/network_backend.h"
+#include "game/online/online_events.h"
 #include "game/screens/hud_game_over_panel.h"
 
 namespace MatchRun {
