@@ -120,8 +120,8 @@ void HUD_Splash::Awake() {
                                        Zelvo::Callback<>::Bind<&HUD_Splash::DeactivateHUD>(this)));
   Keep(Zelvo::Notifications<>::Connect(UsedEvents::OnFinishedLevelCameraIntro,
                                        Zelvo::Callback<>::Bind<&HUD_Splash::ActivateGameplayButtons>(this)));
-  Keep(Zelvo::Notifications<>::Connect(UsedEvents::Tutorial_Skill_EnableHUD,
-                                       Zelvo::Callback<>::Bind<&HUD_Splash::ActivateGameplayButtons>(this)));
+  Keep(Zelvo::Connect(UsedEvents::Tutorial_Skill_EnableHUD,
+                      Zelvo::Callback<>::Bind<&HUD_Splash::ActivateGameplayButtons>(this)));
   Keep(Zelvo::Notifications<>::Connect(UsedEvents::StartCountdown, Zelvo::Callback<>::Bind<&HUD_Splash::ActivateHUD>(this)));
   Keep(Zelvo::Notifications<>::Connect(UsedEvents::RefreshColorSetting,
                                        Zelvo::Callback<>::Bind<&HUD_Splash::RefreshColorSetting>(this)));
@@ -135,8 +135,8 @@ void HUD_Splash::Awake() {
   Keep(Zelvo::Notifications<Vector3, Vector3>::Connect(
       UsedEvents::RefreshSkillInteractuable,
       Zelvo::Callback<Vector3, Vector3>(this, [this](Vector3 c, Vector3 m) { RefreshSkillsInteractable(c, m); })));
-  Keep(Zelvo::Notifications<Vector3, Vector3>::Connect(TouchControl::UI_MovePanel_Position,
-                                                       Zelvo::Callback<Vector3, Vector3>::Bind<&HUD_Splash::UpdateMovePanel>(this)));
+  Keep(Zelvo::Connect(TouchControl::UI_MovePanel_Position,
+                      Zelvo::Callback<Vector3, Vector3>::Bind<&HUD_Splash::UpdateMovePanel>(this)));
   skillsAnimator.clear();
   skillsAnimator.reserve(skills.size());
   for (const auto& s : skills) {
