@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
-#include "framework/core/event_name.h"
+#include "framework/core/bus_event.h"
 #include "framework/core/game.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
 #include "game/foundation/analytics_events.h"
@@ -87,7 +87,7 @@ class MainGame : public Zelvo::Game {
   // then the root's label says that no remote value arrived.
   bool RemoteSettingsUpdated() const { return remoteSettingsUpdated_; }
   // Raised with the build index after every scene load.
-  static constexpr Zelvo::EventName<"OnLevelLoaded"> kOnLevelLoadedEvent{};
+  static constexpr Zelvo::BusEvent<"OnLevelLoaded", int> kOnLevelLoadedEvent{};
   static constexpr std::string_view kNoRemoteSettingsLabel = "Remote settings did not update any values";
   // The first-session event of this run, or none.
   const Analytics_Events::FirstSession* FirstSessionAnalytics() const { return firstSessionAnalytics.get(); }

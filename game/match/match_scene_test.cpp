@@ -14,6 +14,7 @@
 #include "game/match/roster/net_players_controller.h"
 #include "game/match/skills/skill_center.h"
 #include "game/match/skills/skill_replication.h"
+#include "game/online/online_events.h"
 
 namespace {
 

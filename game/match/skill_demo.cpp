@@ -16,6 +16,7 @@
 #include "game/match/dog/player_movement.h"
 #include "game/match/grid/grid_generator.h"
 #include "game/match/input/player_input.h"
+#include "game/match/match_events.h"
 #include "game/match/match_packets.h"
 #include "game/match/match_runner.h"
 #include "game/match/match_scene.h"

@@ -31,6 +31,7 @@
 #include "game/match/dog/player_movement.h"
 #include "game/match/grid/grid_generator.h"
 #include "game/match/input/player_input.h"
+#include "game/match/match_events.h"
 #include "game/match/match_packets.h"
 #include "game/match/match_scene.h"
 #include "game/match/roster/net_player_controller.h"
@@ -43,6 +44,7 @@
 #include "game/match/skills/skill_packets.h"
 #include "game/match/skills/skill_replication.h"
 #include "game/match/skills/skill_set_scriptable.h"
+#include "game/online/online_events.h"
 
 namespace {
 

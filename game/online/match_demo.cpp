@@ -14,6 +14,7 @@
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
 #include "game/online/game_sparks_manager.h"
+#include "game/online/online_events.h"
 #include "game/online/online_run.h"
 
 namespace Net {

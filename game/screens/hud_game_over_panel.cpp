@@ -30,6 +30,7 @@
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/dog_selector.h"
 #include "game/online/game_sparks_manager.h"
+#include "game/online/online_events.h"
 #include "game/screens/hud_panel_fade.h"
 
 using Zelvo::Callback;

@@ -1,3 +1,4 @@
+#include "game/online/online_events.h"
 #include "game/screens/hud_game_over_panel.h"
 
 #include <gtest/gtest.h>

@@ -18,6 +18,7 @@
 #include "game/foundation/main_game.h"
 #include "game/foundation/scenes_names.h"
 #include "game/foundation/used_events.h"
+#include "game/match/match_events.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/skill_center.h"
 #include "game/screens/hud_panel_fade.h"

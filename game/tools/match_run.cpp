@@ -23,6 +23,7 @@
 #include "game/match/skills/skill_use_tally.h"
 #include "game/online/game_sparks_manager.h"
 #include "game/online/network_backend.h"
+#include "game/online/online_events.h"
 #include "game/screens/hud_game_over_panel.h"
 
 namespace MatchRun {

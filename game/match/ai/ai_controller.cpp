@@ -18,6 +18,7 @@
 #include "game/match/dog/player_glorp.h"
 #include "game/match/dog/player_movement.h"
 #include "game/match/font_dynamic.h"
+#include "game/match/match_events.h"
 #include "game/match/match_online.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/roster/net_players_controller.h"

@@ -19,6 +19,7 @@
 #include "game/match/ai/ai_controller.h"
 #include "game/match/ai/ai_skill_view.h"
 #include "game/match/dog/player_glorp.h"
+#include "game/match/match_events.h"
 #include "game/match/skills/player_skills.h"
 #include "game/match/font_dynamic.h"
 #include "game/match/grid/grid_generator.h"

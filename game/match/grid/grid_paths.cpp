@@ -20,6 +20,7 @@
 #include "game/match/dog/player_glorp.h"
 #include "game/match/grid/grid_generator.h"
 #include "game/match/grid/grid_nearest.h"
+#include "game/match/match_events.h"
 
 using AStar::GridNode;
 

@@ -13,6 +13,7 @@
 #include "game/foundation/used_events.h"
 #include "game/match/grid/grid_generator.h"
 #include "game/match/grid/grid_test_support.h"
+#include "game/match/match_events.h"
 
 namespace {
 
