@@ -412,7 +412,9 @@ void GameSparksManager::OnPacketReceived(const platform::RTPacket& packet) {
         const unsigned at = static_cast<unsigned>(4 * i);
         const int rival = peer(2 + at), driver = peer(3 + at);
         // The two numbers' sum seeds the rival, wrapping as 32-bit integers do.
-        const std::int64_t sum = static_cast<std::int64_t>(f.Int(4 + at)) + f.Int(5 + at);
+        // Read in field order, so a missing pair is reported by its first field.
+        const std::int64_t first = f.Int(4 + at);
+        const std::int64_t sum = first + f.Int(5 + at);
         rivals.push_back({rival, driver, static_cast<int>(static_cast<std::uint32_t>(sum))});
       }
       if (bad()) return;
