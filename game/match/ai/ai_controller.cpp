@@ -154,6 +154,14 @@ void AI_Controller::OnPathReceived(int player, const AStar::GridPath& path) {
   if (player != playerID) return;
   _elapsedTimeTryingToReachPoint = 0;
   _pathWaypoints.clear();
+  if (!path.found && !path.empty()) {
+    // The way to where a search gave up leads nowhere the state wanted: the
+    // dog stops, and the state chooses what to ask next.
+    _followingPath = true;
+    if (logEnabled) engine::Log::Info(DogName() + " - No path to the destination");
+    if (_currentState) _currentState->OnPathFailed();
+    return;
+  }
   _pathGrid = path.empty() ? nullptr : path.front()->Grid();
   for (const GridNode* node : path) {
     // Only nodes of one grid can be held by id; an answer of others is dropped.

@@ -104,6 +104,43 @@ TEST_F(AIControllerTest, APathWhoseGridIsGoneIsDroppedNotRead) {
   EXPECT_FALSE(areaRequests.empty());  // the splash state asks for a new path
 }
 
+// A search that could not reach its goal answers the way to where it gave
+// up: the dog does not follow that, it stops, and the splash state wanders
+// (a path to a random destination) before it tries its area again.
+TEST_F(AIControllerTest, AFailedSearchIsNotFollowedAndTheSplashStateWandersOnce) {
+  std::vector<Vector3> wanders;
+  using Wander = Zelvo::Notifications<int, Vector3>;
+  const engine::Connection listening = Wander::Connect(
+      UsedEvents::IA_AskPath, Zelvo::Callback<int, Vector3>([&](int player, Vector3 from) {
+        EXPECT_EQ(player, 1);
+        wanders.push_back(from);
+      }));
+  AIDog dog = Rival({0, 0, 0}, 1);
+  dog.ai->EnableInput(false);
+  StartMatch();
+  dog.ai->maxTimeOnPoint = 100;
+  GivePath(1, {{4, 0, 0}, {8, 0, 0}});
+  Frame();
+  ASSERT_GT(dog.ai->Direction().x, 0.99f);
+
+  GivePath(1, {{0, 0, 3}, {0, 0, 6}}, /*found=*/false);
+  EXPECT_TRUE(dog.ai->Waypoints().empty());
+  areaRequests.clear();
+  Frame();
+  EXPECT_TRUE(AI_Controller::IsZero(dog.ai->Direction()));
+  EXPECT_EQ(wanders.size(), 1u);
+  EXPECT_TRUE(areaRequests.empty());
+
+  // The wander goes through; once it is walked, the area again.
+  GivePath(1, {{3, 0, 0}});
+  Frame();
+  EXPECT_GT(dog.ai->Direction().x, 0.99f);
+  dog.ai->ClearPath();
+  Frame();
+  EXPECT_EQ(wanders.size(), 1u);
+  EXPECT_FALSE(areaRequests.empty());
+}
+
 TEST_F(AIControllerTest, ThePathEndingStopsTheDogAndItsPee) {
   AIDog dog = Rival({0, 0, 0}, 1);
   dog.ai->EnableInput(false);
