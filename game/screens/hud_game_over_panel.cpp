@@ -12,6 +12,7 @@
 #include "framework/core/easing.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
+#include "framework/core/rich_text.h"
 #include "framework/services/ads/ads_manager.h"
 #include "framework/services/sound/sound_manager.h"
 #include "game/foundation/analytics_events.h"
@@ -173,7 +174,7 @@ void HUD_GameOverPanel::SetSlot(int slot, NetPlayerController* p, engine::Transf
     SetText(playerNames[i], "Quitter");
     return;
   }
-  SetText(playerNames[i], object->Name());
+  SetText(playerNames[i], Zelvo::EscapeRichText(object->Name()));
   const DogSelector* selector = object->GetComponent<DogSelector>();
   const int dogId = selector ? selector->DogID() : 0;
   _dogs[i] = InstantiateDog(dogId, slot);

@@ -6,6 +6,7 @@
 #include "engine/render/camera.h"
 #include "engine/objects/world.h"
 #include "framework/core/date_time.h"
+#include "framework/core/rich_text.h"
 #include "game/foundation/global_variables.h"
 #include "game/foundation/used_events.h"
 #include "game/match/match_test_support.h"
@@ -152,6 +153,16 @@ TEST_F(ResultsTest, TheOrderIsAPermutationAndEachSlotShowsItsTeam) {
   EXPECT_EQ(panel_->playerScorePanels[static_cast<std::size_t>(SlotOf(1))]->sprite, "GlorpPanelBlue");
   // Two humans: no adjustment; the quitter's team still gets a place.
   EXPECT_EQ(panel_->PlayersPositions(), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(ResultsTest, ANameIsShownAsWritten) {
+  FoundMatch(2);
+  std::array<NetPlayerController*, 4> players = Players();
+  players[1]->gameObject()->SetName("<b>Dog1</b><defeatedusers>");
+  panel_->gameObject()->SetActive(true);
+  panel_->SetPlayerNamesAndDogs(players, 0);
+  EXPECT_EQ(panel_->playerNames[static_cast<std::size_t>(SlotOf(1))]->text,
+            Zelvo::EscapeRichText("<b>Dog1</b><defeatedusers>"));
 }
 
 TEST_F(ResultsTest, ASingleLeadingPlayerGivesAShareToTheStrongestRivalByRecentPlaces) {

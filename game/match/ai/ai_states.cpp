@@ -306,7 +306,12 @@ int AI_State_Splash::RushChoice() const {
 }
 
 void AI_State_Splash::OnStateUpdate() {
-  if (!controller->CurrentWaypoint()) AskNewPath();
+  if (!controller->CurrentWaypoint()) {
+    if (_wander)
+      AskWander();
+    else
+      AskNewPath();
+  }
   if (TankShare(controller) < GlobalVariables::ai_peePercentageThreshold) controller->SwitchState();
 }
 
@@ -326,6 +331,12 @@ void AI_State_Splash::AskNewPath() {
   request.rivalID = _currentRivalID;
   Log(": State Splash: Asking for new path");
   Zelvo::Notifications<GridGenerator::GlorpPathRequestData>::Invoke(UsedEvents::IA_AskPath, request);
+}
+
+void AI_State_Splash::AskWander() {
+  _wander = false;
+  Log(": State Splash: No way into the area; wandering");
+  Zelvo::Notifications<int, engine::Vector3>::Invoke(UsedEvents::IA_AskPath, controller->playerID, DogPosition());
 }
 
 // ---- the trigger states ----
