@@ -120,6 +120,12 @@ std::optional<std::string> SignedText(const json& object, const char* key, std::
   return text;
 }
 
+// Where the vendors sign in the account a purchase or a reward was made for
+// (the store's obfuscated account id, the ad network's user id): the backend's
+// user id, which the game hands them once signed in.
+constexpr const char* kPurchaseAccountKey = "obfuscatedAccountId";
+constexpr const char* kRewardAccountKey = "userId";
+
 json BoughtItem(const std::string& shortCode) {
   return json::array({json{{"shortCode", shortCode}, {"quantity", 1}}});
 }
@@ -662,11 +668,15 @@ json BackendService::GooglePlayBuyGoods(const Call& call) {
   const auto orderId = SignedText(*purchase, "orderId", limits::kMaxShortCodeBytes * 2);
   const auto productId = SignedText(*purchase, "productId", 256);
   const auto packageName = SignedText(*purchase, "packageName", 256);
+  const auto buyer = SignedText(*purchase, kPurchaseAccountKey, limits::kMaxShortCodeBytes);
   const auto state = purchase->find("purchaseState");
-  if (!orderId || !productId || !packageName || state == purchase->end() || !state->is_number_integer())
+  if (!orderId || !productId || !packageName || !buyer || state == purchase->end() || !state->is_number_integer())
     return Refused("signedData", "INVALID");
   if (*packageName != options_.storePackageId) return Refused("signedData", "WRONG_PACKAGE");
   if (state->get<std::int64_t>() != 0) return Refused("signedData", "NOT_PURCHASED");
+  // The store signed the buyer's account in: another account's receipt pays
+  // nobody and leaves the order to its buyer.
+  if (*buyer != call.accountId) return Refused("signedData", "OTHER_ACCOUNT");
   // The signed product names the good: a receipt credits its own good only.
   const VirtualGood* good = catalog_.FindByProduct(*productId);
   if (!good) return Refused("signedData", "UNKNOWN_PRODUCT");
@@ -697,7 +707,9 @@ json BackendService::AdReward(const Call& call) {
   const auto reward = SignedObject(call.request, options_.adNetworkPublicKey, errors);
   if (!reward) return json{{"error", errors}};
   const auto rewardId = SignedText(*reward, "rewardId", limits::kMaxShortCodeBytes * 2);
-  if (!rewardId) return Refused("signedData", "INVALID");
+  const auto viewer = SignedText(*reward, kRewardAccountKey, limits::kMaxShortCodeBytes);
+  if (!rewardId || !viewer) return Refused("signedData", "INVALID");
+  if (*viewer != call.accountId) return Refused("signedData", "OTHER_ACCOUNT");
   const std::int64_t nowMs = clock_->NowMs();
   return writer_->Run([&](AccountStore& store) {
     const auto claim = store.Claim("ad_reward", *rewardId, call.accountId, "", nowMs);
@@ -722,8 +734,11 @@ json BackendService::StoreStandInSign(const Call& call) {
   const json purchase = json::parse(data, nullptr, false);
   if (!purchase.is_object() || !SignedText(purchase, "orderId", limits::kMaxShortCodeBytes * 2) ||
       SignedText(purchase, "packageName", 256) != options_.storePackageId ||
-      !catalog_.FindByProduct(SignedText(purchase, "productId", 256).value_or("")))
+      !catalog_.FindByProduct(SignedText(purchase, "productId", 256).value_or("")) ||
+      !SignedText(purchase, kPurchaseAccountKey, limits::kMaxShortCodeBytes))
     return Refused("signedData", "NOT_A_PURCHASE");
+  // A client has only its own account's purchases signed.
+  if (purchase[kPurchaseAccountKey] != call.accountId) return Refused("signedData", "OTHER_ACCOUNT");
   return json{{"signature", options_.storeStandIn->Sign(data)}};
 }
 
@@ -734,8 +749,10 @@ json BackendService::AdStandInSign(const Call& call) {
   if (!RequiredText(call.request, "signedData", data, 1, limits::kMaxSignedDataBytes, errors))
     return json{{"error", errors}};
   const json reward = json::parse(data, nullptr, false);
-  if (!reward.is_object() || !SignedText(reward, "rewardId", limits::kMaxShortCodeBytes * 2))
+  if (!reward.is_object() || !SignedText(reward, "rewardId", limits::kMaxShortCodeBytes * 2) ||
+      !SignedText(reward, kRewardAccountKey, limits::kMaxShortCodeBytes))
     return Refused("signedData", "NOT_A_REWARD");
+  if (reward[kRewardAccountKey] != call.accountId) return Refused("signedData", "OTHER_ACCOUNT");
   return json{{"signature", options_.adStandIn->Sign(data)}};
 }
 

@@ -57,10 +57,14 @@
 //                                the account it went to, boughtItems)
 //   AdRewardRequest              signedData, signature: a rewarded ad the ad
 //                                network paid; once per reward
+//     both pay only the account the vendor signed in (the receipt's
+//     "obfuscatedAccountId", the reward's "userId"); another account's is
+//     refused with {"signedData": "OTHER_ACCOUNT"} and stays its own
 //   StoreStandInSignRequest      signedData (a purchase of the store stand-in)
 //   AdStandInSignRequest         signedData (a reward of the ad stand-in)
 //                                -> signature; only where the backend runs the
-//                                vendors' stand-ins (BackendOptions)
+//                                vendors' stand-ins (BackendOptions), and only
+//                                for the caller's own account
 // AccountDetailsResponse also carries virtualGoods: goods owned, by short code.
 // Times inside the script data are whole seconds since 0001-01-01 00:00:00;
 // "GET_TIME" returns the server clock in milliseconds since 1970-01-01 UTC.

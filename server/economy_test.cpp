@@ -4,6 +4,8 @@
 
 #include "server/economy.h"
 
+#include <functional>
+
 #include "server/backend_test_support.h"
 #include "server/economy_tables.h"
 #include "server/match_results.h"
@@ -201,8 +203,8 @@ TEST_F(Economy, ARewardedAdAfterTheResultsPaysItsBonusOnce) {
   ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 45}}));
   // The ad: the pay times the gameplay factor (2), and the bonesticks again.
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 95}});
-  ASSERT_FALSE(Reward(token_, AdReward("reward-1")).contains("error"));
-  EXPECT_EQ(Reward(token_, AdReward("reward-1"))["error"]["signedData"], "ALREADY_PAID");
+  ASSERT_FALSE(Reward(token_, AdReward("reward-1", user_)).contains("error"));
+  EXPECT_EQ(Reward(token_, AdReward("reward-1", user_))["error"]["signedData"], "ALREADY_PAID");
   EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 95}}));
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 95}});
   EXPECT_EQ(Currency(3), 140);
@@ -210,10 +212,10 @@ TEST_F(Economy, ARewardedAdAfterTheResultsPaysItsBonusOnce) {
 
 TEST_F(Economy, AdRewardsTheAdNetworkDidNotSignAreRefused) {
   ASSERT_TRUE(service_->BookMatchResult("m1", user_, 1, 0));
-  json forged = AdReward("reward-2");
+  json forged = AdReward("reward-2", user_);
   forged["signature"] = VendorSigner::FromSeed(std::string(32, 'x'))->Sign(forged["signedData"].get<std::string>());
   EXPECT_EQ(Reward(token_, forged)["error"]["signature"], "INVALID");
-  json altered = AdReward("reward-3");
+  json altered = AdReward("reward-3", user_);
   altered["signedData"] = json{{"rewardId", "reward-4"}, {"adUnitId", "glorp-test-rewarded"}}.dump();
   EXPECT_EQ(Reward(token_, altered)["error"]["signature"], "INVALID");
   EXPECT_TRUE(Reward(token_, json{{"signedData", "x"}})["error"].contains("signature"));
@@ -228,7 +230,7 @@ TEST_F(Economy, CarePayoutsStayUnderTheirDailyCapAndAnAdMultipliesTheLastSitting
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 1}}));
   Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 2}, {"TIME", 1}});
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 6}});  // no ad watched
-  ASSERT_FALSE(Reward(token_, AdReward("care-ad")).contains("error"));
+  ASSERT_FALSE(Reward(token_, AdReward("care-ad", user_)).contains("error"));
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 7}});
   EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 6}}));
   EXPECT_EQ(Currency(3), 100 + 9);
@@ -356,7 +358,7 @@ TEST_F(Economy, AShelterDogIsUnlockedOnlyOnceItsGoodWasConsumed) {
 // --- Store receipts ---
 
 TEST_F(Economy, AStoreReceiptCreditsItsOwnGoodOnce) {
-  const json receipt = Receipt("GLORP.order-1", "com.korvane.glorp.coinspack2");
+  const json receipt = Receipt("GLORP.order-1", "com.korvane.glorp.coinspack2", user_);
   const json reply = Verify(token_, receipt);
   ASSERT_FALSE(reply.contains("error")) << reply.dump();
   EXPECT_EQ(reply["boughtItems"][0]["shortCode"], "COINS_PACK_2");
@@ -373,13 +375,53 @@ TEST_F(Economy, AStoreReceiptCreditsItsOwnGoodOnce) {
   // Another account replaying it gets nothing either, and learns nothing.
   const std::string other = DeviceLogin("device-2");
   const json stolen = Verify(other, receipt);
-  EXPECT_EQ(stolen["error"]["signedData"], "ALREADY_CREDITED");
+  EXPECT_EQ(stolen["error"]["signedData"], "OTHER_ACCOUNT");
   EXPECT_FALSE(stolen.contains("boughtItems"));
   EXPECT_EQ(BackendFixture::Details(other)["virtualGoods"], json::object());
 }
 
+// The store signs the buyer's account into each receipt and the ad network
+// the viewer's into each reward: another account's proof pays nobody and
+// uses up nothing, so its own account still claims it.
+TEST_F(Economy, ReceiptsAndAdRewardsPayOnlyTheAccountTheyWereIssuedTo) {
+  ASSERT_TRUE(service_->BookMatchResult("m1", user_, 1, 0));
+  const std::string other = DeviceLogin("device-2");
+  ASSERT_TRUE(service_->BookMatchResult("m1", UserOf(other), 1, 0));
+  struct Case {
+    const char* what;
+    std::function<json(const std::string& account)> proof;
+    std::function<json(const std::string& token, const json& proof)> send;
+  } cases[] = {
+      {"store receipt", [](const std::string& a) { return Receipt("GLORP.order-8", "com.korvane.glorp.coinspack1", a); },
+       [this](const std::string& t, const json& p) { return Verify(t, p); }},
+      {"ad reward", [](const std::string& a) { return AdReward("reward-8", a); },
+       [this](const std::string& t, const json& p) { return Reward(t, p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const json theirs = c.proof(UserOf(other));
+    const json before = Details();
+    EXPECT_EQ(c.send(token_, theirs)["error"]["signedData"], "OTHER_ACCOUNT");
+    EXPECT_EQ(Details(), before);
+    json unbound = theirs;
+    json data = json::parse(theirs["signedData"].get<std::string>());
+    data.erase(data.contains("userId") ? "userId" : "obfuscatedAccountId");
+    unbound["signedData"] = data.dump();
+    unbound["signature"] = (data.contains("rewardId") ? AdSigner() : StoreSigner()).Sign(data.dump());
+    EXPECT_EQ(c.send(token_, unbound)["error"]["signedData"], "INVALID");
+    EXPECT_EQ(c.send(other, unbound)["error"]["signedData"], "INVALID");
+    EXPECT_EQ(Details(), before);
+    const json own = c.send(other, theirs);
+    EXPECT_FALSE(own.contains("error")) << own.dump();
+  }
+  EXPECT_EQ(BackendFixture::Details(other)["virtualGoods"], (json{{"COINS_PACK_1", 1}}));
+  // The other account's ad bonus is its own: 40 x 2.
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 80}});
+  EXPECT_FALSE(BackendFixture::Event(other, "GRANT_SOFTCOIN", {{"AMOUNT", 80}}).contains("error"));
+}
+
 TEST_F(Economy, ForgedSwappedAndForeignReceiptsCreditNothing) {
-  const json valid = Receipt("GLORP.order-2", "com.korvane.glorp.coinspack1");
+  const json valid = Receipt("GLORP.order-2", "com.korvane.glorp.coinspack1", user_);
   json forged = valid;
   forged["signature"] = VendorSigner::FromSeed(std::string(32, 'x'))->Sign(valid["signedData"].get<std::string>());
   json swapped = valid;
@@ -396,9 +438,9 @@ TEST_F(Economy, ForgedSwappedAndForeignReceiptsCreditNothing) {
       {"forged", forged, "signature"},
       {"product swapped", swapped, "signature"},
       {"unsigned", unsignedReceipt, "signature"},
-      {"another app's", Receipt("GLORP.order-3", "com.other.app.coinspack1", "com.other.app"), "signedData"},
-      {"a product nothing sells", Receipt("GLORP.order-4", "com.korvane.glorp.gems"), "signedData"},
-      {"a disabled good's", Receipt("GLORP.order-5", "com.korvane.glorp.coinspack4"), "signedData"},
+      {"another app's", Receipt("GLORP.order-3", "com.other.app.coinspack1", user_, "com.other.app"), "signedData"},
+      {"a product nothing sells", Receipt("GLORP.order-4", "com.korvane.glorp.gems", user_), "signedData"},
+      {"a disabled good's", Receipt("GLORP.order-5", "com.korvane.glorp.coinspack4", user_), "signedData"},
       {"not JSON", json{{"signedData", "order"}, {"signature", StoreSigner().Sign("order")}}, "signedData"},
   };
   for (const auto& c : cases) {
@@ -412,7 +454,7 @@ TEST_F(Economy, ForgedSwappedAndForeignReceiptsCreditNothing) {
 }
 
 TEST_F(Economy, WithoutTheStoresKeyNoReceiptVerifies) {
-  const json receipt = Receipt("GLORP.order-6", "com.korvane.glorp.coinspack1");
+  const json receipt = Receipt("GLORP.order-6", "com.korvane.glorp.coinspack1", user_);
   BackendOptions options = Options();
   options.storePublicKey.clear();
   service_.reset();
@@ -438,24 +480,33 @@ TEST_F(Economy, TheVendorsStandInsSignOnlyTheirOwnKindOfText) {
     return Call({{"@class", kind}, {"authToken", token_}, {"signedData", data}});
   };
   // A purchase of this store's package, of a product it sells, is signed and then credits.
-  json receipt = Receipt("GLORP.stand-in-1", "com.korvane.glorp.coinspack1");
+  json receipt = Receipt("GLORP.stand-in-1", "com.korvane.glorp.coinspack1", user_);
   const json signature = sign("StoreStandInSignRequest", receipt["signedData"]);
   ASSERT_TRUE(signature["signature"].is_string()) << signature.dump();
   receipt["signature"] = signature["signature"];
   EXPECT_FALSE(Verify(token_, receipt).contains("error"));
-  for (const json& other : {Receipt("o", "com.other.coinspack1", "com.other")["signedData"],
-                            Receipt("o", "com.korvane.glorp.gems")["signedData"], json("not json")})
+  json unbound = json::parse(receipt["signedData"].get<std::string>());
+  unbound.erase("obfuscatedAccountId");
+  for (const json& other : {Receipt("o", "com.other.coinspack1", user_, "com.other")["signedData"],
+                            Receipt("o", "com.korvane.glorp.gems", user_)["signedData"], json(unbound.dump()),
+                            json("not json")})
     EXPECT_EQ(sign("StoreStandInSignRequest", other)["error"]["signedData"], "NOT_A_PURCHASE") << other.dump();
+  // A signed-in client gets only its own account's purchases signed.
+  EXPECT_EQ(sign("StoreStandInSignRequest", Receipt("o", "com.korvane.glorp.coinspack1", "someone-else")["signedData"])
+                ["error"]["signedData"],
+            "OTHER_ACCOUNT");
   // An ad reward likewise.
-  json reward = AdReward("stand-in-reward");
+  json reward = AdReward("stand-in-reward", user_);
   reward["signature"] = sign("AdStandInSignRequest", reward["signedData"])["signature"];
   EXPECT_FALSE(Reward(token_, reward).contains("error"));
   EXPECT_EQ(sign("AdStandInSignRequest", "{}")["error"]["signedData"], "NOT_A_REWARD");
+  EXPECT_EQ(sign("AdStandInSignRequest", AdReward("r", "someone-else")["signedData"])["error"]["signedData"],
+            "OTHER_ACCOUNT");
   EXPECT_EQ(Call({{"@class", "AdStandInSignRequest"}, {"signedData", "{}"}})["error"]["authentication"], "NOTAUTHORIZED");
 }
 
 TEST_F(Economy, ACreditedOrderSurvivesARestartAndStaysCredited) {
-  const json receipt = Receipt("GLORP.order-7", "com.korvane.glorp.coinspack1");
+  const json receipt = Receipt("GLORP.order-7", "com.korvane.glorp.coinspack1", user_);
   ASSERT_FALSE(Verify(token_, receipt).contains("error"));
   Start();
   token_ = DeviceLogin();

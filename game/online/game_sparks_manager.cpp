@@ -10,6 +10,7 @@
 #include "framework/services/purchases/purchase_manager2.h"
 #include "game/online/game_sparks_internal.h"
 #include "platform/backend_matchmaking.h"
+#include "platform/store.h"
 
 namespace Net {
 
@@ -69,6 +70,8 @@ void GameSparksManager::LogoutPlayer() {
   // the cancel leaves with the session it was started in.
   if (_matchMakingStarted) EndMatchmaking();
   Client().Reset();
+  platform::Store::Get().SetObfuscatedAccountId("");
+  platform::RewardBasedVideoAd::Instance().SetUserId("");
   _playerAuthenticated = false;
   Raise(UsedEvents::OnNetLoggedOut);
 }
