@@ -222,10 +222,55 @@ TEST_F(Economy, AdRewardsTheAdNetworkDidNotSignAreRefused) {
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 80}});
 }
 
-TEST_F(Economy, CarePayoutsStayUnderTheirDailyCapAndAnAdMultipliesTheLastSitting) {
+// Care bones are paid for care done to a dog the account has: at most 9
+// between two of its care reports (a repeated report counts once), 3 a
+// payout and 90 a server day.
+TEST_F(Economy, CareBonesFollowTheCareReportsOfAnOwnedDog) {
+  auto report = [&](int dog, int activity, std::int64_t time) {
+    return Accepted("UPDATE_DOG_TIMER", {{"DOG_ID", dog}, {"ACTIVITY", activity}, {"TIME", time}});
+  };
+  // Earns at most what is allowed, in payouts of up to 3 bones; the bones paid.
+  auto care = [&](int payouts, std::int64_t each) {
+    std::int64_t paid = 0;
+    for (int i = 0; i < payouts; ++i) paid += Accepted("GRANT_SOFTCOIN", {{"AMOUNT", each}}) ? each : 0;
+    return paid;
+  };
+  // No dog, no care: nothing, whatever is reported.
+  EXPECT_EQ(care(5, 1), 0);
+  ASSERT_TRUE(report(0, 0, 1000));
+  EXPECT_EQ(care(5, 1), 0);
   Ok(token_, "UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
-  ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 100}}));  // the gift tutorial's top-up, once
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", eco::kMaxCarePayout + 1}});
+  // The dog's first care pays before its report, as every sitting does.
+  EXPECT_EQ(care(5, 3), eco::kCareBonesPerReport);
+  EXPECT_EQ(care(1, 1), 0);
+  ASSERT_TRUE(report(0, 3, 2000));
+  EXPECT_EQ(care(5, 2), 8);
+  EXPECT_EQ(care(1, 1), 1);
+  EXPECT_EQ(care(1, 1), 0);
+  // The same dog, activity and time again is no new care; a locked dog's none at all.
+  ASSERT_TRUE(report(0, 3, 2000));
+  ASSERT_TRUE(report(1, 2, 3000));
+  ASSERT_TRUE(report(0, 4, 3000));  // the gift's timer is no care
+  EXPECT_EQ(care(1, 1), 0);
+  ASSERT_TRUE(report(0, 3, 2001));
+  EXPECT_EQ(care(4, 3), 9);
+  // The day's cap holds however often care is reported.
+  std::int64_t paid = 2 * eco::kCareBonesPerReport + 9;
+  for (int r = 0; r < 20; ++r) {
+    ASSERT_TRUE(report(0, r % 4, 5000 + r));
+    paid += care(3, 3);
+  }
+  EXPECT_EQ(paid, eco::kCareBonesPerDay);
+  EXPECT_EQ(Currency(3), eco::kCareBonesPerDay);
+  clock_->AdvanceMs(eco::kDayMs);
+  EXPECT_EQ(care(1, 3), 3);
+}
+
+// A rewarded ad after a sitting multiplies the sitting's bones by the factor
+// of the activity reported at its end, whatever is reported after it.
+TEST_F(Economy, ACareAdMultipliesTheBonesOfItsOwnSitting) {
+  Ok(token_, "UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
   // A wash pays three popups of one bone; its ad multiplies them by 3 (bonus 2 x 3).
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 1}}));
   Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 2}, {"TIME", 1}});
@@ -233,29 +278,87 @@ TEST_F(Economy, CarePayoutsStayUnderTheirDailyCapAndAnAdMultipliesTheLastSitting
   ASSERT_FALSE(Reward(token_, AdReward("care-ad", user_)).contains("error"));
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 7}});
   EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 6}}));
-  EXPECT_EQ(Currency(3), 100 + 9);
-  // The day's cap.
-  std::int64_t paid = 3;
-  while (Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 3}})) paid += 3;
-  EXPECT_EQ(paid, eco::kCareBonesPerDay);
-  clock_->AdvanceMs(eco::kDayMs);
-  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 3}}));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 6}});
+  EXPECT_EQ(Currency(3), 3 + 6);
+  // An exercise of 9 bones, then a food report: the ad pays the exercise's 9 x (2 - 1), not 9 x (5 - 1).
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 3}}));
+  Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 3}, {"TIME", 2}});
+  Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 0}, {"TIME", 3}});
+  ASSERT_FALSE(Reward(token_, AdReward("care-ad-2", user_)).contains("error"));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 36}});
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 9}}));
+  EXPECT_EQ(Currency(3), 3 + 6 + 9 + 9);
+  // An ad watched before the sitting's report pays nothing of it.
+  ASSERT_FALSE(Reward(token_, AdReward("care-ad-3", user_)).contains("error"));
+  clock_->AdvanceMs(1);
+  ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 1}}));
+  Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 1}, {"TIME", 4}});
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 4}});
 }
 
-TEST_F(Economy, TutorialGrantsComeOncePerAccount) {
+TEST_F(Economy, TheRegistrationGiftComesOncePerAccount) {
   EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", eco::kRegistrationBones}}));
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", eco::kRegistrationBones}});
-  Ok(token_, "UNLOCK_DOG", {{"DOG_ID", 1}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
-  // The gift tutorial tops the dog up to its next level: 2 cards, 100 bones (held 300 already).
+}
+
+// The gift tutorial tops up the dog of the account's first loot box to what
+// its next level needs, at the level it had at that box, once, and only until
+// that dog's next upgrade; its victories come before that box.
+class GiftTutorial : public Economy {
+ protected:
+  // The first dog and an adopted second one; the gift tutorial's victories for the second.
+  void SetUp() override {
+    Economy::SetUp();
+    Adopt(token_, 0);
+    Adopt(token_, 1, "Luna");
+    for (int i = 0; i < eco::kVictoriesToOpenGift; ++i) Ok(token_, "ADD_VICTORY", {{"DOG_ID", 1}});
+  }
+  // A level-1 gift of the tables before the gift tutorial: two dog cards, 12 bones, a coin, a skill card.
+  json Box(int dogId) {
+    return Send("GRANT_LOOTBOX",
+                {{"JSON", json{{"dogID", dogId},
+                               {"timeGift", 1},
+                               {"softcoins", 12},
+                               {"hardcoins", 1},
+                               {"dogcards", {{{"dogCardID", "DOG_0000"}, {"dogCardAmount", 2}}}},
+                               {"skillcards", {{{"skillCardID", "SKILL_0001"}, {"skillCardAmount", 1}}}}}
+                              .dump()}});
+  }
+};
+
+TEST_F(GiftTutorial, TheTopUpIsDueOnceForTheFirstGiftsDogAtItsLevelThen) {
+  // Nothing is due before the first gift.
+  RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", 2}});
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 100}});
+  RefusedUnchanged("ADD_VICTORY", {{"DOG_ID", 1}});
+  ASSERT_FALSE(Box(1).contains("error"));
+  // Level 1: 2 cards of that dog and 100 bones (12 held from the gift).
+  RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "DOG_0000"}, {"AMOUNT", 1}});
   RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", 3}});
   EXPECT_TRUE(Accepted("GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", 2}}));
   RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", 2}});
-  ExecSql("UPDATE accounts SET c3 = 40");
-  Start();
-  token_ = DeviceLogin();
-  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 61}});
-  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 60}}));
-  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 60}});
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 89}});
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 88}}));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 88}});
+  EXPECT_EQ(Currency(3), 100);
+}
+
+TEST_F(GiftTutorial, TheTopUpEndsWithThatDogsNextUpgradeAndTheVictoriesWithTheGift) {
+  ASSERT_FALSE(Box(1).contains("error"));
+  Fund(token_, 100, 0, {{"DOG_0001", 2}});
+  ASSERT_TRUE(Accepted("UPGRADE_DOG", {{"DOG_ID", 1}, {"CARD_NAME", "DOG_0001"}, {"CARD_AMOUNT", 2}, {"SOFTCOIN_AMOUNT", 100}}));
+  // At level 2 nothing is topped up: neither level 2's needs nor level 1's.
+  for (int cards : {2, 4}) RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", cards}});
+  for (int bones : {88, 188}) RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", bones}});
+  // The victories to the gift came before it.
+  RefusedUnchanged("ADD_VICTORY", {{"DOG_ID", 1}});
+  RefusedUnchanged("ADD_VICTORY", {{"DOG_ID", 0}});
+}
+
+TEST_F(Economy, TheGiftTutorialsVictoriesComeOnlyWhileItsGiftIsNotGiven) {
+  Ok(token_, "UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
+  Ok(token_, "TUTORIAL_COMPLETED", {{"TUTORIAL_ID", 4}});
+  RefusedUnchanged("ADD_VICTORY", {{"DOG_ID", 0}});
 }
 
 TEST_F(Economy, TheMoneyToolWorksOnlyOnATestAccount) {
