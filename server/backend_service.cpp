@@ -209,7 +209,10 @@ BackendService::BackendService(BackendOptions options, DeviceIdHasher hasher, st
     : options_(std::move(options)),
       hasher_(hasher),
       clock_(options_.clock ? options_.clock : std::make_shared<SystemClock>()),
-      sessions_(options_.sessionClock ? options_.sessionClock : std::make_shared<SteadyClock>(), options_.sessions),
+      monotonic_(options_.sessionClock ? options_.sessionClock : std::make_shared<SteadyClock>()),
+      sessions_(monotonic_, options_.sessions),
+      newAccounts_(options_.signIns.newAccountsBurst, options_.signIns.newAccountsPerSecond),
+      signIns_(options_.signIns.signInsBurst, options_.signIns.signInsPerSecond),
       writer_(std::make_unique<StoreWriter>(std::move(store), options_.maxBatch)),
       catalog_(options_.catalog.is_null() ? Catalog() : Catalog::FromJson(options_.catalog, options_.storePackageId)) {
   if (options_.catalog.is_null()) Log::Warning("BackendService: no virtual goods catalogue; nothing is sold");
@@ -277,6 +280,9 @@ json BackendService::Dispatch(const json& request, const CallerContext& caller) 
   auto kind = Kinds().find(request["@class"].get_ref<const std::string&>());
   if (kind == Kinds().end()) return Finish(Refused("@class", "UNKNOWN"), request);
   Call call{request, caller, {}};
+  // The kinds without a session are the sign-ins, bounded per address.
+  if (!kind->second.needsSession && !caller.address.empty() && !signIns_.Take(caller.address, monotonic_->NowMs()))
+    return Finish(Refused("rate", "TOO_MANY_SIGN_INS"), request);
   if (kind->second.needsSession) {
     auto token = request.find("authToken");
     std::optional<std::string> account;
@@ -297,8 +303,20 @@ const std::string& BackendService::DecoyHash() {
 BackendService::Outcome BackendService::SignedIn(const Account& account, bool newPlayer) {
   json reply = {{"userId", account.id}, {"displayName", account.displayName}, {"newPlayer", newPlayer}};
   // The session opens only once the account is durable.
-  return Outcome{std::move(reply), true,
-                 [this, id = account.id](json& r) { r["authToken"] = sessions_.Open(id); }};
+  return Outcome{std::move(reply), true, [this, id = account.id](json& r) {
+                   if (auto token = sessions_.Open(id))
+                     r["authToken"] = *token;
+                   else
+                     r = Refused("authentication", "SERVER_FULL");
+                 }};
+}
+
+std::optional<json> BackendService::NewAccountRefused(const CallerContext& caller) {
+  // No account is made that could not sign in.
+  if (!sessions_.HasRoom()) return Refused("authentication", "SERVER_FULL");
+  if (!caller.address.empty() && !newAccounts_.Take(caller.address, monotonic_->NowMs()))
+    return Refused("rate", "TOO_MANY_NEW_ACCOUNTS");
+  return std::nullopt;
 }
 
 Account BackendService::NewAccount(const std::string& displayName, const CallerContext& caller) const {
@@ -332,6 +350,7 @@ json BackendService::DeviceAuthentication(const Call& call) {
   const std::string deviceHash = hasher_.Hash(deviceId);
   return writer_->Run([&](AccountStore& store) {
     if (auto known = store.FindByDevice(deviceHash)) return SignInExisting(store, *known, call.caller);
+    if (auto refused = NewAccountRefused(call.caller)) return Reply(std::move(*refused));
     Account account = NewAccount(displayName.value_or(""), call.caller);
     if (auto failed = WriteFailed(store.Insert(account))) return *failed;
     if (!store.LinkDevice(deviceHash, account.id)) return StorageError();
@@ -379,6 +398,7 @@ json BackendService::Registration(const Call& call) {
     return Reply(json::object());
   });
   if (taken) return Taken();
+  if (auto refused = NewAccountRefused(call.caller)) return *refused;
   auto hash = HashPassword(password, options_.hashStrength);
   if (!hash) return Refused("password", "NOT_HASHED");
 
@@ -422,6 +442,7 @@ json BackendService::GooglePlayConnect(const Call& call) {
       return Reply(Refused("code", "ACCOUNT_ALREADY_LINKED"));
     }
     if (linked) return SignInExisting(store, *linked, call.caller);
+    if (auto refused = NewAccountRefused(call.caller)) return Reply(std::move(*refused));
     Account account = NewAccount(displayName.value_or(""), call.caller);
     if (auto failed = WriteFailed(store.Insert(account))) return *failed;
     if (!store.LinkSocial("GY", *externalId, account.id)) return StorageError();

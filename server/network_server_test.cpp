@@ -8,7 +8,10 @@
 #include <boost/asio.hpp>
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "server/net_test_support.h"
 #include "server/rt_ops.h"
@@ -200,6 +203,60 @@ TEST_F(NetworkServerTest, AHandshakeAndARequestMustBeWholeInTimeFromTheirFirstBy
   ASSERT_NE(quiet.Exchange(Trickle::Upgrade()).find("101"), std::string::npos);
   EXPECT_EQ(quiet.Send(Trickle::Frame(0x9, "still here"), 1.3).find("still here"), 2u);  // its pong
   EXPECT_NE(quiet.Send(Trickle::TextFrame(request), 1).find("DeviceAuthenticationResponse"), std::string::npos);
+}
+
+// A flood of new devices' sign-ins from twelve addresses, as a review saw
+// one: each address makes no more accounts than its bound, the session table
+// fills no further than its size, and the idle player who signed in first
+// keeps its session. Every connection stops after its sign-ins or 10 s.
+TEST_F(NetworkServerTest, AFloodOfSignInsIsBoundedAndEndsNoIdlePlayersSession) {
+  constexpr int kAddresses = 12, kSignIns = 30;
+  options_.requests.requestsPerSecond = 10000;  // the connections' own bound is not what is tested here
+  options_.signIns.newAccountsBurst = 5;
+  options_.signIns.newAccountsPerSecond = 0.001;
+  options_.signIns.signInsBurst = 20;
+  options_.signIns.signInsPerSecond = 0.001;
+  options_.sessions.maxSessions = 40;
+  Start();
+  WsClient idle(server_->Port());
+  ASSERT_TRUE(idle.Call(Device("idle-player")));
+  std::mutex mutex;
+  std::map<std::string, int> refusals;
+  std::vector<int> made(kAddresses, 0);
+  std::vector<std::thread> flood;
+  for (int a = 0; a < kAddresses; ++a)
+    flood.emplace_back([&, a] {
+      WsClient client(server_->Port(), "127.0.0.1", "127.0.0." + std::to_string(a + 2));
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      for (int i = 0; i < kSignIns && std::chrono::steady_clock::now() < end; ++i) {
+        const auto reply = client.Call(Device("flood-" + std::to_string(a) + "-" + std::to_string(i)));
+        std::lock_guard lock(mutex);
+        if (!reply) {
+          ++refusals["no reply"];
+          return;
+        }
+        if (reply->contains("error"))
+          ++refusals[reply->at("error").dump()];
+        else
+          made[a] += reply->value("newPlayer", false) ? 1 : 0;
+      }
+    });
+  for (auto& t : flood) t.join();
+  int total = 0;
+  for (int a = 0; a < kAddresses; ++a) {
+    EXPECT_LE(made[a], 5) << "address " << a;
+    total += made[a];
+  }
+  EXPECT_EQ(total, 39);  // the table's room beside the idle player
+  for (const auto& [why, count] : refusals)
+    EXPECT_TRUE(why == R"({"authentication":"SERVER_FULL"})" || why == R"({"rate":"TOO_MANY_NEW_ACCOUNTS"})" ||
+                why == R"({"rate":"TOO_MANY_SIGN_INS"})")
+        << why << " x" << count;
+  EXPECT_GT(refusals[R"({"authentication":"SERVER_FULL"})"], 0);
+  EXPECT_EQ(refusals[R"({"rate":"TOO_MANY_SIGN_INS"})"], kAddresses * (kSignIns - 20));
+  const auto details = idle.Call(json{{"@class", "AccountDetailsRequest"}});
+  ASSERT_TRUE(details);
+  EXPECT_FALSE(details->contains("error")) << details->dump();
 }
 
 TEST_F(NetworkServerTest, TooManyRequestsAreRefusedWithTheirId) {

@@ -1,5 +1,6 @@
 #include "server/ws_server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -43,6 +44,17 @@ std::string RefusedReply(std::string_view request, const char* key, const char* 
     }
   }
   return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// The address a caller's sign-ins are bounded by: its IPv4 address, or the
+// /64 network of an IPv6 one (one host may hold a whole /64).
+std::string BoundedAddress(const net::ip::address& address) {
+  if (!address.is_v6()) return address.to_string();
+  const net::ip::address_v6 v6 = address.to_v6();
+  if (v6.is_v4_mapped()) return net::ip::make_address_v4(net::ip::v4_mapped, v6).to_string();
+  auto bytes = v6.to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  return net::ip::address_v6(bytes).to_string() + "/64";
 }
 
 // The connection's stream tells its connection when bytes come in: a
@@ -105,6 +117,8 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     boost::system::error_code ec;
     const auto local = beast::get_lowest_layer(ws_).socket().local_endpoint(ec);
     if (!ec) caller_.relayHost = local.address().to_string();
+    const auto remote = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
+    if (!ec) caller_.address = BoundedAddress(remote.address());
     tokens_ = impl_.options.requestsPerSecond * 2;
     refilled_ = std::chrono::steady_clock::now();
   }
