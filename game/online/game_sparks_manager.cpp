@@ -36,6 +36,13 @@ void GameSparksManager::Initialize(const Zelvo::Parameters& parameters) {
   _startMatchmakingRequest = std::make_unique<platform::MatchmakingRequest>(Client());
   _endMatchmakingRequest = std::make_unique<platform::MatchmakingRequest>(Client());
   HookMatchmakingMessages();
+  engine::Ref<GameSparksManager> self(this);
+  Client().SetSessionRenewal([self](std::function<void(bool)> done) {
+    if (GameSparksManager* m = self.Get())
+      m->SignInAgain(std::move(done));
+    else
+      done(false);
+  });
   // Registered once, here: a purchase the store hands over at start-up, from
   // an earlier run, finds its handler.
   _productPurchased = Zelvo::Purchase::PurchaseManager2::OnPurchaseProductPurchased.Connect(
@@ -47,6 +54,7 @@ void GameSparksManager::Initialize(const Zelvo::Parameters& parameters) {
 
 void GameSparksManager::DeInitialize() {
   Manager::DeInitialize();
+  Client().SetSessionRenewal(nullptr);
   _productPurchased.Disconnect();
   _rewardedAdCompleted.Disconnect();
   LogoutPlayer();
@@ -73,6 +81,7 @@ void GameSparksManager::LogoutPlayer() {
   platform::Store::Get().SetObfuscatedAccountId("");
   platform::RewardBasedVideoAd::Instance().SetUserId("");
   _playerAuthenticated = false;
+  _signedInBy = SignedInBy::Nobody;
   Raise(UsedEvents::OnNetLoggedOut);
 }
 
