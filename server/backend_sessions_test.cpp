@@ -60,7 +60,7 @@ TEST_F(Sessions, AFullTableRefusesNewSignInsAndEndsNoOtherAccountsSession) {
   LogCapture log;
   const std::string a = DeviceLogin("a"), b = DeviceLogin("b"), c = DeviceLogin("c");
   sessionClock_->AdvanceMs(1);
-  EXPECT_TRUE(Live(a));  // b is now the one unused for longest
+  EXPECT_TRUE(Live(a));  // b is now the one unused for longest, which a full table used to end
   const json refused = Call({{"@class", "DeviceAuthenticationRequest"}, {"deviceId", "d"}});
   EXPECT_EQ(refused["error"], (json{{"authentication", "SERVER_FULL"}}));
   EXPECT_FALSE(refused.contains("authToken"));

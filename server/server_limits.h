@@ -1,8 +1,9 @@
 #pragma once
-// What one event may give or must cost, as far as the game's own tuning tables
-// allow. The backend keeps its own copy so that it never takes a client's
-// amounts on trust; each value names the game table it mirrors. Change them
-// together with the game's tables.
+// What one request may carry, what one event may give or must cost as far as
+// the game's own tuning tables allow, and how many sign-ins a network address
+// may make. The backend keeps its own copy of the tables so that it never
+// takes a client's amounts on trust; each value names the game table it
+// mirrors. Change them together with the game's tables.
 
 #include <array>
 #include <cstddef>
