@@ -510,7 +510,8 @@ TEST_F(DogAnimatorTest, MenuDogsMirrorMatchmaking) {
   } backend;
   Make("Dogs/Models/ShibaInu_MainMenu", false);
   Frame();
-  Comp::MainGame::gamesparksManager = &backend;
+  Comp::ServiceFields services;
+  services.Set(Comp::MainGame::gamesparksManager, &backend);
   backend.active = true;
   Frame();
   EXPECT_TRUE(animator->GetBool("Matchmaking"));
@@ -519,7 +520,6 @@ TEST_F(DogAnimatorTest, MenuDogsMirrorMatchmaking) {
   backend.active = false;
   Frames(2);
   EXPECT_FALSE(animator->GetBool("Matchmaking"));
-  Comp::MainGame::gamesparksManager = nullptr;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "game/foundation/dog_particles.h"
 #include "game/foundation/dog_stage.h"
 #include "game/foundation/main_game.h"
+#include "game/foundation/service_fields.h"
 
 namespace Dogs {
 
@@ -71,8 +72,9 @@ std::vector<DogDemoFrame> RunDogDemo() {
   Zelvo::Demo::EnsureRoot();
   auto* sound = Zelvo::Game::GetManager<Zelvo::Sound::SoundManager>();
   if (!sound) sound = Zelvo::Game::AddManager<Zelvo::Sound::SoundManager>({std::any(32)});
-  Zelvo::Sound::SoundManager* const previousField = Comp::MainGame::soundManager;
-  if (!Comp::MainGame::soundManager) Comp::MainGame::soundManager = sound;
+  // The root's sound service when it runs one; the field gets back what it held.
+  Comp::ServiceFields services;
+  if (!Comp::MainGame::soundManager) services.Set(Comp::MainGame::soundManager, sound);
   engine::Random::InitState(20240601);
   engine::World& world = engine::World::Get();
 
@@ -101,7 +103,6 @@ std::vector<DogDemoFrame> RunDogDemo() {
     for (StageDog& d : dogs) world.Destroy(d.player->gameObject());
     world.Destroy(camera);
     world.Destroy(point);
-    Comp::MainGame::soundManager = previousField;
     return {};
   }
 
@@ -209,7 +210,6 @@ std::vector<DogDemoFrame> RunDogDemo() {
   world.Destroy(point);
   sound->StopAllFX();
   world.Step(kFrame);
-  Comp::MainGame::soundManager = previousField;
   return frames;
 }
 

@@ -230,7 +230,7 @@ TEST_F(DogSoundsTest, OperationsCalledByNameTakeTheirArguments) {
 }
 
 TEST_F(DogSoundsTest, WithoutASoundServiceNothingHappens) {
-  Comp::MainGame::soundManager = nullptr;
+  services.Set(Comp::MainGame::soundManager, nullptr);
   sounds->Bark();
   sounds->StopFXLoops();
   Zelvo::Notifications<>::Invoke(UsedEvents::EndMatch);

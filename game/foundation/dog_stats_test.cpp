@@ -31,12 +31,8 @@ struct DogStatsTest : FoundationTest {
   void SetUp() override {
     FoundationTest::SetUp();
     data = engine::GameObject::Create("Root")->AddComponent<Data::DataManager>();
-    Comp::MainGame::dataManager = data;
+    services.Set(Comp::MainGame::dataManager, data);
     data->GameData().DogsData.resize(2);
-  }
-  void TearDown() override {
-    Comp::MainGame::dataManager = nullptr;
-    FoundationTest::TearDown();
   }
   void SetLevel(int level) { data->GameData().DogsData[1].level = level; }
 };

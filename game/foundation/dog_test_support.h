@@ -18,20 +18,22 @@
 #include "game/foundation/dog_sounds.h"
 #include "game/foundation/dog_stage.h"
 #include "game/foundation/main_game.h"
+#include "game/foundation/service_fields.h"
 
 namespace DogTesting {
 
 struct DogTest : Zelvo::Testing::FrameTest {
   Zelvo::Sound::SoundManager* sound = nullptr;
+  Comp::ServiceFields services;  // what the test puts in MainGame's fields, until its end
 
   void SetUp() override {
     FrameTest::SetUp();
     engine::Random::InitState(1234);
     sound = Zelvo::Game::AddManager<Zelvo::Sound::SoundManager>({std::any(32)});
-    Comp::MainGame::soundManager = sound;
+    services.Set(Comp::MainGame::soundManager, sound);
   }
   void TearDown() override {
-    Comp::MainGame::soundManager = nullptr;
+    services.Restore();
     FrameTest::TearDown();
   }
 

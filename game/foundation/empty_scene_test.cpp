@@ -96,11 +96,10 @@ struct EmptySceneTest : FoundationTesting::FoundationTest {
     data->dogList = DogList::Load("Dogs/DogList");
     data->Initialize({});
     data->GameData().Reset(*data->dogList);
-    Comp::MainGame::dataManager = data;
+    services.Set(Comp::MainGame::dataManager, data);
     auto* loader = root->AddComponent<SceneLoader>();
     loader->Initialize({});
-    Comp::MainGame::sceneLoader = loader;
-    Comp::MainGame::gamesparksManager = &scripted;
+    services.Set(Comp::MainGame::sceneLoader, loader).Set(Comp::MainGame::gamesparksManager, &scripted);
     platform::GamesServices::Get().SetTestAccount(std::nullopt);
     engine::Application::SetVersion("1.0");
     platform::RemoteSettings::Get().SetValues(BackendData::object());
@@ -108,8 +107,6 @@ struct EmptySceneTest : FoundationTesting::FoundationTest {
   }
   void TearDown() override {
     token.Disconnect();
-    Comp::MainGame::dataManager = nullptr;
-    Comp::MainGame::sceneLoader = nullptr;
     FoundationTest::TearDown();
   }
 

@@ -14,6 +14,7 @@
 #include "engine/time/time.h"
 #include "game/foundation/game_sparks_client.h"
 #include "game/foundation/main_game.h"
+#include "game/foundation/service_fields.h"
 
 namespace FoundationTesting {
 
@@ -44,6 +45,7 @@ struct FoundationTest : ::testing::Test {
   std::filesystem::path dataDir;
   std::shared_ptr<engine::ManualClock> clock;
   ClockOnlyBackend backend;
+  Comp::ServiceFields services;  // what the test puts in MainGame's fields, until its end
 
   void SetUp() override {
     // Each test runs in its own process, so the folder is per test.
@@ -56,8 +58,7 @@ struct FoundationTest : ::testing::Test {
     engine::Time::SetClock(clock);
   }
   void TearDown() override {
-    Comp::MainGame::gamesparksManager = nullptr;
-    Data::UseBackendClock(nullptr);
+    services.Restore();
     engine::Time::SetClock(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
@@ -67,8 +68,7 @@ struct FoundationTest : ::testing::Test {
   void SetServerTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
     backend.now = *Zelvo::DateTime::FromParts(year, month, day, hour, minute, second, 0, Zelvo::DateTimeKind::Utc);
     backend.hasTime = true;
-    Comp::MainGame::gamesparksManager = &backend;
-    Data::UseBackendClock(&backend);
+    services.Set(Comp::MainGame::gamesparksManager, &backend).BackendClock(&backend);
   }
   // Puts the device clock at the given local time (zone UTC+1).
   void SetLocalTime(int year, int month, int day, int hour, int minute = 0, int second = 0) {

@@ -61,8 +61,7 @@ class GameDataOperationsTest : public FoundationTesting::FoundationTest {
     record.SelectedDog = 2;
     recording.now = kNow;
     recording.hasTime = true;
-    Comp::MainGame::gamesparksManager = &recording;
-    Data::UseBackendClock(&recording);
+    services.Set(Comp::MainGame::gamesparksManager, &recording).BackendClock(&recording);
   }
   PlayerDogData& Selected() { return record.DogsData[2]; }
 

@@ -24,11 +24,7 @@ struct LoadingScreenPartsTest : FoundationTesting::FoundationTest {
     data = engine::GameObject::Create("Root")->AddComponent<Data::DataManager>();
     data->dogList = dogs;
     data->Initialize({});
-    Comp::MainGame::dataManager = data;
-  }
-  void TearDown() override {
-    Comp::MainGame::dataManager = nullptr;
-    FoundationTest::TearDown();
+    services.Set(Comp::MainGame::dataManager, data);
   }
 
   // Authored inactive, set up, then shown: as a scene builder does.

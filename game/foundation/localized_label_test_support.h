@@ -33,11 +33,7 @@ struct LocalizedLabelTest : FoundationTest {
     engine::Application::SetSystemLanguage("English");
     Zelvo::Demo::EnsureRoot();
     data = Zelvo::Game::AddManager<Data::DataManager>();
-    Comp::MainGame::dataManager = data;
-  }
-  void TearDown() override {
-    Comp::MainGame::dataManager = nullptr;
-    FoundationTest::TearDown();
+    services.Set(Comp::MainGame::dataManager, data);
   }
   void Asset(const std::string& language, const std::map<std::string, std::string>& texts) {
     auto m = Zelvo::I18n::LanguageMessages::CreateInstance(language, texts);

@@ -12,6 +12,7 @@
 #include "framework/services/demo/touch_script.h"
 #include "framework/services/input/input_manager.h"
 #include "game/foundation/main_game.h"
+#include "game/foundation/service_fields.h"
 #include "game/match/dog/player_glorp.h"
 #include "game/match/grid/grid_generator.h"
 #include "game/match/match_runner.h"
@@ -89,7 +90,7 @@ class ArenaDemoMode final : public MatchRunner::Mode {
   void Prepared(Data::DataManager*, Net::GameSparksManager*) override {
     engine::InputDevice::Reset();
     if (!Comp::MainGame::inputManager)
-      Comp::MainGame::inputManager = Zelvo::Game::AddManager<Zelvo::In::InputManager>();
+      services_.Set(Comp::MainGame::inputManager, Zelvo::Game::AddManager<Zelvo::In::InputManager>());
   }
 
   bool SceneBuilt(MatchScene::Scene& scene) override {
@@ -126,6 +127,7 @@ class ArenaDemoMode final : public MatchRunner::Mode {
   std::vector<Frame>& frames() { return frames_; }
 
  private:
+  Comp::ServiceFields services_;  // the input service's field, while the demonstration runs
   const Zelvo::In::TouchScript& script_;
   MatchScene::Scene* scene_ = nullptr;
   std::vector<MatchPackets::Packet> sent_;

@@ -40,12 +40,11 @@ struct MatchDogTest : DogTesting::DogTest {
   void SetUp() override {
     DogTest::SetUp();
     inputService = Zelvo::Game::AddManager<Zelvo::In::InputManager>();
-    Comp::MainGame::inputManager = inputService;
+    services.Set(Comp::MainGame::inputManager, inputService);
     MatchPackets::SetWatcher([this](const MatchPackets::Packet& p) { packets.push_back(p); });
   }
   void TearDown() override {
     MatchPackets::SetWatcher({});
-    Comp::MainGame::inputManager = nullptr;
     DogTest::TearDown();
   }
 

@@ -25,10 +25,6 @@ float Yaw(const MatchDog::Parts& dog) {
 }
 
 struct PlayerMovementTest : MatchDogTest {
-  void TearDown() override {
-    Comp::MainGame::dataManager = nullptr;
-    MatchDogTest::TearDown();
-  }
   // The player's saved record with the given level for every breed.
   void SavedLevels(int level) {
     auto* data = engine::GameObject::Create("Data")->AddComponent<Data::DataManager>();
@@ -40,7 +36,7 @@ struct PlayerMovementTest : MatchDogTest {
       record->DogsData.push_back(dog);
     }
     data->SetGameData(std::move(record));
-    Comp::MainGame::dataManager = data;
+    services.Set(Comp::MainGame::dataManager, data);
   }
   DogInfo& Ranged() {
     DogInfo& b = Breed();

@@ -10,6 +10,7 @@
 #include "framework/core/random_helper.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/main_game.h"
+#include "game/foundation/service_fields.h"
 #include "game/foundation/used_events.h"
 #include "game/match/grid/grid_generator.h"
 #include "game/match/grid/grid_test_support.h"
@@ -429,14 +430,15 @@ TEST(GridPathsTest, WithNothingMarkedTeamZeroLeadsAndItsRivalIsTeamOne) {
 TEST(GridPathsTest, AGoodRecordMakesTheSoloRivalTheHuman) {
   GridGenerator* grid = Counted(0, 5, 9, 2);
   auto* data = engine::GameObject::Create("Data")->AddComponent<Data::DataManager>();
-  Comp::MainGame::dataManager = data;
+  Comp::ServiceFields services;
+  services.Set(Comp::MainGame::dataManager, data);
   // Seven first places: s = 1.05, so every draw answers team 0.
   data->GameData().LastMatchesPositions = {1, 1, 1, 1, 1, 1, 1};
   for (int i = 0; i < 20; ++i) EXPECT_EQ(grid->GetRivalID_SoloPlayer(2), 0);
   // Only fourth places: s < 0, so the ranking answers.
   data->GameData().LastMatchesPositions = {4, 4, 9};
   for (int i = 0; i < 20; ++i) EXPECT_EQ(grid->GetRivalID_SoloPlayer(1), 2);
-  Comp::MainGame::dataManager = nullptr;
+  services.Restore();
   EXPECT_EQ(grid->GetRivalID_SoloPlayer(3), 1);
 }
 
