@@ -4,14 +4,12 @@
 #include <string>
 
 #include "engine/app/application.h"
-#include "engine/objects/game_object.h"
 #include "engine/objects/world.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/global_variables.h"
-#include "game/foundation/main_game.h"
 #include "game/online/game_sparks_manager.h"
-#include "game/online/embedded_backend.h"
+#include "game/online/game_services.h"
 
 namespace Net {
 
@@ -63,35 +61,22 @@ DogList PlainCatalogue() {
 }
 
 int RunAccountDemo(std::ostream& out) {
-  const auto folder = engine::Application::DataPath();
-  auto backend = Net::EmbeddedBackend::Start(folder);
-  if (!backend) {
-    out << "The backend could not start under " << folder.string() << "\n";
+  // The services the demo needs, unless the game's root already runs them.
+  GameServices::Options options;
+  options.record = options.manager = GameServices::Make::UnlessInstalled;
+  options.root = "AccountDemo";
+  std::optional<GameServices> services = GameServices::Start(std::move(options));
+  if (!services) {
+    out << "The backend could not start under " << engine::Application::DataPath().string() << "\n";
     return 1;
   }
   platform::BackendClient& client = platform::BackendClient::Instance();
-  backend->Connect(client);
-
-  // The services the demo needs, unless the game's root already runs them.
-  engine::GameObject* root = nullptr;
-  Data::DataManager* data = Comp::MainGame::dataManager;
-  GameSparksManager* manager = dynamic_cast<GameSparksManager*>(Comp::MainGame::gamesparksManager);
-  const bool ownData = data == nullptr, ownManager = manager == nullptr;
-  if (ownData || ownManager) root = engine::GameObject::Create("AccountDemo");
-  if (ownData) {
-    data = root->AddComponent<Data::DataManager>();
-    data->Initialize({});
-    Comp::MainGame::dataManager = data;
-  }
+  Data::DataManager* data = &services->Record();
+  GameSparksManager* manager = &services->Manager();
   if (data->dogList)
     data->GameData().RefreshDogIndexing(*data->dogList);
   else if (data->GameData().DogsData.empty())
     data->GameData().RefreshDogIndexing(PlainCatalogue());
-  if (ownManager) {
-    manager = root->AddComponent<GameSparksManager>();
-    manager->Initialize({});
-    Comp::MainGame::gamesparksManager = manager;
-  }
 
   bool done = false, ok = false, newPlayer = false;
   manager->DeviceLoginPlayer(GameSparksClient::AuthenticationCallback([&](const platform::AuthenticationResponse& r) {
@@ -116,13 +101,7 @@ int RunAccountDemo(std::ostream& out) {
     out << "The backend did not answer\n";
 
   // Leaves the process as it found it.
-  if (ownManager) {
-    manager->DeInitialize();
-    Comp::MainGame::gamesparksManager = nullptr;
-  }
-  if (ownData) Comp::MainGame::dataManager = nullptr;
-  if (root) engine::World::Get().DestroyImmediate(root);
-  client.SetTransport(nullptr);
+  services.reset();
   return ok ? 0 : 1;
 }
 

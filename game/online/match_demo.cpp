@@ -15,7 +15,7 @@
 #include "game/foundation/used_events.h"
 #include "game/online/game_sparks_manager.h"
 #include "game/online/online_events.h"
-#include "game/online/online_run.h"
+#include "game/online/game_services.h"
 
 namespace Net {
 
@@ -33,11 +33,11 @@ std::string Join(const std::vector<T>& values, const char* separator = " ") {
 }  // namespace
 
 int RunMatchDemo(const MatchDemoOptions& options, std::ostream& out) {
-  OnlineRunOptions online;
+  GameServices::Options online;
   online.server = options.server;
   online.matchmaking.rivalsAfterSeconds = 1;  // nobody else plays in this process
   online.root = "MatchDemo";
-  const std::unique_ptr<OnlineRun> run = OnlineRun::Start(std::move(online));
+  std::optional<GameServices> run = GameServices::Start(std::move(online));
   if (!run) {
     out << "The backend could not start under " << engine::Application::DataPath().string() << std::endl;
     return 1;

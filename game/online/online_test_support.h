@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -13,10 +14,9 @@
 #include "engine/objects/game_object.h"
 #include "engine/objects/world.h"
 #include "framework/core/player_prefs.h"
-#include "game/foundation/backend_clock.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
-#include "game/foundation/main_game.h"
+#include "game/online/game_services.h"
 #include "game/online/game_sparks_manager.h"
 #include "platform/backend_client.h"
 #include "platform/backend_transport.h"
@@ -39,25 +39,33 @@ inline DogList Catalogue(int n) {
 
 class OnlineFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Open(nullptr); }
+  // The services go before the test's own members (a relay it plays, say).
+  void TearDown() override {
+    services_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  // A fresh folder, then the record and the backend client's manager on
+  // "Root", the client's requests going to the transport given (none: the
+  // client keeps what it has).
+  void Open(std::shared_ptr<platform::Transport> transport) {
     std::random_device rd;
     folder_ = std::filesystem::temp_directory_path() / ("online_test_" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(folder_);
     engine::Application::SetDataPath(folder_);
-    root_ = engine::GameObject::Create("Root");
-    data_ = root_->AddComponent<Data::DataManager>();
-    data_->Initialize({});
-    Comp::MainGame::dataManager = data_;
+    GameServices::Options options;
+    options.embedded = false;
+    options.transport = std::move(transport);
+    options.backendClock = true;  // as the root hands it over
+    options.root = "Root";
+    services_ = GameServices::Start(std::move(options));
+    ASSERT_TRUE(services_);
+    root_ = services_->Root();
+    data_ = &services_->Record();
+    manager_ = &services_->Manager();
     Record().RefreshDogIndexing(Catalogue(4));
-    manager_ = root_->AddComponent<GameSparksManager>();
-    manager_->Initialize({});
-    Comp::MainGame::gamesparksManager = manager_;
-    Data::UseBackendClock(manager_);  // as the root hands it over
-  }
-
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   Data::GameData& Record() { return data_->GameData(); }
@@ -70,6 +78,7 @@ class OnlineFixture : public ::testing::Test {
   }
 
   std::filesystem::path folder_;
+  std::optional<GameServices> services_;
   engine::GameObject* root_ = nullptr;
   Data::DataManager* data_ = nullptr;
   GameSparksManager* manager_ = nullptr;
@@ -79,9 +88,8 @@ class OnlineFixture : public ::testing::Test {
 class ScriptedFixture : public OnlineFixture {
  protected:
   void SetUp() override {
-    OnlineFixture::SetUp();
     transport_ = std::make_shared<platform::ScriptedTransport>();
-    platform::BackendClient::Instance().SetTransport(transport_);
+    Open(transport_);
   }
 
   // Drops what was sent so far and every request still waiting.

@@ -4,11 +4,13 @@
 // events through it. And a listener that keeps every payload of a bus event.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "framework/core/notifications.h"
+#include "game/online/game_services.h"
 #include "platform/rt_session.h"
 
 namespace Net::testing {
@@ -28,14 +30,17 @@ struct FakeRelay {
     bool closed = false;
   };
 
-  // Installs itself as the process's way to reach a relay.
+  // Installs itself as the process's way to reach a relay, until it goes.
   void Install() {
-    platform::RTSession::SetConnectionFactory([this](const std::string& host, int port, const std::string& token) {
+    GameServices::Options options;
+    options.embedded = false;
+    options.record = options.manager = GameServices::Make::No;
+    options.connections = [this](const std::string& host, int port, const std::string& token) {
       opened.push_back({host, port, token, nullptr});
       return std::make_unique<Connection>(this, opened.size() - 1);
-    });
+    };
+    services_ = GameServices::Start(std::move(options));
   }
-  ~FakeRelay() { platform::RTSession::SetConnectionFactory(nullptr); }
 
   // The events of the newest connection.
   platform::RTConnection::Events& Events() { return *opened.back().events; }
@@ -53,6 +58,8 @@ struct FakeRelay {
   std::vector<Sent> sent;
 
  private:
+  std::optional<GameServices> services_;
+
   class Connection : public platform::RTConnection {
    public:
     Connection(FakeRelay* relay, std::size_t index) : relay_(relay), index_(index) {}

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/app/application.h"
-#include "engine/objects/game_object.h"
 #include "engine/math/random.h"
 #include "engine/objects/world.h"
 #include "framework/core/notifications.h"
@@ -20,7 +19,7 @@
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
 #include "game/online/account_demo.h"
-#include "game/online/embedded_backend.h"
+#include "game/online/game_services.h"
 #include "game/online/game_sparks_manager.h"
 #include "game/online/online_events.h"
 #include "platform/store.h"
@@ -56,31 +55,26 @@ class ShopDemo {
     engine::Application::SetDataPath(folder_);
     platform::Store::Get().Restart();  // its ledger now lives in the demo's folder
     clock_ = std::make_shared<server::ManualClock>(kStartMs);
-    server::BackendOptions options;
-    options.clock = clock_;
-    backend_ = EmbeddedBackend::Start(folder_, options);
-    if (!backend_) {
+    // The same shuffles every run.
+    engine::Random::InitState(7);
+    GameServices::Options options;
+    options.folder = folder_;
+    options.backend.clock = clock_;
+    options.root = "ShopDemo";
+    services_ = GameServices::Start(std::move(options));
+    if (!services_) {
       out_ << "The backend could not start under " << folder_.string() << "\n";
       return false;
     }
-    backend_->Connect(platform::BackendClient::Instance());
-    // The same shuffles every run.
-    engine::Random::InitState(7);
-
-    root_ = engine::GameObject::Create("ShopDemo");
-    data_ = root_->AddComponent<Data::DataManager>();
-    data_->Initialize({});
-    Comp::MainGame::dataManager = data_;
+    data_ = &services_->Record();
+    manager_ = &services_->Manager();
     data_->GameData().RefreshDogIndexing(data_->dogList ? *data_->dogList : PlainCatalogue());
-    manager_ = root_->AddComponent<GameSparksManager>();
-    manager_->Initialize({});
-    Comp::MainGame::gamesparksManager = manager_;
     std::vector<Zelvo::Purchase::CatalogProduct> products;
     for (const auto& offer : platform::Store::Get().Offers())
       products.emplace_back(offer.id, platform::ProductType::Consumable, static_cast<float>(offer.price));
-    purchases_ = root_->AddComponent<Zelvo::Purchase::PurchaseManager2>();
-    purchases_->Initialize({products, true});
-    Comp::MainGame::purchaseManager = purchases_;
+    auto* purchases = services_->Root()->AddComponent<Zelvo::Purchase::PurchaseManager2>();
+    purchases->Initialize({products, true});
+    services_->Fields().Set(Comp::MainGame::purchaseManager, purchases);
     shop_ = Zelvo::Notifications<std::vector<ShopItem::ShopItemData>>::Connect(
         UsedEvents::GetShopData,
         Zelvo::Callback<std::vector<ShopItem::ShopItemData>>([this](const auto& list) { shopOffers_ = list; }));
@@ -92,13 +86,7 @@ class ShopDemo {
   void Stop() {
     shop_.Disconnect();
     success_.Disconnect();
-    Comp::MainGame::purchaseManager = nullptr;
-    Comp::MainGame::gamesparksManager = nullptr;
-    Comp::MainGame::dataManager = nullptr;
-    if (manager_) manager_->DeInitialize();
-    if (root_) engine::World::Get().DestroyImmediate(root_);
-    platform::BackendClient::Instance().SetTransport(nullptr);
-    backend_.reset();
+    services_.reset();
     platform::Store::Get().Restart();
     engine::Application::SetDataPath(previousData_);
     std::error_code ec;
@@ -200,11 +188,11 @@ class ShopDemo {
         if (!offer && o.dogID == id && o.costType == 3) offer = &o;
     if (!Step("a shelter dog for bones", offer != nullptr)) return false;
     // The bones come from the developers' tool, which works on a test account only.
-    backend_->Service().SetTestAccount(manager_->PlayerID(), true);
+    services_->Backend()->Service().SetTestAccount(manager_->PlayerID(), true);
     for (int left = static_cast<int>(offer->costQuantity); left > 0; left -= 5000)
       manager_->Grant_SoftCoins(std::min(left, 5000), {});
     Settle();
-    backend_->Service().SetTestAccount(manager_->PlayerID(), false);
+    services_->Backend()->Service().SetTestAccount(manager_->PlayerID(), false);
     Balances("the developers' grant on the test account");
     std::optional<bool> adopted;
     manager_->AdoptDog(offer->itemID, 3, offer->dogID, Zelvo::Callback<bool>([&](bool ok) { adopted = ok; }));
@@ -246,13 +234,13 @@ class ShopDemo {
 
   bool Upgrade() {
     out_ << "Upgrades\n";
-    backend_->Service().SetTestAccount(manager_->PlayerID(), true);
+    services_->Backend()->Service().SetTestAccount(manager_->PlayerID(), true);
     manager_->Grant_SoftCoins(200, {});
     manager_->Grant_Card("DOG_0000", 2);
     manager_->UnlockCard(1);
     manager_->Grant_Card("SKILL_0001", 2);
     Settle();
-    backend_->Service().SetTestAccount(manager_->PlayerID(), false);
+    services_->Backend()->Service().SetTestAccount(manager_->PlayerID(), false);
     Balances("the developers' grants of cards and bones");
     std::optional<bool> dog, card;
     manager_->Upgrade_Dog(0, 2, 100, Zelvo::Callback<bool>([&](bool ok) { dog = ok; }));
@@ -271,11 +259,9 @@ class ShopDemo {
   std::ostream& out_;
   std::filesystem::path previousData_, folder_;
   std::shared_ptr<server::ManualClock> clock_;
-  std::unique_ptr<EmbeddedBackend> backend_;
-  engine::GameObject* root_ = nullptr;
+  std::optional<GameServices> services_;
   Data::DataManager* data_ = nullptr;
   GameSparksManager* manager_ = nullptr;
-  Zelvo::Purchase::PurchaseManager2* purchases_ = nullptr;
   std::vector<ShopItem::ShopItemData> shopOffers_;
   int successes_ = 0;
   engine::Connection shop_, success_;
