@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <random>
 
-#include "server/net_test_support.h"
 #include "server/server_log.h"
+#include "server/testing/net_test_support.h"
 #include "wire/rt_ops.h"
 
 namespace server::testing {

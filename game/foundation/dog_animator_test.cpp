@@ -6,9 +6,10 @@
 #include <functional>
 
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/notifications.h"
-#include "game/foundation/dog_test_support.h"
-#include "game/foundation/foundation_test_support.h"
+#include "game/foundation/testing/dog_test_support.h"
+#include "game/foundation/testing/foundation_test_support.h"
 #include "game/foundation/used_events.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/foundation/dog_health.h"
-#include "game/foundation/foundation_test_support.h"
+#include "game/foundation/testing/foundation_test_support.h"
 
 namespace {
 

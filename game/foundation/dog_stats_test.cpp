@@ -4,9 +4,10 @@
 
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
-#include "game/foundation/foundation_test_support.h"
+#include "game/foundation/testing/foundation_test_support.h"
 
 namespace {
 

@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "engine/app/log.h"
-#include "game/foundation/foundation_test_support.h"
+#include "engine/testing/log_capture.h"
 #include "game/foundation/game_data.h"
 #include "game/foundation/global_variables.h"
+#include "game/foundation/testing/foundation_test_support.h"
 
 namespace {
 

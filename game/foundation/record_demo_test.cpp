@@ -10,7 +10,7 @@
 
 #include "engine/files/preferences.h"
 #include "game/foundation/data_manager.h"
-#include "game/foundation/foundation_test_support.h"
+#include "game/foundation/testing/foundation_test_support.h"
 
 namespace Data {
 namespace {

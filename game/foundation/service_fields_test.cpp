@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "game/foundation/backend_clock.h"
-#include "game/foundation/foundation_test_support.h"
 #include "game/foundation/main_game.h"
+#include "game/foundation/testing/foundation_test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "framework/services/frame_test_support.h"
+#include "framework/services/testing/frame_test_support.h"
 
 namespace {
 

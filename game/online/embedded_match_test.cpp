@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "game/online/game_services.h"
-#include "game/online/online_test_support.h"
-#include "game/online/realtime_test_support.h"
+#include "game/online/testing/online_test_support.h"
+#include "game/online/testing/realtime_test_support.h"
 
 namespace Net::testing {
 namespace {

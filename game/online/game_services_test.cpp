@@ -15,6 +15,7 @@
 #include "game/foundation/used_events.h"
 #include "game/online/game_sparks_manager.h"
 #include "platform/backend_transport.h"
+#include "platform/testing/scripted_transport.h"
 
 namespace Net {
 namespace {

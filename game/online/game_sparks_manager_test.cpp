@@ -6,9 +6,9 @@
 #include "framework/core/notifications.h"
 #include "game/foundation/global_variables.h"
 #include "game/foundation/main_game.h"
-#include "game/online/online_test_support.h"
 #include "game/online/script_data.h"
 #include "game/online/game_services.h"
+#include "game/online/testing/online_test_support.h"
 #include "server/server_clock.h"
 
 namespace Net::testing {

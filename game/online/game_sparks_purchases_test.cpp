@@ -3,13 +3,14 @@
 #include <optional>
 
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/notifications.h"
 #include "framework/services/analytics/analytics_manager.h"
+#include "game/online/testing/online_test_support.h"
 #include "platform/analytics_service.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
 #include "game/online/game_sparks_manager.h"
-#include "game/online/online_test_support.h"
 
 namespace Net::testing {
 namespace {

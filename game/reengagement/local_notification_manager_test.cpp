@@ -5,7 +5,7 @@
 #include "engine/objects/world.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
-#include "game/foundation/foundation_test_support.h"
+#include "game/foundation/testing/foundation_test_support.h"
 #include "platform/local_notifications.h"
 
 namespace {

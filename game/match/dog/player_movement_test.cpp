@@ -7,9 +7,10 @@
 #include "engine/render/camera.h"
 #include "engine/app/log.h"
 #include "engine/math/rotation.h"
+#include "engine/testing/log_capture.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/game_data.h"
-#include "game/match/dog/match_dog_test_support.h"
+#include "game/match/testing/match_dog_test_support.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "engine/app/log.h"
 #include "engine/math/random.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/notifications.h"
 #include "framework/core/random_helper.h"
 #include "game/foundation/data_manager.h"
@@ -13,8 +14,8 @@
 #include "game/foundation/service_fields.h"
 #include "game/foundation/used_events.h"
 #include "game/match/grid/grid_generator.h"
-#include "game/match/grid/grid_test_support.h"
 #include "game/match/match_events.h"
+#include "game/match/testing/grid_test_support.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "engine/objects/game_object.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/used_events.h"
-#include "game/match/dog/match_dog_test_support.h"
 #include "game/match/dog/player_movement.h"
 #include "game/match/match_events.h"
 #include "game/match/skills/player_skills.h"
 #include "game/match/skills/skill_center.h"
 #include "game/match/skills/skill_message.h"
+#include "game/match/testing/match_dog_test_support.h"
 
 namespace SkillEffectTesting {
 

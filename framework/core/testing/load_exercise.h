@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "framework/core/serialization/sample_records.h"
 #include "framework/core/string_helper.h"
+#include "framework/core/testing/sample_records.h"
 
 namespace Zelvo::Samples {
 

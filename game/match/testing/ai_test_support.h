@@ -15,11 +15,11 @@
 #include "game/foundation/used_events.h"
 #include "game/match/ai/ai_controller.h"
 #include "game/match/ai/ai_states.h"
-#include "game/match/dog/match_dog_test_support.h"
 #include "game/match/grid/grid_generator.h"
 #include "game/match/match_events.h"
 #include "game/match/skills/player_skills.h"
 #include "game/match/skills/skill.h"
+#include "game/match/testing/match_dog_test_support.h"
 
 namespace AITesting {
 

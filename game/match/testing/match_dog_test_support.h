@@ -13,7 +13,7 @@
 #include "framework/core/notifications.h"
 #include "framework/services/input/input_manager.h"
 #include "game/foundation/dog_list.h"
-#include "game/foundation/dog_test_support.h"
+#include "game/foundation/testing/dog_test_support.h"
 #include "game/foundation/used_events.h"
 #include "game/match/arena/arena.h"
 #include "game/match/dog/match_dog.h"

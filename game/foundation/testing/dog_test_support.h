@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/math/random.h"
-#include "framework/services/frame_test_support.h"
 #include "framework/services/sound/sound_manager.h"
+#include "framework/services/testing/frame_test_support.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_model.h"
 #include "game/foundation/dog_particles.h"

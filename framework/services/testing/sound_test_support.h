@@ -5,8 +5,8 @@
 #include <string>
 
 #include "framework/core/game.h"
-#include "framework/services/frame_test_support.h"
 #include "framework/services/sound/sound_manager.h"
+#include "framework/services/testing/frame_test_support.h"
 
 namespace Zelvo::Testing {
 

@@ -25,8 +25,8 @@
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/roster/net_players_controller.h"
 #include "game/match/skills/dog_selector.h"
-#include "game/online/online_test_support.h"
-#include "game/online/realtime_test_support.h"
+#include "game/online/testing/online_test_support.h"
+#include "game/online/testing/realtime_test_support.h"
 #include "wire/rt_ops.h"
 
 namespace MatchTesting {

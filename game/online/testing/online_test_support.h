@@ -20,6 +20,7 @@
 #include "game/online/game_sparks_manager.h"
 #include "platform/backend_client.h"
 #include "platform/backend_transport.h"
+#include "platform/testing/scripted_transport.h"
 
 namespace Net::testing {
 

@@ -16,7 +16,7 @@
 #include "framework/services/i18n/language_assets.h"
 #include "framework/services/i18n/localization_manager.h"
 #include "game/foundation/data_manager.h"
-#include "game/foundation/foundation_test_support.h"
+#include "game/foundation/testing/foundation_test_support.h"
 
 namespace FoundationTesting {
 
