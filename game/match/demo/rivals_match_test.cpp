@@ -1,4 +1,4 @@
-#include "game/match/ai/rivals_match.h"
+#include "game/match/demo/rivals_match.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/online/shop_demo.h"
+#include "game/online/demo/shop_demo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/match/skill_demo.h"
+#include "game/match/demo/skill_demo.h"
 
 #include <algorithm>
 #include <cmath>

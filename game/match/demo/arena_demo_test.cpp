@@ -1,4 +1,4 @@
-#include "game/match/arena_demo.h"
+#include "game/match/demo/arena_demo.h"
 
 #include <gtest/gtest.h>
 

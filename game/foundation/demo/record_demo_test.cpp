@@ -1,4 +1,4 @@
-#include "game/foundation/record_demo.h"
+#include "game/foundation/demo/record_demo.h"
 
 #include <gtest/gtest.h>
 

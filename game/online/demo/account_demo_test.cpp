@@ -1,4 +1,4 @@
-#include "game/online/account_demo.h"
+#include "game/online/demo/account_demo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/online/shop_demo.h"
+#include "game/online/demo/shop_demo.h"
 
 #include <unistd.h>
 
@@ -18,7 +18,7 @@
 #include "game/foundation/data_manager.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
-#include "game/online/account_demo.h"
+#include "game/online/demo/account_demo.h"
 #include "game/online/game_services.h"
 #include "game/online/game_sparks_manager.h"
 #include "game/online/online_events.h"

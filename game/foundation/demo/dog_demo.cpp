@@ -1,4 +1,4 @@
-#include "game/foundation/dog_demo.h"
+#include "game/foundation/demo/dog_demo.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "game/foundation/record_demo.h"
+#include "game/foundation/demo/record_demo.h"
 
 #include "engine/files/preferences.h"
 #include "framework/core/game.h"

@@ -1,4 +1,4 @@
-#include "game/online/match_demo.h"
+#include "game/online/demo/match_demo.h"
 
 #include <chrono>
 #include <functional>
