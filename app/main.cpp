@@ -26,14 +26,14 @@
 #include "game/tools/match_run.h"
 #include "game/tools/program_options.h"
 #include "game/tools/run_game.h"
-#include "game/foundation/dog_demo.h"
-#include "game/foundation/record_demo.h"
-#include "game/match/ai/rivals_match.h"
-#include "game/match/arena_demo.h"
-#include "game/match/skill_demo.h"
-#include "game/online/account_demo.h"
-#include "game/online/match_demo.h"
-#include "game/online/shop_demo.h"
+#include "game/foundation/demo/dog_demo.h"
+#include "game/foundation/demo/record_demo.h"
+#include "game/match/demo/arena_demo.h"
+#include "game/match/demo/rivals_match.h"
+#include "game/match/demo/skill_demo.h"
+#include "game/online/demo/account_demo.h"
+#include "game/online/demo/match_demo.h"
+#include "game/online/demo/shop_demo.h"
 
 namespace {
 

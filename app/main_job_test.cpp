@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_test_support.h"
+#include "app/testing/process_test_support.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_test_support.h"
+#include "app/testing/process_test_support.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "framework/core/serialization/base64.h"
-#include "framework/core/serialization/sample_records.h"
 #include "engine/app/application.h"
 #include "framework/core/string_helper.h"
+#include "framework/core/testing/sample_records.h"
 #include "game/foundation/game_data.h"
 
 namespace {

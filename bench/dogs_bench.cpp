@@ -16,15 +16,18 @@
 #include "game/foundation/dog_particles.h"
 #include "game/foundation/dog_stage.h"
 #include "game/foundation/main_game.h"
+#include "game/foundation/service_fields.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 30;
 
+// Once a process, for the whole process.
 void SetUpServices() {
   Zelvo::Demo::EnsureRoot();
+  static Comp::ServiceFields services;
   if (!Zelvo::Game::GetManager<Zelvo::Sound::SoundManager>())
-    Comp::MainGame::soundManager = Zelvo::Game::AddManager<Zelvo::Sound::SoundManager>({std::any(32)});
+    services.Set(Comp::MainGame::soundManager, Zelvo::Game::AddManager<Zelvo::Sound::SoundManager>({std::any(32)}));
 }
 
 void BM_FrameWithoutDogs(benchmark::State& state) {

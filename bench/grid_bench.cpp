@@ -15,8 +15,8 @@
 #include "game/foundation/used_events.h"
 #include "game/match/arena/arena.h"
 #include "game/match/grid/grid_generator.h"
-#include "game/match/grid/grid_test_support.h"
 #include "game/match/match_events.h"
+#include "game/match/testing/grid_test_support.h"
 
 namespace {
 

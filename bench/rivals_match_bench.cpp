@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/app/log.h"
-#include "game/match/ai/rivals_match.h"
+#include "game/match/demo/rivals_match.h"
 
 namespace {
 

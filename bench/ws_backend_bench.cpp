@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "server/net_test_support.h"
 #include "server/network_server.h"
 #include "server/server_log.h"
+#include "server/testing/net_test_support.h"
 
 namespace {
 

@@ -1,18 +1,40 @@
+# The testing libraries of those of the libraries that are areas.
+function(glorp_testing_of out)
+  set(found)
+  foreach(lib ${ARGN})
+    if(TARGET ${lib}_testing)
+      list(APPEND found ${lib}_testing)
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # glorp_area(<target> <dir> DEPS <libs...> [TEST_DEPS <libs...>])
 #
-# One library per area of the layout. Sources are every *.cpp under <dir>;
-# files ending in _test.cpp form the area's GoogleTest program, files ending
-# in _fuzz.cpp are fuzz targets and never part of the library. TEST_DEPS are
-# linked by the area's tests only.
+# One library per area of the layout. Sources are every *.cpp under <dir>
+# but its testing/ folder; files ending in _test.cpp form the area's
+# GoogleTest program, files ending in _fuzz.cpp are fuzz targets and never
+# part of the library. TEST_DEPS are linked by the area's tests only.
+#
+# <dir>/testing/ holds what tests share: <target>_testing, a library of its
+# own that links GoogleTest and the testing libraries of the areas in DEPS,
+# so the area's tests and the tests of the areas above use it. The product
+# links none of them. Areas come lowest first, so those below are known.
 function(glorp_area target dir)
   cmake_parse_arguments(A "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
+  file(GLOB_RECURSE support CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/testing/*.cpp")
+  if(support)
+    list(REMOVE_ITEM all ${support})
+  endif()
   set(srcs ${all})
   list(FILTER srcs EXCLUDE REGEX "_(test|fuzz)\\.cpp$")
   set(tests ${all})
   list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
   set(fuzzers ${all})
   list(FILTER fuzzers INCLUDE REGEX "_fuzz\\.cpp$")
+  glorp_testing_of(below_testing ${A_DEPS})
+  glorp_testing_of(test_deps_testing ${A_TEST_DEPS})
 
   if(srcs)
     add_library(${target} STATIC ${srcs})
@@ -26,9 +48,18 @@ function(glorp_area target dir)
     target_compile_definitions(${target} INTERFACE GLORP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   endif()
 
+  if(support)
+    add_library(${target}_testing STATIC ${support})
+    target_link_libraries(${target}_testing PUBLIC ${target} ${below_testing} GTest::gtest GTest::gmock)
+  else()
+    add_library(${target}_testing INTERFACE)
+    target_link_libraries(${target}_testing INTERFACE ${target} ${below_testing} GTest::gtest GTest::gmock)
+  endif()
+
   if(tests)
     add_executable(${target}_tests ${tests})
-    target_link_libraries(${target}_tests PRIVATE ${target} ${A_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${target}_tests PRIVATE ${target}_testing ${A_TEST_DEPS} ${test_deps_testing}
+                          GTest::gtest_main)
     # Each test runs in its own process: the game's services and bus are
     # process-wide, so no test sees another's state.
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
@@ -40,7 +71,7 @@ function(glorp_area target dir)
       get_filename_component(name ${src} NAME_WE)
       string(REGEX REPLACE "_fuzz$" "" stem ${name})
       add_executable(${name} ${src})
-      target_link_libraries(${name} PRIVATE ${target})
+      target_link_libraries(${name} PRIVATE ${target}_testing)
       target_link_options(${name} PRIVATE -fsanitize=fuzzer)
       get_filename_component(src_dir ${src} DIRECTORY)
       set(corpus "${src_dir}/testdata/${stem}_corpus")

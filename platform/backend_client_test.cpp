@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "engine/time/time.h"
+#include "platform/testing/scripted_transport.h"
 
 namespace platform {
 namespace {

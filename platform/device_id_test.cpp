@@ -7,6 +7,7 @@
 #include <random>
 
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 
 namespace platform {
 namespace {

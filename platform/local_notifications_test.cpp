@@ -9,6 +9,7 @@
 
 #include "engine/app/application.h"
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 
 namespace platform {
 namespace {

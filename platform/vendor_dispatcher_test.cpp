@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 
 namespace platform {
 namespace {

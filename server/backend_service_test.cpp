@@ -11,7 +11,8 @@
 #include <sstream>
 
 #include "server/server_log.h"
-#include "server/backend_test_support.h"
+#include "server/testing/backend_test_support.h"
+#include "server/testing/log_capture.h"
 
 namespace server::testing {
 namespace {

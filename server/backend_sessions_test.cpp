@@ -1,9 +1,10 @@
 // Sessions: they end at sign-out and after an idle time, the table is
 // bounded, and a user-name sign-in costs the same whether the name exists.
 
-#include "server/backend_test_support.h"
 #include "server/password_hash.h"
 #include "server/server_log.h"
+#include "server/testing/backend_test_support.h"
+#include "server/testing/log_capture.h"
 
 namespace server::testing {
 namespace {

@@ -3,8 +3,9 @@
 
 #include <sys/stat.h>
 
-#include "server/backend_test_support.h"
 #include "server/server_log.h"
+#include "server/testing/backend_test_support.h"
+#include "server/testing/log_capture.h"
 
 namespace server::testing {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "server/economy_tables.h"
 #include "server/server_log.h"
+#include "server/testing/log_capture.h"
 
 namespace server {
 namespace {

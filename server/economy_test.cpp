@@ -6,10 +6,10 @@
 
 #include <functional>
 
-#include "server/backend_test_support.h"
 #include "server/economy_tables.h"
 #include "server/match_results.h"
 #include "server/server_limits.h"
+#include "server/testing/backend_test_support.h"
 
 namespace server::testing {
 namespace {

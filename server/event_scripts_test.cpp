@@ -1,7 +1,7 @@
 #include "server/event_scripts.h"
 
-#include "server/backend_test_support.h"
 #include "server/server_limits.h"
+#include "server/testing/backend_test_support.h"
 
 namespace server::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "server/online_host.h"
-#include "server/backend_test_support.h"
+#include "server/testing/backend_test_support.h"
 
 namespace server {
 namespace {

@@ -13,8 +13,8 @@
 #include <random>
 #include <thread>
 
-#include "server/net_test_support.h"
 #include "server/server_log.h"
+#include "server/testing/net_test_support.h"
 #include "wire/rt_ops.h"
 
 namespace server::testing {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "server/backend_test_support.h"
 #include "server/server_limits.h"
+#include "server/testing/backend_test_support.h"
 
 namespace server::testing {
 namespace {

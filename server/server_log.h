@@ -26,26 +26,4 @@ class Log {
   static Sink SetSink(Sink sink);
 };
 
-// Captures every line while it lives (tests), from any thread; restores the
-// previous sink after.
-class LogCapture {
- public:
-  LogCapture();
-  ~LogCapture();
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  bool Contains(LogLevel level, std::string_view text) const;
-  std::size_t Count(LogLevel level) const;
-
- private:
-  struct Line {
-    LogLevel level;
-    std::string text;
-  };
-  mutable std::mutex mutex_;
-  std::vector<Line> lines_;
-  Log::Sink previous_;
-};
-
 }  // namespace server

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "server/server_log.h"
+#include "server/testing/log_capture.h"
 
 namespace server {
 namespace {

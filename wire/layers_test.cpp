@@ -5,8 +5,15 @@
 //
 // A quoted include is ours and must name an area its file's row allows (an
 // area's own folder is among them); an angle-bracket include is the system's
-// or a library's. An area's test files (*_test.cpp, *_test_support.h) may also
-// use what the area's tests link beside it, and the row says so.
+// or a library's.
+//
+// An area's test files are its *_test.cpp and *_fuzz.cpp files and every file
+// of its testing/ folder: what its tests and the tests of the areas above
+// share, built as a library of its own (cmake/Area.cmake) that the product
+// never links. Test files may also use what the area's tests link beside it,
+// and the row says so. Only test files may include GoogleTest (gtest/, gmock/)
+// or a testing/ folder's files; a row that is not the product's (the
+// benchmarks) may use the testing folders too.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -28,6 +35,7 @@ struct Area {
   std::string folder;                     // from the source root
   std::vector<std::string> uses;          // the areas its files may include; "*" for any
   std::vector<std::string> testsAlsoUse;  // and its test files besides
+  bool product = true;                    // false: none of its files is the product's
 };
 
 std::vector<std::string> With(std::vector<std::string> below, std::initializer_list<std::string> more) {
@@ -61,8 +69,10 @@ const std::vector<Area>& Layers() {
         {"game/tools", With(tutorial, {"game/tools"}), {}},
         // The backend stands alone, so a network server carries it without the game.
         {"server", {"wire", "server"}, {}},
+        // The programs and the tests that run them as processes.
         {"app", {"*"}, {}},
-        {"bench", {"*"}, {}},
+        // Benchmarks build on what the tests share.
+        {"bench", {"*"}, {}, false},
     };
   }();
   return table;
@@ -80,7 +90,14 @@ const Area* AreaOf(std::string_view path, const std::vector<Area>& table) {
   return found;
 }
 
-bool IsTestFile(std::string_view name) { return name.ends_with("_test.cpp") || name.ends_with("_test_support.h"); }
+// What the tests share lies in an area's testing/ folder.
+bool InTesting(std::string_view path) {
+  return path.starts_with("testing/") || path.find("/testing/") != std::string_view::npos;
+}
+
+bool IsTestFile(std::string_view path) {
+  return path.ends_with("_test.cpp") || path.ends_with("_fuzz.cpp") || InTesting(path);
+}
 
 struct Report {
   int files = 0;
@@ -90,6 +107,7 @@ struct Report {
 // Every .h and .cpp under the table's top folders of root, against the table.
 Report CheckLayers(const fs::path& root, const std::vector<Area>& table) {
   static const std::regex include(R"re(^\s*#\s*include\s*"([^"]*)")re");
+  static const std::regex googleTest(R"re(^\s*#\s*include\s*<((?:gtest|gmock)/[^>]*)>)re");
   std::vector<std::string> tops;
   for (const Area& area : table) {
     const std::string top = area.folder.substr(0, area.folder.find('/'));
@@ -108,20 +126,31 @@ Report CheckLayers(const fs::path& root, const std::vector<Area>& table) {
         report.faults.push_back(path + " lies in no area of the table");
         continue;
       }
-      if (area->uses == std::vector<std::string>{"*"}) continue;
-      const bool test = IsTestFile(entry.path().filename().string());
+      const bool any = area->uses == std::vector<std::string>{"*"};
+      const bool test = IsTestFile(path) || !area->product;
+      if (any && test) continue;
       std::ifstream in(entry.path());
       std::string line;
       std::smatch match;
       for (int number = 1; std::getline(in, line); ++number) {
+        const std::string at = path + ":" + std::to_string(number) + " includes ";
+        if (!test && std::regex_search(line, match, googleTest)) {
+          report.faults.push_back(at + match[1].str() + ", which only tests may use");
+          continue;
+        }
         if (!std::regex_search(line, match, include)) continue;
         const std::string target = match[1];
+        if (!test && InTesting(target)) {
+          report.faults.push_back(at + target + ", which only tests may use");
+          continue;
+        }
+        if (any) continue;
         const Area* used = AreaOf(target, table);
         auto allowed = [&](const std::vector<std::string>& areas) {
           return used && std::find(areas.begin(), areas.end(), used->folder) != areas.end();
         };
         if (allowed(area->uses) || (test && allowed(area->testsAlsoUse))) continue;
-        report.faults.push_back(path + ":" + std::to_string(number) + " includes " + target + ", which " +
+        report.faults.push_back(at + target + ", which " +
                                 (used ? area->folder + " may not use" : std::string("lies in no area")));
       }
     }
@@ -177,7 +206,7 @@ TEST_F(PlantedTree, APlantedIncludeFailsWhereItsAreaMayNotUseIt) {
       {"wire/a.cpp", "#include \"server/relay.h\"\n", "which wire may not use"},
       {"platform/a.cpp", "#include \"server/relay.h\"\n", "which platform may not use"},
       {"platform/a_test.cpp", "#include \"server/relay.h\"\n", ""},
-      {"platform/a_test_support.h", "#include \"server/relay.h\"\n", ""},
+      {"platform/testing/a.h", "#include \"server/relay.h\"\n", ""},
       {"framework/core/a.h", "#include \"platform/store.h\"\n", "which framework/core may not use"},
       {"framework/services/a.h", "#include \"wire/rt_wire.h\"\n", "which framework/services may not use"},
       {"game/foundation/a.h", "#include \"game/online/match_records.h\"\n", "which game/foundation may not use"},
@@ -191,6 +220,22 @@ TEST_F(PlantedTree, APlantedIncludeFailsWhereItsAreaMayNotUseIt) {
       {"server/a.cpp", "#include \"engine/app/log.h\"\n", "which server may not use"},
       {"app/a.cpp", "#include \"server/relay.h\"\n#include \"game/tools/run_game.h\"\n#include \"x.h\"\n", ""},
       {"game/elsewhere/a.cpp", "", "game/elsewhere/a.cpp lies in no area of the table"},
+      // GoogleTest and the testing folders are for tests only.
+      {"game/match/a.cpp", "#include <vector>\n#include <gtest/gtest.h>\n",
+       "game/match/a.cpp:2 includes gtest/gtest.h, which only tests may use"},
+      {"server/a.h", "#include <gmock/gmock.h>\n", "server/a.h:1 includes gmock/gmock.h, which only tests may use"},
+      {"game/match/a.cpp", "#include \"game/match/testing/a.h\"\n",
+       "game/match/a.cpp:1 includes game/match/testing/a.h, which only tests may use"},
+      {"app/main.cpp", "#include <gtest/gtest.h>\n", "which only tests may use"},
+      {"app/main.cpp", "#include \"app/testing/process_test_support.h\"\n", "which only tests may use"},
+      {"game/match/a_test.cpp", "#include <gtest/gtest.h>\n#include \"game/online/testing/a.h\"\n", ""},
+      {"game/foundation/a_fuzz.cpp", "#include \"game/foundation/testing/a.h\"\n", ""},
+      {"game/match/testing/a.h", "#include <gmock/gmock.h>\n#include \"game/match/testing/b.h\"\n", ""},
+      {"game/match/testing/a.h", "#include \"game/screens/hud_player.h\"\n", "which game/match may not use"},
+      {"game/match/testing/a.h", "#include \"server/relay.h\"\n", "which game/match may not use"},
+      {"game/foundation/testing/a.h", "#include \"game/match/testing/a.h\"\n", "which game/foundation may not use"},
+      {"app/a_test.cpp", "#include <gtest/gtest.h>\n#include \"app/testing/process_test_support.h\"\n", ""},
+      {"bench/a_bench.cpp", "#include <gtest/gtest.h>\n#include \"game/match/testing/grid_test_support.h\"\n", ""},
   };
   for (const Case& c : cases) {
     fs::remove_all(root_);

@@ -61,30 +61,4 @@ Log::Sink Log::SetSink(Sink sink) {
 
 void Log::SetMinimumLevel(LogLevel level) { g_minimum = static_cast<int>(level); }
 
-LogCapture::LogCapture() {
-  previous_ = Log::SetSink([this](LogLevel level, std::string_view text) {
-    lines_.push_back({level, std::string(text)});
-  });
-}
-
-LogCapture::~LogCapture() { Log::SetSink(std::move(previous_)); }
-
-bool LogCapture::Contains(std::string_view text) const {
-  for (const auto& l : lines_)
-    if (l.text.find(text) != std::string::npos) return true;
-  return false;
-}
-
-bool LogCapture::Contains(LogLevel level, std::string_view text) const {
-  for (const auto& l : lines_)
-    if (l.level == level && l.text.find(text) != std::string::npos) return true;
-  return false;
-}
-
-std::size_t LogCapture::Count(LogLevel level) const {
-  std::size_t n = 0;
-  for (const auto& l : lines_) n += l.level == level;
-  return n;
-}
-
 }  // namespace engine

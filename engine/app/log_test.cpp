@@ -1,4 +1,5 @@
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "engine/render/particles.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderer.h"
+#include "engine/testing/log_capture.h"
 #include "engine/ui/graphic.h"
 #include "engine/objects/world.h"
 

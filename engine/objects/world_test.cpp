@@ -11,6 +11,7 @@
 
 #include "engine/render/camera.h"
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "engine/time/time.h"
 
 namespace engine {

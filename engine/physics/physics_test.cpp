@@ -13,6 +13,7 @@
 #include "engine/render/camera.h"
 #include "engine/app/log.h"
 #include "engine/objects/world.h"
+#include "engine/testing/log_capture.h"
 
 namespace engine {
 namespace {

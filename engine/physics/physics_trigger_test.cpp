@@ -10,6 +10,7 @@
 #include "engine/app/log.h"
 #include "engine/math/vector.h"
 #include "engine/physics/physics.h"
+#include "engine/testing/log_capture.h"
 #include "engine/time/time.h"
 #include "engine/objects/world.h"
 

@@ -12,6 +12,7 @@
 
 #include "engine/app/log.h"
 #include "engine/render/png_file.h"
+#include "engine/testing/log_capture.h"
 
 namespace engine {
 namespace {

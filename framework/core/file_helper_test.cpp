@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "framework/core/serialization/sample_records.h"
+#include "framework/core/testing/sample_records.h"
 
 namespace Zelvo {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "engine/app/log.h"
 #include "engine/objects/world.h"
+#include "engine/testing/log_capture.h"
 
 namespace Zelvo {
 namespace {

@@ -10,6 +10,7 @@
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
 #include "engine/objects/world.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/notifications.h"
 
 namespace Zelvo {

@@ -11,6 +11,7 @@
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
 #include "engine/objects/world.h"
+#include "engine/testing/log_capture.h"
 
 namespace Zelvo {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/core/serialization/load_exercise.h"
+#include "framework/core/testing/load_exercise.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Zelvo::Samples::ExerciseLoad({reinterpret_cast<const char*>(data), size});

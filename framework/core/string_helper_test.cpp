@@ -7,7 +7,8 @@
 #include <fstream>
 
 #include "engine/app/log.h"
-#include "framework/core/serialization/load_exercise.h"
+#include "engine/testing/log_capture.h"
+#include "framework/core/testing/load_exercise.h"
 
 namespace Zelvo {
 namespace {

@@ -9,6 +9,7 @@
 #include "engine/app/application.h"
 #include "engine/render/camera.h"
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "engine/time/time.h"
 #include "engine/objects/world.h"
 #include "framework/core/const.h"

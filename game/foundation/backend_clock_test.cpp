@@ -5,7 +5,7 @@
 #include "engine/objects/game_object.h"
 #include "engine/objects/world.h"
 #include "game/foundation/dog_feelings.h"
-#include "game/foundation/foundation_test_support.h"
+#include "game/foundation/testing/foundation_test_support.h"
 
 namespace {
 

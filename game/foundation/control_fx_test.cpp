@@ -4,7 +4,7 @@
 
 #include "engine/objects/prefab.h"
 #include "engine/objects/world.h"
-#include "framework/services/frame_test_support.h"
+#include "framework/services/testing/frame_test_support.h"
 #include "game/foundation/dog_model.h"
 
 namespace {

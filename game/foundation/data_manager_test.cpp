@@ -9,12 +9,13 @@
 #include "engine/app/log.h"
 #include "engine/files/preferences.h"
 #include "engine/objects/world.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/player_prefs.h"
 #include "framework/core/string_helper.h"
 #include "game/foundation/dog_list.h"
-#include "game/foundation/foundation_test_support.h"
 #include "game/foundation/resource_loader.h"
+#include "game/foundation/testing/foundation_test_support.h"
 
 namespace Data {
 namespace {

@@ -6,9 +6,10 @@
 #include <functional>
 
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/notifications.h"
-#include "game/foundation/dog_test_support.h"
-#include "game/foundation/foundation_test_support.h"
+#include "game/foundation/testing/dog_test_support.h"
+#include "game/foundation/testing/foundation_test_support.h"
 #include "game/foundation/used_events.h"
 
 namespace {
@@ -510,7 +511,8 @@ TEST_F(DogAnimatorTest, MenuDogsMirrorMatchmaking) {
   } backend;
   Make("Dogs/Models/ShibaInu_MainMenu", false);
   Frame();
-  Comp::MainGame::gamesparksManager = &backend;
+  Comp::ServiceFields services;
+  services.Set(Comp::MainGame::gamesparksManager, &backend);
   backend.active = true;
   Frame();
   EXPECT_TRUE(animator->GetBool("Matchmaking"));
@@ -519,7 +521,6 @@ TEST_F(DogAnimatorTest, MenuDogsMirrorMatchmaking) {
   backend.active = false;
   Frames(2);
   EXPECT_FALSE(animator->GetBool("Matchmaking"));
-  Comp::MainGame::gamesparksManager = nullptr;
 }
 
 }  // namespace

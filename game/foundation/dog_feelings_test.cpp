@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/foundation/dog_health.h"
-#include "game/foundation/foundation_test_support.h"
+#include "game/foundation/testing/foundation_test_support.h"
 
 namespace {
 
@@ -57,12 +57,12 @@ TEST_F(FeelingsDecayTest, DoNotJumpBeforeTheBackendClockHasATime) {
   // Before its first reading the backend clock counts from year 1, far
   // behind the refresh time: the feelings stay as stored.
   backend.now = DateTime(TimeSpan::FromHours(3).Ticks(), Zelvo::DateTimeKind::Utc);
-  Data::UseBackendClock(&backend);
+  services.BackendClock(&backend);
   DogFeelings f = Feelings(-40, 10, 0);
   f.timeLastRefresh = *DateTime::FromParts(2024, 3, 1, 9, 0, 0, 0, Zelvo::DateTimeKind::Utc);
   ExpectVector(f.GetVector3Feelings(), -40, 10, 0);
   // Without any backend clock either.
-  Data::UseBackendClock(nullptr);
+  services.BackendClock(nullptr);
   ExpectVector(f.GetVector3Feelings(), -40, 10, 0);
 }
 

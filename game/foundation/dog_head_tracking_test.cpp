@@ -5,8 +5,9 @@
 #include "engine/app/log.h"
 #include "engine/math/rotation.h"
 #include "engine/objects/world.h"
+#include "engine/testing/log_capture.h"
 #include "game/foundation/dog_animator.h"
-#include "game/foundation/dog_test_support.h"
+#include "game/foundation/testing/dog_test_support.h"
 
 namespace {
 

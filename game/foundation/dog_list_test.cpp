@@ -7,6 +7,7 @@
 
 #include "engine/app/application.h"
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "game/foundation/dog_stats.h"
 
 namespace {

@@ -10,9 +10,10 @@
 #include "engine/app/application.h"
 #include "engine/files/assets.h"
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "game/foundation/dog_effects.h"
 #include "game/foundation/dog_list.h"
-#include "game/foundation/dog_test_support.h"
+#include "game/foundation/testing/dog_test_support.h"
 
 namespace {
 

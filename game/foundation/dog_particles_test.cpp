@@ -5,11 +5,12 @@
 #include "engine/render/camera.h"
 #include "engine/app/log.h"
 #include "engine/objects/prefab.h"
+#include "engine/testing/log_capture.h"
 #include "engine/ui/graphic.h"
 #include "engine/objects/world.h"
 #include "game/foundation/control_fx.h"
 #include "game/foundation/dog_effects.h"
-#include "game/foundation/dog_test_support.h"
+#include "game/foundation/testing/dog_test_support.h"
 
 namespace {
 

@@ -4,9 +4,10 @@
 
 #include "engine/app/log.h"
 #include "engine/math/random.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_effects.h"
-#include "game/foundation/dog_test_support.h"
+#include "game/foundation/testing/dog_test_support.h"
 #include "game/foundation/used_events.h"
 
 namespace {
@@ -230,7 +231,7 @@ TEST_F(DogSoundsTest, OperationsCalledByNameTakeTheirArguments) {
 }
 
 TEST_F(DogSoundsTest, WithoutASoundServiceNothingHappens) {
-  Comp::MainGame::soundManager = nullptr;
+  services.Set(Comp::MainGame::soundManager, nullptr);
   sounds->Bark();
   sounds->StopFXLoops();
   Zelvo::Notifications<>::Invoke(UsedEvents::EndMatch);

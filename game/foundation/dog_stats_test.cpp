@@ -4,9 +4,10 @@
 
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
-#include "game/foundation/foundation_test_support.h"
+#include "game/foundation/testing/foundation_test_support.h"
 
 namespace {
 
@@ -31,12 +32,8 @@ struct DogStatsTest : FoundationTest {
   void SetUp() override {
     FoundationTest::SetUp();
     data = engine::GameObject::Create("Root")->AddComponent<Data::DataManager>();
-    Comp::MainGame::dataManager = data;
+    services.Set(Comp::MainGame::dataManager, data);
     data->GameData().DogsData.resize(2);
-  }
-  void TearDown() override {
-    Comp::MainGame::dataManager = nullptr;
-    FoundationTest::TearDown();
   }
   void SetLevel(int level) { data->GameData().DogsData[1].level = level; }
 };

@@ -8,6 +8,7 @@
 
 #include "engine/app/application.h"
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_driver.h"
 #include "engine/objects/world.h"
@@ -15,10 +16,10 @@
 #include "game/foundation/blackboard_variables.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
-#include "game/foundation/foundation_test_support.h"
 #include "game/foundation/global_variables.h"
 #include "game/foundation/scene_loader.h"
 #include "game/foundation/scenes_names.h"
+#include "game/foundation/testing/foundation_test_support.h"
 #include "platform/games_services.h"
 #include "platform/remote_settings.h"
 
@@ -96,11 +97,10 @@ struct EmptySceneTest : FoundationTesting::FoundationTest {
     data->dogList = DogList::Load("Dogs/DogList");
     data->Initialize({});
     data->GameData().Reset(*data->dogList);
-    Comp::MainGame::dataManager = data;
+    services.Set(Comp::MainGame::dataManager, data);
     auto* loader = root->AddComponent<SceneLoader>();
     loader->Initialize({});
-    Comp::MainGame::sceneLoader = loader;
-    Comp::MainGame::gamesparksManager = &scripted;
+    services.Set(Comp::MainGame::sceneLoader, loader).Set(Comp::MainGame::gamesparksManager, &scripted);
     platform::GamesServices::Get().SetTestAccount(std::nullopt);
     engine::Application::SetVersion("1.0");
     platform::RemoteSettings::Get().SetValues(BackendData::object());
@@ -108,8 +108,6 @@ struct EmptySceneTest : FoundationTesting::FoundationTest {
   }
   void TearDown() override {
     token.Disconnect();
-    Comp::MainGame::dataManager = nullptr;
-    Comp::MainGame::sceneLoader = nullptr;
     FoundationTest::TearDown();
   }
 

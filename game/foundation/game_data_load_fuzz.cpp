@@ -10,7 +10,7 @@
 
 #include "engine/app/application.h"
 #include "engine/app/log.h"
-#include "game/foundation/game_data_load_exercise.h"
+#include "game/foundation/testing/game_data_load_exercise.h"
 
 namespace {
 std::string& Folder() {

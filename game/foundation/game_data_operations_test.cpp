@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "engine/app/log.h"
-#include "game/foundation/foundation_test_support.h"
+#include "engine/testing/log_capture.h"
 #include "game/foundation/game_data.h"
 #include "game/foundation/global_variables.h"
+#include "game/foundation/testing/foundation_test_support.h"
 
 namespace {
 
@@ -61,8 +62,7 @@ class GameDataOperationsTest : public FoundationTesting::FoundationTest {
     record.SelectedDog = 2;
     recording.now = kNow;
     recording.hasTime = true;
-    Comp::MainGame::gamesparksManager = &recording;
-    Data::UseBackendClock(&recording);
+    services.Set(Comp::MainGame::gamesparksManager, &recording).BackendClock(&recording);
   }
   PlayerDogData& Selected() { return record.DogsData[2]; }
 

@@ -10,12 +10,13 @@
 
 #include "engine/app/log.h"
 #include "engine/math/random.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/string_helper.h"
 #include "game/foundation/dog_list.h"
-#include "game/foundation/foundation_test_support.h"
-#include "game/foundation/game_data_load_exercise.h"
+#include "game/foundation/testing/foundation_test_support.h"
 #include "game/foundation/global_variables.h"
 #include "game/foundation/protected_password.h"
+#include "game/foundation/testing/game_data_load_exercise.h"
 #include "platform/secure_key_store.h"
 
 namespace Data {

@@ -7,9 +7,9 @@
 #include "engine/objects/world.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
-#include "game/foundation/foundation_test_support.h"
 #include "game/foundation/ls_load_selected_dog.h"
 #include "game/foundation/matchmaking_tips.h"
+#include "game/foundation/testing/foundation_test_support.h"
 
 namespace {
 
@@ -24,11 +24,7 @@ struct LoadingScreenPartsTest : FoundationTesting::FoundationTest {
     data = engine::GameObject::Create("Root")->AddComponent<Data::DataManager>();
     data->dogList = dogs;
     data->Initialize({});
-    Comp::MainGame::dataManager = data;
-  }
-  void TearDown() override {
-    Comp::MainGame::dataManager = nullptr;
-    FoundationTest::TearDown();
+    services.Set(Comp::MainGame::dataManager, data);
   }
 
   // Authored inactive, set up, then shown: as a scene builder does.

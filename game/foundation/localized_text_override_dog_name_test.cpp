@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/log.h"
-#include "game/foundation/localized_label_test_support.h"
+#include "engine/testing/log_capture.h"
+#include "game/foundation/testing/localized_label_test_support.h"
 
 namespace {
 

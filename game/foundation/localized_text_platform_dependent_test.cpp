@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/foundation/localized_label_test_support.h"
+#include "game/foundation/testing/localized_label_test_support.h"
 
 namespace {
 

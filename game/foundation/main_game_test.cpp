@@ -10,6 +10,7 @@
 #include "engine/app/application.h"
 #include "engine/app/log.h"
 #include "engine/objects/world.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/notifications.h"
 #include "framework/core/player_prefs.h"
@@ -24,8 +25,8 @@
 #include "game/foundation/blackboard_variables.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
-#include "game/foundation/foundation_test_support.h"
 #include "game/foundation/scene_loader.h"
+#include "game/foundation/testing/foundation_test_support.h"
 #include "platform/analytics_service.h"
 #include "platform/build_settings.h"
 

@@ -4,10 +4,11 @@
 
 #include "engine/app/log.h"
 #include "engine/objects/world.h"
+#include "engine/testing/log_capture.h"
 #include "game/match/font_dynamic.h"
-#include "game/match/grid/grid_test_support.h"
-#include "game/match/match_test_support.h"
 #include "game/match/spawner_bonestick.h"
+#include "game/match/testing/grid_test_support.h"
+#include "game/match/testing/match_test_support.h"
 
 namespace MatchTesting {
 namespace {

@@ -29,7 +29,7 @@
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/roster/net_players_controller.h"
 #include "game/online/game_sparks_manager.h"
-#include "game/online/online_run.h"
+#include "game/online/game_services.h"
 
 namespace MatchRunner {
 
@@ -109,14 +109,14 @@ Outcome PlayOnline(const Options& o, Mode& mode) {
     mode.Finished();
     return outcome;
   }
-  Net::OnlineRunOptions online;
+  Net::GameServices::Options online;
   if (o.relay == Relay::Remote) online.server = o.server;
   online.matchmaking.rivalsAfterSeconds = 1;  // nobody else plays in this process
   online.backend.clock = Net::GameTimeClock();  // rewards and bookings on the match's own time
   // Never 0, which would ask for the system's random source.
   if (o.seed) online.relay.seed = 0x9E3779B97F4A7C15ull * (std::uint64_t{*o.seed} + 1);
   online.root = "MatchRun";
-  const std::unique_ptr<Net::OnlineRun> run = Net::OnlineRun::Start(std::move(online));
+  std::optional<Net::GameServices> run = Net::GameServices::Start(std::move(online));
   if (!run) {
     mode.BackendFailed(folder);
     mode.Finished();

@@ -5,6 +5,7 @@
 #include "engine/render/camera.h"
 #include "engine/app/log.h"
 #include "engine/objects/world.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/used_events.h"
 #include "game/match/ai/ai_controller.h"

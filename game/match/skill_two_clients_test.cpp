@@ -24,7 +24,7 @@
 #include "framework/core/notifications.h"
 #include "framework/core/random_helper.h"
 #include "framework/services/demo/demo_root.h"
-#include "framework/services/frame_test_support.h"
+#include "framework/services/testing/frame_test_support.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/used_events.h"
 #include "game/match/dog/player_glorp.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/core/notifications.h"
-#include "game/online/online_test_support.h"
+#include "game/online/testing/online_test_support.h"
 
 namespace Net::testing {
 namespace {

@@ -15,13 +15,13 @@
 #include "framework/core/notifications.h"
 #include "framework/services/ads/ads_manager.h"
 #include "framework/services/purchases/purchase_manager2.h"
-#include "framework/services/vendor_test_support.h"
+#include "framework/services/testing/vendor_test_support.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
-#include "game/online/embedded_backend.h"
+#include "game/online/game_services.h"
 #include "game/online/game_sparks_manager.h"
-#include "game/online/online_test_support.h"
+#include "game/online/testing/online_test_support.h"
 #include "platform/ad_network.h"
 #include "platform/build_settings.h"
 #include "platform/device_id.h"
@@ -81,33 +81,34 @@ class EconomyChain : public ::testing::Test {
   void Boot(bool signIn = true) {
     // One root a process: a later run only brings its services back.
     if (!Zelvo::Game::Instance()) engine::GameObject::Create("Root")->AddComponent<Zelvo::Testing::BareGame>();
-    server::BackendOptions options;
-    options.clock = clock_;
-    options.hashStrength = server::HashStrength::Minimum;
-    options.catalog = catalog_;
+    GameServices::Options backend;
+    backend.backend.clock = clock_;
+    backend.backend.hashStrength = server::HashStrength::Minimum;
+    backend.backend.catalog = catalog_;
     if (storeStandIn_) {
-      options.storeStandIn = storeStandIn_;
-      options.storePublicKey = storeStandIn_->PublicKeyBase64();
+      backend.backend.storeStandIn = storeStandIn_;
+      backend.backend.storePublicKey = storeStandIn_->PublicKeyBase64();
     }
-    backend_ = EmbeddedBackend::Start(folder_, options);
+    backend.record = backend.manager = GameServices::Make::No;
+    backend_ = GameServices::Start(std::move(backend));
     // As with a network server: the store leaves its receipts to its side beside the backend.
     if (storeStandIn_) platform::Store::Get().SetReceiptSigning([](std::string_view) { return std::string(); });
-    ASSERT_NE(backend_, nullptr);
-    backend_->Connect(platform::BackendClient::Instance());
-    transport_ = std::make_shared<CutTransport>(backend_->Transport());
-    platform::BackendClient::Instance().SetTransport(transport_);
-    data_ = Zelvo::Game::AddManager<Data::DataManager>();
-    Comp::MainGame::dataManager = data_;
+    ASSERT_TRUE(backend_);
+    transport_ = std::make_shared<CutTransport>(backend_->Backend()->Transport());
+    GameServices::Options services;
+    services.embedded = false;
+    services.transport = transport_;
+    services_ = GameServices::Start(std::move(services));
+    data_ = &services_->Record();
     data_->GameData().RefreshDogIndexing(Catalogue(4));
-    manager_ = Zelvo::Game::AddManager<GameSparksManager>();
-    Comp::MainGame::gamesparksManager = manager_;
+    manager_ = &services_->Manager();
     ads_ = Zelvo::Game::AddManager<Zelvo::Ads::AdsManager>();
-    Comp::MainGame::adsManager = ads_;
+    services_->Fields().Set(Comp::MainGame::adsManager, ads_);
     ads_->SetAdMobConfig("glorp-test-app", 0, {std::string("glorp-test-rewarded")});
     auto products = CoinPacks();
     products.insert(products.end(), extraProducts_.begin(), extraProducts_.end());
     purchases_ = Zelvo::Game::AddManager<PurchaseManager2>({products, true});
-    Comp::MainGame::purchaseManager = purchases_;
+    services_->Fields().Set(Comp::MainGame::purchaseManager, purchases_);
     success_ = Zelvo::Notifications<>::Connect(UsedEvents::BuyItemSuccess, Zelvo::Callback<>([this] { ++successes_; }));
     error_ = Zelvo::Notifications<>::Connect(UsedEvents::BuyItemError, Zelvo::Callback<>([this] { ++errors_; }));
     if (signIn) {
@@ -117,22 +118,17 @@ class EconomyChain : public ::testing::Test {
     }
     Settle();
   }
-  // The process ends: its services go, and replies on their way are lost.
+  // The process ends: the line to the backend goes first, then its services,
+  // and replies on their way are lost.
   void Stop() {
     success_.Disconnect();
     error_.Disconnect();
-    platform::BackendClient::Instance().SetTransport(nullptr);
+    backend_.reset();
     Zelvo::Game::RemoveManager<PurchaseManager2>();
     Zelvo::Game::RemoveManager<Zelvo::Ads::AdMobProvider>();
     Zelvo::Game::RemoveManager<Zelvo::Ads::AdsManager>();
-    Zelvo::Game::RemoveManager<GameSparksManager>();
-    Zelvo::Game::RemoveManager<Data::DataManager>();
-    Comp::MainGame::dataManager = nullptr;
-    Comp::MainGame::gamesparksManager = nullptr;
-    Comp::MainGame::purchaseManager = nullptr;
-    Comp::MainGame::adsManager = nullptr;
+    services_.reset();
     platform::Store::Get().Restart();
-    backend_.reset();
   }
   void Restart() {
     Stop();
@@ -149,7 +145,7 @@ class EconomyChain : public ::testing::Test {
     }
   }
   Data::GameData& Record() { return data_->GameData(); }
-  server::BackendService& Service() { return backend_->Service(); }
+  server::BackendService& Service() { return backend_->Backend()->Service(); }
   std::string UserId() { return manager_->PlayerID(); }
   // The account as the backend keeps it.
   Json Account() {
@@ -165,8 +161,9 @@ class EconomyChain : public ::testing::Test {
   Json catalog_ = Json::parse(*engine::Assets::LoadText("Backend/VirtualGoods"));
   std::vector<CatalogProduct> extraProducts_;
   std::shared_ptr<const server::VendorSigner> storeStandIn_;
-  std::unique_ptr<EmbeddedBackend> backend_;
+  std::optional<GameServices> backend_;
   std::shared_ptr<CutTransport> transport_;
+  std::optional<GameServices> services_;  // in front of the backend, through transport_
   Data::DataManager* data_ = nullptr;
   GameSparksManager* manager_ = nullptr;
   Zelvo::Ads::AdsManager* ads_ = nullptr;

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/log.h"
-#include "game/online/embedded_backend.h"
-#include "game/online/online_test_support.h"
-#include "game/online/realtime_test_support.h"
+#include "engine/testing/log_capture.h"
+#include "game/online/game_services.h"
+#include "game/online/testing/online_test_support.h"
+#include "game/online/testing/realtime_test_support.h"
 
 namespace Net::testing {
 namespace {
@@ -15,16 +16,15 @@ class EmbeddedMatchTest : public OnlineFixture {
  protected:
   void SetUp() override {
     OnlineFixture::SetUp();
-    server::BackendOptions options;
-    options.hashStrength = server::HashStrength::Minimum;
-    server::MatchmakingRules rules;
-    rules.rivalsAfterSeconds = 1;
-    backend_ = EmbeddedBackend::Start(folder_ / "backend", options, rules);
-    ASSERT_NE(backend_, nullptr);
-    backend_->Connect(platform::BackendClient::Instance());
+    GameServices::Options backend;
+    backend.folder = folder_ / "backend";
+    backend.backend.hashStrength = server::HashStrength::Minimum;
+    backend.matchmaking.rivalsAfterSeconds = 1;
+    backend.record = backend.manager = GameServices::Make::No;
+    backend_ = GameServices::Start(std::move(backend));
+    ASSERT_TRUE(backend_);
   }
   void TearDown() override {
-    platform::BackendClient::Instance().SetTransport(nullptr);
     backend_.reset();
     OnlineFixture::TearDown();
   }
@@ -41,7 +41,7 @@ class EmbeddedMatchTest : public OnlineFixture {
     return all;
   }
 
-  std::unique_ptr<EmbeddedBackend> backend_;
+  std::optional<GameServices> backend_;  // after the fixture's services, and gone before them
 };
 
 TEST_F(EmbeddedMatchTest, AComputerOnlyMatchReachesItsResults) {

@@ -6,8 +6,8 @@
 #include "framework/core/notifications.h"
 #include "game/foundation/global_variables.h"
 #include "game/online/game_sparks_manager.h"
-#include "game/online/online_test_support.h"
 #include "game/online/script_data.h"
+#include "game/online/testing/online_test_support.h"
 
 namespace Net::testing {
 namespace {

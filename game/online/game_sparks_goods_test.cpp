@@ -3,12 +3,13 @@
 #include <optional>
 
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/global_variables.h"
 #include "game/foundation/used_events.h"
 #include "game/online/game_sparks_manager.h"
 #include "game/online/online_events.h"
-#include "game/online/online_test_support.h"
+#include "game/online/testing/online_test_support.h"
 
 namespace Net::testing {
 namespace {

@@ -5,9 +5,10 @@
 #include "engine/time/time.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/global_variables.h"
-#include "game/online/online_test_support.h"
+#include "game/foundation/main_game.h"
 #include "game/online/script_data.h"
-#include "game/online/embedded_backend.h"
+#include "game/online/game_services.h"
+#include "game/online/testing/online_test_support.h"
 #include "server/server_clock.h"
 
 namespace Net::testing {
@@ -133,7 +134,7 @@ TEST_F(GameSparksManagerTest, RepliesThatOutliveTheServiceAreDropped) {
   bool called = false;
   manager_->Grant_SoftCoins(5, Zelvo::Callback<bool>([&](bool) { called = true; }));
   engine::World::Get().DestroyImmediate(manager_);
-  Comp::MainGame::gamesparksManager = nullptr;
+  services_->Fields().Set(Comp::MainGame::gamesparksManager, nullptr);
   ASSERT_TRUE(transport_->Reply("{}"));
   platform::BackendClient::Instance().Pump();
   EXPECT_FALSE(called);
@@ -156,14 +157,20 @@ class EmbeddedRoadTest : public OnlineFixture {
     serverClock_ = std::make_shared<server::ManualClock>(kServerNow.ToUnixMilliseconds());
     Start();
   }
+  void TearDown() override {
+    backend_.reset();
+    OnlineFixture::TearDown();
+  }
+  // The backend (again) under the record and the manager.
   void Start() {
     backend_.reset();
-    server::BackendOptions options;
-    options.clock = serverClock_;
-    options.hashStrength = server::HashStrength::Minimum;
-    backend_ = Net::EmbeddedBackend::Start(folder_, options);
-    ASSERT_NE(backend_, nullptr);
-    backend_->Connect(platform::BackendClient::Instance());
+    GameServices::Options backend;
+    backend.folder = folder_;
+    backend.backend.clock = serverClock_;
+    backend.backend.hashStrength = server::HashStrength::Minimum;
+    backend.record = backend.manager = GameServices::Make::No;
+    backend_ = GameServices::Start(std::move(backend));
+    ASSERT_TRUE(backend_);
   }
   // Frames until every request is answered.
   void Settle() {
@@ -175,7 +182,7 @@ class EmbeddedRoadTest : public OnlineFixture {
   static inline const Zelvo::DateTime kServerNow =
       *Zelvo::DateTime::FromParts(2024, 6, 1, 10, 47, 31, 250, Zelvo::DateTimeKind::Utc);
   std::shared_ptr<server::ManualClock> serverClock_;
-  std::unique_ptr<Net::EmbeddedBackend> backend_;
+  std::optional<GameServices> backend_;
 };
 
 TEST_F(EmbeddedRoadTest, CareAndFeelingsReachTheBackendAndComeBack) {

@@ -2,8 +2,8 @@
 
 #include "engine/objects/world.h"
 #include "game/foundation/scenes_names.h"
-#include "game/online/online_test_support.h"
-#include "game/online/realtime_test_support.h"
+#include "game/online/testing/online_test_support.h"
+#include "game/online/testing/realtime_test_support.h"
 #include "wire/rt_ops.h"
 
 namespace Net::testing {

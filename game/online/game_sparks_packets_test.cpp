@@ -7,8 +7,9 @@
 
 #include "engine/app/log.h"
 #include "engine/math/random.h"
-#include "game/online/online_test_support.h"
-#include "game/online/realtime_test_support.h"
+#include "engine/testing/log_capture.h"
+#include "game/online/testing/online_test_support.h"
+#include "game/online/testing/realtime_test_support.h"
 #include "wire/rt_ops.h"
 
 namespace Net::testing {

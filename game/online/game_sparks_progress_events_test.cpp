@@ -5,9 +5,10 @@
 #include "framework/core/notifications.h"
 #include "framework/services/analytics/analytics_manager.h"
 #include "game/foundation/global_variables.h"
+#include "game/foundation/main_game.h"
 #include "game/online/game_sparks_manager.h"
-#include "game/online/online_test_support.h"
 #include "game/online/script_data.h"
+#include "game/online/testing/online_test_support.h"
 
 namespace Net::testing {
 namespace {
@@ -190,7 +191,7 @@ TEST_F(ProgressEventsTest, RefusedUnlockSendsNoFollowUps) {
 TEST_F(ProgressEventsTest, UnlockIsReportedToAnalytics) {
   auto* analytics = root_->AddComponent<Zelvo::Analytics::AnalyticsManager>();
   analytics->Initialize({});
-  Comp::MainGame::analyticsManager = analytics;
+  services_->Fields().Set(Comp::MainGame::analyticsManager, analytics);
   data_->dogList = std::make_shared<DogList>(Catalogue(4));
   manager_->UnlockDog(2, "Bolt", EnumKorvane::DogSex::BOY, "Tutorial", {});
   AnswerOk();

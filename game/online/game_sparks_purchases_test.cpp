@@ -3,12 +3,14 @@
 #include <optional>
 
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/notifications.h"
 #include "framework/services/analytics/analytics_manager.h"
+#include "game/online/testing/online_test_support.h"
 #include "platform/analytics_service.h"
+#include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
 #include "game/online/game_sparks_manager.h"
-#include "game/online/online_test_support.h"
 
 namespace Net::testing {
 namespace {
@@ -29,7 +31,7 @@ class PurchasesTest : public ScriptedFixture {
   Zelvo::Analytics::AnalyticsManager* Analytics() {
     auto* analytics = root_->AddComponent<Zelvo::Analytics::AnalyticsManager>();
     analytics->Initialize({std::string(Zelvo::Analytics::AnalyticsManager::kAnalyticsServiceSelector)});
-    Comp::MainGame::analyticsManager = analytics;
+    services_->Fields().Set(Comp::MainGame::analyticsManager, analytics);
     return analytics;
   }
   // The purchase events the analytics service was sent, once it sent what was ready.

@@ -6,7 +6,7 @@
 #include "engine/time/time.h"
 #include "framework/core/notifications.h"
 #include "game/online/game_sparks_manager.h"
-#include "game/online/online_test_support.h"
+#include "game/online/testing/online_test_support.h"
 
 namespace Net::testing {
 namespace {

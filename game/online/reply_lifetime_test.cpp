@@ -9,7 +9,7 @@
 
 #include "engine/objects/game_object.h"
 #include "engine/objects/world.h"
-#include "game/online/online_test_support.h"
+#include "game/online/testing/online_test_support.h"
 
 namespace Net::testing {
 namespace {

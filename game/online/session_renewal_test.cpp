@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "game/online/embedded_backend.h"
-#include "game/online/online_test_support.h"
+#include "game/online/testing/online_test_support.h"
 
 namespace Net::testing {
 namespace {

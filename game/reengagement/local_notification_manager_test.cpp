@@ -5,7 +5,7 @@
 #include "engine/objects/world.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
-#include "game/foundation/foundation_test_support.h"
+#include "game/foundation/testing/foundation_test_support.h"
 #include "platform/local_notifications.h"
 
 namespace {
@@ -31,16 +31,12 @@ struct LocalNotificationTest : FoundationTesting::FoundationTest {
     data->dogList = DogList::Load("Dogs/DogList");
     data->Initialize({});
     data->GameData().Reset(*data->dogList);
-    Comp::MainGame::dataManager = data;
+    services.Set(Comp::MainGame::dataManager, data);
     SetServerTime(2024, 3, 1, 10);
     signedIn.now = backend.now;
-    Comp::MainGame::gamesparksManager = &signedIn;
+    services.Set(Comp::MainGame::gamesparksManager, &signedIn);
     notifications = root->AddComponent<LocalNotificationManager>();
     notifications->Initialize({});
-  }
-  void TearDown() override {
-    Comp::MainGame::dataManager = nullptr;
-    FoundationTest::TearDown();
   }
   Data::PlayerDogData& Adopt(int id, const char* name) {
     auto& dog = data->GameData().DogsData.at(static_cast<std::size_t>(id));

@@ -9,7 +9,7 @@
 #include "framework/core/rich_text.h"
 #include "game/foundation/global_variables.h"
 #include "game/foundation/used_events.h"
-#include "game/match/match_test_support.h"
+#include "game/match/testing/match_test_support.h"
 
 namespace {
 

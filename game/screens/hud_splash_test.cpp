@@ -9,9 +9,9 @@
 #include "framework/core/notifications.h"
 #include "game/foundation/color_info.h"
 #include "game/foundation/used_events.h"
-#include "game/match/dog/match_dog_test_support.h"
 #include "game/match/skills/dog_selector.h"
 #include "game/match/skills/player_skills.h"
+#include "game/match/testing/match_dog_test_support.h"
 
 namespace {
 

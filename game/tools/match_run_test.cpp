@@ -12,6 +12,7 @@
 #include "engine/app/application.h"
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/game.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "engine/app/log.h"
 #include "engine/objects/world.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/player_prefs.h"
 #include "framework/core/string_helper.h"
 #include "game/foundation/data_manager.h"

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/objects/game_object.h"
+#include "engine/testing/log_capture.h"
 #include "engine/time/time.h"
 #include "engine/objects/world.h"
 #include "engine/app/log.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderer.h"
 #include "framework/core/notifications.h"
-#include "framework/services/frame_test_support.h"
+#include "framework/services/testing/frame_test_support.h"
 #include "game/foundation/floating.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "engine/time/time.h"
 #include "framework/core/serialization/base64.h"
 #include "framework/core/serialization/gzip.h"
-#include "framework/core/serialization/sample_records.h"
 #include "framework/core/string_helper.h"
+#include "framework/core/testing/sample_records.h"
 
 namespace Zelvo {
 namespace {

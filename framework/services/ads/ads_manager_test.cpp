@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
 #include "framework/core/random_helper.h"
-#include "framework/services/vendor_test_support.h"
+#include "framework/services/testing/vendor_test_support.h"
 #include "platform/ad_network.h"
 
 #include <nlohmann/json.hpp>

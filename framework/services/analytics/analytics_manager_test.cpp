@@ -11,8 +11,9 @@
 
 #include "engine/app/log.h"
 #include "engine/objects/world.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/notifications.h"
-#include "framework/services/vendor_test_support.h"
+#include "framework/services/testing/vendor_test_support.h"
 
 namespace Zelvo::Analytics {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "framework/services/frame_test_support.h"
+#include "framework/services/testing/frame_test_support.h"
 
 namespace Zelvo::Sound {
 namespace {

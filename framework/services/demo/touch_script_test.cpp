@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "framework/services/frame_test_support.h"
+#include "framework/services/testing/frame_test_support.h"
 
 namespace Zelvo::In {
 namespace {

@@ -8,11 +8,12 @@
 
 #include "engine/app/application.h"
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
 #include "framework/core/string_helper.h"
-#include "framework/services/frame_test_support.h"
 #include "framework/services/i18n/language_assets.h"
+#include "framework/services/testing/frame_test_support.h"
 
 namespace Zelvo::I18n {
 namespace {

@@ -8,12 +8,13 @@
 #include "engine/app/application.h"
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/game.h"
 #include "framework/core/text_encoding.h"
-#include "framework/services/frame_test_support.h"
 #include "framework/services/i18n/arabic_text.h"
 #include "framework/services/i18n/language_assets.h"
 #include "framework/services/i18n/localization_manager.h"
+#include "framework/services/testing/frame_test_support.h"
 
 namespace Zelvo::I18n {
 namespace {

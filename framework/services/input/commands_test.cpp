@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
-#include "framework/services/frame_test_support.h"
 #include "framework/services/input/input_manager.h"
+#include "framework/services/testing/frame_test_support.h"
 
 namespace Zelvo::In {
 namespace {

@@ -8,9 +8,10 @@
 #include "engine/app/application.h"
 #include "engine/app/log.h"
 #include "engine/objects/world.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
-#include "framework/services/frame_test_support.h"
+#include "framework/services/testing/frame_test_support.h"
 
 namespace Zelvo::In {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "framework/services/frame_test_support.h"
+#include "framework/services/testing/frame_test_support.h"
 
 namespace Zelvo::In {
 namespace {

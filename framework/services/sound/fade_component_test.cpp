@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/objects/game_object.h"
-#include "framework/services/sound/sound_test_support.h"
+#include "framework/services/testing/sound_test_support.h"
 
 namespace Zelvo::Sound {
 namespace {

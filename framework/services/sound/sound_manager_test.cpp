@@ -4,7 +4,8 @@
 
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
-#include "framework/services/sound/sound_test_support.h"
+#include "engine/testing/log_capture.h"
+#include "framework/services/testing/sound_test_support.h"
 
 namespace Zelvo::Sound {
 namespace {

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/testing/log_capture.h"
 #include "game/match/ai/ai_skill_view.h"
-#include "game/match/ai/ai_test_support.h"
 #include "game/match/skills/skill_set_scriptable.h"
+#include "game/match/testing/ai_test_support.h"
 
 namespace {
 

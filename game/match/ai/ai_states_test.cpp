@@ -4,8 +4,9 @@
 
 #include <map>
 
-#include "game/match/ai/ai_test_support.h"
-#include "game/match/grid/grid_test_support.h"
+#include "engine/testing/log_capture.h"
+#include "game/match/testing/ai_test_support.h"
+#include "game/match/testing/grid_test_support.h"
 
 namespace {
 

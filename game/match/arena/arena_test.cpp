@@ -13,6 +13,7 @@
 #include "engine/app/log.h"
 #include "engine/physics/physics.h"
 #include "engine/objects/world.h"
+#include "engine/testing/log_capture.h"
 #include "game/match/grid/grid_geometry.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <set>
 #include <utility>
 
-#include "game/match/dog/match_dog_test_support.h"
-#include "game/match/grid/grid_test_support.h"
+#include "game/match/testing/grid_test_support.h"
+#include "game/match/testing/match_dog_test_support.h"
 
 namespace {
 

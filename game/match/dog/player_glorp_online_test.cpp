@@ -6,10 +6,10 @@
 #include "framework/core/notifications.h"
 #include "game/foundation/used_events.h"
 #include "game/match/dog/match_dog.h"
-#include "game/match/dog/match_dog_test_support.h"
 #include "game/match/dog/player_glorp.h"
-#include "game/online/online_test_support.h"
-#include "game/online/realtime_test_support.h"
+#include "game/match/testing/match_dog_test_support.h"
+#include "game/online/testing/online_test_support.h"
+#include "game/online/testing/realtime_test_support.h"
 
 namespace Net::testing {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/match/dog/match_dog_test_support.h"
-#include "game/match/grid/grid_test_support.h"
+#include "game/match/testing/grid_test_support.h"
+#include "game/match/testing/match_dog_test_support.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include "engine/render/camera.h"
 #include "engine/app/log.h"
 #include "engine/math/rotation.h"
+#include "engine/testing/log_capture.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/game_data.h"
-#include "game/match/dog/match_dog_test_support.h"
+#include "game/match/testing/match_dog_test_support.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ float Yaw(const MatchDog::Parts& dog) {
 }
 
 struct PlayerMovementTest : MatchDogTest {
-  void TearDown() override {
-    Comp::MainGame::dataManager = nullptr;
-    MatchDogTest::TearDown();
-  }
   // The player's saved record with the given level for every breed.
   void SavedLevels(int level) {
     auto* data = engine::GameObject::Create("Data")->AddComponent<Data::DataManager>();
@@ -40,7 +37,7 @@ struct PlayerMovementTest : MatchDogTest {
       record->DogsData.push_back(dog);
     }
     data->SetGameData(std::move(record));
-    Comp::MainGame::dataManager = data;
+    services.Set(Comp::MainGame::dataManager, data);
   }
   DogInfo& Ranged() {
     DogInfo& b = Breed();

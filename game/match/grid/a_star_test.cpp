@@ -8,7 +8,7 @@
 #include <set>
 
 #include "game/match/grid/grid_generator.h"
-#include "game/match/grid/grid_test_support.h"
+#include "game/match/testing/grid_test_support.h"
 
 namespace {
 

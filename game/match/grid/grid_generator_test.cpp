@@ -11,12 +11,13 @@
 #include "engine/app/application.h"
 #include "engine/app/log.h"
 #include "engine/math/random.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/notifications.h"
 #include "framework/core/player_prefs.h"
 #include "game/foundation/used_events.h"
 #include "game/match/grid/grid_editor_helper.h"
-#include "game/match/grid/grid_test_support.h"
 #include "game/match/match_events.h"
+#include "game/match/testing/grid_test_support.h"
 
 namespace {
 

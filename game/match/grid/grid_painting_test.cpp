@@ -5,9 +5,10 @@
 
 #include "engine/app/log.h"
 #include "engine/math/random.h"
+#include "engine/testing/log_capture.h"
 #include "game/foundation/global_variables.h"
 #include "game/match/grid/grid_generator.h"
-#include "game/match/grid/grid_test_support.h"
+#include "game/match/testing/grid_test_support.h"
 
 namespace {
 

@@ -6,14 +6,16 @@
 
 #include "engine/app/log.h"
 #include "engine/math/random.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/notifications.h"
 #include "framework/core/random_helper.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/main_game.h"
+#include "game/foundation/service_fields.h"
 #include "game/foundation/used_events.h"
 #include "game/match/grid/grid_generator.h"
-#include "game/match/grid/grid_test_support.h"
 #include "game/match/match_events.h"
+#include "game/match/testing/grid_test_support.h"
 
 namespace {
 
@@ -429,14 +431,15 @@ TEST(GridPathsTest, WithNothingMarkedTeamZeroLeadsAndItsRivalIsTeamOne) {
 TEST(GridPathsTest, AGoodRecordMakesTheSoloRivalTheHuman) {
   GridGenerator* grid = Counted(0, 5, 9, 2);
   auto* data = engine::GameObject::Create("Data")->AddComponent<Data::DataManager>();
-  Comp::MainGame::dataManager = data;
+  Comp::ServiceFields services;
+  services.Set(Comp::MainGame::dataManager, data);
   // Seven first places: s = 1.05, so every draw answers team 0.
   data->GameData().LastMatchesPositions = {1, 1, 1, 1, 1, 1, 1};
   for (int i = 0; i < 20; ++i) EXPECT_EQ(grid->GetRivalID_SoloPlayer(2), 0);
   // Only fourth places: s < 0, so the ranking answers.
   data->GameData().LastMatchesPositions = {4, 4, 9};
   for (int i = 0; i < 20; ++i) EXPECT_EQ(grid->GetRivalID_SoloPlayer(1), 2);
-  Comp::MainGame::dataManager = nullptr;
+  services.Restore();
   EXPECT_EQ(grid->GetRivalID_SoloPlayer(3), 1);
 }
 

@@ -10,10 +10,10 @@
 #include "engine/input/input.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/graphic_raycaster.h"
-#include "game/match/dog/match_dog_test_support.h"
 #include "game/match/input/look_at_movement_direction.h"
 #include "framework/services/demo/touch_script.h"
 #include "game/match/skills/player_skills.h"
+#include "game/match/testing/match_dog_test_support.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "engine/math/random.h"
-#include "game/match/match_test_support.h"
 #include "game/match/roster/ai_names.h"
 #include "game/match/roster/ai_profile.h"
 #include "game/match/roster/net_player_controller.h"
+#include "game/match/testing/match_test_support.h"
 
 namespace MatchTesting {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/objects/game_object.h"
 #include "engine/render/renderer.h"
 #include "engine/objects/world.h"
-#include "framework/services/frame_test_support.h"
+#include "framework/services/testing/frame_test_support.h"
 
 namespace {
 

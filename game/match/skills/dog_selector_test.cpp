@@ -7,8 +7,8 @@
 #include "engine/ui/tree.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_list.h"
-#include "game/match/match_test_support.h"
 #include "game/match/roster/net_player_controller.h"
+#include "game/match/testing/match_test_support.h"
 
 namespace {
 

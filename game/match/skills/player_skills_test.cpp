@@ -9,13 +9,14 @@
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
 #include "engine/physics/physics.h"
-#include "game/match/dog/match_dog_test_support.h"
+#include "engine/testing/log_capture.h"
 #include "game/match/skills/dog_selector.h"
 #include "game/match/skills/skill_center.h"
 #include "game/match/skills/skill_replication_super_glorp.h"
 #include "game/match/skills/skill_packets.h"
 #include "game/match/skills/skill_set_scriptable.h"
 #include "game/match/spawner_bonestick.h"
+#include "game/match/testing/match_dog_test_support.h"
 
 namespace {
 

@@ -9,12 +9,13 @@
 #include "engine/objects/layers.h"
 #include "engine/app/log.h"
 #include "engine/physics/physics.h"
+#include "engine/testing/log_capture.h"
 #include "game/foundation/floating.h"
-#include "game/match/dog/match_dog_test_support.h"
 #include "game/match/dog/player_glorp.h"
 #include "game/match/dog/player_movement.h"
 #include "game/match/skills/player_skills.h"
 #include "game/match/skills/skill_replication.h"
+#include "game/match/testing/match_dog_test_support.h"
 
 namespace {
 

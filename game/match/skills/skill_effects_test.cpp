@@ -8,7 +8,8 @@
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
 #include "engine/objects/world.h"
-#include "framework/services/frame_test_support.h"
+#include "engine/testing/log_capture.h"
+#include "framework/services/testing/frame_test_support.h"
 #include "game/match/skills/skill_center.h"
 #include "game/match/skills/skill_replication.h"
 

@@ -10,17 +10,18 @@
 #include "engine/app/log.h"
 #include "engine/render/renderer.h"
 #include "engine/objects/world.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/color_info.h"
 #include "game/foundation/floating.h"
 #include "game/foundation/used_events.h"
 #include "game/match/dog/player_glorp.h"
-#include "game/match/grid/grid_test_support.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/dog_selector.h"
 #include "game/match/skills/fake_stickbone.h"
 #include "game/match/skills/skill.h"
-#include "game/match/skills/skill_effect_test_support.h"
+#include "game/match/testing/grid_test_support.h"
+#include "game/match/testing/skill_effect_test_support.h"
 
 namespace {
 

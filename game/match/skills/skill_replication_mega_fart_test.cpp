@@ -10,10 +10,10 @@
 #include "game/foundation/used_events.h"
 #include "game/match/dog/player_glorp.h"
 #include "game/match/dog/player_movement.h"
-#include "game/match/grid/grid_test_support.h"
 #include "game/match/skills/player_skills.h"
 #include "game/match/skills/skill.h"
-#include "game/match/skills/skill_effect_test_support.h"
+#include "game/match/testing/grid_test_support.h"
+#include "game/match/testing/skill_effect_test_support.h"
 
 namespace {
 

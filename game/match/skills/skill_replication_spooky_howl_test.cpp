@@ -12,8 +12,8 @@
 #include "game/match/dog/player_movement.h"
 #include "game/match/skills/player_skills.h"
 #include "game/match/skills/skill.h"
-#include "game/match/skills/skill_effect_test_support.h"
 #include "game/match/skills/skill_replication_whistle.h"
+#include "game/match/testing/skill_effect_test_support.h"
 
 namespace {
 

@@ -4,15 +4,16 @@
 
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/used_events.h"
 #include "game/match/dog/player_glorp.h"
 #include "game/match/dog/player_movement.h"
-#include "game/match/grid/grid_test_support.h"
 #include "game/match/skills/dog_selector.h"
 #include "game/match/skills/player_skills.h"
 #include "game/match/skills/skill.h"
-#include "game/match/skills/skill_effect_test_support.h"
+#include "game/match/testing/grid_test_support.h"
+#include "game/match/testing/skill_effect_test_support.h"
 
 namespace {
 

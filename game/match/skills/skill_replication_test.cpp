@@ -7,11 +7,11 @@
 #include "engine/objects/game_object.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/used_events.h"
-#include "game/match/dog/match_dog_test_support.h"
 #include "game/match/dog/player_glorp.h"
 #include "game/match/dog/player_movement.h"
 #include "game/match/skills/player_skills.h"
-#include "game/match/skills/skill_effect_test_support.h"
+#include "game/match/testing/match_dog_test_support.h"
+#include "game/match/testing/skill_effect_test_support.h"
 
 namespace {
 

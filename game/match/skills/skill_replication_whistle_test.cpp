@@ -14,7 +14,7 @@
 #include "game/match/dog/player_glorp.h"
 #include "game/match/dog/player_movement.h"
 #include "game/match/skills/player_skills.h"
-#include "game/match/skills/skill_effect_test_support.h"
+#include "game/match/testing/skill_effect_test_support.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/log.h"
-#include "framework/services/frame_test_support.h"
+#include "engine/testing/log_capture.h"
+#include "framework/services/testing/frame_test_support.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "engine/files/assets.h"
 #include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/global_variables.h"

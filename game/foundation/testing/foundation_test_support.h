@@ -1,0 +1,80 @@
+#pragma once
+// Test support for the game foundation: a fresh application-data folder
+// (preferences and keys), a manual device clock and a backend clock the
+// test sets.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/app/application.h"
+#include "engine/time/time.h"
+#include "game/foundation/game_sparks_client.h"
+#include "game/foundation/main_game.h"
+#include "game/foundation/service_fields.h"
+
+namespace FoundationTesting {
+
+// A backend client whose only behaviour is its clock.
+class ClockOnlyBackend : public Net::GameSparksClient {
+ public:
+  Zelvo::DateTime now{0, Zelvo::DateTimeKind::Utc};
+  bool hasTime = false;
+
+  Zelvo::DateTime ServerTimeNow() const override { return now; }
+  bool HasServerTime() const override { return hasTime; }
+  void WhenServerTimeKnown(Zelvo::Callback<>) override {}
+  bool IsPlayerAuthenticated() const override { return false; }
+  bool IsMatchmakingActive() const override { return false; }
+  void DeviceLoginPlayer(std::string, AuthenticationCallback) override {}
+  void LoginPlayer(std::string, std::string, AuthenticationCallback) override {}
+  void GooglePlayLogin(std::string, std::string, AuthenticationCallback) override {}
+  void LogoutPlayer() override {}
+  void RefreshPlayerData(Zelvo::Callback<bool>) override {}
+  void RetrieveDogData(Zelvo::Callback<bool>) override {}
+  void Get_ServerTime() override {}
+  void UpdateDogTimer(int, int, Zelvo::DateTime, Zelvo::Callback<bool>) override {}
+  void UpdateDogFeelings(int, engine::Vector3, Zelvo::Callback<bool>) override {}
+  void UnlockCard(int) override {}
+};
+
+struct FoundationTest : ::testing::Test {
+  std::filesystem::path dataDir;
+  std::shared_ptr<engine::ManualClock> clock;
+  ClockOnlyBackend backend;
+  Comp::ServiceFields services;  // what the test puts in MainGame's fields, until its end
+
+  void SetUp() override {
+    // Each test runs in its own process, so the folder is per test.
+    dataDir = std::filesystem::temp_directory_path() / ("glorp-foundation-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dataDir);
+    std::filesystem::create_directories(dataDir);
+    engine::Application::SetDataPath(dataDir);
+    // 2024-03-01 10:00:00 UTC, one hour east of UTC.
+    clock = std::make_shared<engine::ManualClock>(1709287200000, 60);
+    engine::Time::SetClock(clock);
+  }
+  void TearDown() override {
+    services.Restore();
+    engine::Time::SetClock(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
+  }
+
+  // Puts the backend clock at the given UTC time.
+  void SetServerTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    backend.now = *Zelvo::DateTime::FromParts(year, month, day, hour, minute, second, 0, Zelvo::DateTimeKind::Utc);
+    backend.hasTime = true;
+    services.Set(Comp::MainGame::gamesparksManager, &backend).BackendClock(&backend);
+  }
+  // Puts the device clock at the given local time (zone UTC+1).
+  void SetLocalTime(int year, int month, int day, int hour, int minute = 0, int second = 0) {
+    const auto local = *Zelvo::DateTime::FromParts(year, month, day, hour, minute, second);
+    clock->SetUtcNowUnixMs((local.Ticks() - Zelvo::DateTime::UnixEpochTicks) / 10'000 - 60 * 60'000);
+  }
+};
+
+}  // namespace FoundationTesting

@@ -1,0 +1,89 @@
+#pragma once
+// Test rig of the real-time session: a relay played by the test. The
+// session's connection records what it sends; the test raises the relay's
+// events through it. And a listener that keeps every payload of a bus event.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "framework/core/notifications.h"
+#include "game/online/game_services.h"
+#include "platform/rt_session.h"
+
+namespace Net::testing {
+
+struct FakeRelay {
+  struct Sent {
+    int opCode;
+    platform::RTDelivery delivery;
+    wire::Fields fields;
+    std::vector<int> targets;
+  };
+  struct Opened {
+    std::string host;
+    int port;
+    std::string token;
+    std::shared_ptr<platform::RTConnection::Events> events;
+    bool closed = false;
+  };
+
+  // Installs itself as the process's way to reach a relay, until it goes.
+  void Install() {
+    GameServices::Options options;
+    options.embedded = false;
+    options.record = options.manager = GameServices::Make::No;
+    options.connections = [this](const std::string& host, int port, const std::string& token) {
+      opened.push_back({host, port, token, nullptr});
+      return std::make_unique<Connection>(this, opened.size() - 1);
+    };
+    services_ = GameServices::Start(std::move(options));
+  }
+
+  // The events of the newest connection.
+  platform::RTConnection::Events& Events() { return *opened.back().events; }
+  void Accept(int peer, std::vector<int> peers) { Events().Accepted(peer, std::move(peers)); }
+  void Packet(int opCode, int sender, const wire::Fields& fields) {
+    Events().Packet(wire::Packet{opCode, sender, fields});
+  }
+  const Sent* LastSent(int opCode) const {
+    for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+      if (it->opCode == opCode) return &*it;
+    return nullptr;
+  }
+
+  std::vector<Opened> opened;
+  std::vector<Sent> sent;
+
+ private:
+  std::optional<GameServices> services_;
+
+  class Connection : public platform::RTConnection {
+   public:
+    Connection(FakeRelay* relay, std::size_t index) : relay_(relay), index_(index) {}
+    void Open(std::shared_ptr<Events> events) override { relay_->opened[index_].events = std::move(events); }
+    bool Send(int opCode, platform::RTDelivery delivery, const wire::Fields& fields,
+              std::span<const int> targets) override {
+      relay_->sent.push_back({opCode, delivery, fields, std::vector<int>(targets.begin(), targets.end())});
+      return true;
+    }
+    void Close() override { relay_->opened[index_].closed = true; }
+
+   private:
+    FakeRelay* relay_;
+    std::size_t index_;
+  };
+};
+
+// Every payload the event carried, in order.
+template <class... Args>
+std::shared_ptr<std::vector<std::tuple<Args...>>> Listen(std::string_view event) {
+  auto seen = std::make_shared<std::vector<std::tuple<Args...>>>();
+  Zelvo::Notifications<Args...>::AddListener(
+      event, Zelvo::Callback<Args...>([seen](const Args&... args) { seen->emplace_back(args...); }));
+  return seen;
+}
+
+}  // namespace Net::testing
