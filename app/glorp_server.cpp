@@ -43,8 +43,11 @@ void Usage() {
       "                    (default $HOME/.config/glorp-server/device_ids.key; keep it apart from the data)\n"
       "  --catalog F       the virtual goods (default: the source tree's assets/Backend/VirtualGoods.json)\n"
       "  --store-package P the store package the goods are sold under (default com.korvane.glorp)\n"
-      "  --vendor-key-dir D  where the store and ad stand-ins keep their signing keys, made on first\n"
-      "                    use (default $HOME/.config/glorp-server)\n"
+      "  --vendor-stand-ins  run the store's and the ad network's stand-ins here, for testing: they\n"
+      "                    sign a purchase or a rewarded ad for any signed-in player, unpaid and\n"
+      "                    unwatched (default off: no purchase or rewarded ad is paid)\n"
+      "  --vendor-key-dir D  with --vendor-stand-ins: where they keep their signing keys, made on\n"
+      "                    first use (default $HOME/.config/glorp-server)\n"
       "  --test-account U  mark account U as a test account, on which developer tools may grant\n"
       "                    money (may be given more than once)\n"
       "  --help            this text");
@@ -98,6 +101,7 @@ int main(int argc, char** argv) {
   std::filesystem::path vendorKeys = std::filesystem::path(home ? home : ".") / ".config/glorp-server";
   std::filesystem::path catalogFile = std::filesystem::path(GLORP_SOURCE_DIR) / "assets/Backend/VirtualGoods.json";
   std::vector<std::string> testAccounts;
+  bool vendorStandIns = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -129,6 +133,8 @@ int main(int argc, char** argv) {
       catalogFile = value, ++i;
     } else if (arg == "--store-package" && value) {
       options.storePackageId = value, ++i;
+    } else if (arg == "--vendor-stand-ins") {
+      vendorStandIns = true;
     } else if (arg == "--vendor-key-dir" && value) {
       vendorKeys = value, ++i;
     } else if (arg == "--test-account" && value) {
@@ -148,14 +154,17 @@ int main(int argc, char** argv) {
   auto key = LoadOrCreateKey(keyFile);
   if (!key) return 1;
   options.deviceKey = std::move(*key);
-  // The store's and the ad network's stand-ins sign here, on the server's side.
-  auto storeKey = LoadOrCreateKey(vendorKeys / "store_receipt_signing.key");
-  auto adKey = LoadOrCreateKey(vendorKeys / "ad_reward_signing.key");
-  if (!storeKey || !adKey) return 1;
-  if (auto signer = server::VendorSigner::FromSeed(*storeKey))
-    options.storeStandIn = std::make_shared<const server::VendorSigner>(*signer);
-  if (auto signer = server::VendorSigner::FromSeed(*adKey))
-    options.adStandIn = std::make_shared<const server::VendorSigner>(*signer);
+  // The store's and the ad network's stand-ins sign here, on the server's
+  // side, only when asked: they pay for nothing a player did.
+  if (vendorStandIns) {
+    auto storeKey = LoadOrCreateKey(vendorKeys / "store_receipt_signing.key");
+    auto adKey = LoadOrCreateKey(vendorKeys / "ad_reward_signing.key");
+    if (!storeKey || !adKey) return 1;
+    if (auto signer = server::VendorSigner::FromSeed(*storeKey))
+      options.storeStandIn = std::make_shared<const server::VendorSigner>(*signer);
+    if (auto signer = server::VendorSigner::FromSeed(*adKey))
+      options.adStandIn = std::make_shared<const server::VendorSigner>(*signer);
+  }
   std::ifstream catalog(catalogFile);
   options.catalog = nlohmann::json::parse(catalog, nullptr, false);
   if (options.catalog.is_discarded()) {
@@ -177,6 +186,13 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  if (vendorStandIns)
+    std::printf("glorp-server: the store and ad stand-ins are on (--vendor-stand-ins): they sign a purchase or a "
+                "rewarded ad for any signed-in player; keys in %s\n",
+                vendorKeys.c_str());
+  else
+    std::puts("glorp-server: the store and ad stand-ins are off: no purchase or rewarded ad is paid "
+              "(--vendor-stand-ins runs them, for testing)");
   std::printf("glorp-server: requests on ws://%s:%d/, relay on %s:%d, data in %s\n", options.address.c_str(),
               net->Port(), options.address.c_str(), net->RelayPort(), options.dataDir.c_str());
   std::fflush(stdout);

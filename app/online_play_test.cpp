@@ -51,8 +51,10 @@ class OnlinePlay : public ::testing::Test {
             rivalsAfter};
   }
   // A server on free loopback ports; its request port.
-  int StartServer(const std::string& rivalsAfter = "1") {
-    server_ = std::make_unique<Process>(ServerArgs(rivalsAfter), folder_ / "server.out", folder_ / "server.err");
+  int StartServer(const std::string& rivalsAfter = "1", std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = ServerArgs(rivalsAfter);
+    args.insert(args.end(), extra.begin(), extra.end());
+    server_ = std::make_unique<Process>(args, folder_ / "server.out", folder_ / "server.err");
     if (!server_->WaitForOutput("relay on", 20s)) return 0;
     std::smatch m;
     const std::string out = server_->Out();
@@ -82,6 +84,20 @@ TEST_F(OnlinePlay, AComputerOnlyMatchOnTheEmbeddedRelayReachesItsResults) {
   EXPECT_NE(out.find("Embedded backend"), std::string::npos);
   EXPECT_EQ(Lines(out, "Rival ").size(), 3u) << out;
   EXPECT_NE(out.find("Results: 4000 3000 2000 1000 (sum 10000)"), std::string::npos) << out;
+}
+
+// The store's and the ad network's stand-ins sign an unpaid purchase or an
+// unwatched ad for any signed-in player: a server runs them only when asked,
+// and says so either way.
+TEST_F(OnlinePlay, TheServerRunsTheVendorsStandInsOnlyWhenAsked) {
+  ASSERT_GT(StartServer(), 0) << Diagnose(*server_);
+  EXPECT_EQ(Lines(server_->Out(), "glorp-server: the store and ad stand-ins are off").size(), 1u) << server_->Out();
+  EXPECT_FALSE(fs::exists(folder_ / "keys" / "store_receipt_signing.key"));
+  server_.reset();
+  ASSERT_GT(StartServer("1", {"--vendor-stand-ins"}), 0) << Diagnose(*server_);
+  EXPECT_EQ(Lines(server_->Out(), "glorp-server: the store and ad stand-ins are on").size(), 1u) << server_->Out();
+  EXPECT_TRUE(fs::exists(folder_ / "keys" / "store_receipt_signing.key"));
+  EXPECT_TRUE(fs::exists(folder_ / "keys" / "ad_reward_signing.key"));
 }
 
 TEST_F(OnlinePlay, TwoClientsOfOneServerShareTheMatchItsClockAndItsResults) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "bench/allocation_count.h"
 #include "engine/time/time.h"
@@ -18,9 +19,9 @@
 #include "framework/core/notifications.h"
 #include "framework/services/demo/demo_root.h"
 #include "game/foundation/used_events.h"
-#include "game/match/arena_demo.h"
 #include "game/match/dog/player_glorp.h"
 #include "game/match/input/player_input.h"
+#include "game/match/match_scene.h"
 
 namespace {
 
@@ -39,16 +40,20 @@ class CircleInput : public PlayerInput {
 };
 
 struct Arena {
-  std::unique_ptr<ArenaDemo::Scene> scene;
+  std::optional<MatchScene::Scene> scene;
   std::vector<MatchDog::Parts> dogs;
   std::vector<engine::GameObject*> models;
 
   Arena() {
     Zelvo::Demo::EnsureRoot();
-    scene = ArenaDemo::BuildArena();
-    const engine::Vector3 spots[] = {{-12, 0, 8}, {10, 0, 8}, {-10, 0, -9}, {6, 0, -6}};
-    for (int i = 0; i < 4; ++i) {
-      MatchDog::Options o;
+    MatchScene::Options build = MatchScene::Stage();
+    build.skills = false;
+    build.dogs = 4;
+    build.dog = [](int i, const MatchScene::Scene&) {
+      const engine::Vector3 spots[] = {{-12, 0, 8}, {10, 0, 8}, {-10, 0, -9}, {6, 0, -6}};
+      MatchScene::Dog dog;
+      dog.breed = i;
+      MatchDog::Options& o = dog.options;
       o.name = "Dog " + std::to_string(i);
       o.playerNumber = i;
       o.isAI = true;  // pees when told, not only while steered
@@ -56,9 +61,15 @@ struct Arena {
       o.position = spots[i];
       o.yawDegrees = 90.0f * static_cast<float>(i);
       o.level = 6;
-      MatchDog::Parts d = ArenaDemo::AddDog(*scene, i, o);
-      d.object->AddComponent<CircleInput>()->phase = 1.6f * static_cast<float>(i);
-      dogs.push_back(d);
+      dog.setUp = [i](const MatchDog::Parts& d) {
+        d.object->AddComponent<CircleInput>()->phase = 1.6f * static_cast<float>(i);
+      };
+      return dog;
+    };
+    scene = MatchScene::Build(build);
+    if (!scene) return;
+    dogs = scene->dogs;
+    for (const MatchDog::Parts& d : dogs) {
       const engine::Transform* t = d.object->transform();
       models.push_back(t->GetChild(t->childCount() - 1)->gameObject());
     }
@@ -84,6 +95,10 @@ Arena& TheArena() {
 
 void Run(benchmark::State& state, bool dogs, bool animated) {
   Arena& arena = TheArena();
+  if (!arena.scene) {
+    state.SkipWithError("the arena or the dog catalogue cannot be read");
+    return;
+  }
   arena.SetDogs(dogs, animated);
   for (int i = 0; i < 30; ++i) arena.Frame();
   {

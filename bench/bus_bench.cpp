@@ -1,7 +1,7 @@
 // Raising an event on the bus, against a direct std::function call in the
 // same run: goal within 3x of the direct call with one listener, and no heap
-// allocation per raise. Names known at compile time are the game's usual
-// form; raises by text show what hashing and looking up the name add.
+// allocation per raise. Events declared with their payload are the game's
+// usual form; raises by text show what hashing and looking up the name add.
 
 #include <benchmark/benchmark.h>
 
@@ -15,10 +15,11 @@
 #include "engine/math/vector.h"
 #include "bench/allocation_count.h"
 #include "framework/core/notifications.h"
+#include "game/foundation/used_events.h"
 
 namespace {
 
-using Zelvo::EventName;
+using Zelvo::BusEvent;
 
 struct Sink {
   long total = 0;
@@ -58,7 +59,7 @@ void BM_DirectCall(benchmark::State& state) {
 }
 
 void BM_RaiseNoPayload(benchmark::State& state) {
-  using Name = EventName<"BenchNone">;
+  using Name = BusEvent<"BenchNone">;
   Sink sinks[10];
   Subscription<Name> sub;
   for (int i = 0; i < state.range(0); ++i) sub.Add(Zelvo::Callback<>::Bind<&Sink::None>(&sinks[i]));
@@ -67,7 +68,7 @@ void BM_RaiseNoPayload(benchmark::State& state) {
 }
 
 void BM_RaiseOne(benchmark::State& state) {
-  using Name = EventName<"BenchOne">;
+  using Name = BusEvent<"BenchOne", int>;
   Sink sinks[10];
   Subscription<Name, int> sub;
   for (int i = 0; i < state.range(0); ++i) sub.Add(Zelvo::Callback<int>::Bind<&Sink::One>(&sinks[i]));
@@ -76,7 +77,7 @@ void BM_RaiseOne(benchmark::State& state) {
 }
 
 void BM_RaiseOneByText(benchmark::State& state) {
-  using Name = EventName<"BenchOneText">;
+  using Name = BusEvent<"BenchOneText", int>;
   Sink sinks[10];
   Subscription<Name, int> sub;
   for (int i = 0; i < state.range(0); ++i) sub.Add(Zelvo::Callback<int>::Bind<&Sink::One>(&sinks[i]));
@@ -87,7 +88,7 @@ void BM_RaiseOneByText(benchmark::State& state) {
 }
 
 void BM_RaiseTwo(benchmark::State& state) {
-  using Name = EventName<"UpdatePlayerFillBar">;
+  using Name = decltype(UsedEvents::UpdatePlayerFillBar);
   Sink sinks[10];
   Subscription<Name, int, float> sub;
   for (int i = 0; i < state.range(0); ++i) sub.Add(Zelvo::Callback<int, float>::Bind<&Sink::Two>(&sinks[i]));
@@ -96,7 +97,7 @@ void BM_RaiseTwo(benchmark::State& state) {
 }
 
 void BM_RaiseThree(benchmark::State& state) {
-  using Name = EventName<"BenchThree">;
+  using Name = BusEvent<"BenchThree", int, engine::Vector3, bool>;
   Sink sinks[10];
   Subscription<Name, int, engine::Vector3, bool> sub;
   for (int i = 0; i < state.range(0); ++i)
@@ -107,7 +108,7 @@ void BM_RaiseThree(benchmark::State& state) {
 }
 
 void BM_RaiseNobodyListens(benchmark::State& state) {
-  RunRaise(state, [] { Zelvo::Notifications<int>::Invoke(EventName<"OnNetTransformUpdated">{}, 1); });
+  RunRaise(state, [] { Zelvo::Notifications<int>::Invoke(BusEvent<"BenchNobody", int>{}, 1); });
 }
 
 void BM_RaiseNobodyListensByText(benchmark::State& state) {

@@ -16,6 +16,7 @@
 #include "game/match/arena/arena.h"
 #include "game/match/grid/grid_generator.h"
 #include "game/match/grid/grid_test_support.h"
+#include "game/match/match_events.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "framework/services/demo/demo_root.h"
 #include "game/foundation/used_events.h"
 #include "game/match/glorp_counter.h"
+#include "game/online/online_events.h"
 #include "game/tools/match_run.h"
 
 namespace {

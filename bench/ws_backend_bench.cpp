@@ -53,6 +53,9 @@ struct ServerRig {
     o.requests.threads = 1;
     o.requests.requestsPerSecond = 1e9;
     o.requests.maxConnectionsPerAddress = 1000;
+    // Every client is on loopback, one address: its sign-ins are not what is measured.
+    o.signIns.newAccountsBurst = o.signIns.signInsBurst = 1e12;
+    o.sessions.maxSessions = 100'000'000;
     net = server::NetworkServer::Start(o);
   }
   ~ServerRig() {

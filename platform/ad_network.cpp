@@ -14,6 +14,7 @@ namespace detail {
 struct AdState {
   AdKind kind = AdKind::Interstitial;
   std::string unitId;
+  std::string userId;  // the rewarded video's viewer, as the app named it
   // Held while a callback runs and while the callbacks are replaced.
   std::mutex callbackMutex;
   InterstitialAd::Events interstitial;
@@ -157,13 +158,19 @@ void RewardBasedVideoAd::LoadAd(const AdRequest&, std::string unitId) {
 
 bool RewardBasedVideoAd::IsLoaded() const { return state_->loaded; }
 
+void RewardBasedVideoAd::SetUserId(std::string userId) {
+  std::lock_guard lock(state_->callbackMutex);
+  state_->userId = std::move(userId);
+}
+
 void RewardBasedVideoAd::Show() {
   AdNetwork& n = AdNetwork::Get();
   const bool ready = IsLoaded();
-  std::string unit;
+  std::string unit, user;
   {
     std::lock_guard lock(state_->callbackMutex);
     unit = state_->unitId;
+    user = state_->userId;
   }
   n.Record({"Show", AdKind::RewardedVideo, unit, ready});
   if (!ready) return;
@@ -171,7 +178,8 @@ void RewardBasedVideoAd::Show() {
   AdNetwork::ShowScript script = n.NextShow(AdKind::RewardedVideo);
   auto opening = Step(state_, [](AdState& s) { Fire(s.rewarded.onAdOpening); });
   auto started = Step(state_, [](AdState& s) { Fire(s.rewarded.onAdStarted); });
-  auto rewarded = Step(state_, [reward = n.NewReward(unit)](AdState& s) { Fire(s.rewarded.onAdRewarded, reward); });
+  auto rewarded =
+      Step(state_, [reward = n.NewReward(unit, user)](AdState& s) { Fire(s.rewarded.onAdRewarded, reward); });
   auto closed = Step(state_, [](AdState& s) { Fire(s.rewarded.onAdClosed); });
   if (!script.watchedToEnd)
     n.Queue({opening, started, closed});
@@ -188,18 +196,19 @@ void AdNetwork::SetRewardSigning(RewardSigning signing) {
   rewardSigning_ = std::move(signing);
 }
 
-Reward AdNetwork::NewReward(const std::string& unitId) const {
+Reward AdNetwork::NewReward(const std::string& unitId, const std::string& userId) const {
   Reward reward;
   unsigned char id[12] = {};
   if (sodium_init() >= 0) randombytes_buf(id, sizeof id);
   char hex[sizeof id * 2 + 1];
   sodium_bin2hex(hex, sizeof hex, id, sizeof id);
-  reward.signedData = nlohmann::json{{"rewardId", std::string("reward-") + hex},
-                                     {"adUnitId", unitId},
-                                     {"rewardType", reward.type},
-                                     {"rewardAmount", reward.amount},
-                                     {"timeMs", engine::Time::UtcNowUnixMs()}}
-                          .dump();
+  nlohmann::json data{{"rewardId", std::string("reward-") + hex},
+                      {"adUnitId", unitId},
+                      {"rewardType", reward.type},
+                      {"rewardAmount", reward.amount},
+                      {"timeMs", engine::Time::UtcNowUnixMs()}};
+  if (!userId.empty()) data["userId"] = userId;
+  reward.signedData = data.dump();
   RewardSigning signing;
   {
     std::lock_guard lock(mutex_);

@@ -34,8 +34,9 @@ struct Reward {
   double amount = 1;
   // The network's proof that it paid this reward, for the app's backend:
   // JSON text naming the reward once ("rewardId", "adUnitId", "rewardType",
-  // "rewardAmount", "timeMs") and its Base64 Ed25519 signature by the
-  // network's key. The signature is empty when the network signs nothing.
+  // "rewardAmount", "timeMs", and "userId" when the app set one) and its
+  // Base64 Ed25519 signature by the network's key. The signature is empty
+  // when the network signs nothing.
   std::string signedData;
   std::string signature;
 };
@@ -99,6 +100,9 @@ class RewardBasedVideoAd {
   void LoadAd(const AdRequest& request, std::string unitId);
   bool IsLoaded() const;
   void Show();
+  // The app's user the rewards of the next shows are for, signed into each
+  // reward so that the app's backend pays only that user ("" for none).
+  void SetUserId(std::string userId);
   // The text form the library gives the object in log lines.
   std::string ToString() const { return "RewardBasedVideoAd"; }
 
@@ -151,8 +155,8 @@ class AdNetwork {
   // carry no signature.
   using RewardSigning = std::function<std::string(std::string_view signedData)>;
   void SetRewardSigning(RewardSigning signing);
-  // A reward of the rewarded unit with its signed proof.
-  Reward NewReward(const std::string& unitId) const;
+  // A reward of the rewarded unit, shown to the user, with its signed proof.
+  Reward NewReward(const std::string& unitId, const std::string& userId = {}) const;
   const std::string& AppId() const { return appId_; }
   bool PausesOnBackground() const { return pauseOnBackground_; }
 

@@ -25,6 +25,14 @@ namespace {
 
 BackendData ErrorReply(const char* reason) { return BackendData{{"error", {{"backend", reason}}}}; }
 
+// The backend's answer to a request whose session has ended or is unknown.
+bool SessionEnded(const BackendData& reply) {
+  auto error = reply.find("error");
+  if (error == reply.end() || !error->is_object()) return false;
+  auto why = error->find("authentication");
+  return why != error->end() && *why == "NOTAUTHORIZED";
+}
+
 }  // namespace
 
 BackendResponse::BackendResponse(BackendData data)
@@ -141,6 +149,9 @@ void BackendClient::Reset() {
   authToken_.clear();
   userId_.clear();
   if (transport_) transport_->SetPlayer("");
+  // Requests waiting for a new session get their answers: none is coming.
+  if (renewing_) Renewed(false);
+  endedToken_.clear();
 }
 
 void BackendClient::SetRequestTimeout(double seconds) {
@@ -158,10 +169,17 @@ void BackendClient::SetMessageHandler(const std::string& className, MessageHandl
     messageHandlers_.erase(className);
 }
 
-void BackendClient::Send(BackendData request, ReplyHandler onReply) {
-  if (!authToken_.empty() && request.is_object()) request["authToken"] = authToken_;
+void BackendClient::Send(BackendData request, ReplyHandler onReply) { SendRequest(std::move(request), std::move(onReply), false); }
+
+void BackendClient::SendRequest(BackendData request, ReplyHandler onReply, bool again) {
+  Pending sent{frame_, engine::Time::RealtimeSinceStartup() + timeout_, std::move(onReply), authToken_, {}, again};
+  // A request of a session is kept, to go again should the backend have ended the session.
+  if (!authToken_.empty() && request.is_object()) {
+    if (renewal_) sent.request = request;
+    request["authToken"] = authToken_;
+  }
   const std::uint64_t number = nextRequest_++;
-  pending_.emplace(number, Pending{frame_, engine::Time::RealtimeSinceStartup() + timeout_, std::move(onReply)});
+  pending_.emplace(number, std::move(sent));
   if (!transport_) {
     // Answered like any reply: in a later frame, never inside the call.
     std::lock_guard lock(inbox_->mutex);
@@ -212,10 +230,10 @@ void BackendClient::Pump() {
         engine::Log::Warning("BackendClient::Pump: a reply came after its request had timed out; dropped");
         continue;
       }
-      const ReplyHandler handler = std::move(pending->second.handler);
+      Pending sent = std::move(pending->second);
       pending_.erase(pending);
       if (item.text.empty()) {
-        Deliver(ErrorReply("UNAVAILABLE"), handler);
+        Deliver(ErrorReply("UNAVAILABLE"), sent.handler);
         continue;
       }
       BackendData reply = BackendData::parse(item.text, nullptr, false);
@@ -223,7 +241,8 @@ void BackendClient::Pump() {
         engine::Log::Warning("BackendClient::Pump: a reply that is not a JSON object was dropped");
         reply = ErrorReply("MALFORMED_REPLY");
       }
-      Deliver(std::move(reply), handler);
+      if (HoldForNewSession(sent, reply)) continue;
+      Deliver(std::move(reply), sent.handler);
       continue;
     }
     BackendMessage message(BackendData::parse(item.text, nullptr, false));
@@ -253,6 +272,46 @@ void BackendClient::FailOverdue() {
                          " s (timeout)");
     Deliver(ErrorReply("timeout"), handler);
   }
+}
+
+bool BackendClient::HoldForNewSession(Pending& sent, BackendData& reply) {
+  if (!renewal_ || sent.sentAgain || sent.token.empty() || sent.request.is_null() || !SessionEnded(reply)) return false;
+  const bool ofEndedSession = !endedToken_.empty() && sent.token == endedToken_;
+  if (ofEndedSession && !renewing_) {
+    if (!Authenticated()) return false;
+    // Renewed while this one was on its way: it goes again at once.
+    SendRequest(std::move(sent.request), std::move(sent.handler), true);
+    return true;
+  }
+  if (!ofEndedSession) {
+    if (renewing_ || sent.token != authToken_) return false;  // of a session before
+    renewing_ = true;
+    endedToken_ = authToken_;
+    engine::Log::Info("BackendClient: the backend has ended the session; signing in again");
+    std::weak_ptr<int> alive = alive_;
+    renewal_([this, alive](bool renewed) {
+      if (!alive.expired()) Renewed(renewed);
+    });
+  }
+  held_.push_back({std::move(sent.request), std::move(sent.handler), std::move(reply)});
+  return true;
+}
+
+void BackendClient::Renewed(bool renewed) {
+  if (!renewing_) return;
+  renewing_ = false;
+  std::vector<Held> held = std::move(held_);
+  held_.clear();
+  if (renewed && Authenticated() && authToken_ != endedToken_) {
+    for (Held& h : held) SendRequest(std::move(h.request), std::move(h.handler), true);
+    return;
+  }
+  engine::Log::Warning("BackendClient: no new session; the requests of the ended one are answered so");
+  authToken_.clear();
+  userId_.clear();
+  endedToken_.clear();
+  if (transport_) transport_->SetPlayer("");
+  for (Held& h : held) Deliver(std::move(h.reply), h.handler);
 }
 
 void BackendClient::Deliver(BackendData reply, const ReplyHandler& handler) {

@@ -6,7 +6,10 @@
 // always arrives in a later frame than its request, never inside the send.
 // Every request has a deadline: one not answered in time is answered by the
 // client itself with the error {"backend": "timeout"}, and a reply that comes
-// after that is dropped.
+// after that is dropped. When the backend answers that the session has ended
+// ({"authentication": "NOTAUTHORIZED"} to a request of the session), a
+// session renewal, when one is set, signs in again and the requests so
+// answered are sent again in the new session.
 //
 // The wire shape (JSON objects with "@class", "authToken", typed fields;
 // replies with "error" and "scriptData") is the backend's; see
@@ -144,6 +147,15 @@ class BackendClient {
   // still handed over.
   void Reset();
 
+  // Signs in again once the backend has ended the session: called with done
+  // when a request of the session is answered that it has ended; it signs the
+  // same account in again and calls done with whether it did. The requests
+  // answered so meanwhile are then sent again in the new session, once each
+  // and in order, or, when it failed, handed those answers (and the client is
+  // signed out). Empty: such answers are handed over like any other.
+  using SessionRenewal = std::function<void(std::function<void(bool renewed)> done)>;
+  void SetSessionRenewal(SessionRenewal renewal) { renewal_ = std::move(renewal); }
+
   // How long a request waits for its reply, in seconds of the engine's
   // real-time clock (engine::Time::RealtimeSinceStartup).
   static constexpr double kDefaultRequestTimeout = 15.0;
@@ -168,8 +180,22 @@ class BackendClient {
     std::uint64_t sentFrame;
     double deadline;
     ReplyHandler handler;
+    // A request of a session, kept to be sent again should the session end.
+    std::string token;
+    BackendData request;
+    bool sentAgain = false;
   };
+  struct Held {
+    BackendData request;
+    ReplyHandler handler;
+    BackendData reply;  // the refusal, handed over if no new session comes
+  };
+  void SendRequest(BackendData request, ReplyHandler onReply, bool again);
   void Deliver(BackendData reply, const ReplyHandler& handler);
+  // Whether the reply tells that the request's session has ended and the
+  // request waits for a new one instead of being answered.
+  bool HoldForNewSession(Pending& sent, BackendData& reply);
+  void Renewed(bool renewed);
   void FailOverdue();
 
   std::shared_ptr<Transport> transport_;
@@ -182,6 +208,11 @@ class BackendClient {
   std::string userId_;
   std::uint64_t frame_ = 0;
   std::map<std::string, MessageHandler> messageHandlers_;
+  SessionRenewal renewal_;
+  bool renewing_ = false;
+  std::string endedToken_;  // of the session the renewal replaces
+  std::vector<Held> held_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for the renewal's answer
 };
 
 // Base of the typed requests: the fields set so far are sent by Send, which

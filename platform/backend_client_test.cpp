@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -106,6 +107,69 @@ TEST_F(BackendClientTest, TheSessionOfASuccessfulSignInGoesWithLaterRequests) {
   EXPECT_FALSE(Json::parse(transport->sent[3]).contains("authToken"));
   client.Reset();  // not signed in: nothing to end
   EXPECT_EQ(transport->sent.size(), 4u);
+}
+
+// The backend ended the session (unused too long, or replaced by newer
+// ones): what it refused for that is held while the session renewal signs
+// in again, then sent again in the new session, once each and in order; a
+// renewal that fails hands them their refusals.
+class SessionRenewalTest : public BackendClientTest {
+ protected:
+  void SetUp() override {
+    client.SetTransport(transport);
+    SignIn("t1");
+    client.SetSessionRenewal([this](std::function<void(bool)> done) { renewals.push_back(std::move(done)); });
+    for (const char* key : {"A", "B"})
+      LogEventRequest(client).SetEventKey(key).Send([this, key](const LogEventResponse& r) {
+        answers.push_back(std::string(key) + (r.HasErrors() ? " refused" : " ok"));
+      });
+    for (int i = 0; i < 2; ++i) transport->Reply(kEnded.dump());
+    client.Pump();
+  }
+  void SignIn(const std::string& token) {
+    DeviceAuthenticationRequest(client).Send(nullptr);
+    transport->Reply(Json{{"authToken", token}, {"userId", "u"}}.dump());
+    client.Pump();
+  }
+  Json Waiting(std::size_t i) const { return Json::parse(transport->pending.at(i).request); }
+
+  static inline const Json kEnded{{"error", {{"authentication", "NOTAUTHORIZED"}}}};
+  std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
+  std::vector<std::function<void(bool)>> renewals;
+  std::vector<std::string> answers;
+};
+
+TEST_F(SessionRenewalTest, RefusedRequestsAreSentAgainOnceInTheNewSession) {
+  EXPECT_TRUE(answers.empty());
+  ASSERT_EQ(renewals.size(), 1u);  // one renewal for both
+  SignIn("t2");
+  renewals[0](true);
+  ASSERT_EQ(transport->pending.size(), 2u);
+  EXPECT_EQ(Waiting(0)["eventKey"], "A");
+  EXPECT_EQ(Waiting(1)["eventKey"], "B");
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(Waiting(i)["authToken"], "t2");
+  // Refused again, a request is answered so: it is not sent a third time.
+  transport->Reply(kEnded.dump());
+  transport->Reply(Json::object().dump());
+  client.Pump();
+  EXPECT_EQ(answers, (std::vector<std::string>{"A refused", "B ok"}));
+  EXPECT_EQ(renewals.size(), 1u);
+  EXPECT_TRUE(transport->pending.empty());
+}
+
+TEST_F(SessionRenewalTest, AFailedRenewalHandsTheRequestsTheirRefusals) {
+  ASSERT_EQ(renewals.size(), 1u);
+  renewals[0](false);
+  EXPECT_EQ(answers, (std::vector<std::string>{"A refused", "B refused"}));
+  EXPECT_TRUE(transport->pending.empty());
+  // Without a renewal, a refusal is an answer like any other.
+  client.SetSessionRenewal(nullptr);
+  LogEventRequest(client).SetEventKey("C").Send([this](const LogEventResponse& r) {
+    answers.push_back(std::string("C") + (r.HasErrors() ? " refused" : " ok"));
+  });
+  transport->Reply(kEnded.dump());
+  client.Pump();
+  EXPECT_EQ(answers.back(), "C refused");
 }
 
 TEST_F(BackendClientTest, ARefusedSignInOpensNoSession) {

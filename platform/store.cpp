@@ -266,8 +266,7 @@ void Store::InitiatePurchase(Product* product) {
   if (!initialized_) return refuse(PurchaseFailureReason::PurchasingUnavailable);
   if (!known || !product->available_) return refuse(PurchaseFailureReason::ProductUnavailable);
   const std::string id = product->definition_.id;
-  if (!inFlight_.empty() || OpenTransaction(id) ||
-      std::find(deferred_.begin(), deferred_.end(), id) != deferred_.end())
+  if (!inFlight_.empty() || OpenTransaction(id) || FindDeferred(id) != deferred_.end())
     return refuse(PurchaseFailureReason::ExistingPurchasePending);
 
   const auto next = purchaseScript_.empty() ? std::pair{Outcome::Succeed, PurchaseFailureReason::Unknown}
@@ -276,33 +275,40 @@ void Store::InitiatePurchase(Product* product) {
   const PurchaseFailureReason reason = next.second;
   if (!purchaseScript_.empty()) purchaseScript_.pop_front();
   inFlight_ = id;
-  Post([this, product, id, outcome, reason] {
+  // The purchase is the account's that was set when it started, however late it is paid.
+  Post([this, product, id, outcome, reason, account = accountId_] {
     inFlight_.clear();
     switch (outcome) {
-      case Outcome::Succeed: Pay(product); break;
+      case Outcome::Succeed: Pay(product, account); break;
       case Outcome::Fail: Refuse(product, reason); break;
       case Outcome::Cancel: Refuse(product, PurchaseFailureReason::UserCancelled); break;
-      case Outcome::Defer: deferred_.push_back(id); break;
+      case Outcome::Defer: deferred_.push_back({id, account}); break;
     }
   });
 }
 
+std::vector<Store::DeferredPayment>::iterator Store::FindDeferred(std::string_view productId) {
+  return std::find_if(deferred_.begin(), deferred_.end(),
+                      [&](const DeferredPayment& d) { return d.productId == productId; });
+}
+
 bool Store::CompleteDeferred(std::string_view productId) {
-  auto it = std::find(deferred_.begin(), deferred_.end(), productId);
+  auto it = FindDeferred(productId);
   if (it == deferred_.end()) return false;
+  const DeferredPayment payment = *it;
   deferred_.erase(it);
   Product* p = nullptr;
   for (auto& owned : products_.owned_)
     if (owned->definition_.id == productId) p = owned.get();
   if (!p) return false;
   if (initialized_) {
-    Post([this, p] { Pay(p); });
+    Post([this, p, account = payment.accountId] { Pay(p, account); });
   } else {
     // Paid while the app was away: handed over at the next initialisation.
-    ledger_.push_back(NewTransaction(*p));
+    ledger_.push_back(NewTransaction(*p, payment.accountId));
     if (!SaveLedger()) {
       ledger_.pop_back();
-      deferred_.emplace_back(productId);  // still pending at the store
+      deferred_.push_back(payment);  // still pending at the store
       return false;
     }
   }
@@ -310,7 +316,7 @@ bool Store::CompleteDeferred(std::string_view productId) {
 }
 
 bool Store::FailDeferred(std::string_view productId, PurchaseFailureReason reason) {
-  auto it = std::find(deferred_.begin(), deferred_.end(), productId);
+  auto it = FindDeferred(productId);
   if (it == deferred_.end()) return false;
   deferred_.erase(it);
   Product* p = products_.WithID(productId);
@@ -318,15 +324,15 @@ bool Store::FailDeferred(std::string_view productId, PurchaseFailureReason reaso
   return true;
 }
 
-Store::Transaction Store::NewTransaction(const Product& product) {
+Store::Transaction Store::NewTransaction(const Product& product, const std::string& accountId) {
   Transaction t{"GLORP." + RandomHex(8), product.definition_.id, product.definition_.type,
                 engine::Time::UtcNowUnixMs(), {}, false};
-  t.receipt = MakeReceipt(product, t.transactionId, t.purchaseTimeMs);
+  t.receipt = MakeReceipt(product, t.transactionId, t.purchaseTimeMs, accountId);
   return t;
 }
 
-void Store::Pay(Product* product) {
-  Transaction t = NewTransaction(*product);
+void Store::Pay(Product* product, const std::string& accountId) {
+  Transaction t = NewTransaction(*product, accountId);
   ledger_.push_back(t);
   // Recorded as paid before the app hears of it, so a crash in between
   // still delivers it at the next start. One that cannot be recorded is
@@ -393,14 +399,15 @@ void Store::RestoreTransactions(std::function<void(bool)> done) {
   });
 }
 
-std::string Store::MakeReceipt(const Product& product, const std::string& transactionId,
-                               std::int64_t timeMs) {
+std::string Store::MakeReceipt(const Product& product, const std::string& transactionId, std::int64_t timeMs,
+                               const std::string& accountId) {
   nlohmann::json data{{"orderId", transactionId},
                       {"packageName", BuildSettings::Current().storePackageId},
                       {"productId", product.definition_.id},
                       {"purchaseTime", timeMs},
                       {"purchaseState", 0},
                       {"purchaseToken", RandomHex(16)}};
+  if (!accountId.empty()) data["obfuscatedAccountId"] = accountId;
   std::string signedData = data.dump();
   std::string signature;
   if (signing_)
@@ -415,6 +422,7 @@ std::string Store::MakeReceipt(const Product& product, const std::string& transa
 void Store::Restart() {
   ++generation_;
   listener_ = nullptr;
+  accountId_.clear();
   initialized_ = false;
   initializing_ = false;
   inFlight_.clear();

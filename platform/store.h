@@ -197,6 +197,12 @@ class Store final : public IStoreController, public IExtensionProvider, public I
   using ReceiptSigning = std::function<std::string(std::string_view signedData)>;
   void SetReceiptSigning(ReceiptSigning signing) { signing_ = std::move(signing); }
 
+  // The app's account that the next purchases are made for, signed into each
+  // receipt ("obfuscatedAccountId", as the phone store's own purchase data
+  // carries it) so that the app's backend credits only that account; ""
+  // for none. The app sets it again after each start.
+  void SetObfuscatedAccountId(std::string accountId) { accountId_ = std::move(accountId); }
+
   // The app's listener is going away: nothing more is delivered to it.
   void DetachListener(IStoreListener* listener) {
     if (listener_ == listener) listener_ = nullptr;
@@ -248,13 +254,13 @@ class Store final : public IStoreController, public IExtensionProvider, public I
   void Post(std::function<void()> fn);
   void DoInitialize(IStoreListener* listener, const ConfigurationBuilder& builder);
   void FinishInitialize();
-  Transaction NewTransaction(const Product& product);
-  void Pay(Product* product);
+  Transaction NewTransaction(const Product& product, const std::string& accountId);
+  void Pay(Product* product, const std::string& accountId);
   void Deliver(Product* product, const Transaction& t);
   void Refuse(Product* product, PurchaseFailureReason reason);
   Transaction* OpenTransaction(std::string_view productId);
-  std::string MakeReceipt(const Product& product, const std::string& transactionId,
-                          std::int64_t timeMs);
+  std::string MakeReceipt(const Product& product, const std::string& transactionId, std::int64_t timeMs,
+                          const std::string& accountId);
   void LoadLedger();
   // False when it could not be written (logged).
   bool SaveLedger() const;
@@ -265,12 +271,19 @@ class Store final : public IStoreController, public IExtensionProvider, public I
 
   IStoreListener* listener_ = nullptr;
   ReceiptSigning signing_;
+  std::string accountId_;
   std::optional<ReceiptSigner> signer_;
   ProductCollection products_;
   std::vector<Offer> offers_;
   std::deque<InitializationFailureReason> initFailures_;
   std::deque<std::pair<Outcome, PurchaseFailureReason>> purchaseScript_;
-  std::vector<std::string> deferred_;  // product ids with payment pending
+  // Payments pending at the store, with the account each purchase was started for.
+  struct DeferredPayment {
+    std::string productId;
+    std::string accountId;
+  };
+  std::vector<DeferredPayment>::iterator FindDeferred(std::string_view productId);
+  std::vector<DeferredPayment> deferred_;
   std::vector<Transaction> ledger_;
   std::vector<Request> requests_;
   std::string inFlight_;  // product id of the open purchase dialog

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/app/application.h"
 #include "engine/app/log.h"
 #include "platform/vendor_dispatcher.h"
@@ -101,12 +103,17 @@ TEST_F(StoreLedgerTest, ReceiptsAreSignedByTheStoresSigningWhenOneIsSet) {
                                    .AddProduct(product, ProductType::Consumable));
   VendorDispatcher::RunPending();
   ASSERT_TRUE(listener.initialized);
+  store.SetObfuscatedAccountId("account-7");
   store.InitiatePurchase(product);
   VendorDispatcher::RunPending();
   const auto parts = ParseReceipt(listener.receipt);
   ASSERT_TRUE(parts.has_value());
   EXPECT_EQ(parts->signature, "sig-of-" + std::to_string(parts->signedData.size()));
-  EXPECT_NE(parts->signedData.find("\"productId\":\"" + product + "\""), std::string::npos);
+  const auto data = nlohmann::json::parse(parts->signedData);
+  EXPECT_EQ(data["productId"], product);
+  // The buyer's account is signed in with the purchase.
+  EXPECT_EQ(data["obfuscatedAccountId"], "account-7");
+  store.SetObfuscatedAccountId("");
   store.DetachListener(&listener);
   store.SetReceiptSigning(nullptr);
 }

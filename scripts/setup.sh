@@ -20,6 +20,8 @@ PACKAGES=(
   libenet-dev
   # The match's glorp picture (glorp --match --picture FILE).
   libpng-dev
+  # Zone data: the dates' test reads a zone whose offset once had seconds.
+  tzdata
   # The codec benchmark's baseline: a .NET XML serialiser run side by side.
   mono-mcs mono-runtime libmono-system-xml4.0-cil
 )

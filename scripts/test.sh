@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # every test; then builds the whole project with clang and replays every fuzz
-# target's corpus (scripts/fuzz.sh). GLORP_SKIP_CLANG=1 skips the second half.
+# target's corpus (scripts/fuzz.sh), and checks that release builds made with
+# g++ and with clang play one seeded match alike (scripts/compilers_agree.sh).
+# GLORP_SKIP_CLANG=1 skips the second half.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -12,4 +14,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 120
 if [[ "${GLORP_SKIP_CLANG:-0}" != 1 ]]; then
   ./scripts/fuzz.sh
+  ./scripts/compilers_agree.sh
 fi

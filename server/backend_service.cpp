@@ -120,6 +120,12 @@ std::optional<std::string> SignedText(const json& object, const char* key, std::
   return text;
 }
 
+// Where the vendors sign in the account a purchase or a reward was made for
+// (the store's obfuscated account id, the ad network's user id): the backend's
+// user id, which the game hands them once signed in.
+constexpr const char* kPurchaseAccountKey = "obfuscatedAccountId";
+constexpr const char* kRewardAccountKey = "userId";
+
 json BoughtItem(const std::string& shortCode) {
   return json::array({json{{"shortCode", shortCode}, {"quantity", 1}}});
 }
@@ -203,7 +209,10 @@ BackendService::BackendService(BackendOptions options, DeviceIdHasher hasher, st
     : options_(std::move(options)),
       hasher_(hasher),
       clock_(options_.clock ? options_.clock : std::make_shared<SystemClock>()),
-      sessions_(options_.sessionClock ? options_.sessionClock : std::make_shared<SteadyClock>(), options_.sessions),
+      monotonic_(options_.sessionClock ? options_.sessionClock : std::make_shared<SteadyClock>()),
+      sessions_(monotonic_, options_.sessions),
+      newAccounts_(options_.signIns.newAccountsBurst, options_.signIns.newAccountsPerSecond),
+      signIns_(options_.signIns.signInsBurst, options_.signIns.signInsPerSecond),
       writer_(std::make_unique<StoreWriter>(std::move(store), options_.maxBatch)),
       catalog_(options_.catalog.is_null() ? Catalog() : Catalog::FromJson(options_.catalog, options_.storePackageId)) {
   if (options_.catalog.is_null()) Log::Warning("BackendService: no virtual goods catalogue; nothing is sold");
@@ -271,6 +280,9 @@ json BackendService::Dispatch(const json& request, const CallerContext& caller) 
   auto kind = Kinds().find(request["@class"].get_ref<const std::string&>());
   if (kind == Kinds().end()) return Finish(Refused("@class", "UNKNOWN"), request);
   Call call{request, caller, {}};
+  // The kinds without a session are the sign-ins, bounded per address.
+  if (!kind->second.needsSession && !caller.address.empty() && !signIns_.Take(caller.address, monotonic_->NowMs()))
+    return Finish(Refused("rate", "TOO_MANY_SIGN_INS"), request);
   if (kind->second.needsSession) {
     auto token = request.find("authToken");
     std::optional<std::string> account;
@@ -291,8 +303,20 @@ const std::string& BackendService::DecoyHash() {
 BackendService::Outcome BackendService::SignedIn(const Account& account, bool newPlayer) {
   json reply = {{"userId", account.id}, {"displayName", account.displayName}, {"newPlayer", newPlayer}};
   // The session opens only once the account is durable.
-  return Outcome{std::move(reply), true,
-                 [this, id = account.id](json& r) { r["authToken"] = sessions_.Open(id); }};
+  return Outcome{std::move(reply), true, [this, id = account.id](json& r) {
+                   if (auto token = sessions_.Open(id))
+                     r["authToken"] = *token;
+                   else
+                     r = Refused("authentication", "SERVER_FULL");
+                 }};
+}
+
+std::optional<json> BackendService::NewAccountRefused(const CallerContext& caller) {
+  // No account is made that could not sign in.
+  if (!sessions_.HasRoom()) return Refused("authentication", "SERVER_FULL");
+  if (!caller.address.empty() && !newAccounts_.Take(caller.address, monotonic_->NowMs()))
+    return Refused("rate", "TOO_MANY_NEW_ACCOUNTS");
+  return std::nullopt;
 }
 
 Account BackendService::NewAccount(const std::string& displayName, const CallerContext& caller) const {
@@ -326,6 +350,7 @@ json BackendService::DeviceAuthentication(const Call& call) {
   const std::string deviceHash = hasher_.Hash(deviceId);
   return writer_->Run([&](AccountStore& store) {
     if (auto known = store.FindByDevice(deviceHash)) return SignInExisting(store, *known, call.caller);
+    if (auto refused = NewAccountRefused(call.caller)) return Reply(std::move(*refused));
     Account account = NewAccount(displayName.value_or(""), call.caller);
     if (auto failed = WriteFailed(store.Insert(account))) return *failed;
     if (!store.LinkDevice(deviceHash, account.id)) return StorageError();
@@ -373,6 +398,7 @@ json BackendService::Registration(const Call& call) {
     return Reply(json::object());
   });
   if (taken) return Taken();
+  if (auto refused = NewAccountRefused(call.caller)) return *refused;
   auto hash = HashPassword(password, options_.hashStrength);
   if (!hash) return Refused("password", "NOT_HASHED");
 
@@ -416,6 +442,7 @@ json BackendService::GooglePlayConnect(const Call& call) {
       return Reply(Refused("code", "ACCOUNT_ALREADY_LINKED"));
     }
     if (linked) return SignInExisting(store, *linked, call.caller);
+    if (auto refused = NewAccountRefused(call.caller)) return Reply(std::move(*refused));
     Account account = NewAccount(displayName.value_or(""), call.caller);
     if (auto failed = WriteFailed(store.Insert(account))) return *failed;
     if (!store.LinkSocial("GY", *externalId, account.id)) return StorageError();
@@ -662,11 +689,15 @@ json BackendService::GooglePlayBuyGoods(const Call& call) {
   const auto orderId = SignedText(*purchase, "orderId", limits::kMaxShortCodeBytes * 2);
   const auto productId = SignedText(*purchase, "productId", 256);
   const auto packageName = SignedText(*purchase, "packageName", 256);
+  const auto buyer = SignedText(*purchase, kPurchaseAccountKey, limits::kMaxShortCodeBytes);
   const auto state = purchase->find("purchaseState");
-  if (!orderId || !productId || !packageName || state == purchase->end() || !state->is_number_integer())
+  if (!orderId || !productId || !packageName || !buyer || state == purchase->end() || !state->is_number_integer())
     return Refused("signedData", "INVALID");
   if (*packageName != options_.storePackageId) return Refused("signedData", "WRONG_PACKAGE");
   if (state->get<std::int64_t>() != 0) return Refused("signedData", "NOT_PURCHASED");
+  // The store signed the buyer's account in: another account's receipt pays
+  // nobody and leaves the order to its buyer.
+  if (*buyer != call.accountId) return Refused("signedData", "OTHER_ACCOUNT");
   // The signed product names the good: a receipt credits its own good only.
   const VirtualGood* good = catalog_.FindByProduct(*productId);
   if (!good) return Refused("signedData", "UNKNOWN_PRODUCT");
@@ -697,7 +728,9 @@ json BackendService::AdReward(const Call& call) {
   const auto reward = SignedObject(call.request, options_.adNetworkPublicKey, errors);
   if (!reward) return json{{"error", errors}};
   const auto rewardId = SignedText(*reward, "rewardId", limits::kMaxShortCodeBytes * 2);
-  if (!rewardId) return Refused("signedData", "INVALID");
+  const auto viewer = SignedText(*reward, kRewardAccountKey, limits::kMaxShortCodeBytes);
+  if (!rewardId || !viewer) return Refused("signedData", "INVALID");
+  if (*viewer != call.accountId) return Refused("signedData", "OTHER_ACCOUNT");
   const std::int64_t nowMs = clock_->NowMs();
   return writer_->Run([&](AccountStore& store) {
     const auto claim = store.Claim("ad_reward", *rewardId, call.accountId, "", nowMs);
@@ -722,8 +755,11 @@ json BackendService::StoreStandInSign(const Call& call) {
   const json purchase = json::parse(data, nullptr, false);
   if (!purchase.is_object() || !SignedText(purchase, "orderId", limits::kMaxShortCodeBytes * 2) ||
       SignedText(purchase, "packageName", 256) != options_.storePackageId ||
-      !catalog_.FindByProduct(SignedText(purchase, "productId", 256).value_or("")))
+      !catalog_.FindByProduct(SignedText(purchase, "productId", 256).value_or("")) ||
+      !SignedText(purchase, kPurchaseAccountKey, limits::kMaxShortCodeBytes))
     return Refused("signedData", "NOT_A_PURCHASE");
+  // A client has only its own account's purchases signed.
+  if (purchase[kPurchaseAccountKey] != call.accountId) return Refused("signedData", "OTHER_ACCOUNT");
   return json{{"signature", options_.storeStandIn->Sign(data)}};
 }
 
@@ -734,8 +770,10 @@ json BackendService::AdStandInSign(const Call& call) {
   if (!RequiredText(call.request, "signedData", data, 1, limits::kMaxSignedDataBytes, errors))
     return json{{"error", errors}};
   const json reward = json::parse(data, nullptr, false);
-  if (!reward.is_object() || !SignedText(reward, "rewardId", limits::kMaxShortCodeBytes * 2))
+  if (!reward.is_object() || !SignedText(reward, "rewardId", limits::kMaxShortCodeBytes * 2) ||
+      !SignedText(reward, kRewardAccountKey, limits::kMaxShortCodeBytes))
     return Refused("signedData", "NOT_A_REWARD");
+  if (reward[kRewardAccountKey] != call.accountId) return Refused("signedData", "OTHER_ACCOUNT");
   return json{{"signature", options_.adStandIn->Sign(data)}};
 }
 

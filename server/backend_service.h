@@ -57,10 +57,14 @@
 //                                the account it went to, boughtItems)
 //   AdRewardRequest              signedData, signature: a rewarded ad the ad
 //                                network paid; once per reward
+//     both pay only the account the vendor signed in (the receipt's
+//     "obfuscatedAccountId", the reward's "userId"); another account's is
+//     refused with {"signedData": "OTHER_ACCOUNT"} and stays its own
 //   StoreStandInSignRequest      signedData (a purchase of the store stand-in)
 //   AdStandInSignRequest         signedData (a reward of the ad stand-in)
 //                                -> signature; only where the backend runs the
-//                                vendors' stand-ins (BackendOptions)
+//                                vendors' stand-ins (BackendOptions), and only
+//                                for the caller's own account
 // AccountDetailsResponse also carries virtualGoods: goods owned, by short code.
 // Times inside the script data are whole seconds since 0001-01-01 00:00:00;
 // "GET_TIME" returns the server clock in milliseconds since 1970-01-01 UTC.
@@ -69,7 +73,10 @@
 // that is not UTF-8 or longer than its field allows is refused with
 // {"request": "TOO_LARGE" | "TOO_DEEP" | "INVALID_UTF8"} or {field: "INVALID"}
 // before it reaches the store; an account's stored record is capped
-// ({"account": "RECORD_FULL"}). Sessions end at sign-out and after an idle time.
+// ({"account": "RECORD_FULL"}). Sessions end at sign-out and after an idle
+// time; a sign-in is refused with {"authentication": "SERVER_FULL"} when the
+// session table is full (server/session_table.h), and a caller's address
+// past its bounds with {"rate": "TOO_MANY_SIGN_INS" | "TOO_MANY_NEW_ACCOUNTS"}.
 //
 // Threads: Handle may be called from any thread and never throws. Every
 // request that reads or writes the store queues for one writer (group
@@ -88,6 +95,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/account_store.h"
+#include "server/address_bounds.h"
 #include "server/catalog.h"
 #include "server/device_id_hash.h"
 #include "server/match_results.h"
@@ -117,6 +125,9 @@ struct BackendOptions {
   // when empty).
   std::shared_ptr<const Clock> sessionClock;
   SessionLimits sessions;
+  // New accounts and sign-ins per caller's address and time (callers of a
+  // network server; the game's own process has no address), on sessionClock.
+  SignInLimits signIns;
   std::size_t maxBatch = 1024;  // requests in one group commit
   // The virtual goods as authored (server/catalog.h); null: nothing is sold.
   nlohmann::json catalog;
@@ -140,6 +151,9 @@ struct BackendOptions {
 struct CallerContext {
   std::string country;  // country code of the caller's location, when known
   std::string relayHost = {};  // where this caller reaches the relay (the host it reached us at)
+  // The network address sign-ins are bounded by (an IPv6 one by its /64);
+  // empty in process, where nothing is bounded.
+  std::string address = {};
 };
 
 class Matchmaker;
@@ -221,6 +235,9 @@ class BackendService : public MatchResultsListener {
   Outcome SignedIn(const Account& account, bool newPlayer);
   Outcome SignInExisting(AccountStore& store, const std::string& accountId, const CallerContext& caller);
   Account NewAccount(const std::string& displayName, const CallerContext& caller) const;
+  // Why no account may be made for the caller now (a full session table, or
+  // its address's bound), or nothing.
+  std::optional<nlohmann::json> NewAccountRefused(const CallerContext& caller);
 
   // A hash to check unknown user names against, so they cost what a wrong password costs.
   const std::string& DecoyHash();
@@ -228,7 +245,9 @@ class BackendService : public MatchResultsListener {
   BackendOptions options_;
   DeviceIdHasher hasher_;
   std::shared_ptr<const Clock> clock_;
+  std::shared_ptr<const Clock> monotonic_;  // of the sessions and the sign-in bounds
   SessionTable sessions_;
+  AddressBuckets newAccounts_, signIns_;
   std::unique_ptr<StoreWriter> writer_;
   Catalog catalog_;
   std::once_flag decoyOnce_;

@@ -52,17 +52,62 @@ TEST_F(Sessions, AnAccountKeepsOnlyItsNewestSessions) {
   EXPECT_TRUE(Live(third));
 }
 
-TEST_F(Sessions, AFullTableDropsTheSessionUnusedForLongest) {
+// A full table ends no other account's live session to make room: the new
+// sign-in is refused, and no account is made for it.
+TEST_F(Sessions, AFullTableRefusesNewSignInsAndEndsNoOtherAccountsSession) {
   sessionLimits_.maxSessions = 3;
   Start();
   LogCapture log;
   const std::string a = DeviceLogin("a"), b = DeviceLogin("b"), c = DeviceLogin("c");
   sessionClock_->AdvanceMs(1);
-  EXPECT_TRUE(Live(a));  // b is now the one unused for longest
-  const std::string d = DeviceLogin("d");
-  EXPECT_FALSE(Live(b));
-  for (const auto& token : {a, c, d}) EXPECT_TRUE(Live(token));
+  EXPECT_TRUE(Live(a));  // b is now the one unused for longest, which a full table used to end
+  const json refused = Call({{"@class", "DeviceAuthenticationRequest"}, {"deviceId", "d"}});
+  EXPECT_EQ(refused["error"], (json{{"authentication", "SERVER_FULL"}}));
+  EXPECT_FALSE(refused.contains("authToken"));
+  for (const auto& token : {a, b, c}) EXPECT_TRUE(Live(token));
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "sessions open"));
+  // An account with a session of its own signs in again in its place.
+  const std::string again = DeviceLogin("a");
+  EXPECT_FALSE(Live(a));
+  for (const auto& token : {again, b, c}) EXPECT_TRUE(Live(token));
+  // Room again once a session ends; the refused device had no account made.
+  ASSERT_FALSE(Call({{"@class", "EndSessionRequest"}, {"authToken", b}}).contains("error"));
+  json reply;
+  DeviceLogin("d", &reply);
+  EXPECT_EQ(reply["newPlayer"], true);
+}
+
+// New accounts and sign-ins are bounded per network address and time: a
+// burst, then a steady rate; other addresses, and the game's own process,
+// are not held back by them.
+TEST_F(Sessions, NewAccountsAndSignInsAreBoundedPerAddressAndTime) {
+  BackendOptions options = Options();
+  options.signIns.newAccountsBurst = 3;
+  options.signIns.newAccountsPerSecond = 0.5;
+  options.signIns.signInsBurst = 6;
+  options.signIns.signInsPerSecond = 1;
+  service_.reset();
+  service_ = BackendService::Open(options);
+  ASSERT_NE(service_, nullptr);
+  const CallerContext here{"", "", "198.51.100.7"}, there{"", "", "203.0.113.9"};
+  auto signIn = [&](const std::string& device, const CallerContext& from) {
+    return Call({{"@class", "DeviceAuthenticationRequest"}, {"deviceId", device}}, from);
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(signIn("new-" + std::to_string(i), here)["newPlayer"], true) << i;
+  EXPECT_EQ(signIn("new-3", here)["error"], (json{{"rate", "TOO_MANY_NEW_ACCOUNTS"}}));
+  // Known accounts still sign in, up to the sign-ins' own bound.
+  EXPECT_EQ(signIn("new-0", here)["newPlayer"], false);
+  EXPECT_EQ(signIn("new-1", here)["newPlayer"], false);
+  EXPECT_EQ(signIn("new-2", here)["error"], (json{{"rate", "TOO_MANY_SIGN_INS"}}));
+  EXPECT_EQ(Call({{"@class", "AuthenticationRequest"}, {"userName", "u"}, {"password", "p"}}, here)["error"],
+            (json{{"rate", "TOO_MANY_SIGN_INS"}}));
+  EXPECT_EQ(signIn("far", there)["newPlayer"], true);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(signIn("in-process-" + std::to_string(i), {})["newPlayer"], true) << i;
+  // Time gives them back at their rates.
+  sessionClock_->AdvanceMs(2000);
+  EXPECT_EQ(signIn("new-3", here)["newPlayer"], true);
+  EXPECT_EQ(signIn("new-4", here)["error"], (json{{"rate", "TOO_MANY_NEW_ACCOUNTS"}}));
+  EXPECT_EQ(signIn("new-3", here)["error"], (json{{"rate", "TOO_MANY_SIGN_INS"}}));
 }
 
 TEST_F(Sessions, AnUnknownUserNameCostsOnePasswordCheckAsAWrongPasswordDoes) {

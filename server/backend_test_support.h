@@ -186,15 +186,16 @@ class BackendFixture : public ::testing::Test {
     return Call({{"@class", "ConsumeVirtualGoodRequest"}, {"authToken", token}, {"shortCode", shortCode}, {"quantity", 1}});
   }
 
-  // A receipt's parts as the store signs them.
-  static json Receipt(const std::string& orderId, const std::string& productId,
+  // A receipt's parts as the store signs them, for a purchase made by the account.
+  static json Receipt(const std::string& orderId, const std::string& productId, const std::string& accountId,
                       const std::string& package = "com.korvane.glorp") {
     const std::string data = json{{"orderId", orderId},
                                   {"packageName", package},
                                   {"productId", productId},
                                   {"purchaseTime", 1700000000000},
                                   {"purchaseState", 0},
-                                  {"purchaseToken", "token-" + orderId}}
+                                  {"purchaseToken", "token-" + orderId},
+                                  {"obfuscatedAccountId", accountId}}
                                  .dump();
     return json{{"signedData", data}, {"signature", StoreSigner().Sign(data)}};
   }
@@ -204,11 +205,14 @@ class BackendFixture : public ::testing::Test {
     return Call(receipt);
   }
 
-  // A rewarded ad's reward as the ad network signs it.
-  static json AdReward(const std::string& rewardId) {
-    const std::string data =
-        json{{"rewardId", rewardId}, {"adUnitId", "glorp-test-rewarded"}, {"rewardType", "Reward"}, {"rewardAmount", 1}}
-            .dump();
+  // A rewarded ad's reward as the ad network signs it, for an ad shown to the account.
+  static json AdReward(const std::string& rewardId, const std::string& accountId) {
+    const std::string data = json{{"rewardId", rewardId},
+                                  {"adUnitId", "glorp-test-rewarded"},
+                                  {"rewardType", "Reward"},
+                                  {"rewardAmount", 1},
+                                  {"userId", accountId}}
+                                 .dump();
     return json{{"signedData", data}, {"signature", AdSigner().Sign(data)}};
   }
   json Reward(const std::string& token, json reward) {

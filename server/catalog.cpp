@@ -34,17 +34,29 @@ std::optional<std::int64_t> Whole(const json& data, const char* key, std::int64_
   return static_cast<std::int64_t>(d);
 }
 
+// A text field: the fallback when it is absent, nothing when it holds no text.
+std::optional<std::string> Text(const json& object, const char* key, const char* fallback) {
+  const auto it = object.find(key);
+  if (it == object.end()) return fallback;
+  if (!it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
 bool HasTag(const std::string& tags, std::string_view tag) { return tags.find(tag) != std::string::npos; }
 
 // The good of an authored entry, or the reason it is not one.
 std::optional<VirtualGood> ReadGood(json& entry, std::string_view packageId, std::string& why) {
   if (!entry.is_object()) return why = "not an object", std::nullopt;
+  // Every field is checked for its kind before it is read: a read of the
+  // wrong kind throws, and one bad entry must cost only itself.
   VirtualGood good;
-  good.shortCode = entry.value("shortCode", "");
+  const std::optional<std::string> code = Text(entry, "shortCode", "");
+  if (!code) return why = "shortCode is not text", std::nullopt;
+  good.shortCode = *code;
   if (!IsShortCode(good.shortCode)) return why = "no valid shortCode", std::nullopt;
-  const json tagsValue = entry.value("tags", json(""));
-  if (!tagsValue.is_string()) return why = "tags are not text", std::nullopt;
-  const std::string tags = tagsValue.get<std::string>();
+  const std::optional<std::string> tagsText = Text(entry, "tags", "");
+  if (!tagsText) return why = "tags are not text", std::nullopt;
+  const std::string& tags = *tagsText;
   const json disabled = entry.value("disabled", json(false));
   if (!disabled.is_boolean()) return why = "disabled is not a boolean", std::nullopt;
   good.disabled = disabled.get<bool>();

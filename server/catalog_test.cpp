@@ -90,6 +90,68 @@ TEST(Catalog, GoodsThatAreNotWellFormedAreLeftOutWithALogLine) {
   EXPECT_TRUE(log.Contains(LogLevel::Error, "its shortCode is taken"));
 }
 
+// Each field read, given a value of the wrong kind: the good is left out
+// with a log line and the catalogue loads the rest.
+TEST(Catalog, AFieldOfTheWrongKindLeavesOnlyItsGoodOut) {
+  const json bones = {{"costQuantity", 10}, {"currencyCostType", 4}, {"gainQuantity", 100}, {"currencyGainType", 3}};
+  const json money = {{"costQuantity", 1.99}, {"currencyCostType", 5}, {"gainQuantity", 10}, {"currencyGainType", 4}};
+  const json dog = {{"costQuantity", 100}, {"currencyCostType", 3}, {"dogID", 1}};
+  struct Case {
+    const char* good;  // "bones", "money" (sold by the store) or "dog"
+    const char* field;
+    json value;
+  };
+  const Case cases[] = {
+      {"bones", "/shortCode", 42},
+      {"bones", "/shortCode", true},
+      {"bones", "/shortCode", nullptr},
+      {"bones", "/shortCode", json::array({"A"})},
+      {"bones", "/shortCode", json::object()},
+      {"bones", "/shortCode", ""},
+      {"bones", "/tags", 7},
+      {"bones", "/tags", nullptr},
+      {"bones", "/tags", json::array({"SOFTCOIN"})},
+      {"bones", "/disabled", "no"},
+      {"bones", "/disabled", 0},
+      {"bones", "/disabled", nullptr},
+      {"money", "/googlePlayProductId", 42},
+      {"money", "/googlePlayProductId", json::object()},
+      {"money", "/googlePlayProductId", ""},
+      {"bones", "/propertySet", "Data"},
+      {"bones", "/propertySet", json::array()},
+      {"bones", "/propertySet/Data", 5},
+      {"bones", "/propertySet/Data", json::array()},
+      {"bones", "/propertySet/Data/currencyCostType", "4"},
+      {"bones", "/propertySet/Data/currencyCostType", nullptr},
+      {"bones", "/propertySet/Data/currencyCostType", 4.5},
+      {"bones", "/propertySet/Data/currencyGainType", json::array()},
+      {"bones", "/propertySet/Data/gainQuantity", "100"},
+      {"bones", "/propertySet/Data/gainQuantity", -1},
+      {"bones", "/propertySet/Data/costQuantity", json::object()},
+      {"money", "/propertySet/Data/costQuantity", "1.99"},
+      {"bones", "/propertySet/Data/order", true},
+      {"bones", "/propertySet/Data/iconSize", "big"},
+      {"dog", "/propertySet/Data/dogID", "1"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.good) + " " + c.field + " = " + c.value.dump();
+    json bad = std::string(c.good) == "dog"     ? Good("BAD", "DOG", dog)
+               : std::string(c.good) == "money" ? Good("BAD", "HARDCOIN", money, {{"googlePlayProductId", "x.bad"}})
+                                                : Good("BAD", "SOFTCOIN", bones);
+    bad[json::json_pointer(c.field)] = c.value;
+    const json goods = json::array({Good("BEFORE", "SOFTCOIN", bones), bad, Good("AFTER", "SOFTCOIN", bones)});
+    LogCapture log;
+    Catalog catalog;
+    ASSERT_NO_THROW(catalog = Catalog::FromJson(json{{"virtualGoods", goods}}, "p")) << what;
+    ASSERT_EQ(catalog.Goods().size(), 2u) << what;
+    EXPECT_EQ(catalog.Goods()[0].shortCode, "BEFORE") << what;
+    EXPECT_EQ(catalog.Goods()[1].shortCode, "AFTER") << what;
+    EXPECT_EQ(catalog.Listing()["virtualGoods"].size(), 2u) << what;
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u) << what;
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "a virtual good is left out")) << what;
+  }
+}
+
 TEST(Catalog, ADocumentWithoutGoodsSellsNothing) {
   LogCapture log;
   EXPECT_TRUE(Catalog::FromJson(json::array(), "p").Goods().empty());

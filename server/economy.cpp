@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "server/server_limits.h"
 #include "server/server_log.h"
 
 namespace server {
@@ -17,8 +18,8 @@ constexpr std::size_t kMatchesKept = 8;
 constexpr std::size_t kAdCreditsKept = 8;
 // An ad credit is drawn within this time of the reward, or not at all.
 constexpr std::int64_t kAdCreditMs = 60LL * 60 * 1000;
-// Care payouts this close together belong to one sitting, whose bones a
-// rewarded ad may multiply.
+// A care sitting's rewarded-ad bonus is drawn within this time of the report
+// that ended the sitting, or not at all.
 constexpr std::int64_t kCareSittingMs = 10LL * 60 * 1000;
 
 std::int64_t Int(const json& object, const char* key, std::int64_t fallback = 0) {
@@ -45,6 +46,12 @@ bool IsDogUnlocked(const Account& account, std::int64_t dogId) {
   if (dogs == group->end() || !dogs->is_array()) return false;
   for (const auto& d : *dogs)
     if (d.is_object() && Int(d, "id", -1) == dogId) return Flag(d, "unlocked");
+  return false;
+}
+
+bool AnyDogUnlocked(const Account& account) {
+  for (std::int64_t id = 0; limits::IsDogId(id); ++id)
+    if (IsDogUnlocked(account, id)) return true;
   return false;
 }
 
@@ -192,14 +199,19 @@ bool Ledger::TakeAdCredit(std::int64_t notBeforeMs) {
   return false;
 }
 
-void Ledger::NoteCareActivity(std::int64_t activity) {
+void Ledger::NoteCareReport(std::int64_t activity) {
   if (activity < 0 || activity > 3) return;
-  DayCounter("care")["activity"] = activity;
+  json& care = DayCounter("care");
+  // A report with nothing paid since the last ends no sitting: the last one's bonus stays.
+  if (const std::int64_t paid = Int(care, "sinceReport"); paid > 0) {
+    care["bonus"] = paid * (CareFactor(activity) - 1);
+    care["bonusMs"] = nowMs_;
+  }
+  care["sinceReport"] = 0;
 }
 
-std::int64_t Ledger::CareFactor() const {
-  const json& care = account_.economy.value("care", json::object());
-  switch (Int(care, "activity", -1)) {
+std::int64_t Ledger::CareFactor(std::int64_t activity) const {
+  switch (activity) {
     case 0:
     case 1: return multipliers_.foodWater;
     case 2: return multipliers_.wash;
@@ -234,18 +246,19 @@ bool Ledger::DrawBones(std::int64_t amount, std::int64_t tutorialTopUp) {
     }
   }
   if (amount == eco::kRegistrationBones && TakeTutorial("registration")) return credit(amount);
+  // Care is done to a dog the account has, and reported at the end of each
+  // sitting (UPDATE_DOG_TIMER): its payouts come before that report.
   json& care = DayCounter("care");
-  if (Int(care, "lastPayMs") + kCareSittingMs < nowMs_) care["sinceAd"] = 0;
-  if (amount <= eco::kMaxCarePayout && Int(care, "bones") + amount <= eco::kCareBonesPerDay) {
+  if (amount <= eco::kMaxCarePayout && Int(care, "bones") + amount <= eco::kCareBonesPerDay &&
+      Int(care, "sinceReport") + amount <= eco::kCareBonesPerReport && AnyDogUnlocked(account_)) {
     care["bones"] = Int(care, "bones") + amount;
-    care["sinceAd"] = Int(care, "sinceAd") + amount;
-    care["lastPayMs"] = nowMs_;
+    care["sinceReport"] = Int(care, "sinceReport") + amount;
     return credit(amount);
   }
-  const std::int64_t sinceAd = Int(care, "sinceAd");
-  const std::int64_t factor = CareFactor();
-  if (sinceAd > 0 && factor > 1 && amount <= sinceAd * (factor - 1) && TakeAdCredit(0)) {
-    care["sinceAd"] = 0;
+  // The bonus of the sitting the last report ended, for an ad watched after that report.
+  const std::int64_t bonus = Int(care, "bonus"), bonusMs = Int(care, "bonusMs");
+  if (bonus > 0 && amount <= bonus && bonusMs + kCareSittingMs >= nowMs_ && TakeAdCredit(bonusMs)) {
+    care["bonus"] = 0;
     return credit(amount);
   }
   if (amount <= tutorialTopUp && TakeTutorial("giftBones")) return credit(amount);
@@ -275,6 +288,21 @@ bool Ledger::TakeTutorial(const char* grant) {
   if (Flag(tutorial, grant)) return false;
   tutorial[grant] = true;
   return true;
+}
+
+std::optional<Ledger::GiftTopUp> Ledger::TutorialTopUp() const {
+  const json tutorial = account_.economy.value("tutorial", json::object());
+  const std::int64_t dog = Int(tutorial, "topUpDog", -1), level = Int(tutorial, "topUpLevel", -1);
+  if (!limits::IsDogId(dog) || level < 1) return std::nullopt;
+  return GiftTopUp{dog, level};
+}
+
+void Ledger::EndTutorialTopUp(std::int64_t upgradedDogId) {
+  const auto due = TutorialTopUp();
+  if (!due || due->dogId != upgradedDogId) return;
+  json& tutorial = Group("tutorial", json::object());
+  tutorial.erase("topUpDog");
+  tutorial.erase("topUpLevel");
 }
 
 bool Ledger::TakeTutorialVictory() {
@@ -348,8 +376,18 @@ std::optional<std::int64_t> Ledger::GiftDay(std::int64_t dogId) const {
   return gifts[key].get<std::int64_t>();
 }
 
-void Ledger::SetGiftDay(std::int64_t dogId, std::int64_t day) {
-  Group("gifts", json::object())[std::to_string(dogId)] = day;
+bool Ledger::AnyGift() const {
+  auto it = account_.economy.find("gifts");
+  return it != account_.economy.end() && it->is_object() && !it->empty();
+}
+
+void Ledger::BookGift(std::int64_t dogId, std::int64_t dogLevel) {
+  if (!AnyGift()) {
+    json& tutorial = Group("tutorial", json::object());
+    tutorial["topUpDog"] = dogId;
+    tutorial["topUpLevel"] = dogLevel;
+  }
+  Group("gifts", json::object())[std::to_string(dogId)] = Today();
 }
 
 // --- Rotation ---

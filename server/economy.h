@@ -10,9 +10,10 @@
 //                rating, victory, place and bones still to be drawn
 //   "matchDay"   match bones booked this server day (the daily limit)
 //   "adCredits"  rewarded ads the ad network signed and nothing drew yet
-//   "care"       care payouts this server day, since the last rewarded ad,
-//                and the last care activity reported
-//   "tutorial"   the tutorials' one-time grants already drawn
+//   "care"       care bones paid this server day and since the last care
+//                report, and the ad bonus of the sitting that report ended
+//   "tutorial"   the tutorials' one-time grants already drawn, and the dog
+//                and level the gift tutorial tops up (set by the first gift)
 //   "goods"      virtual goods bought and not yet consumed, by short code
 //   "adoptions"  breeds whose shelter good was consumed and not yet unlocked
 //   "firstDog"   the free first dog was taken
@@ -32,6 +33,8 @@ namespace server {
 
 // Whether the account's script data holds dog id as an unlocked dog.
 bool IsDogUnlocked(const Account& account, std::int64_t dogId);
+// Whether it holds any unlocked dog.
+bool AnyDogUnlocked(const Account& account);
 
 class Ledger {
  public:
@@ -52,18 +55,29 @@ class Ledger {
   // --- Bones ---
   // A soft-coin grant drawn, in this order, from: a match's pay or its
   // rewarded-ad bonus of exactly this amount, the first tutorial's gift, a
-  // care payout under the day's cap, the rewarded-ad bonus of the last care
-  // sitting, the gift tutorial's top-up (at most tutorialTopUp), part of a
-  // match's pay or of its ad bonus. Zero is always granted, and changes nothing.
+  // care payout (an owned dog's, under the caps of a payout, a report and a
+  // day), the rewarded-ad bonus of the last care sitting, the gift
+  // tutorial's top-up (at most tutorialTopUp), part of a match's pay or of
+  // its ad bonus. Zero is always granted, and changes nothing.
   bool DrawBones(std::int64_t amount, std::int64_t tutorialTopUp);
   void AddAdCredit(const std::string& rewardId);
-  // A care activity (0 food, 1 water, 2 wash, 3 exercise) was reported done.
-  void NoteCareActivity(std::int64_t activity);
+  // A new care report of an owned dog (0 food, 1 water, 2 wash, 3 exercise):
+  // it ends the sitting whose bones were paid since the last one, whose ad
+  // bonus is then the activity's, and opens the next one's allowance.
+  void NoteCareReport(std::int64_t activity);
 
   // --- Tutorial grants, once per account ---
   bool TakeTutorial(const char* grant);
   // Victories the gift tutorial gives (up to the gift's three), counted.
   bool TakeTutorialVictory();
+  // The dog the gift tutorial tops up to its next level's needs, and the
+  // level those needs are of: the dog of the account's first loot box at its
+  // level then, until that dog's next upgrade.
+  struct GiftTopUp {
+    std::int64_t dogId, level;
+  };
+  std::optional<GiftTopUp> TutorialTopUp() const;
+  void EndTutorialTopUp(std::int64_t upgradedDogId);
 
   // --- Goods ---
   std::int64_t Owned(const std::string& shortCode) const;
@@ -77,8 +91,12 @@ class Ledger {
   bool TakeFirstDog();
 
   // --- Gifts ---
+  // Whether any loot box was credited to the account.
+  bool AnyGift() const;
   std::optional<std::int64_t> GiftDay(std::int64_t dogId) const;
-  void SetGiftDay(std::int64_t dogId, std::int64_t day);
+  // Books a loot box of the dog, of level dogLevel, on this server day; the
+  // account's first one names the gift tutorial's top-up.
+  void BookGift(std::int64_t dogId, std::int64_t dogLevel);
 
   // --- Shop and shelter rotation ---
   // The slot's key (year, month, day, slot) once recorded; whether its offers were reported.
@@ -95,7 +113,7 @@ class Ledger {
   nlohmann::json* Match(const std::string& matchId);
   nlohmann::json& DayCounter(const char* group);
   bool TakeAdCredit(std::int64_t notBeforeMs);
-  std::int64_t CareFactor() const;
+  std::int64_t CareFactor(std::int64_t activity) const;
 
   Account& account_;
   std::int64_t nowMs_;

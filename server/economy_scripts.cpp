@@ -21,19 +21,6 @@ namespace eco = server::economy;
 // only then anything is changed.
 constexpr const char* kNotEntitled = "NOT_ENTITLED";
 
-bool AnyDogUnlocked(const Script& s) {
-  for (std::int64_t id = 0; lim::IsDogId(id); ++id)
-    if (s.DogUnlocked(id)) return true;
-  return false;
-}
-
-// The first unlocked dog (the one the gift tutorial tops up), if any.
-std::optional<std::int64_t> FirstUnlockedDog(const Script& s) {
-  for (std::int64_t id = 0; lim::IsDogId(id); ++id)
-    if (s.DogUnlocked(id)) return id;
-  return std::nullopt;
-}
-
 std::int64_t EntryLevel(const json* entry) { return entry ? Script::Level(*entry) : 1; }
 
 bool UnlockDog(Script& s) {
@@ -43,7 +30,7 @@ bool UnlockDog(Script& s) {
   // A dog already owned is only named again; a new one must have been bought,
   // or be the account's free first dog.
   if (!s.DogUnlocked(id) && !s.ledger.TakeAdoption(static_cast<int>(id)) &&
-      !(!AnyDogUnlocked(s) && s.ledger.TakeFirstDog()))
+      !(!AnyDogUnlocked(s.account) && s.ledger.TakeFirstDog()))
     return s.Refuse("DOG_ID", kNotEntitled);
   json* dog = NameDog(s, id);
   if (!dog) return false;
@@ -61,8 +48,11 @@ bool AddVictory(Script& s) {
   if (!dog) return false;
   const std::int64_t victories = WholeIn(dog->value("victories", json()), 0, lim::kMaxClientInt).value_or(0);
   if (victories == lim::kMaxClientInt) return s.Refuse("DOG_ID", "OVER_LIMIT");
-  // A first place the relay reported, or the gift tutorial's way to the gift.
-  if (!s.ledger.DrawVictory() && !(victories < eco::kVictoriesToOpenGift && s.ledger.TakeTutorialVictory()))
+  // A first place the relay reported, or the gift tutorial's way to its gift,
+  // which comes before that gift.
+  const bool beforeTheGift = !s.account.scriptData.value("TUTORIAL_GIFT", false) && !s.ledger.AnyGift();
+  if (!s.ledger.DrawVictory() &&
+      !(beforeTheGift && victories < eco::kVictoriesToOpenGift && s.ledger.TakeTutorialVictory()))
     return s.Refuse("DOG_ID", kNotEntitled);
   (*dog)["victories"] = victories + 1;
   return true;
@@ -91,11 +81,10 @@ bool GrantElo(Script& s) {
 bool GrantSoftCoin(Script& s) {
   std::int64_t amount = 0;
   if (!s.Number("AMOUNT", amount, 0, lim::kMaxSoftCoinGrant)) return false;
-  // The gift tutorial tops the first dog up to its next level's bones.
+  // The gift tutorial tops its dog up to the bones of its next level.
   std::int64_t topUp = 0;
-  if (auto dog = FirstUnlockedDog(s))
-    if (auto bones = eco::NextLevelBones(EntryLevel(s.Existing("DOGS", "dogs", *dog))))
-      topUp = std::max<std::int64_t>(0, *bones - s.account.Bones());
+  if (const auto due = s.ledger.TutorialTopUp())
+    if (auto bones = eco::NextLevelBones(due->level)) topUp = std::max<std::int64_t>(0, *bones - s.account.Bones());
   if (s.ledger.DrawBones(amount, topUp)) return true;
   if (s.account.testAccount) return s.Add(s.account.Bones(), amount, "SOFTCOIN");
   return s.Refuse("AMOUNT", kNotEntitled);
@@ -114,10 +103,10 @@ bool GrantCard(Script& s) {
   std::int64_t amount = 0;
   if (!s.Text("CARD_NAME", name) || !s.Number("AMOUNT", amount, 1, lim::kMaxCardGrant)) return false;
   if (!lim::IsCardName(name)) return s.Refuse("CARD_NAME", "UNKNOWN");
-  // The gift tutorial tops the first dog's cards up to its next level's need, once.
+  // The gift tutorial tops its dog's cards up to its next level's need, once.
   bool due = false;
-  if (auto dog = FirstUnlockedDog(s); dog && name == lim::kDogCards[*dog])
-    if (auto cards = eco::NextLevelCards(EntryLevel(s.Existing("DOGS", "dogs", *dog))))
+  if (const auto topUp = s.ledger.TutorialTopUp(); topUp && name == lim::kDogCards[topUp->dogId])
+    if (auto cards = eco::NextLevelCards(topUp->level))
       due = amount <= *cards - s.CardCount(name) && s.ledger.TakeTutorial("giftCards");
   if (!due && !s.account.testAccount) return s.Refuse("AMOUNT", kNotEntitled);
   return s.AddCards(name, amount);
@@ -243,7 +232,10 @@ bool UpgradeDog(Script& s) {
   std::int64_t id = 0;
   if (!s.DogId("DOG_ID", id)) return false;
   json* dog = s.Dog(id);
-  return dog && Upgrade(s, *dog, std::string(lim::kDogCards[id]), "DOG_ID", eco::kMaxDogLevel);
+  if (!dog || !Upgrade(s, *dog, std::string(lim::kDogCards[id]), "DOG_ID", eco::kMaxDogLevel)) return false;
+  // The gift tutorial's top-up was for the level this dog has just left.
+  s.ledger.EndTutorialTopUp(id);
+  return true;
 }
 
 bool UpgradeCard(Script& s) {
@@ -409,7 +401,7 @@ bool GrantLootbox(Script& s) {
       if (!s.AddCards(code, amount)) return false;
   (*dog)["time_gift"] = timeGift;
   (*dog)["victories"] = 0;
-  s.ledger.SetGiftDay(dogId, s.ledger.Today());
+  s.ledger.BookGift(dogId, rules.dogLevel);
   return true;
 }
 

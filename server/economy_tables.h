@@ -134,9 +134,12 @@ struct AdMultipliers {
 // The largest factor the backend accepts from the settings.
 inline constexpr std::int64_t kMaxAdMultiplier = 20;
 
-// Care payouts: the most one soft-coin popup pays (exercise_XP_3) and the care
-// bones one account may earn a server day (ours).
+// Care payouts: the most one soft-coin popup pays (exercise_XP_3), the care
+// bones one account may earn between two of its care reports (ours: the most
+// one sitting pays, an exercise's three fetches of exercise_XP_3; a wash
+// pays 7, food and water 1) and in a server day (ours).
 inline constexpr std::int64_t kMaxCarePayout = 3;
+inline constexpr std::int64_t kCareBonesPerReport = 9;
 inline constexpr std::int64_t kCareBonesPerDay = 90;
 
 // The first tutorial's registration gift (its editor value, ours).

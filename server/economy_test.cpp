@@ -4,6 +4,8 @@
 
 #include "server/economy.h"
 
+#include <functional>
+
 #include "server/backend_test_support.h"
 #include "server/economy_tables.h"
 #include "server/match_results.h"
@@ -201,8 +203,8 @@ TEST_F(Economy, ARewardedAdAfterTheResultsPaysItsBonusOnce) {
   ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 45}}));
   // The ad: the pay times the gameplay factor (2), and the bonesticks again.
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 95}});
-  ASSERT_FALSE(Reward(token_, AdReward("reward-1")).contains("error"));
-  EXPECT_EQ(Reward(token_, AdReward("reward-1"))["error"]["signedData"], "ALREADY_PAID");
+  ASSERT_FALSE(Reward(token_, AdReward("reward-1", user_)).contains("error"));
+  EXPECT_EQ(Reward(token_, AdReward("reward-1", user_))["error"]["signedData"], "ALREADY_PAID");
   EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 95}}));
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 95}});
   EXPECT_EQ(Currency(3), 140);
@@ -210,50 +212,153 @@ TEST_F(Economy, ARewardedAdAfterTheResultsPaysItsBonusOnce) {
 
 TEST_F(Economy, AdRewardsTheAdNetworkDidNotSignAreRefused) {
   ASSERT_TRUE(service_->BookMatchResult("m1", user_, 1, 0));
-  json forged = AdReward("reward-2");
+  json forged = AdReward("reward-2", user_);
   forged["signature"] = VendorSigner::FromSeed(std::string(32, 'x'))->Sign(forged["signedData"].get<std::string>());
   EXPECT_EQ(Reward(token_, forged)["error"]["signature"], "INVALID");
-  json altered = AdReward("reward-3");
+  json altered = AdReward("reward-3", user_);
   altered["signedData"] = json{{"rewardId", "reward-4"}, {"adUnitId", "glorp-test-rewarded"}}.dump();
   EXPECT_EQ(Reward(token_, altered)["error"]["signature"], "INVALID");
   EXPECT_TRUE(Reward(token_, json{{"signedData", "x"}})["error"].contains("signature"));
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 80}});
 }
 
-TEST_F(Economy, CarePayoutsStayUnderTheirDailyCapAndAnAdMultipliesTheLastSitting) {
+// Care bones are paid for care done to a dog the account has: at most 9
+// between two of its care reports (a repeated report counts once), 3 a
+// payout and 90 a server day.
+TEST_F(Economy, CareBonesFollowTheCareReportsOfAnOwnedDog) {
+  auto report = [&](int dog, int activity, std::int64_t time) {
+    return Accepted("UPDATE_DOG_TIMER", {{"DOG_ID", dog}, {"ACTIVITY", activity}, {"TIME", time}});
+  };
+  // Earns at most what is allowed, in payouts of up to 3 bones; the bones paid.
+  auto care = [&](int payouts, std::int64_t each) {
+    std::int64_t paid = 0;
+    for (int i = 0; i < payouts; ++i) paid += Accepted("GRANT_SOFTCOIN", {{"AMOUNT", each}}) ? each : 0;
+    return paid;
+  };
+  // No dog, no care: nothing, whatever is reported.
+  EXPECT_EQ(care(5, 1), 0);
+  ASSERT_TRUE(report(0, 0, 1000));
+  EXPECT_EQ(care(5, 1), 0);
   Ok(token_, "UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
-  ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 100}}));  // the gift tutorial's top-up, once
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", eco::kMaxCarePayout + 1}});
+  // The dog's first care pays before its report, as every sitting does.
+  EXPECT_EQ(care(5, 3), eco::kCareBonesPerReport);
+  EXPECT_EQ(care(1, 1), 0);
+  ASSERT_TRUE(report(0, 3, 2000));
+  EXPECT_EQ(care(5, 2), 8);
+  EXPECT_EQ(care(1, 1), 1);
+  EXPECT_EQ(care(1, 1), 0);
+  // The same dog, activity and time again is no new care; a locked dog's none at all.
+  ASSERT_TRUE(report(0, 3, 2000));
+  ASSERT_TRUE(report(1, 2, 3000));
+  ASSERT_TRUE(report(0, 4, 3000));  // the gift's timer is no care
+  EXPECT_EQ(care(1, 1), 0);
+  ASSERT_TRUE(report(0, 3, 2001));
+  EXPECT_EQ(care(4, 3), 9);
+  // The day's cap holds however often care is reported.
+  std::int64_t paid = 2 * eco::kCareBonesPerReport + 9;
+  for (int r = 0; r < 20; ++r) {
+    ASSERT_TRUE(report(0, r % 4, 5000 + r));
+    paid += care(3, 3);
+  }
+  EXPECT_EQ(paid, eco::kCareBonesPerDay);
+  EXPECT_EQ(Currency(3), eco::kCareBonesPerDay);
+  clock_->AdvanceMs(eco::kDayMs);
+  EXPECT_EQ(care(1, 3), 3);
+}
+
+// A rewarded ad after a sitting multiplies the sitting's bones by the factor
+// of the activity reported at its end, whatever is reported after it.
+TEST_F(Economy, ACareAdMultipliesTheBonesOfItsOwnSitting) {
+  Ok(token_, "UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
   // A wash pays three popups of one bone; its ad multiplies them by 3 (bonus 2 x 3).
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 1}}));
   Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 2}, {"TIME", 1}});
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 6}});  // no ad watched
-  ASSERT_FALSE(Reward(token_, AdReward("care-ad")).contains("error"));
+  ASSERT_FALSE(Reward(token_, AdReward("care-ad", user_)).contains("error"));
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 7}});
   EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 6}}));
-  EXPECT_EQ(Currency(3), 100 + 9);
-  // The day's cap.
-  std::int64_t paid = 3;
-  while (Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 3}})) paid += 3;
-  EXPECT_EQ(paid, eco::kCareBonesPerDay);
-  clock_->AdvanceMs(eco::kDayMs);
-  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 3}}));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 6}});
+  EXPECT_EQ(Currency(3), 3 + 6);
+  // An exercise of 9 bones, then a food report: the ad pays the exercise's 9 x (2 - 1), not 9 x (5 - 1).
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 3}}));
+  Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 3}, {"TIME", 2}});
+  Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 0}, {"TIME", 3}});
+  ASSERT_FALSE(Reward(token_, AdReward("care-ad-2", user_)).contains("error"));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 36}});
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 9}}));
+  EXPECT_EQ(Currency(3), 3 + 6 + 9 + 9);
+  // An ad watched before the sitting's report pays nothing of it.
+  ASSERT_FALSE(Reward(token_, AdReward("care-ad-3", user_)).contains("error"));
+  clock_->AdvanceMs(1);
+  ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 1}}));
+  Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 1}, {"TIME", 4}});
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 4}});
 }
 
-TEST_F(Economy, TutorialGrantsComeOncePerAccount) {
+TEST_F(Economy, TheRegistrationGiftComesOncePerAccount) {
   EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", eco::kRegistrationBones}}));
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", eco::kRegistrationBones}});
-  Ok(token_, "UNLOCK_DOG", {{"DOG_ID", 1}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
-  // The gift tutorial tops the dog up to its next level: 2 cards, 100 bones (held 300 already).
+}
+
+// The gift tutorial tops up the dog of the account's first loot box to what
+// its next level needs, at the level it had at that box, once, and only until
+// that dog's next upgrade; its victories come before that box.
+class GiftTutorial : public Economy {
+ protected:
+  // The first dog and an adopted second one; the gift tutorial's victories for the second.
+  void SetUp() override {
+    Economy::SetUp();
+    Adopt(token_, 0);
+    Adopt(token_, 1, "Luna");
+    for (int i = 0; i < eco::kVictoriesToOpenGift; ++i) Ok(token_, "ADD_VICTORY", {{"DOG_ID", 1}});
+  }
+  // A level-1 gift of the tables before the gift tutorial: two dog cards, 12 bones, a coin, a skill card.
+  json Box(int dogId) {
+    return Send("GRANT_LOOTBOX",
+                {{"JSON", json{{"dogID", dogId},
+                               {"timeGift", 1},
+                               {"softcoins", 12},
+                               {"hardcoins", 1},
+                               {"dogcards", {{{"dogCardID", "DOG_0000"}, {"dogCardAmount", 2}}}},
+                               {"skillcards", {{{"skillCardID", "SKILL_0001"}, {"skillCardAmount", 1}}}}}
+                              .dump()}});
+  }
+};
+
+TEST_F(GiftTutorial, TheTopUpIsDueOnceForTheFirstGiftsDogAtItsLevelThen) {
+  // Nothing is due before the first gift.
+  RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", 2}});
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 100}});
+  RefusedUnchanged("ADD_VICTORY", {{"DOG_ID", 1}});
+  ASSERT_FALSE(Box(1).contains("error"));
+  // Level 1: 2 cards of that dog and 100 bones (12 held from the gift).
+  RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "DOG_0000"}, {"AMOUNT", 1}});
   RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", 3}});
   EXPECT_TRUE(Accepted("GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", 2}}));
   RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", 2}});
-  ExecSql("UPDATE accounts SET c3 = 40");
-  Start();
-  token_ = DeviceLogin();
-  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 61}});
-  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 60}}));
-  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 60}});
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 89}});
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 88}}));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 88}});
+  EXPECT_EQ(Currency(3), 100);
+}
+
+TEST_F(GiftTutorial, TheTopUpEndsWithThatDogsNextUpgradeAndTheVictoriesWithTheGift) {
+  ASSERT_FALSE(Box(1).contains("error"));
+  Fund(token_, 100, 0, {{"DOG_0001", 2}});
+  ASSERT_TRUE(Accepted("UPGRADE_DOG", {{"DOG_ID", 1}, {"CARD_NAME", "DOG_0001"}, {"CARD_AMOUNT", 2}, {"SOFTCOIN_AMOUNT", 100}}));
+  // At level 2 nothing is topped up: neither level 2's needs nor level 1's.
+  for (int cards : {2, 4}) RefusedUnchanged("GRANT_CARD", {{"CARD_NAME", "DOG_0001"}, {"AMOUNT", cards}});
+  for (int bones : {88, 188}) RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", bones}});
+  // The victories to the gift came before it.
+  RefusedUnchanged("ADD_VICTORY", {{"DOG_ID", 1}});
+  RefusedUnchanged("ADD_VICTORY", {{"DOG_ID", 0}});
+}
+
+TEST_F(Economy, TheGiftTutorialsVictoriesComeOnlyWhileItsGiftIsNotGiven) {
+  Ok(token_, "UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
+  Ok(token_, "TUTORIAL_COMPLETED", {{"TUTORIAL_ID", 4}});
+  RefusedUnchanged("ADD_VICTORY", {{"DOG_ID", 0}});
 }
 
 TEST_F(Economy, TheMoneyToolWorksOnlyOnATestAccount) {
@@ -356,7 +461,7 @@ TEST_F(Economy, AShelterDogIsUnlockedOnlyOnceItsGoodWasConsumed) {
 // --- Store receipts ---
 
 TEST_F(Economy, AStoreReceiptCreditsItsOwnGoodOnce) {
-  const json receipt = Receipt("GLORP.order-1", "com.korvane.glorp.coinspack2");
+  const json receipt = Receipt("GLORP.order-1", "com.korvane.glorp.coinspack2", user_);
   const json reply = Verify(token_, receipt);
   ASSERT_FALSE(reply.contains("error")) << reply.dump();
   EXPECT_EQ(reply["boughtItems"][0]["shortCode"], "COINS_PACK_2");
@@ -373,13 +478,53 @@ TEST_F(Economy, AStoreReceiptCreditsItsOwnGoodOnce) {
   // Another account replaying it gets nothing either, and learns nothing.
   const std::string other = DeviceLogin("device-2");
   const json stolen = Verify(other, receipt);
-  EXPECT_EQ(stolen["error"]["signedData"], "ALREADY_CREDITED");
+  EXPECT_EQ(stolen["error"]["signedData"], "OTHER_ACCOUNT");
   EXPECT_FALSE(stolen.contains("boughtItems"));
   EXPECT_EQ(BackendFixture::Details(other)["virtualGoods"], json::object());
 }
 
+// The store signs the buyer's account into each receipt and the ad network
+// the viewer's into each reward: another account's proof pays nobody and
+// uses up nothing, so its own account still claims it.
+TEST_F(Economy, ReceiptsAndAdRewardsPayOnlyTheAccountTheyWereIssuedTo) {
+  ASSERT_TRUE(service_->BookMatchResult("m1", user_, 1, 0));
+  const std::string other = DeviceLogin("device-2");
+  ASSERT_TRUE(service_->BookMatchResult("m1", UserOf(other), 1, 0));
+  struct Case {
+    const char* what;
+    std::function<json(const std::string& account)> proof;
+    std::function<json(const std::string& token, const json& proof)> send;
+  } cases[] = {
+      {"store receipt", [](const std::string& a) { return Receipt("GLORP.order-8", "com.korvane.glorp.coinspack1", a); },
+       [this](const std::string& t, const json& p) { return Verify(t, p); }},
+      {"ad reward", [](const std::string& a) { return AdReward("reward-8", a); },
+       [this](const std::string& t, const json& p) { return Reward(t, p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const json theirs = c.proof(UserOf(other));
+    const json before = Details();
+    EXPECT_EQ(c.send(token_, theirs)["error"]["signedData"], "OTHER_ACCOUNT");
+    EXPECT_EQ(Details(), before);
+    json unbound = theirs;
+    json data = json::parse(theirs["signedData"].get<std::string>());
+    data.erase(data.contains("userId") ? "userId" : "obfuscatedAccountId");
+    unbound["signedData"] = data.dump();
+    unbound["signature"] = (data.contains("rewardId") ? AdSigner() : StoreSigner()).Sign(data.dump());
+    EXPECT_EQ(c.send(token_, unbound)["error"]["signedData"], "INVALID");
+    EXPECT_EQ(c.send(other, unbound)["error"]["signedData"], "INVALID");
+    EXPECT_EQ(Details(), before);
+    const json own = c.send(other, theirs);
+    EXPECT_FALSE(own.contains("error")) << own.dump();
+  }
+  EXPECT_EQ(BackendFixture::Details(other)["virtualGoods"], (json{{"COINS_PACK_1", 1}}));
+  // The other account's ad bonus is its own: 40 x 2.
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 80}});
+  EXPECT_FALSE(BackendFixture::Event(other, "GRANT_SOFTCOIN", {{"AMOUNT", 80}}).contains("error"));
+}
+
 TEST_F(Economy, ForgedSwappedAndForeignReceiptsCreditNothing) {
-  const json valid = Receipt("GLORP.order-2", "com.korvane.glorp.coinspack1");
+  const json valid = Receipt("GLORP.order-2", "com.korvane.glorp.coinspack1", user_);
   json forged = valid;
   forged["signature"] = VendorSigner::FromSeed(std::string(32, 'x'))->Sign(valid["signedData"].get<std::string>());
   json swapped = valid;
@@ -396,9 +541,9 @@ TEST_F(Economy, ForgedSwappedAndForeignReceiptsCreditNothing) {
       {"forged", forged, "signature"},
       {"product swapped", swapped, "signature"},
       {"unsigned", unsignedReceipt, "signature"},
-      {"another app's", Receipt("GLORP.order-3", "com.other.app.coinspack1", "com.other.app"), "signedData"},
-      {"a product nothing sells", Receipt("GLORP.order-4", "com.korvane.glorp.gems"), "signedData"},
-      {"a disabled good's", Receipt("GLORP.order-5", "com.korvane.glorp.coinspack4"), "signedData"},
+      {"another app's", Receipt("GLORP.order-3", "com.other.app.coinspack1", user_, "com.other.app"), "signedData"},
+      {"a product nothing sells", Receipt("GLORP.order-4", "com.korvane.glorp.gems", user_), "signedData"},
+      {"a disabled good's", Receipt("GLORP.order-5", "com.korvane.glorp.coinspack4", user_), "signedData"},
       {"not JSON", json{{"signedData", "order"}, {"signature", StoreSigner().Sign("order")}}, "signedData"},
   };
   for (const auto& c : cases) {
@@ -412,7 +557,7 @@ TEST_F(Economy, ForgedSwappedAndForeignReceiptsCreditNothing) {
 }
 
 TEST_F(Economy, WithoutTheStoresKeyNoReceiptVerifies) {
-  const json receipt = Receipt("GLORP.order-6", "com.korvane.glorp.coinspack1");
+  const json receipt = Receipt("GLORP.order-6", "com.korvane.glorp.coinspack1", user_);
   BackendOptions options = Options();
   options.storePublicKey.clear();
   service_.reset();
@@ -438,24 +583,33 @@ TEST_F(Economy, TheVendorsStandInsSignOnlyTheirOwnKindOfText) {
     return Call({{"@class", kind}, {"authToken", token_}, {"signedData", data}});
   };
   // A purchase of this store's package, of a product it sells, is signed and then credits.
-  json receipt = Receipt("GLORP.stand-in-1", "com.korvane.glorp.coinspack1");
+  json receipt = Receipt("GLORP.stand-in-1", "com.korvane.glorp.coinspack1", user_);
   const json signature = sign("StoreStandInSignRequest", receipt["signedData"]);
   ASSERT_TRUE(signature["signature"].is_string()) << signature.dump();
   receipt["signature"] = signature["signature"];
   EXPECT_FALSE(Verify(token_, receipt).contains("error"));
-  for (const json& other : {Receipt("o", "com.other.coinspack1", "com.other")["signedData"],
-                            Receipt("o", "com.korvane.glorp.gems")["signedData"], json("not json")})
+  json unbound = json::parse(receipt["signedData"].get<std::string>());
+  unbound.erase("obfuscatedAccountId");
+  for (const json& other : {Receipt("o", "com.other.coinspack1", user_, "com.other")["signedData"],
+                            Receipt("o", "com.korvane.glorp.gems", user_)["signedData"], json(unbound.dump()),
+                            json("not json")})
     EXPECT_EQ(sign("StoreStandInSignRequest", other)["error"]["signedData"], "NOT_A_PURCHASE") << other.dump();
+  // A signed-in client gets only its own account's purchases signed.
+  EXPECT_EQ(sign("StoreStandInSignRequest", Receipt("o", "com.korvane.glorp.coinspack1", "someone-else")["signedData"])
+                ["error"]["signedData"],
+            "OTHER_ACCOUNT");
   // An ad reward likewise.
-  json reward = AdReward("stand-in-reward");
+  json reward = AdReward("stand-in-reward", user_);
   reward["signature"] = sign("AdStandInSignRequest", reward["signedData"])["signature"];
   EXPECT_FALSE(Reward(token_, reward).contains("error"));
   EXPECT_EQ(sign("AdStandInSignRequest", "{}")["error"]["signedData"], "NOT_A_REWARD");
+  EXPECT_EQ(sign("AdStandInSignRequest", AdReward("r", "someone-else")["signedData"])["error"]["signedData"],
+            "OTHER_ACCOUNT");
   EXPECT_EQ(Call({{"@class", "AdStandInSignRequest"}, {"signedData", "{}"}})["error"]["authentication"], "NOTAUTHORIZED");
 }
 
 TEST_F(Economy, ACreditedOrderSurvivesARestartAndStaysCredited) {
-  const json receipt = Receipt("GLORP.order-7", "com.korvane.glorp.coinspack1");
+  const json receipt = Receipt("GLORP.order-7", "com.korvane.glorp.coinspack1", user_);
   ASSERT_FALSE(Verify(token_, receipt).contains("error"));
   Start();
   token_ = DeviceLogin();

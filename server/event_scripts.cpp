@@ -34,9 +34,11 @@ bool UpdateDogTimer(Script& s) {
   if (!s.DogId("DOG_ID", id) || !s.Number("ACTIVITY", activity, 0, 4) || !s.Time("TIME", time)) return false;
   json* dog = s.Dog(id);
   if (!dog) return false;
+  // Care of an owned dog ends a sitting and allows the next one's bones; the
+  // same report again is no new care.
+  const bool repeated = WholeIn(dog->value(kKeys[activity], json()), 0, kMaxTimeSeconds) == time;
   (*dog)[kKeys[activity]] = time;
-  // The care activity a rewarded ad after it multiplies.
-  s.ledger.NoteCareActivity(activity);
+  if (!repeated && s.DogUnlocked(id)) s.ledger.NoteCareReport(activity);
   return true;
 }
 

@@ -24,11 +24,19 @@ namespace server::testing {
 // One WebSocket connection; every call blocks for at most its timeout.
 class WsClient {
  public:
-  explicit WsClient(int port, const std::string& host = "127.0.0.1") : ws_(ioc_) {
+  // from: the loopback address to connect from (any of 127.0.0.0/8), when not the default one.
+  explicit WsClient(int port, const std::string& host = "127.0.0.1", const std::string& from = "") : ws_(ioc_) {
     namespace net = boost::asio;
-    net::ip::tcp::resolver resolver(ioc_);
-    boost::beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(5));
-    boost::beast::get_lowest_layer(ws_).connect(resolver.resolve(host, std::to_string(port)), ec_);
+    auto& stream = boost::beast::get_lowest_layer(ws_);
+    stream.expires_after(std::chrono::seconds(5));
+    if (from.empty()) {
+      net::ip::tcp::resolver resolver(ioc_);
+      stream.connect(resolver.resolve(host, std::to_string(port)), ec_);
+    } else {
+      stream.socket().open(net::ip::tcp::v4(), ec_);
+      if (!ec_) stream.socket().bind({net::ip::make_address(from), 0}, ec_);
+      if (!ec_) stream.socket().connect({net::ip::make_address(host), static_cast<unsigned short>(port)}, ec_);
+    }
     if (!ec_) ws_.handshake(host, "/", ec_);
   }
   ~WsClient() {

@@ -18,6 +18,8 @@ std::unique_ptr<NetworkServer> NetworkServer::Start(NetworkServerOptions options
   OnlineHostOptions host;
   host.backend.databasePath = (options.dataDir / "backend.sqlite").string();
   host.backend.hashStrength = options.hashStrength;
+  host.backend.sessions = options.sessions;
+  host.backend.signIns = options.signIns;
   host.backend.deviceKey = std::move(options.deviceKey);
   host.backend.catalog = std::move(options.catalog);
   host.backend.storePackageId = options.storePackageId;

@@ -26,6 +26,8 @@ struct NetworkServerOptions {
   std::filesystem::path dataDir;  // holds backend.sqlite
   std::string deviceKey;          // the device ids' hash key (BackendOptions::deviceKey)
   HashStrength hashStrength = HashStrength::Interactive;
+  SessionLimits sessions;  // BackendOptions of the same names
+  SignInLimits signIns;
   WebSocketServerOptions requests;  // its address and port are the ones above
   RelayServerOptions relay;         // likewise
   RelayOptions matches;

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <boost/asio.hpp>
+#include <cerrno>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "server/net_test_support.h"
 #include "server/server_log.h"
@@ -95,6 +102,161 @@ TEST_F(NetworkServerTest, AnAddressHoldsOnlySoManyConnectionsAndSilentOnesAreClo
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   WsClient fourth(server_->Port());
   EXPECT_TRUE(fourth.Call(Device("d4")));
+}
+
+// A raw loopback connection that sends what it is given a byte at a time.
+class Trickle {
+ public:
+  explicit Trickle(int port) : socket_(ioc_) {
+    socket_.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+  }
+  // Sends the bytes one at a time, a pause apart, until the server closes the
+  // connection (true) or everything was sent or the time is up (false).
+  bool SentUntilClosed(const std::string& bytes, double pauseSeconds, double limitSeconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    for (char byte : bytes) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      boost::system::error_code ec;
+      boost::asio::write(socket_, boost::asio::buffer(&byte, 1), ec);
+      if (ec || ClosedWithin(pauseSeconds)) return true;
+    }
+    return false;
+  }
+  // Sends the bytes at once and reads the server's answer up to its blank line.
+  std::string Exchange(const std::string& bytes) {
+    boost::asio::write(socket_, boost::asio::buffer(bytes));
+    boost::asio::streambuf answer;
+    boost::system::error_code ec;
+    boost::asio::read_until(socket_, answer, "\r\n\r\n", ec);
+    return std::string(boost::asio::buffers_begin(answer.data()), boost::asio::buffers_end(answer.data()));
+  }
+  // Sends the bytes at once; what comes back within the time.
+  std::string Send(const std::string& bytes, double seconds) {
+    boost::asio::write(socket_, boost::asio::buffer(bytes));
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{socket_.native_handle(), POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      char buffer[512];
+      const ssize_t n = ::recv(socket_.native_handle(), buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  // A masked frame of a client, as the protocol asks (a payload under 126 bytes).
+  static std::string Frame(char opcode, const std::string& payload) {
+    std::string frame = {static_cast<char>(0x80 | opcode), static_cast<char>(0x80 | payload.size()), 'm', 'a', 's', 'k'};
+    for (std::size_t i = 0; i < payload.size(); ++i) frame += static_cast<char>(payload[i] ^ "mask"[i % 4]);
+    return frame;
+  }
+  static std::string TextFrame(const std::string& text) { return Frame(0x1, text); }
+  static std::string Upgrade() {
+    return "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  }
+
+ private:
+  // Whether the server closed the connection within the time (what it sent before is skipped).
+  bool ClosedWithin(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{socket_.native_handle(), POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(1, left.count()))) <= 0) continue;
+      char buffer[512];
+      const ssize_t got = ::recv(socket_.native_handle(), buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
+    }
+    return false;
+  }
+
+  boost::asio::io_context ioc_;
+  boost::asio::ip::tcp::socket socket_;
+};
+
+// Each byte of a slow sender used to restart the idle time: a handshake or a
+// request must now be whole within its deadline from its first byte, and a
+// connection that is idle between requests is left alone.
+TEST_F(NetworkServerTest, AHandshakeAndARequestMustBeWholeInTimeFromTheirFirstByte) {
+  options_.requests.handshakeSeconds = 1;
+  options_.requests.requestSeconds = 1;
+  Start();
+  const std::string request = json{{"@class", "DeviceAuthenticationRequest"}, {"deviceId", "slow-device"}}.dump();
+  const auto started = std::chrono::steady_clock::now();
+  auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+  Trickle handshake(server_->Port());
+  EXPECT_TRUE(handshake.SentUntilClosed(Trickle::Upgrade(), 0.15, 6));
+  EXPECT_LT(seconds(), 3);
+
+  Trickle slow(server_->Port());
+  ASSERT_NE(slow.Exchange(Trickle::Upgrade()).find("101"), std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));  // idle longer than a request may take: kept
+  const auto sending = std::chrono::steady_clock::now();
+  ASSERT_LT(request.size(), 126u);
+  EXPECT_TRUE(slow.SentUntilClosed(Trickle::TextFrame(request), 0.15, 6));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - sending).count(), 3);
+
+  // A ping between requests is no request; one sent whole after an idle while is answered.
+  Trickle quiet(server_->Port());
+  ASSERT_NE(quiet.Exchange(Trickle::Upgrade()).find("101"), std::string::npos);
+  EXPECT_EQ(quiet.Send(Trickle::Frame(0x9, "still here"), 1.3).find("still here"), 2u);  // its pong
+  EXPECT_NE(quiet.Send(Trickle::TextFrame(request), 1).find("DeviceAuthenticationResponse"), std::string::npos);
+}
+
+// A flood of new devices' sign-ins from twelve addresses, as a review saw
+// one: each address makes no more accounts than its bound, the session table
+// fills no further than its size, and the idle player who signed in first
+// keeps its session. Every connection stops after its sign-ins or 10 s.
+TEST_F(NetworkServerTest, AFloodOfSignInsIsBoundedAndEndsNoIdlePlayersSession) {
+  constexpr int kAddresses = 12, kSignIns = 30;
+  options_.requests.requestsPerSecond = 10000;  // the connections' own bound is not what is tested here
+  options_.signIns.newAccountsBurst = 5;
+  options_.signIns.newAccountsPerSecond = 0.001;
+  options_.signIns.signInsBurst = 20;
+  options_.signIns.signInsPerSecond = 0.001;
+  options_.sessions.maxSessions = 40;
+  Start();
+  WsClient idle(server_->Port());
+  ASSERT_TRUE(idle.Call(Device("idle-player")));
+  std::mutex mutex;
+  std::map<std::string, int> refusals;
+  std::vector<int> made(kAddresses, 0);
+  std::vector<std::thread> flood;
+  for (int a = 0; a < kAddresses; ++a)
+    flood.emplace_back([&, a] {
+      WsClient client(server_->Port(), "127.0.0.1", "127.0.0." + std::to_string(a + 2));
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      for (int i = 0; i < kSignIns && std::chrono::steady_clock::now() < end; ++i) {
+        const auto reply = client.Call(Device("flood-" + std::to_string(a) + "-" + std::to_string(i)));
+        std::lock_guard lock(mutex);
+        if (!reply) {
+          ++refusals["no reply"];
+          return;
+        }
+        if (reply->contains("error"))
+          ++refusals[reply->at("error").dump()];
+        else
+          made[a] += reply->value("newPlayer", false) ? 1 : 0;
+      }
+    });
+  for (auto& t : flood) t.join();
+  int total = 0;
+  for (int a = 0; a < kAddresses; ++a) {
+    EXPECT_LE(made[a], 5) << "address " << a;
+    total += made[a];
+  }
+  EXPECT_EQ(total, 39);  // the table's room beside the idle player
+  for (const auto& [why, count] : refusals)
+    EXPECT_TRUE(why == R"({"authentication":"SERVER_FULL"})" || why == R"({"rate":"TOO_MANY_NEW_ACCOUNTS"})" ||
+                why == R"({"rate":"TOO_MANY_SIGN_INS"})")
+        << why << " x" << count;
+  EXPECT_GT(refusals[R"({"authentication":"SERVER_FULL"})"], 0);
+  EXPECT_EQ(refusals[R"({"rate":"TOO_MANY_SIGN_INS"})"], kAddresses * (kSignIns - 20));
+  const auto details = idle.Call(json{{"@class", "AccountDetailsRequest"}});
+  ASSERT_TRUE(details);
+  EXPECT_FALSE(details->contains("error")) << details->dump();
 }
 
 TEST_F(NetworkServerTest, TooManyRequestsAreRefusedWithTheirId) {

@@ -22,9 +22,14 @@ Relay::~Relay() = default;
 
 std::string Relay::NewMatchId() {
   if (options_.seed == 0) return RandomHex(12);
+  // One draw a statement: the order of a call's arguments is the compiler's
+  // choice. The low word is drawn first, as the g++ builds always did, so
+  // seeded matches keep their ids.
+  const std::uint64_t low = ids_();
+  const std::uint64_t high = ids_();
   char hex[25];
-  std::snprintf(hex, sizeof hex, "%08x%016llx", static_cast<unsigned>(ids_() >> 32),
-                static_cast<unsigned long long>(ids_()));
+  std::snprintf(hex, sizeof hex, "%08x%016llx", static_cast<unsigned>(high >> 32),
+                static_cast<unsigned long long>(low));
   return hex;
 }
 

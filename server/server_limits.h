@@ -1,8 +1,9 @@
 #pragma once
-// What one event may give or must cost, as far as the game's own tuning tables
-// allow. The backend keeps its own copy so that it never takes a client's
-// amounts on trust; each value names the game table it mirrors. Change them
-// together with the game's tables.
+// What one request may carry, what one event may give or must cost as far as
+// the game's own tuning tables allow, and how many sign-ins a network address
+// may make. The backend keeps its own copy of the tables so that it never
+// takes a client's amounts on trust; each value names the game table it
+// mirrors. Change them together with the game's tables.
 
 #include <array>
 #include <cstddef>
@@ -35,6 +36,18 @@ inline constexpr std::size_t kMaxSignedDataBytes = 2048;
 inline constexpr std::size_t kMaxSignatureBytes = 256;
 // One account as stored: its card counts and script data together.
 inline constexpr std::size_t kMaxRecordBytes = 64 * 1024;
+
+// --- Sign-ins per network address (an IPv6 one by its /64), for a network
+// server's callers; the defaults of SignInLimits. A burst, then a steady rate;
+// an address behind which a whole school or a carrier's NAT plays stays under them. ---
+// New accounts: a phone makes one when the game is first installed, so a class installing at once fits the burst.
+inline constexpr double kNewAccountsBurst = 60;
+// And then one every 30 s, far above the installs of one address.
+inline constexpr double kNewAccountsPerSecond = 1.0 / 30;
+// Sign-ins of any kind: the game signs in once a start and again when its session has ended.
+inline constexpr double kSignInsBurst = 120;
+// And then two a second, which no address of players reaches.
+inline constexpr double kSignInsPerSecond = 2;
 
 // The client reads most whole numbers of the record (ids, levels, counters,
 // card counts) as 32-bit: the backend keeps them in that range.

@@ -37,27 +37,43 @@ void SessionTable::ExpireIdle(std::int64_t nowMs) {
   }
 }
 
-std::string SessionTable::Open(const std::string& accountId) {
+std::optional<std::string> SessionTable::Open(const std::string& accountId) {
   const std::int64_t now = clock_->NowMs();
   std::string token = RandomHex(kTokenBytes);
   std::lock_guard lock(mutex_);
   ExpireIdle(now);
-  for (auto mine = byAccount_.find(accountId);
-       mine != byAccount_.end() && mine->second.size() >= limits_.maxPerAccount; mine = byAccount_.find(accountId))
+  auto mine = byAccount_.find(accountId);
+  for (; mine != byAccount_.end() && mine->second.size() >= limits_.maxPerAccount; mine = byAccount_.find(accountId))
     Erase(sessions_.find(mine->second.front()));
   if (sessions_.size() >= limits_.maxSessions) {
-    if (!loggedFull_ || now - lastFullLogMs_ >= kFullLogEveryMs) {
-      Log::Warning("SessionTable: " + std::to_string(sessions_.size()) +
-                   " sessions open; the one unused for longest ends for each new one");
-      loggedFull_ = true;
-      lastFullLogMs_ = now;
+    // Only the account's own oldest session gives way; no other account's.
+    if (mine == byAccount_.end()) {
+      NoteFull(now);
+      return std::nullopt;
     }
-    while (sessions_.size() >= limits_.maxSessions) Erase(sessions_.find(inUseOrder_.front()));
+    Erase(sessions_.find(mine->second.front()));
   }
   inUseOrder_.push_back(token);
   sessions_.emplace(token, Entry{accountId, now, std::prev(inUseOrder_.end())});
   byAccount_[accountId].push_back(token);
   return token;
+}
+
+bool SessionTable::HasRoom() {
+  const std::int64_t now = clock_->NowMs();
+  std::lock_guard lock(mutex_);
+  ExpireIdle(now);
+  if (sessions_.size() < limits_.maxSessions) return true;
+  NoteFull(now);
+  return false;
+}
+
+void SessionTable::NoteFull(std::int64_t nowMs) {
+  if (loggedFull_ && nowMs - lastFullLogMs_ < kFullLogEveryMs) return;
+  Log::Warning("SessionTable: " + std::to_string(sessions_.size()) +
+               " sessions open, the most it holds; sign-ins of accounts without one are refused until some end");
+  loggedFull_ = true;
+  lastFullLogMs_ = nowMs;
 }
 
 std::optional<std::string> SessionTable::Find(const std::string& token) {

@@ -1,7 +1,8 @@
 #pragma once
 // The backend's sessions: a token per sign-in, ended by sign-out or after an
 // idle time. The table is bounded: an account keeps only its newest few
-// sessions, and a full table drops the session unused for longest.
+// sessions, and a full table opens none for an account without one (it ends
+// no other account's live session to make room).
 
 #include <cstdint>
 #include <list>
@@ -27,8 +28,11 @@ class SessionTable {
   // The clock measures idle time only; a monotonic one suits it best.
   SessionTable(std::shared_ptr<const Clock> clock, SessionLimits limits);
 
-  // A new session of the account; its token.
-  std::string Open(const std::string& accountId);
+  // A new session of the account; its token. Nothing when the table is full
+  // and the account has no session of its own to give way to it.
+  std::optional<std::string> Open(const std::string& accountId);
+  // Whether a session could be opened for an account that has none now.
+  bool HasRoom();
   // The account of a live session, which counts as used now; nothing for an
   // unknown, ended or expired token.
   std::optional<std::string> Find(const std::string& token);
@@ -46,6 +50,7 @@ class SessionTable {
 
   void Erase(Sessions::iterator it);
   void ExpireIdle(std::int64_t nowMs);
+  void NoteFull(std::int64_t nowMs);  // logs it, at most once a minute
 
   std::shared_ptr<const Clock> clock_;
   SessionLimits limits_;

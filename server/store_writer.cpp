@@ -26,8 +26,8 @@ StoreWriter::~StoreWriter() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    wake_.notify_one();
   }
-  wake_.notify_one();
   thread_.join();
 }
 
@@ -35,10 +35,12 @@ nlohmann::json StoreWriter::Run(Job job) {
   Pending pending{std::move(job), {}};
   auto reply = pending.reply.get_future();
   {
+    // Woken under the lock: once it is released the writer may answer,
+    // stop and be destroyed, so nothing of it is touched after.
     std::lock_guard lock(mutex_);
     queue_.push_back(&pending);
+    wake_.notify_one();
   }
-  wake_.notify_one();
   return reply.get();
 }
 

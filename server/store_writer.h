@@ -42,6 +42,7 @@ class StoreWriter {
   StoreWriter& operator=(const StoreWriter&) = delete;
 
   // Queues the job and waits until its batch is durable; returns its reply.
+  // Once the job is queued the writer may be destroyed before Run returns.
   nlohmann::json Run(Job job);
 
   struct Counts {

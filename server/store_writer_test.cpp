@@ -175,5 +175,31 @@ TEST_F(StoreWriterTest, StoppingAnswersWhatIsQueued) {
   EXPECT_EQ(queued.get()["inserted"], true);
 }
 
+// The caller of the last request may still be inside Run when the writer
+// that answered it is destroyed: nothing of the writer may be touched by Run
+// once the request was queued. (A ThreadSanitizer build reports the old
+// notify after the unlock on every round.)
+TEST_F(StoreWriterTest, AWriterDestroyedRightAfterAnsweringIsNotTouchedByTheCaller) {
+  writer_.reset();
+  auto hasher = DeviceIdHasher::FromKey(std::string(DeviceIdHasher::kKeyBytes, 'k'));
+  ASSERT_TRUE(hasher);
+  for (int round = 0; round < 300; ++round) {
+    auto store = AccountStore::Open((folder_ / "backend.sqlite").string(), *hasher);
+    ASSERT_NE(store, nullptr);
+    auto writer = std::make_unique<StoreWriter>(std::move(store), 8);
+    std::atomic<bool> taken{false};
+    std::thread caller([w = writer.get(), &taken] {
+      const json reply = w->Run([&taken](AccountStore&) {
+        taken = true;
+        return Outcome{json{{"round", true}}, false, nullptr};
+      });
+      EXPECT_EQ(reply["round"], true);
+    });
+    while (!taken) std::this_thread::yield();
+    writer.reset();  // answers the request, which may still be on its way out
+    caller.join();
+  }
+}
+
 }  // namespace
 }  // namespace server

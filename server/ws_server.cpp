@@ -1,8 +1,11 @@
 #include "server/ws_server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -43,6 +46,37 @@ std::string RefusedReply(std::string_view request, const char* key, const char* 
   return reply.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// The address a caller's sign-ins are bounded by: its IPv4 address, or the
+// /64 network of an IPv6 one (one host may hold a whole /64).
+std::string BoundedAddress(const net::ip::address& address) {
+  if (!address.is_v6()) return address.to_string();
+  const net::ip::address_v6 v6 = address.to_v6();
+  if (v6.is_v4_mapped()) return net::ip::make_address_v4(net::ip::v4_mapped, v6).to_string();
+  auto bytes = v6.to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  return net::ip::address_v6(bytes).to_string() + "/64";
+}
+
+// The connection's stream tells its connection when bytes come in: a
+// request's deadline runs from its first byte, since each byte would restart
+// an idle time. It limits nothing.
+class ArrivalWatch {
+ public:
+  std::function<void()> onBytes;
+
+ private:
+  friend class beast::rate_policy_access;
+  static constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+  std::size_t available_read_bytes() const noexcept { return kAll; }
+  std::size_t available_write_bytes() const noexcept { return kAll; }
+  void transfer_read_bytes(std::size_t n) {
+    if (n > 0 && onBytes) onBytes();
+  }
+  void transfer_write_bytes(std::size_t) const noexcept {}
+  void on_timer() const noexcept {}
+};
+using Stream = beast::basic_stream<tcp, net::any_io_executor, ArrivalWatch>;
+
 }  // namespace
 
 class WsSession;
@@ -75,10 +109,16 @@ struct WebSocketServer::Impl {
 class WsSession : public std::enable_shared_from_this<WsSession> {
  public:
   WsSession(tcp::socket&& socket, WebSocketServer::Impl& impl, std::string address)
-      : ws_(std::move(socket)), impl_(impl), address_(std::move(address)), requests_(net::make_strand(impl.workers)) {
+      : ws_(std::move(socket)),
+        deadline_(ws_.get_executor()),
+        impl_(impl),
+        address_(std::move(address)),
+        requests_(net::make_strand(impl.workers)) {
     boost::system::error_code ec;
     const auto local = beast::get_lowest_layer(ws_).socket().local_endpoint(ec);
     if (!ec) caller_.relayHost = local.address().to_string();
+    const auto remote = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
+    if (!ec) caller_.address = BoundedAddress(remote.address());
     tokens_ = impl_.options.requestsPerSecond * 2;
     refilled_ = std::chrono::steady_clock::now();
   }
@@ -123,15 +163,54 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   void Accepted(beast::error_code ec) {
     if (ec) return;
     beast::get_lowest_layer(ws_).expires_never();
+    std::weak_ptr<WsSession> weak = shared_from_this();
+    ws_.next_layer().rate_policy().onBytes = [weak] {
+      if (auto self = weak.lock()) self->BytesCame();
+    };
+    // A ping or pong between requests is no request: the deadline waits for the next one.
+    ws_.control_callback([weak](websocket::frame_type kind, beast::string_view) {
+      if (auto self = weak.lock(); self && kind != websocket::frame_type::close && !self->inMessage_) self->EndDeadline();
+    });
     Read();
   }
 
+  // A request's first bytes start its deadline (on this connection's strand).
+  void BytesCame() {
+    if (deadlineRunning_ || closing_) return;
+    deadlineRunning_ = true;
+    const std::uint64_t generation = ++deadlineGeneration_;
+    deadline_.expires_after(Seconds(impl_.options.requestSeconds));
+    std::weak_ptr<WsSession> weak = shared_from_this();
+    deadline_.async_wait([weak, generation](beast::error_code ec) {
+      auto self = weak.lock();
+      if (ec || !self || !self->deadlineRunning_ || generation != self->deadlineGeneration_) return;
+      Log::Warning("WebSocketServer: a connection whose request did not come whole in " +
+                   std::to_string(self->impl_.options.requestSeconds) + " s was closed");
+      self->closing_ = true;
+      beast::get_lowest_layer(self->ws_).close();
+    });
+  }
+
+  void EndDeadline() {
+    deadlineRunning_ = false;
+    ++deadlineGeneration_;
+    deadline_.cancel();
+  }
+
+  // A message is read in parts, so that a part tells that one has begun.
   void Read() {
-    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->Got(ec); });
+    ws_.async_read_some(buffer_, impl_.options.maxMessageBytes,
+                        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->Got(ec); });
   }
 
   void Got(beast::error_code ec) {
     if (ec) return;  // closed, timed out, or over the size bound
+    if (!ws_.is_message_done()) {
+      inMessage_ = true;
+      return Read();
+    }
+    inMessage_ = false;
+    EndDeadline();
     if (!ws_.got_text()) {
       buffer_.consume(buffer_.size());
       return Read();
@@ -202,7 +281,11 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
       Write();
   }
 
-  websocket::stream<beast::tcp_stream> ws_;
+  websocket::stream<Stream> ws_;
+  net::steady_timer deadline_;  // of the request coming in
+  bool deadlineRunning_ = false;
+  std::uint64_t deadlineGeneration_ = 0;
+  bool inMessage_ = false;  // part of a message came, not yet its end
   WebSocketServer::Impl& impl_;
   std::string address_;
   net::strand<net::thread_pool::executor_type> requests_;

@@ -2,8 +2,9 @@
 // The backend's requests over WebSocket: each text message is one request
 // in the JSON shape of server/backend_service.h and gets one reply message;
 // messages pushed to a player go to the connections signed in as that
-// player. A connection must finish its handshake in time and is closed when
-// it stays silent too long; every message is size-bounded, each address may
+// player. A connection must finish its handshake in time, and each request
+// within its deadline from its first byte, and is closed when it stays
+// silent too long; every message is size-bounded, each address may
 // hold only so many connections, and a connection that sends too many
 // requests a second gets "TOO_MANY_REQUESTS" replies instead.
 
@@ -26,6 +27,7 @@ struct WebSocketServerOptions {
   std::size_t maxConnectionsPerAddress = 64;
   double requestsPerSecond = 50;  // per connection, with bursts up to twice that
   double handshakeSeconds = 10;
+  double requestSeconds = 10;  // from a request's first byte to its last
   double idleSeconds = 120;
   std::size_t maxQueuedBytes = 1 << 20;  // replies a slow reader has not taken; over it, the connection goes
 };

@@ -18,6 +18,13 @@ class DeviceClock {
   virtual double RealtimeSinceStartup() const = 0;
 };
 
+// A zone offset in whole minutes as a .NET runtime gives it, since the
+// record is shared with .NET readers and writers: the zone's standard offset
+// in force now is cut to whole minutes, and the distance of the offset from
+// that, toward zero. Asia/Kathmandu before 1920 (+05:41:16, standard +05:45
+// today) gives +05:42. Offsets in whole minutes stay as they are.
+int WholeMinutesOffset(int offsetSeconds, int standardOffsetSeconds);
+
 // The operating system's clocks and time zone.
 class SystemClock final : public DeviceClock {
  public:

@@ -84,7 +84,7 @@ void Blackboard::Store(std::string_view key, std::string text, const std::any& v
   table.insert_or_assign(_auxKey, std::move(text));
   // Copy the key: a handler may set another variable and change _auxKey.
   const std::string announced = _auxKey;
-  Notifications<std::string, std::any>::Invoke("blackboard_setvariable", announced, value);
+  Notifications<std::string, std::any>::Invoke(kSetVariableEvent, announced, value);
 }
 
 const std::string* Blackboard::Find(std::string_view key, bool persistent) const {
@@ -99,7 +99,7 @@ bool Blackboard::RemoveVariable(std::string_view key, bool persistent) {
   auto it = table.find(lower);
   if (it == table.end()) return false;
   table.erase(it);
-  Notifications<std::string>::Invoke("blackboard_removevariable", lower);
+  Notifications<std::string>::Invoke(kRemoveVariableEvent, lower);
   return true;
 }
 

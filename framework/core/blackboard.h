@@ -11,10 +11,16 @@
 #include <string_view>
 #include <type_traits>
 
+#include "framework/core/bus_event.h"
+
 namespace Zelvo {
 
 class Blackboard {
  public:
+  // The announcements: the key in lower case, and for a set the value.
+  static constexpr BusEvent<"blackboard_setvariable", std::string, std::any> kSetVariableEvent{};
+  static constexpr BusEvent<"blackboard_removevariable", std::string> kRemoveVariableEvent{};
+
   Blackboard() = default;
 
   template <class T>

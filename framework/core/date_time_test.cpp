@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
 #include "engine/time/time.h"
 
 namespace Zelvo {
@@ -170,6 +175,39 @@ TEST_F(DateTimeTest, DatesWithAnOffsetAtTheEndsOfTheRangeAreClamped) {
       EXPECT_EQ(*back, d) << d.ToXmlString();
     }
   }
+}
+
+// Before 1920 Kathmandu kept +05:41:16. A .NET writer cuts the seconds off
+// the distance from the zone's standard offset (+05:45), so it writes and
+// reads +05:42; the record must agree with it both ways.
+TEST_F(DateTimeTest, AZoneOffsetWithSecondsIsTheMinutesADotNetWriterGives) {
+  struct Zone {
+    std::optional<std::string> before;
+    explicit Zone(const char* name) {
+      if (const char* tz = std::getenv("TZ")) before = tz;
+      setenv("TZ", name, 1);
+      tzset();
+    }
+    ~Zone() {
+      if (before)
+        setenv("TZ", before->c_str(), 1);
+      else
+        unsetenv("TZ");
+      tzset();
+    }
+  } zone("Asia/Kathmandu");
+  engine::Time::SetClock(nullptr);  // the system clock, in that zone
+
+  const DateTime local = At(1900, 1, 1, 0, 0, 0, DateTimeKind::Local);
+  EXPECT_EQ(local.ToXmlString(), "1900-01-01T00:00:00+05:42");
+  const std::optional<DateTime> read = DateTime::ParseXml("1900-01-01T00:00:00+05:42");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, local);
+  EXPECT_EQ(read->ToUniversalTime(), At(1899, 12, 31, 18, 18, 0, DateTimeKind::Utc));
+  EXPECT_EQ(At(1900, 1, 1, 0, 0, 0, DateTimeKind::Utc).ToLocalTime().ToXmlString(), "1900-01-01T05:42:00+05:42");
+  // Whole-minute offsets are as they were.
+  EXPECT_EQ(At(1950, 6, 1, 12, 0, 0, DateTimeKind::Local).ToXmlString(), "1950-06-01T12:00:00+05:30");
+  EXPECT_EQ(At(2024, 6, 1, 12, 0, 0, DateTimeKind::Local).ToXmlString(), "2024-06-01T12:00:00+05:45");
 }
 
 TEST_F(DateTimeTest, ArithmeticSaturatesAndKeepsKind) {

@@ -4,9 +4,8 @@
 // bus can keep a slot per name and signature and a raise finds its channel
 // without hashing or comparing text. It converts to its text wherever a
 // name is taken as text, and reaches the same channel as that text does.
-//
-//   inline constexpr EventName<"OnLevelLoaded"> kOnLevelLoaded{};
-//   Notifications<int>::Invoke(kOnLevelLoaded, 3);
+// The bus takes a name only with its payload (BusEvent, bus_event.h); a bare
+// name is a name the game knows but never raises.
 
 #include <cstddef>
 #include <cstdint>

@@ -13,7 +13,7 @@
 namespace Zelvo {
 
 namespace {
-constexpr const char* kTransitionEvent = "OnPerformTransition";
+constexpr BusEvent<"OnPerformTransition", int> kTransitionEvent{};
 }
 
 std::string FSMState::ToString() const {

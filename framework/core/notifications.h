@@ -3,11 +3,13 @@
 // Notifications<> carries no payload, Notifications<T> one value, and so on;
 // each signature has its own table, so they never hear each other.
 //
-// A name is keyed by its text hash. A name known at compile time
-// (EventName, as every UsedEvents field is) carries its key, and the bus
-// keeps a slot per name and signature that remembers the channel once found,
-// so such a raise neither hashes nor looks anything up. A name given as text
-// is hashed and looked up, and reaches the same channel.
+// A name is keyed by its text hash. An event declared with its payload
+// (BusEvent, bus_event.h, as every UsedEvents field is) carries its key, and
+// the bus keeps a slot per name and signature that remembers the channel once
+// found, so such a raise neither hashes nor looks anything up. The bus takes
+// a declared event only with the payload it was declared with: any other
+// signature does not compile. A name given as text is hashed and looked up,
+// and reaches the same channel; that is for names known only at run time.
 //
 // Raising takes no lock and allocates nothing: it reads the channel's
 // current listener list, which is never changed in place. Adding and
@@ -21,11 +23,13 @@
 // dropped, with a warning naming the event, when a raise finds it dead.
 
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -33,7 +37,7 @@
 #include "engine/objects/connection.h"
 #include "engine/app/log.h"
 #include "framework/core/callback.h"
-#include "framework/core/event_name.h"
+#include "framework/core/bus_event.h"
 #include "framework/core/raise_scope.h"
 #include "framework/core/text_hash.h"
 
@@ -44,22 +48,34 @@ class Notifications {
  public:
   using Handler = Callback<Args...>;
 
+  // A declared event's overloads take it only with its own payload; the
+  // deleted ones catch every other use of a compile-time name, which would
+  // otherwise slip through its conversion to text onto another channel.
+
   static void AddListener(std::string_view eventType, const Handler& handler) {
     Add(TextHash(eventType), handler);
   }
-  template <FixedText Text>
-  static void AddListener(EventName<Text>, const Handler& handler) {
-    Slot<EventName<Text>::key>.store(Add(EventName<Text>::key, handler), std::memory_order_release);
+  template <class Event>
+    requires Carries<Event, Args...>
+  static void AddListener(const Event&, const Handler& handler) {
+    Slot<Event::key>.store(Add(Event::key, handler), std::memory_order_release);
   }
+  template <class Event>
+    requires NotDeclaredWith<Event, Args...>
+  static void AddListener(const Event&, const auto&) = delete;  // not the payload the event is declared with
 
   // Removes the most recently added equal handler.
   static void RemoveListener(std::string_view eventType, const Handler& handler) {
     Remove(TextHash(eventType), handler);
   }
-  template <FixedText Text>
-  static void RemoveListener(EventName<Text>, const Handler& handler) {
-    Remove(EventName<Text>::key, handler);
+  template <class Event>
+    requires Carries<Event, Args...>
+  static void RemoveListener(const Event&, const Handler& handler) {
+    Remove(Event::key, handler);
   }
+  template <class Event>
+    requires NotDeclaredWith<Event, Args...>
+  static void RemoveListener(const Event&, const auto&) = delete;  // not the payload the event is declared with
 
   // Adds the handler until the returned connection is dropped; a component
   // keeps it with Keep, so its subscription goes when it is destroyed.
@@ -67,6 +83,15 @@ class Notifications {
     AddListener(eventType, handler);
     return engine::Connection([name = std::string(eventType), handler] { RemoveListener(name, handler); });
   }
+  template <class Event>
+    requires Carries<Event, Args...>
+  [[nodiscard]] static engine::Connection Connect(const Event& event, const Handler& handler) {
+    AddListener(event, handler);
+    return engine::Connection([event, handler] { RemoveListener(event, handler); });
+  }
+  template <class Event>
+    requires NotDeclaredWith<Event, Args...>
+  static engine::Connection Connect(const Event&, const auto&) = delete;  // not the payload the event is declared with
 
   static void RemoveAllListeners(std::string_view eventType) {
     Change(TextHash(eventType), [](std::vector<Handler>& list) {
@@ -74,6 +99,14 @@ class Notifications {
       return true;
     });
   }
+  template <class Event>
+    requires Carries<Event, Args...>
+  static void RemoveAllListeners(const Event&) {
+    RemoveAllListeners(Event::text);
+  }
+  template <class Event>
+    requires NotDeclaredWith<Event, Args...>
+  static void RemoveAllListeners(const Event&) = delete;  // not the payload the event is declared with
 
   static void Clear()
     requires(sizeof...(Args) == 1)
@@ -95,18 +128,21 @@ class Notifications {
     RaiseScope scope;
     if (const Channel* channel = Find(key)) Raise(*channel, eventType, args...);
   }
-  template <FixedText Text>
-  static void Invoke(EventName<Text>, const Args&... args) {
-    using Name = EventName<Text>;
+  template <class Event>
+    requires Carries<Event, Args...>
+  static void Invoke(const Event&, const Args&... args) {
     RaiseScope scope;
-    const Channel* channel = Slot<Name::key>.load(std::memory_order_acquire);
+    const Channel* channel = Slot<Event::key>.load(std::memory_order_acquire);
     if (!channel) [[unlikely]] {  // not seen from here yet: made by a text name, or by nobody
-      channel = Find(Name::key);
+      channel = Find(Event::key);
       if (!channel) return;
-      Slot<Name::key>.store(channel, std::memory_order_release);
+      Slot<Event::key>.store(channel, std::memory_order_release);
     }
-    Raise(*channel, Name::text, args...);
+    Raise(*channel, Event::text, args...);
   }
+  template <class Event>
+    requires NotDeclaredWith<Event, Args...>
+  static void Invoke(const Event&, const auto&...) = delete;  // not the payload the event is declared with
 
   // Handlers currently subscribed to a name (for diagnostics and tests).
   static std::size_t ListenerCount(std::string_view eventType) {
@@ -115,6 +151,14 @@ class Notifications {
     const List* list = channel ? channel->list.load(std::memory_order_acquire) : nullptr;
     return list ? list->handlers.size() : 0;
   }
+  template <class Event>
+    requires Carries<Event, Args...>
+  static std::size_t ListenerCount(const Event&) {
+    return ListenerCount(Event::text);
+  }
+  template <class Event>
+    requires NotDeclaredWith<Event, Args...>
+  static std::size_t ListenerCount(const Event&) = delete;  // not the payload the event is declared with
 
  private:
   struct List {
@@ -259,14 +303,102 @@ class Notifications {
   }
 };
 
+namespace bus_detail {
+
+template <class Form>
+struct FormBus;
+template <class... Args>
+struct FormBus<Payload<Args...>> {
+  using Bus = Notifications<Args...>;
+  using Handler = Callback<Args...>;
+  template <class F>
+  static constexpr bool kTakes = std::is_invocable_v<F&, const Args&...>;
+  template <class... Given>
+  static constexpr bool kRaisableWith = [] {
+    if constexpr (sizeof...(Given) != sizeof...(Args)) return false;
+    else return (std::is_convertible_v<const Given&, Args> && ...);
+  }();
+};
+
+// The forms a raise's values fit: those with as many values, each converting.
+template <class... Given>
+struct RaisedWith {
+  template <class Form>
+  static constexpr bool kFits = FormBus<Form>::template kRaisableWith<Given...>;
+};
+// The forms a handler fits: the stated one, or else every one it can take.
+template <class F, class... Stated>
+struct HeardBy {
+  template <class Form>
+  static constexpr bool kFits = sizeof...(Stated) > 0 ? std::is_same_v<Form, Payload<Stated...>>
+                                                      : FormBus<Form>::template kTakes<F>;
+};
+
+// The one form of an event's forms that fits, if exactly one does.
+template <class Fit, class Forms>
+struct OnlyFit;
+template <class Fit, class... Forms>
+struct OnlyFit<Fit, Payload<Forms...>> {
+  static constexpr std::size_t count = ((Fit::template kFits<Forms> ? 1 : 0) + ...);
+  template <class... Rest>
+  struct First {
+    using type = void;
+  };
+  template <class Head, class... Rest>
+  struct First<Head, Rest...> {
+    using type = std::conditional_t<Fit::template kFits<Head>, Head, typename First<Rest...>::type>;
+  };
+  using type = typename First<Forms...>::type;
+};
+
+template <class Event, class Fit>
+concept OneFormFits = CompileTimeName<Event> && requires {
+  typename Event::Forms;
+  requires OnlyFit<Fit, typename Event::Forms>::count == 1;
+};
+
+template <class Event, class Fit>
+using FitBus = FormBus<typename OnlyFit<Fit, typename Event::Forms>::type>;
+
+}  // namespace bus_detail
+
+// Raises a declared event; its payload comes from the declaration (for a
+// name with several forms, the one form the values convert to).
+template <class Event, class... Given>
+  requires bus_detail::OneFormFits<Event, bus_detail::RaisedWith<Given...>>
+void Raise(const Event& event, const Given&... args) {
+  bus_detail::FitBus<Event, bus_detail::RaisedWith<Given...>>::Bus::Invoke(event, args...);
+}
+
+// Listens to a declared event until the connection is dropped; the payload
+// comes from the declaration (for a name with several forms, from what the
+// handler takes).
+template <class Event, class F>
+  requires bus_detail::OneFormFits<Event, bus_detail::HeardBy<std::decay_t<F>>>
+[[nodiscard]] engine::Connection Connect(const Event& event, F&& handler) {
+  using Form = bus_detail::FitBus<Event, bus_detail::HeardBy<std::decay_t<F>>>;
+  return Form::Bus::Connect(event, typename Form::Handler(std::forward<F>(handler)));
+}
+
 // Bus subscriptions that all end when the set goes: for a run or a demo that
 // listens to many events for its own lifetime.
 class Subscriptions {
  public:
+  // By text, for a name known only at run time.
   template <class... Args, class F>
   void On(std::string_view eventType, F handler) {
     connections_.push_back(Notifications<Args...>::Connect(eventType, Callback<Args...>(std::move(handler))));
   }
+  // A declared event; stated payload types must be the declaration's.
+  template <class... Stated, class Event, class F>
+    requires bus_detail::OneFormFits<Event, bus_detail::HeardBy<F, Stated...>>
+  void On(const Event& event, F handler) {
+    using Form = bus_detail::FitBus<Event, bus_detail::HeardBy<F, Stated...>>;
+    connections_.push_back(Form::Bus::Connect(event, typename Form::Handler(std::move(handler))));
+  }
+  template <class... Stated, class Event, class F>
+    requires(CompileTimeName<Event> && !bus_detail::OneFormFits<Event, bus_detail::HeardBy<F, Stated...>>)
+  void On(const Event&, F) = delete;  // not a payload the event is declared with
 
  private:
   std::vector<engine::Connection> connections_;

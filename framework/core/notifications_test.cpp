@@ -184,16 +184,16 @@ TEST(Notifications, EveryHandlerOfTheRaisedListIsCalledEvenIfRemovedMeanwhile) {
   Notifications<>::AddListener("Walk", first);
   Notifications<>::AddListener("Walk", b);
   Notifications<>::AddListener("Walk", c);
-  Notifications<>::Invoke(EventName<"Walk">{});
+  Notifications<>::Invoke(BusEvent<"Walk">{});
   EXPECT_EQ(r.calls, (std::vector<std::string>{"first", "B", "C"}));
-  Notifications<>::Invoke(EventName<"Walk">{});
+  Notifications<>::Invoke(BusEvent<"Walk">{});
   EXPECT_EQ(r.calls.size(), 3u);
 }
 
 // A name known at compile time and the same name as text are one channel,
 // whichever form subscribes, raises or unsubscribes, and whichever comes first.
 TEST(Notifications, ACompileTimeNameAndItsTextAreOneChannel) {
-  using Score = EventName<"Score">;
+  using Score = BusEvent<"Score", int>;
   Recorder r;
   auto onScore = Callback<int>::Bind<&Recorder::Int>(&r);
 
@@ -217,20 +217,20 @@ TEST(Notifications, ACompileTimeNameAndItsTextAreOneChannel) {
 
 TEST(Notifications, CompileTimeNamesKeepSignaturesAndNamesApart) {
   Recorder r;
-  Notifications<>::AddListener(EventName<"Bark">{}, Callback<>::Bind<&Recorder::A>(&r));
-  Notifications<int>::AddListener(EventName<"Bark">{}, Callback<int>::Bind<&Recorder::Int>(&r));
-  Notifications<>::AddListener(EventName<"bark">{}, Callback<>::Bind<&Recorder::B>(&r));
-  Notifications<>::Invoke(EventName<"Bark">{});
-  Notifications<int>::Invoke(EventName<"Bark">{}, 7);
-  Notifications<bool>::Invoke(EventName<"Bark">{}, true);
-  Notifications<>::Invoke(EventName<"Growl">{});
+  Notifications<>::AddListener(BusEvent<"Bark">{}, Callback<>::Bind<&Recorder::A>(&r));
+  Notifications<int>::AddListener(BusEvent<"Bark", int>{}, Callback<int>::Bind<&Recorder::Int>(&r));
+  Notifications<>::AddListener(BusEvent<"bark">{}, Callback<>::Bind<&Recorder::B>(&r));
+  Notifications<>::Invoke(BusEvent<"Bark">{});
+  Notifications<int>::Invoke(BusEvent<"Bark", int>{}, 7);
+  Notifications<bool>::Invoke(BusEvent<"Bark", bool>{}, true);
+  Notifications<>::Invoke(BusEvent<"Growl">{});
   EXPECT_EQ(r.calls, (std::vector<std::string>{"A", "int:7"}));
-  Notifications<>::Invoke(EventName<"bark">{});
+  Notifications<>::Invoke(BusEvent<"bark">{});
   EXPECT_EQ(r.calls.back(), "B");
 }
 
 TEST(Notifications, ChangesDuringACompileTimeRaiseTakeEffectOnTheNextRaise) {
-  using Go = EventName<"GoFixed">;
+  using Go = BusEvent<"GoFixed">;
   std::vector<std::string> calls;
   Callback<> late([&] { calls.push_back("late"); });
   Callback<> self;
@@ -238,7 +238,7 @@ TEST(Notifications, ChangesDuringACompileTimeRaiseTakeEffectOnTheNextRaise) {
     calls.push_back("self");
     Notifications<>::RemoveListener(Go{}, self);
     Notifications<>::AddListener(Go{}, late);
-    Notifications<>::AddListener(EventName<"MadeDuringARaise">{}, late);  // a new channel too
+    Notifications<>::AddListener(BusEvent<"MadeDuringARaise">{}, late);  // a new channel too
   });
   Notifications<>::AddListener(Go{}, self);
   Notifications<>::Invoke(Go{});
@@ -253,10 +253,10 @@ TEST(Notifications, ADeadListenerIsDroppedOnACompileTimeRaiseWithItsName) {
   auto* go = engine::GameObject::Create("Listener");
   auto* l = go->AddComponent<Listener>();
   auto* kept = engine::GameObject::Create("Kept")->AddComponent<Listener>();
-  Notifications<>::AddListener(EventName<"PingFixed">{}, Callback<>::Bind<&Listener::OnPing>(l));
-  Notifications<>::AddListener(EventName<"PingFixed">{}, Callback<>::Bind<&Listener::OnPing>(kept));
+  Notifications<>::AddListener(BusEvent<"PingFixed">{}, Callback<>::Bind<&Listener::OnPing>(l));
+  Notifications<>::AddListener(BusEvent<"PingFixed">{}, Callback<>::Bind<&Listener::OnPing>(kept));
   engine::World::Get().DestroyImmediate(go);
-  Notifications<>::Invoke(EventName<"PingFixed">{});  // would touch freed memory if called
+  Notifications<>::Invoke(BusEvent<"PingFixed">{});  // would touch freed memory if called
   EXPECT_EQ(kept->heard, 1);
   EXPECT_EQ(Notifications<>::ListenerCount("PingFixed"), 1u);
   EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "\"PingFixed\""));
@@ -285,7 +285,7 @@ TEST(Notifications, ListenerChangesOnAnotherThreadNeverCorruptARaise) {
 // The same with compile-time raises, while the other thread also keeps
 // making new channels, so the index of channels is replaced under the raise.
 TEST(Notifications, NewChannelsOnAnotherThreadNeverCorruptACompileTimeRaise) {
-  using Busy = EventName<"BusyFixed">;
+  using Busy = BusEvent<"BusyFixed", int>;
   std::atomic<int> heard{0};
   Notifications<int>::AddListener(Busy{}, Callback<int>([&](int) { heard.fetch_add(1, std::memory_order_relaxed); }));
   std::atomic<bool> stop{false};
@@ -301,6 +301,92 @@ TEST(Notifications, NewChannelsOnAnotherThreadNeverCorruptACompileTimeRaise) {
   stop = true;
   writer.join();
   EXPECT_EQ(heard.load(), 20000);
+}
+
+// A declared event takes only its own payload: any other signature, or a
+// bare name (declared without a payload), is refused at compile time rather
+// than reaching another channel through the name's text.
+template <class Event, class... Args>
+concept RaisableAs = requires(const Event& event, const Args&... args) { Notifications<Args...>::Invoke(event, args...); };
+template <class Event, class... Args>
+concept HeardAs = requires(const Event& event, const Callback<Args...>& handler) {
+  Notifications<Args...>::AddListener(event, handler);
+  Notifications<Args...>::RemoveListener(event, handler);
+  Notifications<Args...>::Connect(event, handler);
+  Notifications<Args...>::ListenerCount(event);
+};
+template <class Event, class... Given>
+concept FreeRaisable = requires(const Event& event, const Given&... args) { Zelvo::Raise(event, args...); };
+template <class Event, class F>
+concept FreeConnectable = requires(const Event& event, F handler) { Zelvo::Connect(event, handler); };
+template <class Event, class F, class... Stated>
+concept SubscribableAs = requires(Subscriptions& on, const Event& event, F handler) { on.On<Stated...>(event, handler); };
+
+using Pose = BusEvent<"PoseDeclared", int, engine::Vector3>;
+using Bones = BusEventForms<"BonesDeclared", Payload<int>, Payload<int, engine::Vector3>>;
+using Follow = BusEventForms<"FollowDeclared", Payload<const engine::Object*>, Payload<engine::Vector3>>;
+using Bare = EventName<"BareName">;
+
+static_assert(RaisableAs<Pose, int, engine::Vector3>);
+static_assert(!RaisableAs<Pose, int>);
+static_assert(!RaisableAs<Pose, int, engine::Vector4>);
+static_assert(!RaisableAs<Pose, engine::Vector3, int>);
+static_assert(HeardAs<Pose, int, engine::Vector3>);
+static_assert(!HeardAs<Pose, int>);
+static_assert(RaisableAs<Bones, int> && RaisableAs<Bones, int, engine::Vector3>);
+static_assert(!RaisableAs<Bones, bool> && !HeardAs<Bones, engine::Vector3>);
+static_assert(!RaisableAs<Bare> && !HeardAs<Bare>);
+// By text nothing can be checked, so it stays open.
+static_assert(RaisableAs<std::string_view, int>);
+
+static_assert(FreeRaisable<Pose, int, engine::Vector3> && !FreeRaisable<Pose, int>);
+static_assert(!FreeRaisable<Pose, int, engine::Vector3, int> && !FreeRaisable<Pose, std::string, engine::Vector3>);
+static_assert(FreeRaisable<Bones, int> && FreeRaisable<Bones, int, engine::Vector3> && !FreeRaisable<Bones>);
+static_assert(FreeRaisable<Follow, engine::Vector3> && !FreeRaisable<Follow, int>);
+static_assert(!FreeRaisable<Bare>);
+static_assert(FreeConnectable<Pose, void (*)(int, engine::Vector3)>);
+static_assert(!FreeConnectable<Pose, void (*)(int)>);
+static_assert(FreeConnectable<Bones, void (*)(int)> && FreeConnectable<Bones, void (*)(int, engine::Vector3)>);
+static_assert(!FreeConnectable<Bare, void (*)()>);
+static_assert(SubscribableAs<Pose, void (*)(int, engine::Vector3)>);
+static_assert(SubscribableAs<Pose, void (*)(int, engine::Vector3), int, engine::Vector3>);
+static_assert(!SubscribableAs<Pose, void (*)(int), int>);
+static_assert(SubscribableAs<Bones, void (*)(int, engine::Vector3), int, engine::Vector3>);
+
+TEST(Notifications, TheFreeRaiseAndConnectTakeTheDeclaredPayload) {
+  Recorder r;
+  std::vector<std::string> heard;
+  {
+    engine::Connection pose = Connect(Pose{}, [&](int v, const engine::Vector3& p) {
+      heard.push_back("pose:" + std::to_string(v) + "," + std::to_string(p.x));
+    });
+    Notifications<int, engine::Vector3>::AddListener(Pose{}, Callback<int, engine::Vector3>::Bind<&Recorder::IntVec>(&r));
+    Raise(Pose{}, 2, engine::Vector3{1, 0, 0});
+    Notifications<int, engine::Vector3>::Invoke("PoseDeclared", 3, engine::Vector3{2, 0, 0});
+  }
+  Raise(Pose{}, 4, engine::Vector3{3, 0, 0});  // the connection is gone
+  EXPECT_EQ(heard, (std::vector<std::string>{"pose:2,1.000000", "pose:3,2.000000"}));
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"intvec:2,1.000000", "intvec:3,2.000000", "intvec:4,3.000000"}));
+}
+
+// Each form of a name is its own channel; the values raised, or what the
+// handler takes, pick the form.
+TEST(Notifications, TheFormsOfANameAreSeparateChannels) {
+  std::vector<std::string> heard;
+  Subscriptions on;
+  on.On(Bones{}, [&](int n) { heard.push_back("count:" + std::to_string(n)); });
+  on.On<int, engine::Vector3>(Bones{}, [&](int n, const engine::Vector3& at) {
+    heard.push_back("at:" + std::to_string(n) + "," + std::to_string(at.x));
+  });
+  engine::Connection follow = Connect(Follow{}, [&](const engine::Vector3& to) { heard.push_back("to:" + std::to_string(to.x)); });
+  Raise(Bones{}, 3);
+  Raise(Bones{}, 4, engine::Vector3{5, 0, 0});
+  Notifications<int>::Invoke(Bones{}, 6);
+  Raise(Follow{}, engine::Vector3{7, 0, 0});
+  Raise(Follow{}, static_cast<const engine::Object*>(nullptr));  // the other form: nobody listens
+  EXPECT_EQ(heard, (std::vector<std::string>{"count:3", "at:4,5.000000", "count:6", "to:7.000000"}));
+  EXPECT_EQ(Notifications<int>::ListenerCount(Bones{}), 1u);
+  EXPECT_EQ((Notifications<int, engine::Vector3>::ListenerCount("BonesDeclared")), 1u);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace Zelvo {
 
 namespace {
-constexpr const char* kResetEvent = "ResetObjectsPool";
+constexpr BusEvent<"ResetObjectsPool"> kResetEvent{};
 }
 
 void ObjectDinamicPool::OnEnable() {

@@ -204,6 +204,8 @@ void DogAnimator::CallOwnerBreaker() {
   engine::Animator* a = Anim();
   if (!a || !a->GetBool("Asking")) return;
   a->SetTrigger("Asking_Breaker");
+  // Called by name while a breaker is pending, it replaces that one.
+  CancelInvoke("CallOwnerBreaker");
   Invoke("CallOwnerBreaker", static_cast<float>(engine::Random::Range(7, 13)));
 }
 

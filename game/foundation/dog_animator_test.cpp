@@ -23,9 +23,12 @@ struct DogAnimatorTest : DogTest {
   engine::Animator* animator = nullptr;
   StagePlayer* player = nullptr;
 
+  std::vector<engine::Ref<engine::GameObject>> made;
+
   void Make(std::string_view asset = "Dogs/Models/Labrador", bool onStage = true) {
     model = Dog(asset, onStage ? &player : nullptr);
     ASSERT_NE(model, nullptr);
+    made.emplace_back(onStage ? player->gameObject() : model);
     dog = model->GetComponent<DogAnimator>();
     animator = model->GetComponent<engine::Animator>();
     ASSERT_NE(dog, nullptr);
@@ -35,6 +38,13 @@ struct DogAnimatorTest : DogTest {
     DogTest::SetUp();
     Make();
     Frame();  // starts
+  }
+  // The dog goes with its test, and its bus listeners with it, so tests run
+  // one after another in a process each see their own dog only.
+  void TearDown() override {
+    for (const auto& ref : made)
+      if (engine::GameObject* object = ref.Get()) engine::World::Get().DestroyImmediate(object);
+    DogTest::TearDown();
   }
   // The last value written to the parameter, or NaN.
   float Last(std::string_view name) const {
@@ -314,7 +324,9 @@ TEST_F(DogAnimatorTest, TheHeadShakeAndTheStretchAreStatesOfTheBaseLayer) {
   Frames(40);
   EXPECT_FALSE(dog->IsShakingHead());
   int brushed = 0;
-  Zelvo::Notifications<>::AddListener(UsedEvents::BrushCompleted, Zelvo::Callback<>([&] { ++brushed; }));
+  // Dropped with the test, which owns what it counts.
+  const engine::Connection listening =
+      Zelvo::Notifications<>::Connect(UsedEvents::BrushCompleted, Zelvo::Callback<>([&] { ++brushed; }));
   dog->PlayStretchingAnimation(true);
   Frame();
   EXPECT_TRUE(dog->IsStretching());
@@ -392,6 +404,18 @@ TEST_F(DogAnimatorTest, EachRequestReplacesTheChainOfThePreviousOne) {
   dog->CallOwner(true);
   Frames(9 * 30 + 3);
   EXPECT_EQ(Writes("Asking_Breaker"), 1);
+}
+
+// A breaker called by name while one is pending used to start a second chain.
+TEST_F(DogAnimatorTest, ABreakerCalledByNameReplacesThePendingOne) {
+  animator->SetRecordParameters(true);
+  dog->CallOwner(true);  // the first breaker 5 to 9 s from now
+  dog->Invoke("CallOwnerBreaker", 0);
+  Frame();
+  EXPECT_EQ(Writes("Asking_Breaker"), 1);
+  // One chain: the next breaker 7 to 12 s later, none other before it.
+  Frames(13 * 30);
+  EXPECT_EQ(Writes("Asking_Breaker"), 2);
 }
 
 // Subscriptions used to be made at start and dropped at the first disabling.

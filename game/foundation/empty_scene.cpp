@@ -8,6 +8,8 @@
 #include "engine/app/log.h"
 #include "engine/time/time.h"
 #include "engine/objects/world.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/tree.h"
 #include "framework/core/game.h"
 #include "framework/core/random_helper.h"
 #include "game/foundation/blackboard_variables.h"
@@ -17,6 +19,7 @@
 #include "game/foundation/main_game.h"
 #include "game/foundation/scene_loader.h"
 #include "game/foundation/scenes_names.h"
+#include "game/foundation/ui_load_screen.h"
 #include "platform/build_settings.h"
 #include "platform/games_services.h"
 #include "platform/remote_settings.h"
@@ -303,4 +306,36 @@ void EmptyScene::RetryLogin() {
 
 void EmptyScene::OpenUpdateGame() {
   engine::Application::OpenURL(std::string(kStoreAddress) + platform::BuildSettings::Current().storePackageId);
+}
+
+BootCanvas BuildBootCanvas(const PanelMaker& panel) {
+  namespace tree = engine::tree;
+  BootCanvas made;
+  engine::GameObject* canvas = engine::GameObject::Create("Canvas");
+  canvas->AddComponent<engine::Canvas>();
+  engine::GameObject* controller = tree::Child(canvas, "EmptyScene");
+  controller->SetActive(false);
+  EmptyScene* boot = made.controller = controller->AddComponent<EmptyScene>();
+
+  made.retryPanel = panel(tree::Panel(canvas, "RetryPanel"));
+  tree::Label(made.retryPanel->gameObject(), "RetryText", "No connection. Tap to try again.");
+  made.retryButton = tree::ButtonOn(made.retryPanel->gameObject(), "RetryButton", "Retry");
+
+  made.updatePanel = panel(tree::Panel(canvas, "UpdateGamePanel"));
+  tree::Label(made.updatePanel->gameObject(), "UpdateText", "A new version is out. Please update the app.");
+  made.updateButton = tree::ButtonOn(made.updatePanel->gameObject(), "UpdateButton", "Update");
+  made.updateButton->onClick.AddListener(boot, "OpenUpdateGame", [boot] { boot->OpenUpdateGame(); });
+
+  boot->retryPanel = made.retryPanel;
+  boot->retryButton = made.retryButton;
+  boot->updateGamePanel = made.updatePanel;
+  controller->SetActive(true);
+  return made;
+}
+
+void BuildBootScene(const PanelMaker& panel) {
+  static const std::shared_ptr<const DogList> dogs = DogList::Load("Dogs/DogList");
+  Comp::BuildRoot(dogs);
+  BuildLoadingScreen(panel, dogs);
+  BuildBootCanvas(panel);
 }

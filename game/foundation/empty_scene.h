@@ -10,6 +10,7 @@
 // retry handler at a time.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/objects/component.h"
 #include "engine/objects/object.h"
@@ -71,3 +72,18 @@ class EmptyScene : public engine::Component {
   int chainsStarted_ = 0;
   bool sceneChosen_ = false;
 };
+
+// The boot scene's canvas: the controller, authored inactive and set up,
+// with its retry panel (a message and the retry button) and its update
+// panel (a message and the button to the store page).
+struct BootCanvas {
+  EmptyScene* controller = nullptr;
+  PanelFade* retryPanel = nullptr;
+  engine::Button* retryButton = nullptr;
+  PanelFade* updatePanel = nullptr;
+  engine::Button* updateButton = nullptr;
+};
+BootCanvas BuildBootCanvas(const PanelMaker& panel);
+
+// The boot scene: the game's root, the loading screen and the boot canvas.
+void BuildBootScene(const PanelMaker& panel);

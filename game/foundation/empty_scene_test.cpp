@@ -113,25 +113,13 @@ struct EmptySceneTest : FoundationTesting::FoundationTest {
     FoundationTest::TearDown();
   }
 
-  // The boot scene as its builder makes it: panels and button authored inactive.
+  // The boot scene's canvas as the game builds it, its panels showing at once.
   void Boot() {
-    auto* scene = engine::GameObject::Create("EmptyScene");
-    scene->SetActive(false);
-    boot = scene->AddComponent<EmptyScene>();
-    auto* retryObject = engine::GameObject::Create("RetryPanel");
-    retryObject->SetActive(false);
-    retry = retryObject->AddComponent<InstantPanel>();
-    auto* buttonObject = engine::GameObject::Create("RetryButton");
-    buttonObject->transform()->SetParent(retryObject->transform());
-    buttonObject->AddComponent<engine::Image>();
-    button = buttonObject->AddComponent<engine::Button>();
-    auto* updateObject = engine::GameObject::Create("UpdatePanel");
-    updateObject->SetActive(false);
-    update = updateObject->AddComponent<InstantPanel>();
-    boot->retryPanel = retry;
-    boot->retryButton = button;
-    boot->updateGamePanel = update;
-    scene->SetActive(true);
+    const BootCanvas canvas = BuildBootCanvas(PanelOf<InstantPanel>());
+    boot = canvas.controller;
+    retry = static_cast<InstantPanel*>(canvas.retryPanel);
+    button = canvas.retryButton;
+    update = static_cast<InstantPanel*>(canvas.updatePanel);
   }
   void RemoteUpdate(const BackendData& values = BackendData::object()) {
     platform::RemoteSettings::Get().SetValues(values);

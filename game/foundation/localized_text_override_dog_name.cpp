@@ -40,7 +40,7 @@ void ReplaceAll(std::string& text, std::string_view what, const std::string& wit
 void LocalizedTextOverrideDogName::Awake() {
   _text = gameObject()->GetComponent<engine::Text>();
   if (!_text) engine::Log::Error("Text not found!");
-  Zelvo::Notifications<std::string>::AddListener("LanguageLoaded", Handler(this));
+  Zelvo::Notifications<std::string>::AddListener(Zelvo::I18n::LocalizationManager::kLanguageLoadedEvent, Handler(this));
   subscribed_ = true;
   _localizedManager = Zelvo::Game::GetManager<Zelvo::I18n::LocalizationManager>();
   if (!_localizedManager) engine::Log::Error("LocalizationManager not found!");
@@ -49,7 +49,7 @@ void LocalizedTextOverrideDogName::Awake() {
 void LocalizedTextOverrideDogName::OnEnable() { LanguageLoaded(std::string()); }
 
 void LocalizedTextOverrideDogName::OnDestroy() {
-  if (subscribed_) Zelvo::Notifications<std::string>::RemoveListener("LanguageLoaded", Handler(this));
+  if (subscribed_) Zelvo::Notifications<std::string>::RemoveListener(Zelvo::I18n::LocalizationManager::kLanguageLoadedEvent, Handler(this));
 }
 
 void LocalizedTextOverrideDogName::LanguageLoaded(const std::string& /*languageCode*/) {

@@ -15,7 +15,7 @@ Zelvo::Callback<std::string> Handler(LocalizedTextPlatformDependent* self) {
 void LocalizedTextPlatformDependent::Start() {
   _text = gameObject()->GetComponent<engine::Text>();
   if (!_text) engine::Log::Error("Text not found!");
-  Zelvo::Notifications<std::string>::AddListener("LanguageLoaded", Handler(this));
+  Zelvo::Notifications<std::string>::AddListener(Zelvo::I18n::LocalizationManager::kLanguageLoadedEvent, Handler(this));
   subscribed_ = true;
   _localizedManager = Zelvo::Game::GetManager<Zelvo::I18n::LocalizationManager>();
   if (!_localizedManager) engine::Log::Error("LocalizationManager not found!");
@@ -23,7 +23,7 @@ void LocalizedTextPlatformDependent::Start() {
 }
 
 void LocalizedTextPlatformDependent::OnDestroy() {
-  if (subscribed_) Zelvo::Notifications<std::string>::RemoveListener("LanguageLoaded", Handler(this));
+  if (subscribed_) Zelvo::Notifications<std::string>::RemoveListener(Zelvo::I18n::LocalizationManager::kLanguageLoadedEvent, Handler(this));
 }
 
 void LocalizedTextPlatformDependent::LanguageLoaded(const std::string& /*languageCode*/) {

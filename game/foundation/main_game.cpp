@@ -49,6 +49,27 @@ int Counter(std::string_view key) {
 
 }  // namespace
 
+MainGame* BuildRoot(std::shared_ptr<const DogList> dogs) {
+  const auto clip = [](const char* name, float seconds) {
+    auto wrapper = std::make_shared<Zelvo::Sound::AudioClipWrapper>();
+    wrapper->audio = engine::AudioClip::Create(name, seconds);
+    return wrapper;
+  };
+  engine::GameObject* root = engine::GameObject::Create("Root");
+  root->SetActive(false);
+  auto* main = root->AddComponent<MainGame>();
+  main->dogList = std::move(dogs);
+  auto mixer = engine::AudioMixer::Create("Master");
+  mixer->ExposeParameter("MasterVolume", 0);
+  mixer->ExposeParameter("MusicVolume", 0);
+  mixer->ExposeParameter("SFXVolume", 0);
+  main->audioMixer = mixer;
+  main->menuMusic = clip("MenuMusic", 120);
+  main->splashMusic = clip("SplashJingle", 2);
+  root->SetActive(true);
+  return main;
+}
+
 void MainGame::Initialize() {
   platform::AnalyticsService::Get().SetEnabled(true);
   platform::AnalyticsService::Get().SetDeviceStatsEnabled(true);

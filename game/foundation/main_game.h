@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
-#include "framework/core/event_name.h"
+#include "framework/core/bus_event.h"
 #include "framework/core/game.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
 #include "game/foundation/analytics_events.h"
@@ -87,7 +87,7 @@ class MainGame : public Zelvo::Game {
   // then the root's label says that no remote value arrived.
   bool RemoteSettingsUpdated() const { return remoteSettingsUpdated_; }
   // Raised with the build index after every scene load.
-  static constexpr Zelvo::EventName<"OnLevelLoaded"> kOnLevelLoadedEvent{};
+  static constexpr Zelvo::BusEvent<"OnLevelLoaded", int> kOnLevelLoadedEvent{};
   static constexpr std::string_view kNoRemoteSettingsLabel = "Remote settings did not update any values";
   // The first-session event of this run, or none.
   const Analytics_Events::FirstSession* FirstSessionAnalytics() const { return firstSessionAnalytics.get(); }
@@ -114,5 +114,11 @@ class MainGame : public Zelvo::Game {
   std::vector<std::unique_ptr<Analytics_Events::Session>> sessionEvents_;
   bool remoteSettingsUpdated_ = false;
 };
+
+// The game's root as the boot scene makes it: "Root" with MainGame, the dog
+// catalogue, the master mixer with its three exposed volumes and the menu
+// and splash music. A second root (the boot scene loaded again) ends itself
+// in its Awake.
+MainGame* BuildRoot(std::shared_ptr<const DogList> dogs);
 
 }  // namespace Comp

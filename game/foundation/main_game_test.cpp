@@ -62,12 +62,10 @@ struct MainGameTest : FoundationTesting::FoundationTest {
     Zelvo::DebugLog::SetSink(nullptr);
     FoundationTest::TearDown();
   }
+  // The root as the boot scene builds it.
   void Start() {
-    root = engine::GameObject::Create("Root");
-    root->SetActive(false);
-    game = root->AddComponent<MainGame>();
-    game->dogList = DogList::Load("Dogs/DogList");
-    root->SetActive(true);
+    game = BuildRoot(DogList::Load("Dogs/DogList"));
+    root = game->gameObject();
     world.Step();
   }
   int Sent(const std::string& name) const {
@@ -211,8 +209,7 @@ TEST_F(MainGameTest, ALoadedSceneIsRecordedAndAnnounced) {
 
 TEST_F(MainGameTest, TheMenuAndLoadingMusicPlayOnTheirEvents) {
   Start();
-  game->menuMusic = std::make_shared<Zelvo::Sound::AudioClipWrapper>();
-  const_cast<Zelvo::Sound::AudioClipWrapper&>(*game->menuMusic).audio = engine::AudioClip::Create("Menu", 60);
+  ASSERT_NE(game->menuMusic, nullptr);
   Zelvo::Notifications<>::Invoke("PlayMenuMusic");
   world.Step();
   ASSERT_NE(MainGame::soundManager->MusicSource(), nullptr);

@@ -11,6 +11,7 @@
 #include "engine/time/time.h"
 #include "engine/objects/world.h"
 #include "framework/core/notifications.h"
+#include "game/foundation/dog_list.h"
 #include "game/foundation/scenes_names.h"
 #include "game/foundation/ui_load_screen.h"
 #include "game/foundation/used_events.h"
@@ -133,17 +134,12 @@ struct LoadScreenTest : ::testing::Test {
   InstantPanel* black = nullptr;
   InstantPanel* loading = nullptr;
   engine::GameObject* screen = nullptr;
+  // The loading screen as the game builds it, its panels showing at once.
   void SetUp() override {
-    screen = engine::GameObject::Create("LoadingScreen");
-    for (auto** panel : {&black, &loading}) {
-      auto* go = engine::GameObject::Create(panel == &black ? "Black" : "Loading");
-      go->transform()->SetParent(screen->transform());
-      *panel = go->AddComponent<InstantPanel>();
-      go->SetActive(false);
-    }
-    auto* ui = screen->AddComponent<UI_LoadScreen>();
-    ui->blackFadePanel = black;
-    ui->loadingScreenPanel = loading;
+    UI_LoadScreen* ui = BuildLoadingScreen(PanelOf<InstantPanel>(), DogList::Load("Dogs/DogList"));
+    screen = ui->gameObject();
+    black = static_cast<InstantPanel*>(ui->blackFadePanel.Get());
+    loading = static_cast<InstantPanel*>(ui->loadingScreenPanel.Get());
     engine::World::Get().Step(0.05f);
   }
   static void Frames(int n) {

@@ -2,9 +2,14 @@
 
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
+#include "engine/objects/world.h"
 #include "engine/time/time.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/tree.h"
 #include "framework/core/debug_log.h"
 #include "framework/core/notifications.h"
+#include "game/foundation/ls_load_selected_dog.h"
+#include "game/foundation/matchmaking_tips.h"
 #include "game/foundation/used_events.h"
 
 namespace {
@@ -57,4 +62,28 @@ void UI_LoadScreen::DisableLoadingScreen() {
     engine::Log::Info("blackFadePanelDisableLoadingScreen");
     p->Disable();
   }
+}
+
+UI_LoadScreen* BuildLoadingScreen(const PanelMaker& panel, std::shared_ptr<const DogList> dogs) {
+  namespace tree = engine::tree;
+  if (engine::GameObject* made = engine::GameObject::Find("LoadingScreen")) return made->GetComponent<UI_LoadScreen>();
+  engine::GameObject* screen = engine::GameObject::Create("LoadingScreen");
+  screen->SetActive(false);
+  screen->AddComponent<engine::Canvas>();
+  PanelFade* black = panel(tree::Panel(screen, "BlackFadePanel"));
+  PanelFade* loading = panel(tree::Panel(screen, "LoadingScreenPanel"));
+  loading->gameObject()->AddComponent<LS_LoadSelectedDog>()->dogList = std::move(dogs);
+  engine::GameObject* tip = tree::Child(loading->gameObject(), "Tip");
+  tip->SetActive(false);
+  tip->AddComponent<engine::Text>();
+  auto* tips = tip->AddComponent<Matchmaking_Tips>();
+  tips->PopulateTipsArray(5);
+  tips->refreshTipTime = 4;
+  tip->SetActive(true);
+  auto* ui = screen->AddComponent<UI_LoadScreen>();
+  ui->blackFadePanel = black;
+  ui->loadingScreenPanel = loading;
+  screen->SetActive(true);
+  engine::World::Get().DontDestroyOnLoad(screen);
+  return ui;
 }

@@ -3,10 +3,14 @@
 // and the loading panel 0.2 s later; both fade out on
 // "DisableLoadingScreen".
 
+#include <memory>
+
 #include "engine/objects/component.h"
 #include "engine/objects/object.h"
 #include "engine/time/routine.h"
 #include "game/foundation/panel_fade.h"
+
+class DogList;
 
 class UI_LoadScreen : public engine::Component {
  public:
@@ -24,3 +28,8 @@ class UI_LoadScreen : public engine::Component {
   void DisableLoadingScreen();
   engine::Routine ShowPanels();
 };
+
+// The loading screen, one for the whole run and kept across scene loads
+// (the one already there when it was made before): the black fade and the
+// loading panel with the selected dog's model and the rotating tips.
+UI_LoadScreen* BuildLoadingScreen(const PanelMaker& panel, std::shared_ptr<const DogList> dogs);

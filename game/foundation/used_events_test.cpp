@@ -49,22 +49,45 @@ TEST(UsedEventsTest, EveryNameInDeclarationOrder) {
   EXPECT_EQ(std::vector<std::string_view>(UsedEvents::All.begin(), UsedEvents::All.end()), kEventNames);
 }
 
+// The fields declared above the foundation (game/online/online_events.h,
+// game/match/match_events.h) are checked alike in game/match/match_events_test.cpp.
 TEST(UsedEventsTest, FieldsReadBackTheirOwnNames) {
   EXPECT_EQ(UsedEvents::ResourcesLoaded, "ResourcesLoaded");
-  EXPECT_EQ(UsedEvents::OnNetLogginError, "OnNetLogginError");
   EXPECT_EQ(UsedEvents::RefreshSkillInteractuable, "RefreshSkillInteractuable");
   EXPECT_EQ(UsedEvents::PlayerUsesSkill, "PlayerUsesSkill");
-  EXPECT_EQ(UsedEvents::SendIngameSkillMessage, "SendIngameSkillMessage");
+  EXPECT_EQ(UsedEvents::BonestickPicked, "BonestickPicked");
 }
 
 // The compiler's key of every field is the bus's hash of its text, so a
 // raise through the field and one through the text meet.
 TEST(UsedEventsTest, EveryFieldsKeyIsTheHashOfItsText) {
-#define GLORP_CHECK_KEY(name) \
+#define GLORP_CHECK_KEY(name, ...) \
   EXPECT_EQ(decltype(UsedEvents::name)::key, Zelvo::StringHelper::Hash(#name)) << #name;
-  GLORP_USED_EVENTS(GLORP_CHECK_KEY)
+#define GLORP_DECLARED_ABOVE(name)
+  GLORP_USED_EVENTS(GLORP_CHECK_KEY, GLORP_CHECK_KEY, GLORP_DECLARED_ABOVE, GLORP_CHECK_KEY)
+#undef GLORP_DECLARED_ABOVE
 #undef GLORP_CHECK_KEY
 }
+
+// A field takes only the payload it is declared with: another payload, or a
+// name declared without one, does not compile.
+template <class Event, class... Args>
+concept RaisableAs = requires(const Event& event, const Args&... args) {
+  Zelvo::Notifications<Args...>::Invoke(event, args...);
+};
+template <class Event, class... Args>
+concept HeardAs = requires(const Event& event, const Zelvo::Callback<Args...>& handler) {
+  Zelvo::Notifications<Args...>::AddListener(event, handler);
+};
+using Transform = decltype(UsedEvents::OnNetTransformUpdated);
+static_assert(RaisableAs<Transform, int, engine::Vector3>);
+static_assert(!RaisableAs<Transform, int>);
+static_assert(!RaisableAs<Transform, int, engine::Vector4>);
+static_assert(!HeardAs<Transform, int>);
+static_assert(RaisableAs<decltype(UsedEvents::RefreshBonesHUD), int>);
+static_assert(RaisableAs<decltype(UsedEvents::RefreshBonesHUD), int, engine::Vector3>);
+static_assert(!RaisableAs<decltype(UsedEvents::RefreshBonesHUD), bool>);
+static_assert(!RaisableAs<decltype(UsedEvents::BonestickPicked)>);
 
 TEST(UsedEventsTest, ARaiseThroughAFieldReachesASubscriberByText) {
   int heard = 0;

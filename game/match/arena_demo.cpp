@@ -7,31 +7,20 @@
 #include <sstream>
 
 #include "engine/files/assets.h"
-#include "engine/render/camera.h"
 #include "engine/input/input.h"
-#include "engine/app/log.h"
-#include "engine/physics/physics.h"
-#include "engine/objects/world.h"
 #include "framework/core/game.h"
-#include "framework/core/notifications.h"
-#include "framework/services/demo/demo_root.h"
 #include "framework/services/demo/touch_script.h"
 #include "framework/services/input/input_manager.h"
-#include "game/foundation/color_info.h"
-#include "game/foundation/dog_list.h"
 #include "game/foundation/main_game.h"
-#include "game/foundation/used_events.h"
 #include "game/match/dog/player_glorp.h"
-#include "game/match/dog/player_movement.h"
-#include "game/match/font_dynamic.h"
 #include "game/match/grid/grid_generator.h"
-#include "game/match/skills/skill_scene.h"
+#include "game/match/match_runner.h"
+#include "game/match/match_scene.h"
 
 namespace ArenaDemo {
 
 namespace {
 
-constexpr float kFrameTime = 1.0f / 30;
 constexpr int kPlayerBreed = 0;  // Labrador
 constexpr int kOtherBreed = 3;   // Yorkshire: light enough to be pushed
 
@@ -62,97 +51,59 @@ std::optional<std::string> ScriptText(const std::string& path, std::string& erro
 
 }  // namespace
 
-std::unique_ptr<Scene> BuildArena() {
-  auto scene = std::make_unique<Scene>();
-  scene->breeds = DogList::Load("Dogs/DogList");
-  std::optional<Arena::ArenaData> data = Arena::Load(kArena);
-  if (!scene->breeds || scene->breeds->list.empty() || !data) return nullptr;
-  scene->arena = Arena::Build(*data);
-  for (std::size_t i = 0; i < scene->arena.fountains.size(); ++i) {
-    auto* font = scene->arena.fountains[i]->AddComponent<FontDynamic>();
-    if (i < data->fountains.size())
-      font->fountainType = static_cast<FountainType>(static_cast<int>(data->fountains[i].fountainType));
-    font->SwitchCollider(true);
+namespace {
+
+// The walk as a mode of the match runner: the input service fed by the
+// script, the player's dog at the first start spot, a small dog standing in
+// the middle, each frame's facts.
+class ArenaDemoMode final : public MatchRunner::Mode {
+ public:
+  explicit ArenaDemoMode(const Zelvo::In::TouchScript& script) : script_(script) {}
+
+  static MatchScene::Dog Placed(int index, const MatchScene::Scene& scene) {
+    MatchScene::Dog dog;
+    MatchDog::Options& o = dog.options;
+    if (index == 0) {
+      dog.breed = kPlayerBreed;
+      o.name = "Player";
+      o.position = scene.arena.startSpots.empty() ? engine::Vector3{}
+                                                  : scene.arena.startSpots[0]->transform()->position();
+      o.yawDegrees = 180;
+      o.level = 1;
+      return dog;
+    }
+    dog.breed = kOtherBreed;
+    o.name = "Standing";
+    o.playerNumber = 1;
+    // Stands for another client's dog without its packets: no participant, so
+    // it neither runs a collision step here nor glides back to a pose.
+    o.driven = false;
+    o.participant = false;
+    o.control = MatchDog::Control::None;
+    o.position = {-3, 0, 4};
+    o.yawDegrees = 90;
+    o.level = 1;
+    return dog;
   }
-  // The ground a tap lands on; on no layer the dogs' queries look at.
-  engine::GameObject* floor = engine::GameObject::Create("Floor");
-  floor->transform()->SetParent(scene->arena.root->transform(), false);
-  floor->transform()->SetPosition({0, -0.5f, 0});
-  floor->AddComponent<engine::BoxCollider>()->SetSize({60, 1, 50});
-  engine::GameObject* camera = engine::GameObject::Create("Main Camera");
-  camera->SetTag("MainCamera");
-  camera->transform()->SetPosition({0, 30, 0});
-  camera->transform()->SetRotation(engine::Quaternion::Euler(90, 0, 0));
-  scene->camera = camera->AddComponent<engine::Camera>();
-  return scene;
-}
 
-SkillCenter* AddSkills(Scene& scene) {
-  std::shared_ptr<ColorInfo> colours = ColorInfo::Load("Colors/ColorInfo");
-  if (!colours) {
-    engine::Log::Error("ArenaDemo: the team palette cannot be read; the match runs without skill effects");
-    return nullptr;
+  void Prepared(Data::DataManager*, Net::GameSparksManager*) override {
+    engine::InputDevice::Reset();
+    if (!Comp::MainGame::inputManager)
+      Comp::MainGame::inputManager = Zelvo::Game::AddManager<Zelvo::In::InputManager>();
   }
-  scene.skills = SkillScene::Add(scene.arena.root ? scene.arena.root->transform() : nullptr, std::move(colours));
-  return scene.skills;
-}
 
-MatchDog::Parts AddDog(Scene& scene, int breed, const MatchDog::Options& options) {
-  const DogInfo* info = scene.breeds->GetDog(breed);
-  if (!info) info = &scene.breeds->list.front();
-  MatchDog::Parts parts = MatchDog::Create(*info, options);
-  scene.dogs.push_back(parts);
-  return parts;
-}
-
-std::vector<Frame> Run(const std::string& scriptPath, std::string& error) {
-  std::optional<std::string> text = ScriptText(scriptPath, error);
-  if (!text) return {};
-  std::optional<Zelvo::In::TouchScript> script = Zelvo::In::ParseTouchScript(*text, error);
-  if (!script) return {};
-
-  Zelvo::Demo::EnsureRoot();
-  engine::InputDevice::Reset();
-  if (!Comp::MainGame::inputManager)
-    Comp::MainGame::inputManager = Zelvo::Game::AddManager<Zelvo::In::InputManager>();
-  std::unique_ptr<Scene> scene = BuildArena();
-  if (!scene) {
-    error = "the arena or the dog catalogue cannot be read";
-    return {};
+  bool SceneBuilt(MatchScene::Scene& scene) override {
+    scene_ = &scene;
+    MatchPackets::SetWatcher([this](const MatchPackets::Packet& p) {
+      if (p.opCode == MatchPackets::OC_GAMEPLAY_PEE_STATE) sent_.push_back(p);
+    });
+    return true;
   }
-  MatchDog::Options player;
-  player.name = "Player";
-  player.position = scene->arena.startSpots.empty() ? engine::Vector3{}
-                                                    : scene->arena.startSpots[0]->transform()->position();
-  player.yawDegrees = 180;
-  player.level = 1;
-  const MatchDog::Parts dog = AddDog(*scene, kPlayerBreed, player);
-  MatchDog::Options standing;
-  standing.name = "Standing";
-  standing.playerNumber = 1;
-  // Stands for another client's dog without its packets: no participant, so
-  // it neither runs a collision step here nor glides back to a pose.
-  standing.driven = false;
-  standing.participant = false;
-  standing.control = MatchDog::Control::None;
-  standing.position = {-3, 0, 4};
-  standing.yawDegrees = 90;
-  standing.level = 1;
-  const MatchDog::Parts other = AddDog(*scene, kOtherBreed, standing);
 
-  std::vector<MatchPackets::Packet> sent;
-  MatchPackets::SetWatcher([&sent](const MatchPackets::Packet& p) {
-    if (p.opCode == MatchPackets::OC_GAMEPLAY_PEE_STATE) sent.push_back(p);
-  });
-  auto& world = engine::World::Get();
-  world.Step(0);  // everything starts
-  Zelvo::Notifications<>::Invoke(UsedEvents::StartMatch);
+  void BeforeFrame(int f) override { Zelvo::In::ApplyTouchScriptFrame(script_, f); }
 
-  std::vector<Frame> frames;
-  GridGenerator* grid = scene->arena.grid;
-  for (int f = 1; f <= script->lastFrame; ++f) {
-    Zelvo::In::ApplyTouchScriptFrame(*script, f);
-    world.Step(kFrameTime);
+  bool AfterFrame(int f) override {
+    const MatchDog::Parts& dog = scene_->dogs[0];
     Frame out;
     out.frame = f;
     const engine::Transform* t = dog.object->transform();
@@ -162,13 +113,46 @@ std::vector<Frame> Run(const std::string& scriptPath, std::string& error) {
     out.tankMax = dog.glorp->PeeMax();
     out.peeing = dog.glorp->IsPeeing();
     out.drinking = dog.glorp->IsDrinking();
+    const GridGenerator* grid = scene_->arena.grid;
     out.painted = grid ? grid->GetGlorpMapData().team1.value_or(0) : 0;
-    out.peeStates = std::exchange(sent, {});
-    out.other = other.object->transform()->position();
-    frames.push_back(std::move(out));
+    out.peeStates = std::exchange(sent_, {});
+    out.other = scene_->dogs[1].object->transform()->position();
+    frames_.push_back(std::move(out));
+    return false;
   }
-  MatchPackets::SetWatcher({});
-  return frames;
+
+  void Ended() override { MatchPackets::SetWatcher({}); }
+
+  std::vector<Frame>& frames() { return frames_; }
+
+ private:
+  const Zelvo::In::TouchScript& script_;
+  MatchScene::Scene* scene_ = nullptr;
+  std::vector<MatchPackets::Packet> sent_;
+  std::vector<Frame> frames_;
+};
+
+}  // namespace
+
+std::vector<Frame> Run(const std::string& scriptPath, std::string& error) {
+  std::optional<std::string> text = ScriptText(scriptPath, error);
+  if (!text) return {};
+  std::optional<Zelvo::In::TouchScript> script = Zelvo::In::ParseTouchScript(*text, error);
+  if (!script) return {};
+
+  ArenaDemoMode mode(*script);
+  MatchRunner::Options run;
+  run.frames = script->lastFrame;
+  run.scene = MatchScene::Stage();
+  run.scene.arena = kArena;
+  run.scene.skills = false;
+  run.scene.dogs = 2;
+  run.scene.dog = ArenaDemoMode::Placed;
+  if (!MatchRunner::Play(run, mode).built) {
+    error = "the arena or the dog catalogue cannot be read";
+    return {};
+  }
+  return std::move(mode.frames());
 }
 
 void Print(const std::vector<Frame>& frames, std::ostream& out) {

@@ -17,6 +17,7 @@
 #include "game/foundation/used_events.h"
 #include "game/match/match_online.h"
 #include "game/online/game_sparks_manager.h"
+#include "game/online/online_events.h"
 
 namespace {
 

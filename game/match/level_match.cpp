@@ -32,6 +32,7 @@
 #include "game/match/skills/dog_selector.h"
 #include "game/match/spawner_bonestick.h"
 #include "game/online/game_sparks_manager.h"
+#include "game/online/online_events.h"
 
 namespace {
 

@@ -58,8 +58,8 @@ TEST_F(LevelMatchTest, TheFirstClockStartsTheSceneAndUploadsTheFountains) {
   EXPECT_EQ(loading->size(), 1u);
   EXPECT_EQ(intro->size(), 1u);
   EXPECT_EQ(Match().ServerId(), kRelay);
-  EXPECT_EQ(scene_.timer->text, "02:00");
-  EXPECT_EQ(scene_.mapNameGroup->alpha(), 1.0f);
+  EXPECT_EQ(scene_.hud.timer->text, "02:00");
+  EXPECT_EQ(scene_.hud.mapNameGroup->alpha(), 1.0f);
   ASSERT_EQ(SentCount(op::kFountainTable), 1u);
   EXPECT_EQ(SentOf(op::kFountainTable)[0]->fields.GetInt(1), 7);
   EXPECT_EQ(SentOf(op::kFountainTable)[0]->fields.GetFloat(4), 3.0f);
@@ -69,7 +69,7 @@ TEST_F(LevelMatchTest, TheFirstClockStartsTheSceneAndUploadsTheFountains) {
   // Before play the end moves with every packet: the timer keeps the full length.
   Clock(kStart + 4000);
   EXPECT_EQ(Match().EndTimeMs(), kStart + 4000 + kLength);
-  EXPECT_EQ(scene_.timer->text, "02:00");
+  EXPECT_EQ(scene_.hud.timer->text, "02:00");
   EXPECT_EQ(cleared->size(), 1u);
   EXPECT_EQ(SentCount(op::kFountainTable), 1u);
 }
@@ -89,20 +89,20 @@ TEST_F(LevelMatchTest, TheLastSecondsCountDownAndHideTheTimerOnce) {
   const std::int64_t end = Match().EndTimeMs();
   auto positions = Listen<int>("Refresh_Positions_Gameplay");
   Clock(end - 3700);
-  EXPECT_EQ(scene_.timeOut->text, "3");
-  EXPECT_EQ(scene_.timeOutGroup->alpha(), 1.0f);
-  EXPECT_EQ(scene_.timerPanel->disables, 1);
-  EXPECT_EQ(scene_.scorePanel->disables, 1);
+  EXPECT_EQ(scene_.hud.timeOut->text, "3");
+  EXPECT_EQ(scene_.hud.timeOutGroup->alpha(), 1.0f);
+  EXPECT_EQ(Counted(scene_.hud.timerPanel)->disables, 1);
+  EXPECT_EQ(Counted(scene_.hud.scorePanel)->disables, 1);
   Clock(end - 3100);  // the same second again
-  EXPECT_EQ(scene_.timerPanel->disables, 1);
+  EXPECT_EQ(Counted(scene_.hud.timerPanel)->disables, 1);
   ASSERT_FALSE(positions->empty());
   EXPECT_EQ(std::get<0>(positions->back()), LevelMatch::kNoLeader);
   Clock(end - 2200);
-  EXPECT_EQ(scene_.timeOut->text, "2");
+  EXPECT_EQ(scene_.hud.timeOut->text, "2");
   Clock(end - 1500);
-  EXPECT_EQ(scene_.timeOut->text, "1");
+  EXPECT_EQ(scene_.hud.timeOut->text, "1");
   Clock(end - 900);  // seconds component 0: nothing new
-  EXPECT_EQ(scene_.timeOut->text, "1");
+  EXPECT_EQ(scene_.hud.timeOut->text, "1");
 }
 
 TEST_F(LevelMatchTest, APacketAlreadyUnderTenSecondsCheersAndTheNextOneStartsRushTime) {
@@ -132,12 +132,12 @@ TEST_F(LevelMatchTest, ThePacketAtTheEndEndsTheMatchOnceAndLaterOnesOnlyKeepTheT
   Clock(end);
   EXPECT_EQ(ended->size(), 1u);
   EXPECT_TRUE(Match().MatchIsOver());
-  EXPECT_EQ(scene_.timer->text, "00:00");
-  EXPECT_EQ(scene_.timeOut->text, "0");
+  EXPECT_EQ(scene_.hud.timer->text, "00:00");
+  EXPECT_EQ(scene_.hud.timeOut->text, "0");
   Clock(end + 1000);
   Clock(end + 2000);
   EXPECT_EQ(ended->size(), 1u);
-  EXPECT_EQ(scene_.timer->text, "00:00");
+  EXPECT_EQ(scene_.hud.timer->text, "00:00");
 }
 
 TEST_F(LevelMatchTest, WithOneRealPlayerTheGridIsCountedAndSentAtOnce) {
@@ -299,8 +299,8 @@ TEST_F(LevelMatchTest, AfterAPauseTwoSecondsWithoutAClockAreEnough) {
   Play();
   engine::World::Get().SetPaused(true);
   Frame();
-  EXPECT_TRUE(scene_.loadingPanel->gameObject()->activeSelf());
-  EXPECT_EQ(scene_.loadingGroup->alpha(), 1.0f);
+  EXPECT_TRUE(Counted(scene_.hud.loadingPanel)->gameObject()->activeSelf());
+  EXPECT_EQ(scene_.hud.loadingGroup->alpha(), 1.0f);
   engine::World::Get().SetPaused(false);
   Seconds(2.1f);
   EXPECT_TRUE(Match().MatchIsOver());
@@ -313,7 +313,7 @@ TEST_F(LevelMatchTest, ATutorialHasNoWatchdogAndNoPauseOverlay) {
   Play();
   engine::World::Get().SetPaused(true);
   Frame();
-  EXPECT_EQ(scene_.loadingGroup->alpha(), 0.0f);
+  EXPECT_EQ(scene_.hud.loadingGroup->alpha(), 0.0f);
   EXPECT_TRUE(log.Contains("Resume game at "));
   engine::World::Get().SetPaused(false);
   Seconds(12);
@@ -327,10 +327,10 @@ TEST_F(LevelMatchTest, TheOverlayGoesWithAClockHalfASecondAfterTheResume) {
   Frame();
   engine::World::Get().SetPaused(false);
   Clock(kStart + 1000);
-  EXPECT_EQ(scene_.loadingPanel->disables, 0);
+  EXPECT_EQ(Counted(scene_.hud.loadingPanel)->disables, 0);
   Seconds(0.6f);
   Clock(kStart + 2000);
-  EXPECT_EQ(scene_.loadingPanel->disables, 1);
+  EXPECT_EQ(Counted(scene_.hud.loadingPanel)->disables, 1);
 }
 
 TEST_F(LevelMatchTest, LosingTheRelayBeforePlayReturnsToTheMainMenu) {
@@ -397,18 +397,18 @@ TEST_F(LevelMatchTest, TheCountdownStartsPlayAndTheBonestickSchedule) {
   auto started = Listen<>("StartMatch");
   Clock(kStart);
   Zelvo::Notifications<>::Invoke("OnFinishedLevelCameraIntro");
-  EXPECT_EQ(scene_.mapNamePanel->disables, 1);
+  EXPECT_EQ(Counted(scene_.hud.mapNamePanel)->disables, 1);
   Seconds(0.55f);
   ASSERT_EQ(countdown->size(), 1u);
-  EXPECT_EQ(scene_.countdown->text, "3");
-  EXPECT_EQ(scene_.bonesPanel->enables, 1);
+  EXPECT_EQ(scene_.hud.countdown->text, "3");
+  EXPECT_EQ(Counted(scene_.hud.bonesPanel)->enables, 1);
   Seconds(1);
-  EXPECT_EQ(scene_.countdown->text, "2");
+  EXPECT_EQ(scene_.hud.countdown->text, "2");
   Seconds(1);
-  EXPECT_EQ(scene_.countdown->text, "1");
+  EXPECT_EQ(scene_.hud.countdown->text, "1");
   EXPECT_TRUE(started->empty());
   Seconds(1.05f);
-  EXPECT_EQ(scene_.countdown->text, "GLORP!");
+  EXPECT_EQ(scene_.hud.countdown->text, "GLORP!");
   ASSERT_EQ(started->size(), 1u);
   EXPECT_TRUE(Match().MatchStarted());
   EXPECT_EQ(SentCount(op::kGroupTiming), 1u);
@@ -420,7 +420,7 @@ TEST_F(LevelMatchTest, TheCountdownStartsPlayAndTheBonestickSchedule) {
   ASSERT_EQ(SentCount(op::kRespawnInterval), 2u);
   EXPECT_EQ(SentOf(op::kRespawnInterval).at(1)->fields.GetFloat(1), 3.0f);
   Seconds(1.2f);
-  EXPECT_EQ(scene_.countdownGroup->alpha(), 0.0f);
+  EXPECT_EQ(scene_.hud.countdownGroup->alpha(), 0.0f);
   Seconds(4);
   EXPECT_EQ(SentCount(op::kRespawnInterval), 3u);
 }

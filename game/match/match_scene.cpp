@@ -7,6 +7,9 @@
 #include "engine/render/camera.h"
 #include "engine/render/disc_renderer.h"
 #include "engine/app/log.h"
+#include "engine/objects/world.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/tree.h"
 #include "game/foundation/color_info.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/dog_model.h"
@@ -16,11 +19,13 @@
 #include "game/match/camera_pee.h"
 #include "game/match/dog/match_dog.h"
 #include "game/match/dog/player_glorp.h"
+#include "game/match/dog/player_movement.h"
 #include "game/match/font_dynamic.h"
 #include "game/match/glorp_counter.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/roster/net_players_controller.h"
 #include "game/match/skills/dog_selector.h"
+#include "game/match/skills/skill_center.h"
 #include "game/match/skills/skill_scene.h"
 #include "game/match/spawner_bonestick.h"
 
@@ -150,26 +155,26 @@ engine::GameObject* GlorpCamera(const Arena::ArenaData& data, Scene& scene) {
 
 }  // namespace
 
-std::optional<Scene> Build(std::string_view arenaName, const Settings& settings) {
-  std::optional<Arena::ArenaData> data = Arena::Load(arenaName);
-  Scene scene;
-  scene.colours = ColorInfo::Load("Colors/ColorInfo");
-  scene.breeds = DogList::Load("Dogs/DogList");
-  if (!data || !scene.colours || !scene.breeds || scene.breeds->list.empty()) {
-    engine::Log::Error("MatchScene: the arena, the palette or the dog catalogue cannot be read");
-    return std::nullopt;
+namespace {
+
+// The fountains' drinking areas open for good, as the stage has them.
+void OpenFountains(const Arena::ArenaData& data, const Scene& scene) {
+  for (std::size_t i = 0; i < scene.arena.fountains.size(); ++i) {
+    auto* font = scene.arena.fountains[i]->AddComponent<FontDynamic>();
+    if (i < data.fountains.size())
+      font->fountainType = static_cast<FountainType>(static_cast<int>(data.fountains[i].fountainType));
+    font->SwitchCollider(true);
   }
-  scene.arena = Arena::Build(*data);
+}
 
-  engine::GameObject* level = engine::GameObject::Create("LevelMatch");
-  level->SetActive(false);
-  for (engine::GameObject* spot : scene.arena.startSpots) spot->transform()->SetParent(level->transform(), true);
-
+// The fountains as the match has them: closed, each with its water, until
+// the relay's table and schedule switch them.
+std::vector<engine::Ref<FontDynamic>> ScheduledFountains(const Arena::ArenaData& data, const Scene& scene) {
   std::vector<engine::Ref<FontDynamic>> fonts;
   const auto waterGraph = engine::AnimatorController::Load("Animation/Fountain");
   if (!waterGraph) engine::Log::Error("MatchScene: no fountain water graph; the fountains stay dry");
-  for (std::size_t i = 0; i < scene.arena.fountains.size() && i < data->fountains.size(); ++i) {
-    const Arena::Fountain& f = data->fountains[i];
+  for (std::size_t i = 0; i < scene.arena.fountains.size() && i < data.fountains.size(); ++i) {
+    const Arena::Fountain& f = data.fountains[i];
     auto* font = scene.arena.fountains[i]->AddComponent<FontDynamic>();
     font->fontId = f.fontId;
     // The water, after the drinking area (the fountain's first child): its
@@ -191,29 +196,44 @@ std::optional<Scene> Build(std::string_view arenaName, const Settings& settings)
     font->turnOffProbability = f.turnOffProbability;
     fonts.emplace_back(font);
   }
+  return fonts;
+}
+
+std::vector<engine::Ref<Spawner_Bonestick>> BonestickPoints(const Arena::ArenaData& data, const Scene& scene) {
   std::vector<engine::Ref<Spawner_Bonestick>> spawners;
   DogModel::RegisterEffectKinds();  // the points' ring is one of the dogs' effects
-  for (std::size_t i = 0; i < scene.arena.bonestickPoints.size() && i < data->bonestickPoints.size(); ++i) {
+  for (std::size_t i = 0; i < scene.arena.bonestickPoints.size() && i < data.bonestickPoints.size(); ++i) {
     // Off while it is set up: the point reads its sound and effects when it wakes.
     engine::GameObject* at = scene.arena.bonestickPoints[i];
     at->SetActive(false);
     auto* point = at->AddComponent<Spawner_Bonestick>();
-    point->spawnerID = data->bonestickPoints[i].spawnerID;
-    point->spawnerGroupID = data->bonestickPoints[i].spawnerGroupID;
+    point->spawnerID = data.bonestickPoints[i].spawnerID;
+    point->spawnerGroupID = data.bonestickPoints[i].spawnerGroupID;
     point->spawnerParticlesPrefab = "Effects/BoneStick";
     point->boneSpawnSound = SoundAsset::Get("Sounds/Match/Effects", "boneSpawnSound");
     at->SetActive(true);
     spawners.emplace_back(point);
   }
+  return spawners;
+}
 
-  scene.glorpTexture = engine::RenderTexture::Create(settings.glorpTextureWidth, settings.glorpTextureHeight, "Glorp");
-  scene.glorpCamera = GlorpCamera(*data, scene);
-  MatchCamera(*data, scene);
+// The floor a tap lands on, on no layer the dogs' queries look at, and a
+// camera looking straight down on the arena.
+void AddStage(Scene& scene) {
+  engine::GameObject* floor = engine::tree::Child(scene.arena.root, "Floor");
+  floor->transform()->SetPosition({0, -0.5f, 0});
+  floor->AddComponent<engine::BoxCollider>()->SetSize({60, 1, 50});
+  engine::GameObject* camera = engine::GameObject::Create("Main Camera");
+  camera->SetTag("MainCamera");
+  camera->transform()->SetPosition({0, 30, 0});
+  camera->transform()->SetRotation(engine::Quaternion::Euler(90, 0, 0));
+  scene.stageCamera = camera->AddComponent<engine::Camera>();
+}
 
-  engine::GameObject* rosterObject = engine::GameObject::Create("NetPlayersController");
-  scene.roster = rosterObject->AddComponent<NetPlayersController>();
-  scene.roster->colorInfo = scene.colours;
-  scene.roster->dogBuilder = [breeds = scene.breeds, colours = scene.colours](engine::Vector3 at) {
+// The roster's dog: a match dog without its model, steered by the one-hand
+// joystick, with a ground mark in its team's colour.
+std::function<engine::GameObject*(engine::Vector3)> RosterDog(const Scene& scene) {
+  return [breeds = scene.breeds, colours = scene.colours](engine::Vector3 at) {
     MatchDog::Options o;
     o.position = at;
     o.model = false;
@@ -233,33 +253,140 @@ std::optional<Scene> Build(std::string_view arenaName, const Settings& settings)
     }
     return parts.object;
   };
+}
 
-  scene.skills = SkillScene::Add(nullptr, scene.colours);
+MatchDog::Parts MakeDog(const Dog& dog, const DogList& breeds) {
+  const DogInfo* breed = breeds.GetDog(dog.breed);
+  if (!breed) breed = &breeds.list.front();
+  MatchDog::Parts parts = MatchDog::Create(*breed, dog.options);
+  if (dog.driver == Driver::Computer) {
+    auto* ai = parts.object->AddComponent<AI_Controller>();
+    parts.movement->SetInputModule(ai);
+    ai->SetFirstOwner(dog.options.playerNumber);
+  }
+  if (dog.setUp) dog.setUp(parts);
+  return parts;
+}
 
-  scene.match = level->AddComponent<LevelMatch>();
-  scene.counter = level->AddComponent<GlorpCounter>();
-  scene.counter->glorpTexture = scene.glorpTexture;
-  scene.counter->colorInfo = scene.colours;
-  LevelMatch& m = *scene.match;
-  m.matchLength = settings.matchLength;
-  m.refreshTimeMapData = settings.refreshTimeMapData;
-  m.timeFallbackForServerResults = settings.timeFallbackForServerResults;
-  m.countdownDelayTime = settings.countdownDelayTime;
-  m.radarScaleSpeed = settings.radarScaleSpeed;
-  m.colorInfo = scene.colours;
-  m.dogList = scene.breeds;
-  m.grid = scene.arena.grid;
-  m.fonts = std::move(fonts);
-  m.listFontChanges = settings.fontChanges;
-  m.bonestickSpawners = std::move(spawners);
-  m.listBonestickSpawnerChanges = settings.bonestickSpawnerChanges;
-  for (const Arena::BonestickGroup& g : data->bonestickGroups)
-    m.listBonestickGroupChanges.push_back(
-        {g.groupId, g.t_activation, g.t_activation_maxDelay, g.t_deactivation, g.t_deactivation_maxDelay, g.biscuits_max});
-  m.peeCamera = scene.glorpCamera;
-  m.camerasAndSpots = engine::GameObject::Create("CamerasAndSpots");
-  level->SetActive(true);
+}  // namespace
+
+Options Stage() {
+  Options o;
+  o.fountains = Fountains::Open;
+  o.bonestickPoints = false;
+  o.controller = false;
+  o.roster = false;
+  o.stage = true;
+  return o;
+}
+
+std::optional<Scene> Build(const Options& o) {
+  std::optional<Arena::ArenaData> data;
+  if (!o.arena.empty()) data = Arena::Load(o.arena);
+  Scene scene;
+  const bool palette = o.controller || o.roster;  // the skills can do without one
+  scene.colours = o.colours ? o.colours : (palette || o.skills) ? ColorInfo::Load("Colors/ColorInfo") : nullptr;
+  scene.breeds = o.breeds ? o.breeds : DogList::Load("Dogs/DogList");
+  if ((!o.arena.empty() && !data) || (palette && !scene.colours) || !scene.breeds || scene.breeds->list.empty()) {
+    engine::Log::Error("MatchScene: the arena, the palette or the dog catalogue cannot be read");
+    return std::nullopt;
+  }
+  if (data) {
+    scene.arena = Arena::Build(*data);
+    scene.roots.emplace_back(scene.arena.root);
+  }
+
+  engine::GameObject* level = nullptr;
+  if (o.controller) {
+    level = engine::GameObject::Create("LevelMatch");
+    level->SetActive(false);
+    scene.roots.emplace_back(level);
+    if (data) {
+      for (engine::GameObject* spot : scene.arena.startSpots) spot->transform()->SetParent(level->transform(), true);
+    } else {
+      for (std::size_t i = 0; i < o.spots.size(); ++i) {
+        engine::GameObject* spot = engine::tree::Child(level, "Spot" + std::to_string(i));
+        spot->transform()->SetPosition(o.spots[i]);
+        scene.arena.startSpots.push_back(spot);
+      }
+    }
+  }
+  std::vector<engine::Ref<FontDynamic>> fonts;
+  std::vector<engine::Ref<Spawner_Bonestick>> spawners;
+  if (data) {
+    if (o.fountains == Fountains::Open)
+      OpenFountains(*data, scene);
+    else
+      fonts = ScheduledFountains(*data, scene);
+    if (o.bonestickPoints) spawners = BonestickPoints(*data, scene);
+    if (o.stage) {
+      AddStage(scene);
+      scene.roots.emplace_back(scene.stageCamera->gameObject());
+    }
+  }
+  if (o.controller) {
+    scene.glorpTexture = engine::RenderTexture::Create(o.settings.glorpTextureWidth, o.settings.glorpTextureHeight,
+                                                       "Glorp");
+    if (data) {
+      scene.glorpCamera = GlorpCamera(*data, scene);
+      scene.roots.emplace_back(scene.glorpCamera);
+      scene.roots.emplace_back(MatchCamera(*data, scene));
+    }
+  }
+  if (o.roster) {
+    engine::GameObject* rosterObject = engine::GameObject::Create("NetPlayersController");
+    scene.roots.emplace_back(rosterObject);
+    scene.roster = rosterObject->AddComponent<NetPlayersController>();
+    scene.roster->colorInfo = scene.colours;
+    scene.roster->dogBuilder = RosterDog(scene);
+  }
+  if (o.skills && scene.colours) {
+    scene.skills = SkillScene::Add(scene.arena.root ? scene.arena.root->transform() : nullptr, scene.colours);
+    if (!scene.arena.root) scene.roots.emplace_back(scene.skills->gameObject());
+  } else if (o.skills) {
+    engine::Log::Error("ArenaDemo: the team palette cannot be read; the match runs without skill effects");
+  }
+
+  if (o.controller) {
+    scene.match = level->AddComponent<LevelMatch>();
+    scene.counter = level->AddComponent<GlorpCounter>();
+    scene.counter->glorpTexture = scene.glorpTexture;
+    scene.counter->colorInfo = scene.colours;
+    LevelMatch& m = *scene.match;
+    const Settings& settings = o.settings;
+    m.matchLength = settings.matchLength;
+    m.refreshTimeMapData = settings.refreshTimeMapData;
+    m.timeFallbackForServerResults = settings.timeFallbackForServerResults;
+    m.countdownDelayTime = settings.countdownDelayTime;
+    m.radarScaleSpeed = settings.radarScaleSpeed;
+    m.colorInfo = scene.colours;
+    m.dogList = scene.breeds;
+    m.grid = scene.arena.grid;
+    m.fonts = std::move(fonts);
+    m.listFontChanges = settings.fontChanges;
+    m.bonestickSpawners = std::move(spawners);
+    m.listBonestickSpawnerChanges = settings.bonestickSpawnerChanges;
+    if (data)
+      for (const Arena::BonestickGroup& g : data->bonestickGroups)
+        m.listBonestickGroupChanges.push_back({g.groupId, g.t_activation, g.t_activation_maxDelay, g.t_deactivation,
+                                               g.t_deactivation_maxDelay, g.biscuits_max});
+    m.peeCamera = scene.glorpCamera;
+    scene.hud = MatchHud::Build(m, o.hudPanels);
+    scene.roots.emplace_back(scene.hud.canvas);
+    if (o.results) m._gameOverPanel = scene.results = o.results(scene);
+    m.camerasAndSpots = engine::GameObject::Create("CamerasAndSpots");
+    scene.roots.emplace_back(m.camerasAndSpots.Get());
+    level->SetActive(true);
+  }
+  for (int i = 0; i < o.dogs && o.dog; ++i) scene.dogs.push_back(MakeDog(o.dog(i, scene), *scene.breeds));
   return scene;
+}
+
+void Destroy(const Scene& scene) {
+  engine::World& world = engine::World::Get();
+  for (const MatchDog::Parts& dog : scene.dogs) world.DestroyImmediate(dog.object);
+  for (auto it = scene.roots.rbegin(); it != scene.roots.rend(); ++it)
+    if (engine::GameObject* go = it->Get()) world.DestroyImmediate(go);
 }
 
 }  // namespace MatchScene

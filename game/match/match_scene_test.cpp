@@ -7,12 +7,14 @@
 #include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/used_events.h"
+#include "game/match/ai/ai_controller.h"
 #include "game/match/font_dynamic.h"
 #include "game/match/glorp_counter.h"
 #include "game/match/spawner_bonestick.h"
 #include "game/match/roster/net_players_controller.h"
 #include "game/match/skills/skill_center.h"
 #include "game/match/skills/skill_replication.h"
+#include "game/online/online_events.h"
 
 namespace {
 
@@ -50,14 +52,14 @@ TEST(MatchSceneSettings, DamagedOrOutOfRangeSettingsAreRefused) {
 struct MatchSceneTest : ::testing::Test {
   engine::World world;
   engine::World::Current current = world.MakeCurrent();
-  MatchScene::Settings settings = [] {
-    MatchScene::Settings s;
-    s.glorpTextureWidth = 64;
-    s.glorpTextureHeight = 48;
-    return s;
+  MatchScene::Options options = [] {
+    MatchScene::Options o;
+    o.settings.glorpTextureWidth = 64;
+    o.settings.glorpTextureHeight = 48;
+    return o;
   }();
   engine::LogCapture log;
-  std::optional<MatchScene::Scene> scene = MatchScene::Build("Backyard", settings);
+  std::optional<MatchScene::Scene> scene = MatchScene::Build(options);
 
   void SetUp() override {
     ASSERT_TRUE(scene);
@@ -92,7 +94,8 @@ TEST_F(MatchSceneTest, TheSceneIsBuiltFromTheAuthoredArena) {
   EXPECT_NE(scene->skills->GetSkillReplication(static_cast<int>(Skill_ID::TURBO_CHARGE)), nullptr);
   // Fountains start closed until the relay opens them.
   for (const auto& f : scene->match->fonts) EXPECT_FALSE(f->IsFontActive());
-  EXPECT_FALSE(MatchScene::Build("NoSuchArena", settings));
+  options.arena = "NoSuchArena";
+  EXPECT_FALSE(MatchScene::Build(options));
 }
 
 // The relay's command moves the water; the drinking area opens with the
@@ -122,6 +125,55 @@ TEST_F(MatchSceneTest, AFountainOpensWithItsWaterAndClosesAfterIt) {
   seconds(1.0f);
   EXPECT_FALSE(font->IsFontActive());
   EXPECT_EQ(area->localScale().x, 0);
+}
+
+// The demonstrations' stage: the fountains open for good, a floor and a
+// camera looking down, no controller, roster or points; the dogs made one
+// after the other, each asked for with the scene so far, each with its
+// driver. Destroy takes every part it made away.
+TEST(MatchSceneStage, DogsAreMadeInTurnWithTheirDriversAndDestroyTakesEverythingAway) {
+  engine::World world;
+  engine::World::Current current = world.MakeCurrent();
+  MatchScene::Options o = MatchScene::Stage();
+  o.dogs = 2;
+  std::vector<std::size_t> madeBefore;
+  o.dog = [&madeBefore](int i, const MatchScene::Scene& scene) {
+    madeBefore.push_back(scene.dogs.size());
+    MatchScene::Dog dog;
+    dog.breed = i;
+    dog.options.playerNumber = i;
+    dog.options.control = MatchDog::Control::None;
+    dog.options.position = scene.arena.startSpots[static_cast<std::size_t>(i)]->transform()->position();
+    if (i == 1) dog.driver = MatchScene::Driver::Computer;
+    return dog;
+  };
+  std::optional<MatchScene::Scene> scene = MatchScene::Build(o);
+  ASSERT_TRUE(scene);
+  world.Step(1 / 30.0f);
+  EXPECT_EQ(madeBefore, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(scene->match, nullptr);
+  EXPECT_EQ(scene->roster, nullptr);
+  EXPECT_TRUE(world.FindObjectsOfType<Spawner_Bonestick>().empty());
+  const std::vector<FontDynamic*> fountains = world.FindObjectsOfType<FontDynamic>();
+  EXPECT_EQ(fountains.size(), scene->arena.fountains.size());
+  for (const FontDynamic* f : fountains) EXPECT_TRUE(f->IsFontActive());
+  ASSERT_NE(scene->stageCamera, nullptr);
+  EXPECT_EQ(engine::Camera::main(), scene->stageCamera);
+  EXPECT_NE(scene->arena.root->transform()->Find("Floor"), nullptr);
+  ASSERT_NE(scene->skills, nullptr);
+  EXPECT_EQ(scene->skills->transform()->parent(), scene->arena.root->transform());
+  ASSERT_EQ(scene->dogs.size(), 2u);
+  EXPECT_EQ(scene->dogs[0].object->GetComponent<AI_Controller>(), nullptr);
+  EXPECT_NE(scene->dogs[1].object->GetComponent<AI_Controller>(), nullptr);
+  EXPECT_EQ(scene->dogs[1].object->transform()->position(), scene->arena.startSpots[1]->transform()->position());
+
+  std::vector<engine::ObjectId> made;
+  for (const MatchDog::Parts& dog : scene->dogs) made.push_back(dog.object->Id());
+  for (const auto& root : scene->roots) made.push_back(root.Get()->Id());
+  made.push_back(scene->skills->Id());
+  MatchScene::Destroy(*scene);
+  for (const engine::ObjectId id : made) EXPECT_FALSE(engine::Object::IsAlive(id));
+  EXPECT_EQ(engine::Camera::main(), nullptr);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // Test rig of the match: the backend client signed in with a found match
-// whose relay the test plays (packets in, packets sent recorded), and a
-// match scene made of the controller with its start spots, the glorp
-// counter, the roster and the interface elements the controller drives.
+// whose relay the test plays (packets in, packets sent recorded), and the
+// match scene without an arena: the controller with its start spots, the
+// glorp counter, the roster and the HUD the controller drives.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "game/match/game_over_screen.h"
 #include "game/match/glorp_counter.h"
 #include "game/match/level_match.h"
+#include "game/match/match_scene.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/roster/net_players_controller.h"
 #include "game/match/skills/dog_selector.h"
@@ -108,39 +109,43 @@ struct Scene {
   GlorpCounter* counter = nullptr;
   NetPlayersController* roster = nullptr;
   TestResults* results = nullptr;
-  TestPanel *timerPanel = nullptr, *scorePanel = nullptr, *bonesPanel = nullptr, *loadingPanel = nullptr,
-            *mapNamePanel = nullptr;
-  engine::Text *timer = nullptr, *timeOut = nullptr, *countdown = nullptr, *bones = nullptr;
-  engine::CanvasGroup *timeOutGroup = nullptr, *countdownGroup = nullptr, *loadingGroup = nullptr,
-                      *mapNameGroup = nullptr;
-  engine::RectTransform* crown = nullptr;
+  MatchHud::Hud hud;  // its panels are TestPanels
   std::shared_ptr<ColorInfo> palette;
   std::shared_ptr<engine::RenderTexture> texture;
 };
 
-inline engine::GameObject* Child(engine::GameObject* parent, const std::string& name) {
-  engine::GameObject* go = engine::GameObject::Create(name);
-  if (parent) go->transform()->SetParent(parent->transform(), false);
-  return go;
-}
+// A panel of the rig's HUD, as the test panel it is.
+inline TestPanel* Counted(PanelFade* panel) { return static_cast<TestPanel*>(panel); }
 
-template <class T>
-T* Labelled(engine::GameObject* parent, const std::string& name) {
-  return Child(parent, name)->AddComponent<T>();
-}
-
-// The controller on "LevelMatch" with four start spots at (±10, 0, ±10),
-// a 64 x 48 glorp texture, the roster (breeds without models) and the
-// interface. The controller's authored values can be changed before the
-// first frame.
+// The match scene without an arena: the controller on "LevelMatch" with
+// four start spots at (±10, 0, ±10), a 64 x 48 glorp texture, the roster,
+// the HUD with panels that show at once and a results screen that keeps
+// what it is given. The roster's dogs are bare participants of breeds
+// without models. The controller's authored values can be changed before
+// the first frame.
 inline Scene BuildScene() {
   Scene s;
   s.palette = Palette();
-  engine::GameObject* roster = engine::GameObject::Create("NetPlayersController");
-  s.roster = roster->AddComponent<NetPlayersController>();
-  s.roster->colorInfo = s.palette;
-  auto breeds = Breeds();
-  s.roster->dogBuilder = [breeds, palette = s.palette](engine::Vector3 at) {
+  MatchScene::Options o;
+  o.arena.clear();
+  o.spots = {{-10, 0, 10}, {10, 0, 10}, {-10, 0, -10}, {10, 0, -10}};
+  o.colours = s.palette;
+  o.breeds = Breeds();
+  o.settings.timeFallbackForServerResults = 3;
+  o.settings.glorpTextureWidth = 64;
+  o.settings.glorpTextureHeight = 48;
+  o.hudPanels = PanelOf<TestPanel>();
+  o.results = [](const MatchScene::Scene&) {
+    engine::GameObject* results = engine::GameObject::Create("Results");
+    results->SetActive(false);
+    return results->AddComponent<TestResults>();
+  };
+  o.skills = false;
+  std::optional<MatchScene::Scene> scene = MatchScene::Build(o);
+  EXPECT_TRUE(scene);
+  if (!scene) return s;
+  s.roster = scene->roster;
+  s.roster->dogBuilder = [breeds = o.breeds, palette = s.palette](engine::Vector3 at) {
     engine::GameObject* dog = engine::GameObject::Create("Dog");
     dog->transform()->SetPosition(at);
     dog->AddComponent<NetPlayerController>();
@@ -150,79 +155,11 @@ inline Scene BuildScene() {
     selector->colorInfo = palette;
     return dog;
   };
-
-  engine::GameObject* level = engine::GameObject::Create("LevelMatch");
-  level->SetActive(false);
-  const engine::Vector3 spots[4] = {{-10, 0, 10}, {10, 0, 10}, {-10, 0, -10}, {10, 0, -10}};
-  for (int i = 0; i < 4; ++i) Child(level, "Spot" + std::to_string(i))->transform()->SetPosition(spots[i]);
-  s.match = level->AddComponent<LevelMatch>();
-  s.counter = level->AddComponent<GlorpCounter>();
-  s.texture = engine::RenderTexture::Create(64, 48, "Glorp");
-  s.counter->glorpTexture = s.texture;
-  s.counter->colorInfo = s.palette;
-  LevelMatch& m = *s.match;
-  m.colorInfo = s.palette;
-  m.dogList = breeds;
-  m.matchLength = 120;
-  m.refreshTimeMapData = 0.5f;
-  m.timeFallbackForServerResults = 3;
-  m.countdownDelayTime = 0.5f;
-
-  engine::GameObject* canvas = engine::GameObject::Create("Canvas");
-  auto group = [&](const std::string& name) {
-    engine::GameObject* go = Child(canvas, name);
-    return go->AddComponent<engine::CanvasGroup>();
-  };
-  engine::CanvasGroup* timerGroup = group("Timer");
-  s.timerPanel = timerGroup->gameObject()->AddComponent<TestPanel>();
-  s.timer = timerGroup->gameObject()->AddComponent<engine::Text>();
-  m.timerGroup = timerGroup;
-  m.timer = s.timer;
-  s.timeOutGroup = group("TimeOut");
-  s.timeOutGroup->SetAlpha(0);
-  s.timeOut = s.timeOutGroup->gameObject()->AddComponent<engine::Text>();
-  m.timeOutPanel = s.timeOutGroup;
-  m.timeOutText = s.timeOut;
-  s.countdownGroup = group("Countdown");
-  s.countdownGroup->SetAlpha(0);
-  s.countdown = s.countdownGroup->gameObject()->AddComponent<engine::Text>();
-  m.countdownGroup = s.countdownGroup;
-  m.countdownText = s.countdown;
-  s.mapNameGroup = group("MapName");
-  s.mapNameGroup->SetAlpha(0);
-  s.mapNamePanel = s.mapNameGroup->gameObject()->AddComponent<TestPanel>();
-  m.mapNameGroup = s.mapNameGroup;
-  s.loadingGroup = group("Loading");
-  s.loadingGroup->SetAlpha(0);
-  s.loadingPanel = s.loadingGroup->gameObject()->AddComponent<TestPanel>();
-  m.loadingPanel = s.loadingPanel;
-  m.loadingPanelGroup = s.loadingGroup;
-  s.scorePanel = Labelled<TestPanel>(canvas, "Score");
-  m.glorpScorePanel = s.scorePanel;
-  engine::GameObject* bones = Child(canvas, "Bones");
-  s.bonesPanel = bones->AddComponent<TestPanel>();
-  s.bones = bones->AddComponent<engine::Text>();
-  m.bonesCounterPanel = s.bonesPanel;
-  m.bonesCounterText = s.bones;
-  m.canvasGroup = group("Hud");
-  for (std::size_t i = 0; i < 4; ++i) {
-    m.teamsBackgroundScore[i] = Labelled<engine::Image>(canvas, "Score" + std::to_string(i));
-    m.textResults[i] = Labelled<engine::Text>(canvas, "Result" + std::to_string(i));
-  }
-  engine::GameObject* radar = Child(canvas, "Radar");
-  radar->AddComponent<engine::RectTransform>()->size = {1000, 600};
-  engine::GameObject* crown = Child(radar, "Crown");
-  crown->AddComponent<engine::Image>();
-  s.crown = crown->AddComponent<engine::RectTransform>();
-  s.crown->size = {100, 100};
-  crown->SetActive(false);
-  m.radarCrown = s.crown;
-  engine::GameObject* results = engine::GameObject::Create("Results");
-  results->SetActive(false);
-  s.results = results->AddComponent<TestResults>();
-  m._gameOverPanel = s.results;
-  m.camerasAndSpots = engine::GameObject::Create("CamerasAndSpots");
-  level->SetActive(true);
+  s.match = scene->match;
+  s.counter = scene->counter;
+  s.texture = scene->glorpTexture;
+  s.results = static_cast<TestResults*>(scene->results);
+  s.hud = scene->hud;
   return s;
 }
 

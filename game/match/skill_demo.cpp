@@ -12,12 +12,14 @@
 #include "framework/services/demo/demo_root.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/used_events.h"
-#include "game/match/arena_demo.h"
 #include "game/match/dog/player_glorp.h"
 #include "game/match/dog/player_movement.h"
 #include "game/match/grid/grid_generator.h"
 #include "game/match/input/player_input.h"
+#include "game/match/match_events.h"
 #include "game/match/match_packets.h"
+#include "game/match/match_runner.h"
+#include "game/match/match_scene.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/dog_selector.h"
 #include "game/match/skills/player_skills.h"
@@ -32,7 +34,7 @@ namespace SkillDemo {
 
 namespace {
 
-constexpr float kFrameTime = 1.0f / 30;
+using MatchRunner::kFrameTime;
 constexpr int kAimFrame = 10;  // the button goes down
 constexpr int kUseFrame = 15;  // and comes up: the use
 constexpr int kDogs = 4;
@@ -106,25 +108,20 @@ bool Affected(const Dog& now, const Dog& start) {
 
 }  // namespace
 
-std::optional<Result> Run(Skill_ID skillId, std::string& error) {
-  const std::shared_ptr<const SkillSetScriptable> catalogue = SkillSetScriptable::Shipped();
-  const Skill* skill = catalogue ? catalogue->GetSkillByID(static_cast<int>(skillId)).get() : nullptr;
-  if (!skill) {
-    error = "the skill catalogue has no skill " + std::string(SkillIdName(skillId));
-    return std::nullopt;
-  }
-  engine::Random::InitState(kSeed);
-  Zelvo::RandomHelper::Seed(kSeed);
-  Zelvo::Demo::EnsureRoot();
-  std::unique_ptr<ArenaDemo::Scene> scene = ArenaDemo::BuildArena();
-  SkillCenter* center = scene ? ArenaDemo::AddSkills(*scene) : nullptr;
-  if (!scene || !center || scene->breeds->list.size() < kDogs) {
-    error = "the arena, the dog catalogue or the team palette cannot be read";
-    return std::nullopt;
-  }
-  auto& world = engine::World::Get();
-  for (int p = 0; p < kDogs; ++p) {
-    MatchDog::Options o;
+namespace {
+
+// The demonstration as a mode of the match runner: the four dogs in their
+// places, the user's skill in its first slot with its cost in hand, the aim
+// and the use at their frames, each frame's facts.
+class SkillDemoMode final : public MatchRunner::Mode {
+ public:
+  SkillDemoMode(Skill_ID id, const Skill& skill) : skill_(skill) { result_.skill = id; }
+
+  // Player p's dog in its place: the user strides east, the rivals stand.
+  static MatchScene::Dog Placed(int p) {
+    MatchScene::Dog dog;
+    dog.breed = p;
+    MatchDog::Options& o = dog.options;
     o.name = kPlaces[p].name;
     o.playerNumber = p;
     o.isAI = p > 0;  // rivals this client drives, standing
@@ -132,84 +129,124 @@ std::optional<Result> Run(Skill_ID skillId, std::string& error) {
     o.position = kPlaces[p].at;
     o.yawDegrees = kPlaces[p].yaw;
     o.level = 1;
-    MatchDog::Parts dog = ArenaDemo::AddDog(*scene, p, o);
-    if (p == 0) {
-      auto* stride = dog.object->AddComponent<Stride>();
-      dog.movement->SetInputModule(stride);
-      dog.glorp->_input = stride;
-    } else {
-      dog.object->GetComponent<PlayerSkills>()->SetAsAIPlayer();
-    }
+    if (p == 0)
+      dog.setUp = [](const MatchDog::Parts& parts) {
+        auto* stride = parts.object->AddComponent<Stride>();
+        parts.movement->SetInputModule(stride);
+        parts.glorp->_input = stride;
+      };
+    else
+      dog.setUp = [](const MatchDog::Parts& parts) { parts.object->GetComponent<PlayerSkills>()->SetAsAIPlayer(); };
+    return dog;
   }
-  const MatchDog::Parts& user = scene->dogs.front();
 
-  Result result;
-  result.skill = skillId;
-  result.useFrame = kUseFrame;
+  bool SceneBuilt(MatchScene::Scene& scene) override {
+    if (!scene.skills || scene.breeds->list.size() < kDogs) return false;
+    scene_ = &scene;
+    center_ = scene.skills;
+    result_.useFrame = kUseFrame;
+    MatchPackets::SetWatcher([this](const MatchPackets::Packet& p) {
+      sent_.push_back("op " + std::to_string(p.opCode) + " player " + std::to_string(p.player) +
+                      (p.opCode == MatchPackets::OC_GAMEPLAY_PEE_STATE ? " peeing " + std::to_string(p.flag)
+                                                                       : " tank " + Text(p.amount)));
+    });
+    SkillPackets::SetWatcher([this](const SkillPackets::Packet& p) {
+      sent_.push_back("op " + std::to_string(p.opCode) + " player " + std::to_string(p.player) + " value " +
+                      std::to_string(p.value));
+    });
+    on_.On<SkillMessageData>(UsedEvents::SendIngameSkillMessage, [this](const SkillMessageData& m) {
+      std::string victims;
+      if (m.victimIDs)
+        for (int v : *m.victimIDs) victims += " " + std::to_string(v);
+      messages_.push_back(std::string(SkillIdName(m.skillID)) + " by " + std::to_string(m.userID) +
+                          (victims.empty() ? "" : " on" + victims));
+    });
+    return true;
+  }
 
-  std::vector<std::string> sent, messages;
-  MatchPackets::SetWatcher([&sent](const MatchPackets::Packet& p) {
-    sent.push_back("op " + std::to_string(p.opCode) + " player " + std::to_string(p.player) +
-                   (p.opCode == MatchPackets::OC_GAMEPLAY_PEE_STATE ? " peeing " + std::to_string(p.flag)
-                                                                    : " tank " + Text(p.amount)));
-  });
-  SkillPackets::SetWatcher([&sent](const SkillPackets::Packet& p) {
-    sent.push_back("op " + std::to_string(p.opCode) + " player " + std::to_string(p.player) + " value " +
-                   std::to_string(p.value));
-  });
-  Zelvo::Subscriptions on;
-  on.On<SkillMessageData>(UsedEvents::SendIngameSkillMessage, [&messages](const SkillMessageData& m) {
-    std::string victims;
-    if (m.victimIDs)
-      for (int v : *m.victimIDs) victims += " " + std::to_string(v);
-    messages.push_back(std::string(SkillIdName(m.skillID)) + " by " + std::to_string(m.userID) +
-                       (victims.empty() ? "" : " on" + victims));
-  });
+  // The user's first slot holds the skill, usable at the start.
+  void Starting() override {
+    effect_ = EffectOf(*center_, result_.skill);
+    result_.hasEffect = effect_ != nullptr;
+    skills_ = scene_->dogs.front().object->GetComponent<PlayerSkills>();
+    skills_->skill1 = &skill_;
+    skills_->cooldownPercentageOnMatchStart = 1;
+    skills_->SetCurrentBonesticks(skill_.cost);
+    for (std::size_t p = 1; p < scene_->dogs.size(); ++p)
+      scene_->dogs[p].object->GetComponent<PlayerSkills>()->SetCurrentBonesticks(kBonesticksOfRivals);
+  }
 
-  world.Step(0);  // everything starts; the user's first slot holds the skill, usable at the start
-  SkillReplication* effect = EffectOf(*center, skillId);
-  result.hasEffect = effect != nullptr;
-  auto* skills = user.object->GetComponent<PlayerSkills>();
-  skills->skill1 = skill;
-  skills->cooldownPercentageOnMatchStart = 1;
-  skills->SetCurrentBonesticks(skill->cost);
-  for (std::size_t p = 1; p < scene->dogs.size(); ++p)
-    scene->dogs[p].object->GetComponent<PlayerSkills>()->SetCurrentBonesticks(kBonesticksOfRivals);
-  Zelvo::Notifications<>::Invoke(UsedEvents::StartMatch);
+  void Started() override {
+    for (const MatchDog::Parts& dog : scene_->dogs) start_.push_back(StateOf(dog, *center_, effect_));
+    // Without an effect a second after the use shows all there is to see.
+    const float span = effect_ ? Span(skill_, scene_->dogs.front().net->PlayerLevel()) : 1.0f;
+    frames_ = kUseFrame + static_cast<int>(std::ceil(span / kFrameTime));
+  }
 
-  std::vector<Dog> start;
-  for (const MatchDog::Parts& dog : scene->dogs) start.push_back(StateOf(dog, *center, effect));
-  GridGenerator* grid = scene->arena.grid;
-  // Without an effect a second after the use shows all there is to see.
-  const float span = effect ? Span(*skill, user.net->PlayerLevel()) : 1.0f;
-  const int frames = kUseFrame + static_cast<int>(std::ceil(span / kFrameTime));
-  for (int f = 1; f <= frames; ++f) {
-    if (f == kAimFrame) skills->ShowSkillRange(1);
-    if (f == kUseFrame) skills->UseSkill(1);
-    world.Step(kFrameTime);
+  void BeforeFrame(int f) override {
+    if (f == kAimFrame) skills_->ShowSkillRange(1);
+    if (f == kUseFrame) skills_->UseSkill(1);
+  }
+
+  bool AfterFrame(int f) override {
     Frame out;
     out.frame = f;
-    if (effect) out.effect = effect->StateText();
-    for (std::size_t p = 0; p < scene->dogs.size(); ++p) {
-      out.dogs.push_back(StateOf(scene->dogs[p], *center, effect));
-      if (p > 0 && Affected(out.dogs.back(), start[p])) out.affected.push_back(static_cast<int>(p));
+    if (effect_) out.effect = effect_->StateText();
+    for (std::size_t p = 0; p < scene_->dogs.size(); ++p) {
+      out.dogs.push_back(StateOf(scene_->dogs[p], *center_, effect_));
+      if (p > 0 && Affected(out.dogs.back(), start_[p])) out.affected.push_back(static_cast<int>(p));
     }
-    if (grid) {
+    if (const GridGenerator* grid = scene_->arena.grid) {
       const GlorpCounter::GlorpMapData map = grid->GetGlorpMapData();
       out.paint = {map.team1.value_or(0), map.team2.value_or(0), map.team3.value_or(0), map.team4.value_or(0)};
     }
-    out.sent = std::exchange(sent, {});
-    out.messages = std::exchange(messages, {});
-    result.frames.push_back(std::move(out));
+    out.sent = std::exchange(sent_, {});
+    out.messages = std::exchange(messages_, {});
+    result_.frames.push_back(std::move(out));
+    return f >= frames_;
   }
-  MatchPackets::SetWatcher({});
-  SkillPackets::SetWatcher({});
 
-  for (const MatchDog::Parts& dog : scene->dogs) world.DestroyImmediate(dog.object);
-  if (scene->camera) world.DestroyImmediate(scene->camera->gameObject());
-  world.DestroyImmediate(scene->arena.root);
-  world.Step(0);
-  return result;
+  void Ended() override {
+    MatchPackets::SetWatcher({});
+    SkillPackets::SetWatcher({});
+  }
+
+  Result& result() { return result_; }
+
+ private:
+  const Skill& skill_;
+  MatchScene::Scene* scene_ = nullptr;
+  SkillCenter* center_ = nullptr;
+  SkillReplication* effect_ = nullptr;
+  PlayerSkills* skills_ = nullptr;
+  std::vector<Dog> start_;
+  int frames_ = 0;
+  std::vector<std::string> sent_, messages_;
+  Zelvo::Subscriptions on_;
+  Result result_;
+};
+
+}  // namespace
+
+std::optional<Result> Run(Skill_ID skillId, std::string& error) {
+  const std::shared_ptr<const SkillSetScriptable> catalogue = SkillSetScriptable::Shipped();
+  const Skill* skill = catalogue ? catalogue->GetSkillByID(static_cast<int>(skillId)).get() : nullptr;
+  if (!skill) {
+    error = "the skill catalogue has no skill " + std::string(SkillIdName(skillId));
+    return std::nullopt;
+  }
+  SkillDemoMode mode(skillId, *skill);
+  MatchRunner::Options run;
+  run.seed = kSeed;
+  run.clearAfter = true;
+  run.scene = MatchScene::Stage();
+  run.scene.dogs = kDogs;
+  run.scene.dog = [](int p, const MatchScene::Scene&) { return SkillDemoMode::Placed(p); };
+  if (!MatchRunner::Play(run, mode).built) {
+    error = "the arena, the dog catalogue or the team palette cannot be read";
+    return std::nullopt;
+  }
+  return std::move(mode.result());
 }
 
 void Print(const Result& r, std::ostream& out) {

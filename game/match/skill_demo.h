@@ -6,7 +6,8 @@
 // tells what the skill's effect is doing, every dog's state, which dogs the
 // skill affects, each team's painted cells, the packets sent and the
 // in-match messages. It works from the skill center's effects, so every
-// effect built shows up here; a skill without one says so.
+// effect built shows up here; a skill without one says so. A mode of the
+// match runner, without a relay, on the match scene's stage.
 
 #include <iosfwd>
 #include <optional>

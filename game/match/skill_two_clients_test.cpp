@@ -27,12 +27,13 @@
 #include "framework/services/frame_test_support.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/used_events.h"
-#include "game/match/arena_demo.h"
 #include "game/match/dog/player_glorp.h"
 #include "game/match/dog/player_movement.h"
 #include "game/match/grid/grid_generator.h"
 #include "game/match/input/player_input.h"
+#include "game/match/match_events.h"
 #include "game/match/match_packets.h"
+#include "game/match/match_scene.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/dog_selector.h"
 #include "game/match/skills/green_ball.h"
@@ -43,6 +44,7 @@
 #include "game/match/skills/skill_packets.h"
 #include "game/match/skills/skill_replication.h"
 #include "game/match/skills/skill_set_scriptable.h"
+#include "game/online/online_events.h"
 
 namespace {
 
@@ -154,16 +156,15 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
     const int lag = std::get<1>(GetParam());
     const std::shared_ptr<const SkillSetScriptable> catalogue = SkillSetScriptable::Shipped();
     const Skill* skill = catalogue ? catalogue->GetSkillByID(static_cast<int>(skillId)).get() : nullptr;
-    std::unique_ptr<ArenaDemo::Scene> scene = ArenaDemo::BuildArena();
-    SkillCenter* center = scene ? ArenaDemo::AddSkills(*scene) : nullptr;
-    EXPECT_TRUE(skill && scene && center);
-    if (!skill || !scene || !center) return {};
-
     const bool usersClient = localHuman == kUser;
     Stride* stride = nullptr;
     const Steering steering = SteeringOf(skillId);
-    for (int p = 0; p < kDogs; ++p) {
-      MatchDog::Options o;
+    MatchScene::Options build = MatchScene::Stage();
+    build.dogs = kDogs;
+    build.dog = [&](int p, const MatchScene::Scene&) {
+      MatchScene::Dog dog;
+      dog.breed = p;
+      MatchDog::Options& o = dog.options;
       o.name = "Dog " + std::to_string(p);
       o.playerNumber = p;
       o.isAI = p >= 2;
@@ -172,13 +173,19 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
       o.position = kPlaces[p].at;
       o.yawDegrees = kPlaces[p].yaw;
       o.level = kLevel;
-      MatchDog::Parts dog = ArenaDemo::AddDog(*scene, p, o);
-      if (p == steering.dog && p == localHuman) {
-        stride = dog.object->AddComponent<Stride>();
-        dog.movement->SetInputModule(stride);
-        dog.glorp->_input = stride;
-      }
-    }
+      if (p == steering.dog && p == localHuman)
+        dog.setUp = [&stride](const MatchDog::Parts& parts) {
+          stride = parts.object->AddComponent<Stride>();
+          parts.movement->SetInputModule(stride);
+          parts.glorp->_input = stride;
+        };
+      return dog;
+    };
+    std::optional<MatchScene::Scene> scene = MatchScene::Build(build);
+    SkillCenter* center = scene ? scene->skills : nullptr;
+    EXPECT_TRUE(skill && scene && center);
+    if (!skill || !scene || !center) return {};
+
     std::vector<MatchDog::Parts>& dogs = scene->dogs;
     auto skillsOf = [&](int p) { return dogs[static_cast<std::size_t>(p)].object->GetComponent<PlayerSkills>(); };
 

@@ -7,6 +7,7 @@
 #include "game/foundation/global_variables.h"
 #include "game/foundation/used_events.h"
 #include "game/online/game_sparks_manager.h"
+#include "game/online/online_events.h"
 #include "game/online/online_test_support.h"
 
 namespace Net::testing {

@@ -17,6 +17,7 @@
 #include "game/foundation/game_data.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
+#include "game/online/online_events.h"
 #include "platform/backend_client.h"
 
 namespace Net::Internal {
@@ -84,12 +85,8 @@ void Call(const Zelvo::Callback<Args...>& callback, const Args&... args) {
   if (callback) callback(args...);
 }
 
-inline void Raise(std::string_view eventName) { Zelvo::Notifications<>::Invoke(eventName); }
-// A compile-time name (every UsedEvents field) reaches its channel without hashing.
-template <Zelvo::FixedText Text>
-void Raise(Zelvo::EventName<Text> eventName) {
-  Zelvo::Notifications<>::Invoke(eventName);
-}
+// Raises a declared event (every UsedEvents field) with the payload it is declared with.
+using Zelvo::Raise;
 
 constexpr int Activity(EnumKorvane::DogActivities a) { return static_cast<int>(a); }
 

@@ -10,6 +10,7 @@
 #include "framework/services/purchases/purchase_manager2.h"
 #include "game/online/game_sparks_internal.h"
 #include "platform/backend_matchmaking.h"
+#include "platform/store.h"
 
 namespace Net {
 
@@ -35,6 +36,13 @@ void GameSparksManager::Initialize(const Zelvo::Parameters& parameters) {
   _startMatchmakingRequest = std::make_unique<platform::MatchmakingRequest>(Client());
   _endMatchmakingRequest = std::make_unique<platform::MatchmakingRequest>(Client());
   HookMatchmakingMessages();
+  engine::Ref<GameSparksManager> self(this);
+  Client().SetSessionRenewal([self](std::function<void(bool)> done) {
+    if (GameSparksManager* m = self.Get())
+      m->SignInAgain(std::move(done));
+    else
+      done(false);
+  });
   // Registered once, here: a purchase the store hands over at start-up, from
   // an earlier run, finds its handler.
   _productPurchased = Zelvo::Purchase::PurchaseManager2::OnPurchaseProductPurchased.Connect(
@@ -46,6 +54,7 @@ void GameSparksManager::Initialize(const Zelvo::Parameters& parameters) {
 
 void GameSparksManager::DeInitialize() {
   Manager::DeInitialize();
+  Client().SetSessionRenewal(nullptr);
   _productPurchased.Disconnect();
   _rewardedAdCompleted.Disconnect();
   LogoutPlayer();
@@ -69,7 +78,10 @@ void GameSparksManager::LogoutPlayer() {
   // the cancel leaves with the session it was started in.
   if (_matchMakingStarted) EndMatchmaking();
   Client().Reset();
+  platform::Store::Get().SetObfuscatedAccountId("");
+  platform::RewardBasedVideoAd::Instance().SetUserId("");
   _playerAuthenticated = false;
+  _signedInBy = SignedInBy::Nobody;
   Raise(UsedEvents::OnNetLoggedOut);
 }
 

@@ -230,6 +230,10 @@ class GameSparksManager : public GameSparksClient {
                    Zelvo::Callback<bool> callback);
   void AuthorizingPlayer(std::string username, std::string password);
   void OnSignInFailed(const AuthenticationResponse& reply);
+  // The backend has ended the session: signs the same account in again the
+  // way it last signed in, without the events of a new sign-in; done(false),
+  // and signed out, when that fails or gives another account.
+  void SignInAgain(std::function<void(bool renewed)> done);
   void ProcessScriptData(const platform::AccountDetailsResponse& reply);
   void ApplyDogGroup(const platform::BackendData& scriptData);
   void ApplyCardGroup(const platform::BackendData& scriptData);
@@ -314,6 +318,9 @@ class GameSparksManager : public GameSparksClient {
 
   std::string _currentMatchType;
   bool _playerAuthenticated = false;
+  // How the session was opened, so that it can be opened again the same way.
+  enum class SignedInBy { Nobody, Device, UserName, GamesServices };
+  SignedInBy _signedInBy = SignedInBy::Nobody;
   std::string _playerID;
   bool _matchMakingStarted = false;
   platform::BackendData _currenciesData = platform::BackendData::object();

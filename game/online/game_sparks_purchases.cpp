@@ -275,6 +275,10 @@ void GameSparksManager::VerifyReceipt(std::string productId, GooglePurchaseData 
 }
 
 void GameSparksManager::OnSignedIn() {
+  // The store and the ad network sign this account into what they sell and
+  // pay from now on: the backend credits nobody else with it.
+  platform::Store::Get().SetObfuscatedAccountId(Client().UserId());
+  platform::RewardBasedVideoAd::Instance().SetUserId(Client().UserId());
   _resumeOwnedGoods = true;
   auto receipts = std::move(_receiptsBeforeSignIn);
   _receiptsBeforeSignIn.clear();

@@ -2,8 +2,8 @@
 
 #include "game/online/game_sparks_manager.h"
 
-
 #include "game/online/game_sparks_internal.h"
+#include "platform/games_services.h"
 
 namespace Net {
 
@@ -28,6 +28,7 @@ void GameSparksManager::DeviceLoginPlayer(std::string displayName, Authenticatio
       m->OnSignInFailed(reply);
     } else {
       m->_playerAuthenticated = true;
+      m->_signedInBy = SignedInBy::Device;
       m->_displayName = reply.DisplayName();
       m->OnSignedIn();
       Raise(UsedEvents::OnNetLoggedIn);
@@ -35,6 +36,41 @@ void GameSparksManager::DeviceLoginPlayer(std::string displayName, Authenticatio
     }
     Call(callback, reply);
   });
+}
+
+void GameSparksManager::SignInAgain(std::function<void(bool)> done) {
+  const std::string userId = Client().UserId();
+  engine::Ref<GameSparksManager> self(this);
+  auto answered = [self, userId, done](const AuthenticationResponse& reply) {
+    GameSparksManager* m = self.Get();
+    if (m && m->_playerAuthenticated && !reply.HasErrors() && !userId.empty() && reply.UserId() == userId)
+      return done(true);
+    engine::Log::Warning("GameSparksManager: signing in again after the backend ended the session failed: " +
+                         reply.JSONString());
+    // Signed out: the player is asked to sign in as after any lost session.
+    if (m) m->LogoutPlayer();
+    done(false);
+  };
+  auto refused = [answered](const char* why) {
+    answered(AuthenticationResponse(platform::BackendData{{"error", {{"authentication", why}}}}));
+  };
+  switch (_signedInBy) {
+    case SignedInBy::Device: platform::DeviceAuthenticationRequest(Client()).Send(answered); return;
+    case SignedInBy::UserName: _authenticationRequest->Send(answered); return;
+    case SignedInBy::GamesServices:
+      // Its codes are good once: the games services give a new one.
+      platform::GamesServices::Get().Authenticate([self, answered, refused](bool ok) {
+        GameSparksManager* m = self.Get();
+        if (!m || !ok) return refused("GAMES_SERVICES_UNAVAILABLE");
+        platform::GooglePlayConnectRequest(m->Client())
+            .SetCode(platform::GamesServices::Get().GetServerAuthCode())
+            .SetRedirectUri(GamesServicesRedirectUri())
+            .Send(answered);
+      });
+      return;
+    case SignedInBy::Nobody: break;
+  }
+  refused("NOT_SIGNED_IN");
 }
 
 void GameSparksManager::LoginPlayer(std::string displayname, std::string username, std::string password) {
@@ -66,6 +102,7 @@ void GameSparksManager::AuthorizingPlayer(std::string username, std::string pass
       return;
     }
     m->_playerAuthenticated = true;
+    m->_signedInBy = SignedInBy::UserName;
     m->OnSignedIn();
     Raise(UsedEvents::OnNetLoggedIn);
     m->RefreshPlayerData({});
@@ -86,6 +123,7 @@ void GameSparksManager::LoginPlayer(std::string username, std::string password, 
     if (!m) return;
     if (!reply.HasErrors()) {
       m->_playerAuthenticated = true;
+      m->_signedInBy = SignedInBy::UserName;
       m->OnSignedIn();
       m->RefreshPlayerData({});
       if (Data::GameData* record = Record()) {
@@ -138,6 +176,7 @@ void GameSparksManager::GooglePlayLogin(std::string AuthCode, std::string displa
       m->_playerAuthenticated = false;
     } else {
       m->_playerAuthenticated = true;
+      m->_signedInBy = SignedInBy::GamesServices;
       m->_displayName = reply.NewPlayer().value_or(false) ? displayName : reply.DisplayName();
       m->OnSignedIn();
       m->AccountLoginDataEvent("LOGIN_GY", 1);

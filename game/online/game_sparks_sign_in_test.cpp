@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "engine/time/time.h"
@@ -223,6 +224,71 @@ TEST_F(SignInTest, ARefusedUserNameChangesNeitherRecordNorFlags) {
   AnswerError();
   EXPECT_FALSE(Record().Username.has_value());
   EXPECT_EQ(SentCount(), before + 1);
+}
+
+// The backend ends a session unused for a day, or one its account replaced
+// by newer ones: the client signs in again the way it signed in, and what
+// the backend refused goes again in the new session. No sign-in events.
+TEST_F(SignInTest, WhenTheBackendEndsTheSessionTheClientSignsInAgainAndSendsTheRequestAgain) {
+  struct Case {
+    const char* how;
+    std::function<void()> signIn;
+    const char* again;
+  } cases[] = {
+      {"device", [this] { manager_->DeviceLoginPlayer({}); }, "DeviceAuthenticationRequest"},
+      {"user name", [this] { manager_->LoginPlayer("ann", "s3cret-pass", Keep()); }, "AuthenticationRequest"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    manager_->LogoutPlayer();
+    Forget();
+    c.signIn();
+    AnswerOk(SignedIn("Player", "user-1"));
+    Answer(Json::object());  // the account read
+    const int signIns = loggedIn_;
+    answer_.reset();
+    manager_->AddVictory(0, KeepBool());
+    AnswerError(Json{{"authentication", "NOTAUTHORIZED"}});
+    EXPECT_FALSE(answer_);
+    const Json again = LastSent();
+    EXPECT_EQ(again["@class"], c.again);
+    if (std::string(c.how) == "user name") {
+      EXPECT_EQ(again["userName"], "ann");
+    }
+    AnswerOk(Json{{"authToken", "renewed"}, {"userId", "user-1"}, {"displayName", "Player"}, {"newPlayer", false}});
+    EXPECT_EQ(LastSent()["eventKey"], "ADD_VICTORY");
+    EXPECT_EQ(LastSent()["authToken"], "renewed");
+    AnswerOk();
+    EXPECT_EQ(answer_, true);
+    EXPECT_TRUE(manager_->IsPlayerAuthenticated());
+    EXPECT_EQ(loggedIn_, signIns);
+    EXPECT_EQ(Waiting(), 0u);
+  }
+}
+
+// Signing in again that fails, or that gives another account, signs the
+// player out; the request is answered with the backend's refusal, not sent
+// again in someone else's session.
+TEST_F(SignInTest, WhenSigningInAgainFailsThePlayerIsSignedOutAndTheRequestRefused) {
+  int loggedOut = 0;
+  auto heard = Zelvo::Notifications<>::Connect("OnNetLoggedOut", Zelvo::Callback<>([&] { ++loggedOut; }));
+  const Json cases[] = {Json{{"error", {{"deviceId", "UNRECOGNISED"}}}}, SignedIn("Other", "user-2")};
+  for (const Json& reply : cases) {
+    SCOPED_TRACE(reply.dump());
+    SignInByDevice();
+    loggedOut = 0;
+    answer_.reset();
+    manager_->AddVictory(0, KeepBool());
+    AnswerError(Json{{"authentication", "NOTAUTHORIZED"}});
+    ASSERT_EQ(LastSent()["@class"], "DeviceAuthenticationRequest");
+    const std::size_t sent = SentCount();
+    Answer(reply);
+    EXPECT_EQ(answer_, false);
+    EXPECT_FALSE(manager_->IsPlayerAuthenticated());
+    EXPECT_EQ(loggedOut, 1);
+    for (std::size_t i = sent; i < SentCount(); ++i) EXPECT_NE(Sent(i).value("eventKey", ""), "ADD_VICTORY");
+    Forget();
+  }
 }
 
 TEST_F(SignInTest, GamesServicesSignIn) {

@@ -13,8 +13,9 @@
 #include "game/foundation/data_manager.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
-#include "game/online/embedded_backend.h"
 #include "game/online/game_sparks_manager.h"
+#include "game/online/online_events.h"
+#include "game/online/online_run.h"
 
 namespace Net {
 
@@ -32,31 +33,21 @@ std::string Join(const std::vector<T>& values, const char* separator = " ") {
 }  // namespace
 
 int RunMatchDemo(const MatchDemoOptions& options, std::ostream& out) {
-  const auto folder = engine::Application::DataPath();
-  platform::BackendClient& client = platform::BackendClient::Instance();
-  std::unique_ptr<EmbeddedBackend> embedded;
-  if (options.server) {
-    ConnectToServer(client, *options.server, folder);
-    out << "Server " << options.server->host << ":" << options.server->port << std::endl;
-  } else {
-    server::MatchmakingRules rules;
-    rules.rivalsAfterSeconds = 1;  // nobody else plays in this process
-    embedded = EmbeddedBackend::Start(folder, {}, rules);
-    if (!embedded) {
-      out << "The backend could not start under " << folder.string() << std::endl;
-      return 1;
-    }
-    embedded->Connect(client);
-    out << "Embedded backend" << std::endl;
+  OnlineRunOptions online;
+  online.server = options.server;
+  online.matchmaking.rivalsAfterSeconds = 1;  // nobody else plays in this process
+  online.root = "MatchDemo";
+  const std::unique_ptr<OnlineRun> run = OnlineRun::Start(std::move(online));
+  if (!run) {
+    out << "The backend could not start under " << engine::Application::DataPath().string() << std::endl;
+    return 1;
   }
-
-  engine::GameObject* root = engine::GameObject::Create("MatchDemo");
-  auto* data = root->AddComponent<Data::DataManager>();
-  data->Initialize({});
-  Comp::MainGame::dataManager = data;
-  auto* manager = root->AddComponent<GameSparksManager>();
-  manager->Initialize({});
-  Comp::MainGame::gamesparksManager = manager;
+  if (options.server)
+    out << "Server " << options.server->host << ":" << options.server->port << std::endl;
+  else
+    out << "Embedded backend" << std::endl;
+  Data::DataManager* data = &run->Record();
+  GameSparksManager* manager = &run->Manager();
   const int dog = options.dog >= 0 ? options.dog : data->GameData().SelectedDog;
 
   bool done = false, failed = false, rosterIn = false;
@@ -168,12 +159,7 @@ int RunMatchDemo(const MatchDemoOptions& options, std::ostream& out) {
   out << "Poses seen:" << (poses.empty() ? " none" : poses) << std::endl;
   out << "Dropped packets: " << manager->DroppedPackets() << std::endl;
 
-  manager->DeInitialize();
-  Comp::MainGame::gamesparksManager = nullptr;
-  Comp::MainGame::dataManager = nullptr;
-  engine::World::Get().DestroyImmediate(root);
-  client.SetTransport(nullptr);
-  platform::RTSession::SetConnectionFactory(nullptr);
+  run->Close();
   return done ? 0 : 1;
 }
 

@@ -22,6 +22,7 @@
 #include "game/online/account_demo.h"
 #include "game/online/embedded_backend.h"
 #include "game/online/game_sparks_manager.h"
+#include "game/online/online_events.h"
 #include "platform/store.h"
 
 namespace Net {

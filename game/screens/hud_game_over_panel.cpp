@@ -8,9 +8,11 @@
 #include "engine/app/log.h"
 #include "engine/math/random.h"
 #include "engine/time/time.h"
+#include "engine/ui/tree.h"
 #include "framework/core/easing.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
+#include "framework/core/rich_text.h"
 #include "framework/services/ads/ads_manager.h"
 #include "framework/services/sound/sound_manager.h"
 #include "game/foundation/analytics_events.h"
@@ -29,6 +31,8 @@
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/dog_selector.h"
 #include "game/online/game_sparks_manager.h"
+#include "game/online/online_events.h"
+#include "game/screens/hud_panel_fade.h"
 
 using Zelvo::Callback;
 using Zelvo::Notifications;
@@ -170,7 +174,7 @@ void HUD_GameOverPanel::SetSlot(int slot, NetPlayerController* p, engine::Transf
     SetText(playerNames[i], "Quitter");
     return;
   }
-  SetText(playerNames[i], object->Name());
+  SetText(playerNames[i], Zelvo::EscapeRichText(object->Name()));
   const DogSelector* selector = object->GetComponent<DogSelector>();
   const int dogId = selector ? selector->DogID() : 0;
   _dogs[i] = InstantiateDog(dogId, slot);
@@ -735,3 +739,49 @@ void HUD_GameOverPanel::Exit() {
 }
 
 void HUD_GameOverPanel::CloseTutorialPanel() { Exit(); }
+
+namespace ResultsScreen {
+
+HUD_GameOverPanel* Build(const Options& options) {
+  namespace tree = engine::tree;
+  engine::GameObject* root = engine::GameObject::Create("GameOverPanel");
+  root->SetActive(false);
+  auto* panel = root->AddComponent<HUD_GameOverPanel>();
+  panel->colorList = options.colours;
+  panel->dogList = options.breeds;
+  panel->levelMatch = options.match;
+  for (std::size_t i = 0; i < 4; ++i) {
+    engine::GameObject* spot = tree::Child(nullptr, "Podium" + std::to_string(i));
+    spot->transform()->SetPosition({static_cast<float>(i) * 4 - 6, 0, 40});
+    tree::Child(spot, "Block")->transform()->SetLocalPosition({0, 2, 0});
+    panel->podiums[i] = spot->AddComponent<HUD_GameOver_PodiumSpot>();
+    engine::GameObject* labels = tree::Child(nullptr, "PlayerCanvas" + std::to_string(i));
+    labels->SetActive(false);
+    panel->playerCanvas[i] = labels;
+    panel->playerNames[i] = tree::Node<engine::Text>(labels, "Name");
+    panel->playerScores[i] = tree::Node<engine::Text>(labels, "Score");
+    panel->playerScorePanels[i] = tree::Node<engine::Image>(labels, "ScorePanel");
+    engine::GameObject* medal = tree::Child(labels, "Medal");
+    medal->SetActive(false);
+    panel->medals[i] = medal->AddComponent<engine::Image>();
+    panel->playerCameras[i] = tree::Node<engine::Camera>(nullptr, "PlayerCamera" + std::to_string(i));
+  }
+  panel->gameOverCamera = tree::Node<engine::Camera>(nullptr, "GameOverCamera");
+  panel->gameOverCamera->transform()->SetPosition({0, 6, 28});
+  engine::GameObject* popup = tree::Panel(nullptr, "Popup");
+  panel->popup = options.popup ? options.popup(popup) : popup->AddComponent<HUD_PanelFade>();
+  panel->popupPosition = tree::Node<engine::Image>(popup, "Place");
+  panel->softCoinsText = tree::Node<engine::Text>(popup, "Bones");
+  panel->victoryPointsText = tree::Node<engine::Text>(popup, "Elo");
+  panel->crownText = tree::Node<engine::Text>(popup, "Crowns");
+  panel->crownTimerText = tree::Node<engine::Text>(popup, "CrownTimer");
+  engine::GameObject* crowns = tree::Child(popup, "CrownImages");
+  for (int i = 0; i < 3; ++i) panel->crownImages.push_back(tree::Node<engine::Image>(crowns, "Crown"));
+  panel->popupButtons = tree::Child(popup, "Buttons");
+  panel->popupButtons->SetActive(false);
+  panel->adsButton = tree::Child(popup, "AdButton");
+  panel->adsButton->SetActive(false);
+  return panel;
+}
+
+}  // namespace ResultsScreen

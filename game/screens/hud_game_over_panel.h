@@ -187,3 +187,21 @@ class HUD_GameOverPanel : public engine::Component, public GameOverScreen {
   bool listeningRewarded_ = false, listeningInterstitial_ = false;
   bool closed_ = false;
 };
+
+namespace ResultsScreen {
+
+struct Options {
+  std::shared_ptr<ColorInfo> colours;
+  std::shared_ptr<const DogList> breeds;
+  LevelMatch* match = nullptr;  // the pop-up's match; none outside one
+  PanelMaker popup;             // how the pop-up shows and hides; none: the screens' fading panel
+};
+
+// The results screen's tree, hidden until the match opens it: the panel,
+// four podiums (each with its block) and their label groups (name, share,
+// score panel, medal) and cameras, the closing camera, and the pop-up
+// (place, bones, rating, crowns and their timer, the crown images, the
+// buttons and the ad button, both hidden).
+HUD_GameOverPanel* Build(const Options& options);
+
+}  // namespace ResultsScreen

@@ -1,3 +1,4 @@
+#include "game/online/online_events.h"
 #include "game/screens/hud_game_over_panel.h"
 
 #include <gtest/gtest.h>
@@ -5,13 +6,13 @@
 #include "engine/render/camera.h"
 #include "engine/objects/world.h"
 #include "framework/core/date_time.h"
+#include "framework/core/rich_text.h"
 #include "game/foundation/global_variables.h"
 #include "game/foundation/used_events.h"
 #include "game/match/match_test_support.h"
 
 namespace {
 
-using MatchTesting::Child;
 using MatchTesting::Json;
 using Zelvo::DateTime;
 using Zelvo::TimeSpan;
@@ -70,57 +71,22 @@ TEST(ResultsTexts, TheTutorialsWinMovesAHundredthFromEachRivalThatHasSome) {
   EXPECT_NEAR(a + b + c + d, 1.0f, 1e-4f);
 }
 
-// The screen on four podiums, with its labels, cameras and pop-up, over the
-// backend client with a found match.
+// The screen as the game builds it, on four podiums with its labels,
+// cameras and pop-up, over the backend client with a found match.
 class ResultsTest : public MatchTesting::MatchFixture {
  protected:
   void SetUp() override {
     MatchFixture::SetUp();
     palette_ = MatchTesting::Palette();
-    engine::GameObject* root = engine::GameObject::Create("GameOver");
-    root->SetActive(false);
-    panel_ = root->AddComponent<HUD_GameOverPanel>();
-    panel_->colorList = palette_;
-    panel_->dogList = MatchTesting::Breeds();
-    for (std::size_t i = 0; i < 4; ++i) {
-      engine::GameObject* spot = Child(nullptr, "Podium" + std::to_string(i));
-      spot->transform()->SetPosition({static_cast<float>(i) * 5, 0, 0});
-      Child(spot, "Block")->transform()->SetLocalPosition({0, 2, 0});
-      auto* podium = spot->AddComponent<HUD_GameOver_PodiumSpot>();
+    panel_ = ResultsScreen::Build({palette_, MatchTesting::Breeds(), nullptr, PanelOf<MatchTesting::TestPanel>()});
+    popup_ = static_cast<MatchTesting::TestPanel*>(panel_->popup.Get());
+    view_ = panel_->gameOverCamera->transform()->position();
+    // Quicker podiums, and the material of the crowns not won.
+    for (const auto& podium : panel_->podiums) {
       podium->timeToChangeSlowPhase = 0.3f;
       podium->timeToChangeFastPhase = 0.6f;
-      panel_->podiums[i] = podium;
-      engine::GameObject* canvas = Child(nullptr, "Labels" + std::to_string(i));
-      canvas->SetActive(false);
-      panel_->playerCanvas[i] = canvas;
-      panel_->playerNames[i] = MatchTesting::Labelled<engine::Text>(canvas, "Name");
-      panel_->playerScores[i] = MatchTesting::Labelled<engine::Text>(canvas, "Score");
-      panel_->playerScorePanels[i] = MatchTesting::Labelled<engine::Image>(canvas, "Panel");
-      engine::GameObject* medal = Child(canvas, "Medal");
-      medal->SetActive(false);
-      panel_->medals[i] = medal->AddComponent<engine::Image>();
-      panel_->playerCameras[i] = Child(nullptr, "Cam" + std::to_string(i))->AddComponent<engine::Camera>();
-      panel_->playerCameras[i]->fieldOfView = 30;
     }
-    panel_->gameOverCamera = Child(nullptr, "GameOverCamera")->AddComponent<engine::Camera>();
-    panel_->gameOverCamera->transform()->SetPosition({0, 10, -20});
-    engine::GameObject* popup = Child(nullptr, "Popup");
-    popup->SetActive(false);
-    popup_ = popup->AddComponent<MatchTesting::TestPanel>();
-    panel_->popup = popup_;
-    panel_->popupPosition = MatchTesting::Labelled<engine::Image>(popup, "Place");
-    panel_->softCoinsText = MatchTesting::Labelled<engine::Text>(popup, "Bones");
-    panel_->victoryPointsText = MatchTesting::Labelled<engine::Text>(popup, "Elo");
-    panel_->crownText = MatchTesting::Labelled<engine::Text>(popup, "Crown");
-    panel_->crownTimerText = MatchTesting::Labelled<engine::Text>(popup, "CrownTimer");
-    engine::GameObject* crowns = Child(popup, "Crowns");
-    for (int i = 0; i < 3; ++i) panel_->crownImages.push_back(MatchTesting::Labelled<engine::Image>(crowns, "C"));
     panel_->grayScaleMaterial = std::make_shared<engine::Material>("Gray");
-    panel_->popupButtons = Child(popup, "Buttons");
-    panel_->popupButtons->SetActive(false);
-    panel_->adsButton = Child(popup, "Ad");
-    panel_->adsButton->SetActive(false);
-    panel_->timeToShowPopUp = 0.5f;
   }
 
   // Four participants, player number p, the local human first; nullptr for `missing`.
@@ -168,6 +134,7 @@ class ResultsTest : public MatchTesting::MatchFixture {
   std::shared_ptr<ColorInfo> palette_;
   HUD_GameOverPanel* panel_ = nullptr;
   MatchTesting::TestPanel* popup_ = nullptr;
+  engine::Vector3 view_;  // where the closing camera stands
 };
 
 TEST_F(ResultsTest, TheOrderIsAPermutationAndEachSlotShowsItsTeam) {
@@ -186,6 +153,16 @@ TEST_F(ResultsTest, TheOrderIsAPermutationAndEachSlotShowsItsTeam) {
   EXPECT_EQ(panel_->playerScorePanels[static_cast<std::size_t>(SlotOf(1))]->sprite, "GlorpPanelBlue");
   // Two humans: no adjustment; the quitter's team still gets a place.
   EXPECT_EQ(panel_->PlayersPositions(), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(ResultsTest, ANameIsShownAsWritten) {
+  FoundMatch(2);
+  std::array<NetPlayerController*, 4> players = Players();
+  players[1]->gameObject()->SetName("<b>Dog1</b><defeatedusers>");
+  panel_->gameObject()->SetActive(true);
+  panel_->SetPlayerNamesAndDogs(players, 0);
+  EXPECT_EQ(panel_->playerNames[static_cast<std::size_t>(SlotOf(1))]->text,
+            Zelvo::EscapeRichText("<b>Dog1</b><defeatedusers>"));
 }
 
 TEST_F(ResultsTest, ASingleLeadingPlayerGivesAShareToTheStrongestRivalByRecentPlaces) {
@@ -249,7 +226,7 @@ TEST_F(ResultsTest, PodiumsRiseToTheirSharesThenLabelsMedalsAndThePopUpFollow) {
   EXPECT_TRUE(panel_->PopUpStarted());
   // The camera pulled back to its own view.
   Seconds(4);
-  EXPECT_EQ(panel_->gameOverCamera->transform()->position(), (engine::Vector3{0, 10, -20}));
+  EXPECT_EQ(panel_->gameOverCamera->transform()->position(), view_);
   EXPECT_TRUE(panel_->playerCanvas[3]->activeSelf());
 }
 

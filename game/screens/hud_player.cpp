@@ -12,12 +12,14 @@
 #include "engine/time/time.h"
 #include "engine/objects/world.h"
 #include "framework/core/notifications.h"
+#include "framework/core/rich_text.h"
 #include "framework/services/i18n/localization_manager.h"
 #include "game/foundation/color_info.h"
 #include "game/foundation/global_variables.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/scenes_names.h"
 #include "game/foundation/used_events.h"
+#include "game/match/match_events.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/skill_center.h"
 #include "game/screens/hud_panel_fade.h"
@@ -46,12 +48,6 @@ std::vector<std::string_view> Split(std::string_view text, char at) {
   }
 }
 
-void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
-  if (what.empty()) return;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-}
-
 }  // namespace
 
 int EvaluatePlayerLevel(long long eloPoints) {
@@ -76,7 +72,7 @@ void HUD_Player::Start() {
                                        Zelvo::Callback<>::Bind<&HUD_Player::HidePlayerInfo>(this)));
   Keep(Zelvo::Notifications<int>::Connect(UsedEvents::Refresh_Positions_Gameplay,
                                           Zelvo::Callback<int>::Bind<&HUD_Player::ShowCrown>(this)));
-  const std::string name = parent ? parent->gameObject()->Name() : std::string();
+  const std::string name = Zelvo::EscapeRichText(parent ? parent->gameObject()->Name() : std::string());
   if (engine::Text* t = username.Get()) t->text = name;
   if (engine::Text* t = ingameDisplayUsername.Get()) t->text = name;
   if (const engine::Camera* camera = engine::Camera::main()) _cameraTransform = camera->transform();
@@ -207,7 +203,8 @@ std::string IngameMessageCenter::NameTag(int player) const {
     const engine::Color c = colorInfo->matchTeamColors[static_cast<std::size_t>(player)];
     colour = Hex2(c.r) + Hex2(c.g) + Hex2(c.b);
   }
-  return "<b><color=#" + colour + "FF>" + (p ? p->gameObject()->Name() : std::string()) + "</color></b>";
+  return "<b><color=#" + colour + "FF>" + Zelvo::EscapeRichText(p ? p->gameObject()->Name() : std::string()) +
+         "</color></b>";
 }
 
 void IngameMessageCenter::ReceiveSkillMessage(const SkillMessageData& data) {
@@ -254,9 +251,7 @@ void IngameMessageCenter::ReceiveSkillMessage(const SkillMessageData& data) {
         victims += Message("NEXUS_FINAL").value_or("");
     }
   }
-  std::string message = *text;
-  ReplaceAll(message, "<winneruser>", NameTag(data.userID));
-  ReplaceAll(message, "<defeatedusers>", victims);
+  std::string message = Zelvo::FillPlaceholders(*text, {{"<winneruser>", NameTag(data.userID)}, {"<defeatedusers>", victims}});
   _queue.push_back({isUser || isVictim ? 2 : 1, message, static_cast<float>(engine::Time::GameTime())});
 }
 
@@ -317,7 +312,6 @@ void SearchingMapText::Awake() {
   auto it = GlobalVariables::MapNames.find(ScenesNames::Gameplay());
   if (it == GlobalVariables::MapNames.end() || !sentence) return;
   mapName = it->second;
-  std::string text = *sentence;
-  ReplaceAll(text, textToReplace, Message(mapName).value_or(mapName));
+  const std::string text = Zelvo::FillPlaceholders(*sentence, {{textToReplace, Message(mapName).value_or(mapName)}});
   if (engine::Text* label = gameObject()->GetComponent<engine::Text>()) label->text = text;
 }

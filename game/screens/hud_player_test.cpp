@@ -1,3 +1,4 @@
+#include "game/match/match_events.h"
 #include "game/screens/hud_player.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "engine/app/log.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
+#include "framework/core/rich_text.h"
 #include "framework/services/frame_test_support.h"
 #include "framework/services/i18n/localization_manager.h"
 #include "game/foundation/color_info.h"
@@ -81,6 +83,12 @@ TEST_F(TagTest, TheFlagComesFromTheLastMatchingRowOrTheDefault) {
   EXPECT_EQ(tag->playerFlag->sprite, "Flags/png/default") << "codes match exactly";
 }
 
+TEST_F(TagTest, TheNameIsShownAsWritten) {
+  tag->transform()->parent()->gameObject()->SetName("<color=#FF0000FF>Rex</color>");
+  engine::World::Get().Step(0);
+  EXPECT_EQ(tag->username->text, Zelvo::EscapeRichText("<color=#FF0000FF>Rex</color>"));
+}
+
 TEST_F(TagTest, TheCrownFollowsTheLeaderAndTheLastSecondsHideIt) {
   engine::World::Get().Step(0);
   EXPECT_EQ(tag->username->text, "Rex");
@@ -141,8 +149,8 @@ struct FeedTest : Zelvo::Testing::FrameTest {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%02X%02X%02XFF", static_cast<int>(c.r * 255), static_cast<int>(c.g * 255),
                   static_cast<int>(c.b * 255));
-    const char* names[] = {"Ann", "Bob", "Cid", "Dot"};
-    return std::string("<b><color=#") + hex + ">" + names[p] + "</color></b>";
+    const std::string& name = center->playerList[static_cast<std::size_t>(p)]->gameObject()->Name();
+    return std::string("<b><color=#") + hex + ">" + Zelvo::EscapeRichText(name) + "</color></b>";
   }
 };
 
@@ -198,6 +206,34 @@ TEST_F(FeedTest, NamesAreInTheirTeamColourAndVictimsAreJoined) {
   EXPECT_EQ(feed->Queue()[1].message, Tag(1) + "'s mega fart knocked out " + Tag(2) + " and " + Tag(3) + "!");
   Send(Skill_ID::MEGA_FART, 1, std::vector<int>{2});
   EXPECT_EQ(feed->Queue()[2].message, Tag(1) + "'s mega fart knocked out " + Tag(2) + "!");
+}
+
+// A name is shown as written: its markup opens no tag in every client's
+// feed, and a placeholder in it is not filled in.
+TEST_F(FeedTest, ANameHoldingMarkupOrAPlaceholderIsShownAsWritten) {
+  const struct {
+    const char* user;
+    const char* victim;
+  } cases[] = {
+      {"<color=#FF0000FF>Evil</color>", "Cid"},
+      {"Bob</color></b><size=300>", "<b>Cid</b>"},
+      {"<defeatedusers>", "Cid"},
+      {"Bob", "<winneruser>"},
+      {"<defeatedusers><color=red>", "<winneruser></b>"},
+  };
+  for (const auto& c : cases) {
+    center->playerList[1]->gameObject()->SetName(c.user);
+    center->playerList[2]->gameObject()->SetName(c.victim);
+    Send(Skill_ID::SPOOKY_HOWL, 1, std::vector<int>{2});
+    ASSERT_FALSE(feed->Queue().empty());
+    const std::string& message = feed->Queue().back().message;
+    EXPECT_EQ(message, Tag(1) + "'s howl scared " + Tag(2) + "!") << c.user << " / " << c.victim;
+    // The only tags left are the name tags' own.
+    std::size_t tags = 0;
+    for (std::size_t at = message.find('<'); at != std::string::npos; at = message.find('<', at + 1))
+      tags += message.compare(at + 1, 3, "\xE2\x80\x8B") != 0;
+    EXPECT_EQ(tags, 8u) << message;
+  }
 }
 
 TEST_F(FeedTest, TheColourDigitsAreTruncatedUpperCaseHex) {

@@ -13,6 +13,8 @@
 #include "game/match/dog/player_glorp.h"
 #include "game/match/dog/player_movement.h"
 #include "game/match/input/player_input.h"
+#include "game/match/input/touch_controls.h"
+#include "game/match/match_events.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/player_skills.h"
 #include "game/screens/disable_element_gray_scale.h"
@@ -118,8 +120,8 @@ void HUD_Splash::Awake() {
                                        Zelvo::Callback<>::Bind<&HUD_Splash::DeactivateHUD>(this)));
   Keep(Zelvo::Notifications<>::Connect(UsedEvents::OnFinishedLevelCameraIntro,
                                        Zelvo::Callback<>::Bind<&HUD_Splash::ActivateGameplayButtons>(this)));
-  Keep(Zelvo::Notifications<>::Connect("Tutorial_Skill_EnableHUD",
-                                       Zelvo::Callback<>::Bind<&HUD_Splash::ActivateGameplayButtons>(this)));
+  Keep(Zelvo::Connect(UsedEvents::Tutorial_Skill_EnableHUD,
+                      Zelvo::Callback<>::Bind<&HUD_Splash::ActivateGameplayButtons>(this)));
   Keep(Zelvo::Notifications<>::Connect(UsedEvents::StartCountdown, Zelvo::Callback<>::Bind<&HUD_Splash::ActivateHUD>(this)));
   Keep(Zelvo::Notifications<>::Connect(UsedEvents::RefreshColorSetting,
                                        Zelvo::Callback<>::Bind<&HUD_Splash::RefreshColorSetting>(this)));
@@ -133,8 +135,8 @@ void HUD_Splash::Awake() {
   Keep(Zelvo::Notifications<Vector3, Vector3>::Connect(
       UsedEvents::RefreshSkillInteractuable,
       Zelvo::Callback<Vector3, Vector3>(this, [this](Vector3 c, Vector3 m) { RefreshSkillsInteractable(c, m); })));
-  Keep(Zelvo::Notifications<Vector3, Vector3>::Connect("UI_MovePanel_Position",
-                                                       Zelvo::Callback<Vector3, Vector3>::Bind<&HUD_Splash::UpdateMovePanel>(this)));
+  Keep(Zelvo::Connect(TouchControl::UI_MovePanel_Position,
+                      Zelvo::Callback<Vector3, Vector3>::Bind<&HUD_Splash::UpdateMovePanel>(this)));
   skillsAnimator.clear();
   skillsAnimator.reserve(skills.size());
   for (const auto& s : skills) {

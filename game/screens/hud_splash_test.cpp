@@ -1,3 +1,4 @@
+#include "game/match/match_events.h"
 #include "game/screens/hud_splash.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
-// The scenes of the build, each made by code of ours: the boot scene with
-// the root object, the loading screen and the sign-in flow, and the home,
-// match and tutorial scenes (empty until their subsystems exist; each logs
-// that it was loaded).
+// The table of the build's scenes, each named with its builder: the boot
+// scene (the root, the loading screen and the sign-in flow, built beside
+// their code in the foundation), and the home, match and tutorial scenes
+// (empty until their subsystems exist; each logs that it was loaded).
 
 #include <string_view>
 

@@ -8,7 +8,8 @@
 // walks a fixed loop and pees as it steers. Every step is printed, one line
 // each, then the ranking with each team's share. A seed fixes every draw of
 // the game, the rivals and the relay, so that, from a fresh data folder, one
-// seed plays one match byte for byte.
+// seed plays one match byte for byte. It is a mode of the match runner
+// (game/match/match_runner.h), which plays the match; this prints it.
 
 #include <atomic>
 #include <cstddef>

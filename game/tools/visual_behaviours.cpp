@@ -14,6 +14,7 @@
 #include "framework/core/random_helper.h"
 #include "framework/services/sound/sound_manager.h"
 #include "game/foundation/main_game.h"
+#include "game/foundation/used_events.h"
 
 namespace {
 
@@ -36,15 +37,15 @@ Quaternion LookAt(Vector3 forward, Vector3 up) {
 // ---- Relays ----
 
 void OnDogCallingOwner::OnStateEnter(engine::Animator&, const engine::AnimatorStateInfo&, int) {
-  Zelvo::Notifications<>::Invoke("Activity_Exercise_Dog_Arrived");
+  Zelvo::Raise(UsedEvents::Activity_Exercise_Dog_Arrived);
 }
 
 void OnMenuIdleEnterExit::OnStateEnter(engine::Animator&, const engine::AnimatorStateInfo&, int) {
-  Zelvo::Notifications<bool>::Invoke("OnSoundsLoopUpdate", true);
+  Zelvo::Raise(UsedEvents::OnSoundsLoopUpdate, true);
 }
 
 void OnMenuIdleEnterExit::OnStateExit(engine::Animator&, const engine::AnimatorStateInfo&, int) {
-  Zelvo::Notifications<bool>::Invoke("OnSoundsLoopUpdate", false);
+  Zelvo::Raise(UsedEvents::OnSoundsLoopUpdate, false);
 }
 
 void OnDogOrSkillUpgradeEndAnimation::OnStateExit(engine::Animator& animator, const engine::AnimatorStateInfo&, int) {

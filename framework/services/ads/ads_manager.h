@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/core/bus_event.h"
 #include "framework/core/manager.h"
 #include "framework/services/ads/ad_mob_provider.h"
 #include "framework/services/ads/ad_provider.h"
@@ -16,10 +17,11 @@ namespace Zelvo::Ads {
 
 class AdsManager : public Manager {
  public:
-  static constexpr std::string_view Event_AdStarted = "Ads_AdStarted";
-  static constexpr std::string_view Event_AdCompleted = "Ads_AdCompleted";
-  static constexpr std::string_view Event_RewardedAdCompleted = "Ads_RewardedAdCompleted";
-  static constexpr std::string_view Event_FailedAdLoad = "Ads_LoadFailed";
+  static constexpr EventName<"Ads_AdStarted"> Event_AdStarted{};  // never raised
+  static constexpr BusEvent<"Ads_AdCompleted", bool> Event_AdCompleted{};
+  // True when the reward came before the video closed.
+  static constexpr BusEvent<"Ads_RewardedAdCompleted", bool> Event_RewardedAdCompleted{};
+  static constexpr BusEvent<"Ads_LoadFailed"> Event_FailedAdLoad{};
 
   AdsManager() { _services.reserve(4); }
 

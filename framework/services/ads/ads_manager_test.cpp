@@ -198,14 +198,19 @@ TEST_F(AdsTest, AWatchedAdLeavesTheNetworksSignedRewardOnce) {
   EXPECT_EQ(data["adUnitId"], "unit-rewarded");
   EXPECT_EQ(data["rewardId"].get<std::string>().rfind("reward-", 0), 0u);
   EXPECT_EQ(proof->signature, "signed:" + proof->signedData);
+  EXPECT_FALSE(data.contains("userId"));
   EXPECT_FALSE(p->TakeRewardProof().has_value());
-  // Each reward is named once.
+  // Each reward is named once, and names the viewer the app set.
+  platform::RewardBasedVideoAd::Instance().SetUserId("user-7");
   p->LoadRewardedAd();
   Deliver();
   p->PlayRewardedAd();
   Deliver();
   Frame();
-  EXPECT_NE(nlohmann::json::parse(p->TakeRewardProof()->signedData)["rewardId"], data["rewardId"]);
+  const auto next = nlohmann::json::parse(p->TakeRewardProof()->signedData);
+  EXPECT_NE(next["rewardId"], data["rewardId"]);
+  EXPECT_EQ(next["userId"], "user-7");
+  platform::RewardBasedVideoAd::Instance().SetUserId("");
   AdNetwork::Get().SetRewardSigning(nullptr);
 }
 

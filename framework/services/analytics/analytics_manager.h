@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/core/date_time.h"
+#include "framework/core/bus_event.h"
 #include "framework/core/manager.h"
 #include "framework/services/analytics/custom_event.h"
 #include "platform/analytics_service.h"
@@ -20,7 +21,8 @@ class AnalyticsManager : public Manager {
   static constexpr std::string_view kAnalyticsServiceSelector = "EngineAnalytics";
   // The parameter that marks the app as running on a phone.
   static constexpr std::string_view kMobileSelector = "Mobile";
-  static constexpr std::string_view kSessionEndedEvent = "SessionEnded";
+  // The session's length in seconds, as text.
+  static constexpr BusEvent<"SessionEnded", std::string> kSessionEndedEvent{};
 
   AnalyticsManager();
   ~AnalyticsManager() override;

@@ -251,17 +251,17 @@ int RunTouchScript(const std::string& path, bool trace, std::ostream& out, std::
              onKeyUp = keyTrace("OnKeyUpEvent");
   auto subscribe = [&](bool on) {
     auto touch = [on](Event<TouchExPtr>& e, const Callback<TouchExPtr>& cb) { on ? e.Add(cb) : e.Remove(cb); };
-    auto key = [on](std::string_view name, const Callback<engine::KeyCode>& cb) {
-      on ? Notifications<engine::KeyCode>::AddListener(name, cb) : Notifications<engine::KeyCode>::RemoveListener(name, cb);
+    auto key = [on](const auto& event, const Callback<engine::KeyCode>& cb) {
+      on ? Notifications<engine::KeyCode>::AddListener(event, cb) : Notifications<engine::KeyCode>::RemoveListener(event, cb);
     };
     on ? input->OnMouseMove.Add(onMove) : input->OnMouseMove.Remove(onMove);
     touch(input->OnTouchStart, onStart);
     touch(input->OnTouchMove, onTouchMove);
     touch(input->OnTouchPress, onPress);
     touch(input->OnTouchEnd, onEnd);
-    key("OnKeyDownEvent", onKeyDown);
-    key("OnKeyPressEvent", onKeyPress);
-    key("OnKeyUpEvent", onKeyUp);
+    key(InputManager::kKeyDownEvent, onKeyDown);
+    key(InputManager::kKeyPressEvent, onKeyPress);
+    key(InputManager::kKeyUpEvent, onKeyUp);
   };
   subscribe(true);
   for (frame = 1; frame <= script->lastFrame; ++frame) {

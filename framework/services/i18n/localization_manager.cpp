@@ -42,7 +42,7 @@ bool LocalizationTable::Load(const std::string& path, const std::string& languag
   }
   _currentLanguage = asset;
   engine::Log::Info("LocalizationManager::LoadLanguage() Language " + asset->ToString() + " loaded.");
-  Notifications<std::string>::Invoke("OnLanguageChange", asset->Language());
+  Notifications<std::string>::Invoke(LocalizationManager::kLanguageChangeEvent, asset->Language());
   return true;
 }
 
@@ -67,7 +67,7 @@ void LocalizationManager::LoadLanguage(const std::string& path, const std::optio
     if (!localizationTable->Load(path, fallback)) return;
     announced = fallback;
   }
-  if (announced) Notifications<std::string>::Invoke("LanguageLoaded", *announced);
+  if (announced) Notifications<std::string>::Invoke(kLanguageLoadedEvent, *announced);
 }
 
 std::string LocalizationManager::GetMessage(std::optional<std::string_view> id, std::string_view defaultMessage) const {

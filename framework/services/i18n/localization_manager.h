@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/core/bus_event.h"
 #include "framework/core/manager.h"
 #include "framework/services/i18n/language_messages.h"
 
@@ -35,6 +36,10 @@ class LocalizationTable {
 class LocalizationManager : public Manager {
  public:
   static const std::array<std::string_view, 44> supportedLanguages;
+  // The language name as the caller gave it, or "English" after the fall-back.
+  static constexpr BusEvent<"LanguageLoaded", std::string> kLanguageLoadedEvent{};
+  // The newly current language.
+  static constexpr BusEvent<"OnLanguageChange", std::string> kLanguageChangeEvent{};
 
   // The parameters are not read.
   void Initialize(const Parameters& parameters) override;

@@ -20,13 +20,13 @@ void LocalizedText::Start() {
   _localizedManager = Game::GetManager<LocalizationManager>();
   if (!_text) engine::Log::Error("Text not found!");
   if (!_localizedManager) engine::Log::Error("LocalizationManager not found!");
-  Notifications<std::string>::AddListener("LanguageLoaded", Handler(this));
+  Notifications<std::string>::AddListener(LocalizationManager::kLanguageLoadedEvent, Handler(this));
   subscribed_ = true;
   LanguageLoaded(std::string());
 }
 
 void LocalizedText::OnDestroy() {
-  if (subscribed_) Notifications<std::string>::RemoveListener("LanguageLoaded", Handler(this));
+  if (subscribed_) Notifications<std::string>::RemoveListener(LocalizationManager::kLanguageLoadedEvent, Handler(this));
 }
 
 void LocalizedText::LanguageLoaded(const std::string& /*languageCode*/) {

@@ -54,17 +54,18 @@ class InputManager : public Manager {
   Event<TouchExPtr> OnTouchPress;
   Event<TouchExPtr> OnTouchEnd;
 
-  // The bus names it raises, known at compile time: each raise finds its
-  // channel without hashing. Listeners may name them as text just as well.
-  static constexpr EventName<"OnTouchStart"> kTouchStartEvent{};
-  static constexpr EventName<"OnTouchMove"> kTouchMoveEvent{};
-  static constexpr EventName<"OnTouchPress"> kTouchPressEvent{};
-  static constexpr EventName<"OnTouchEnd"> kTouchEndEvent{};
-  static constexpr EventName<"OnKeyDownEvent"> kKeyDownEvent{};
-  static constexpr EventName<"OnKeyPressEvent"> kKeyPressEvent{};
-  static constexpr EventName<"OnKeyUpEvent"> kKeyUpEvent{};
-  static constexpr EventName<"DisableInputNotification"> kDisableNotificationsEvent{};
-  static constexpr EventName<"EnableInputNotification"> kEnableNotificationsEvent{};
+  // The bus events it raises and hears, declared with their payloads: each
+  // raise finds its channel without hashing. Listeners may name them as text
+  // just as well.
+  static constexpr BusEvent<"OnTouchStart", TouchExPtr> kTouchStartEvent{};
+  static constexpr BusEvent<"OnTouchMove", TouchExPtr> kTouchMoveEvent{};
+  static constexpr BusEvent<"OnTouchPress", TouchExPtr> kTouchPressEvent{};
+  static constexpr BusEvent<"OnTouchEnd", TouchExPtr> kTouchEndEvent{};
+  static constexpr BusEvent<"OnKeyDownEvent", engine::KeyCode> kKeyDownEvent{};
+  static constexpr BusEvent<"OnKeyPressEvent", engine::KeyCode> kKeyPressEvent{};
+  static constexpr BusEvent<"OnKeyUpEvent", engine::KeyCode> kKeyUpEvent{};
+  static constexpr BusEvent<"DisableInputNotification"> kDisableNotificationsEvent{};
+  static constexpr BusEvent<"EnableInputNotification"> kEnableNotificationsEvent{};
 
   // Parameters: a std::shared_ptr<Controllers> (the last one wins) sets the
   // gamepad maps; anything else is ignored.
@@ -116,13 +117,13 @@ class InputManager : public Manager {
   void EnableSendingNotifications() { _disableSendingNotifications = false; }
 
  private:
-  template <class T, class Name>
-  void SendingNotification(Name name, const T& arg) const {
-    if (!_disableSendingNotifications) Notifications<T>::Invoke(name, arg);
+  template <class T, class Event>
+  void SendingNotification(const Event& event, const T& arg) const {
+    if (!_disableSendingNotifications) Notifications<T>::Invoke(event, arg);
   }
-  template <class T, class U, class Name>
-  void SendingNotifications(Name name, const T& a, const U& b) const {
-    if (!_disableSendingNotifications) Notifications<T, U>::Invoke(name, a, b);
+  template <class T, class U, class Event>
+  void SendingNotifications(const Event& event, const T& a, const U& b) const {
+    if (!_disableSendingNotifications) Notifications<T, U>::Invoke(event, a, b);
   }
 
   void LevelLoaded(int level);

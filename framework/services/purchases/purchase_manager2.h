@@ -15,6 +15,7 @@
 #include "engine/time/routine.h"
 #include "framework/core/callback.h"
 #include "framework/core/event.h"
+#include "framework/core/bus_event.h"
 #include "framework/core/manager.h"
 #include "framework/services/purchases/catalog.h"
 #include "platform/store.h"
@@ -28,10 +29,10 @@ class PurchaseManager2 : public Manager, public platform::IStoreListener {
   using PurchaseProductPurchaseFailedHandler =
       Callback<platform::Product*, platform::PurchaseFailureReason>;
 
-  static constexpr std::string_view kPurchaseInitializedEvent = "PurchaseInitialized";
-  static constexpr std::string_view kPurchaseProductPurchasedEvent = "PurchaseProductPurchased";
-  static constexpr std::string_view kPurchaseProductPurchaseFailedEvent =
-      "PurchaseProductPurchaseFailed";
+  static constexpr BusEvent<"PurchaseInitialized"> kPurchaseInitializedEvent{};
+  static constexpr BusEvent<"PurchaseProductPurchased", platform::Product*> kPurchaseProductPurchasedEvent{};
+  static constexpr BusEvent<"PurchaseProductPurchaseFailed", platform::Product*, platform::PurchaseFailureReason>
+      kPurchaseProductPurchaseFailedEvent{};
   // Seconds between two polls of a remote catalogue.
   static constexpr float kCatalogPollPeriod = 5;
 

@@ -18,6 +18,8 @@
 #include "game/match/dog/player_glorp.h"
 #include "game/match/dog/player_movement.h"
 #include "game/match/font_dynamic.h"
+#include "game/match/grid/grid_generator.h"
+#include "game/match/match_events.h"
 #include "game/match/match_online.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/roster/net_players_controller.h"
@@ -152,11 +154,42 @@ void AI_Controller::SwitchState(std::unique_ptr<AI_State_Skill> next) {
 void AI_Controller::OnPathReceived(int player, const AStar::GridPath& path) {
   if (player != playerID) return;
   _elapsedTimeTryingToReachPoint = 0;
-  _pathWaypoints.assign(path.nodes.begin(), path.nodes.end());
+  _pathWaypoints.clear();
+  if (!path.found && !path.empty()) {
+    // The way to where a search gave up leads nowhere the state wanted: the
+    // dog stops, and the state chooses what to ask next.
+    _followingPath = true;
+    if (logEnabled) engine::Log::Info(DogName() + " - No path to the destination");
+    if (_currentState) _currentState->OnPathFailed();
+    return;
+  }
+  _pathGrid = path.empty() ? nullptr : path.front()->Grid();
+  for (const GridNode* node : path) {
+    // Only nodes of one grid can be held by id; an answer of others is dropped.
+    if (!node || node->Grid() != _pathGrid.Get() || Waypoint(node->id) != node) {
+      engine::Log::Warning(DogName() + ": a path answer holds nodes of no grid or of two; it is dropped");
+      _pathWaypoints.clear();
+      break;
+    }
+    _pathWaypoints.push_back(node->id);
+  }
   _followingPath = true;
   if (logEnabled && !_pathWaypoints.empty())
     engine::Log::Info(DogName() + " - Distance to destination new path: " +
-                      std::to_string(engine::Vector3::Distance(transform()->position(), _pathWaypoints.back()->position)));
+                      std::to_string(engine::Vector3::Distance(transform()->position(), path.back()->position)));
+}
+
+const AStar::GridNode* AI_Controller::Waypoint(int id) const {
+  const GridGenerator* grid = _pathGrid.Get();
+  if (!grid || id < 0 || id >= grid->NodeCount()) return nullptr;
+  return &grid->Nodes()[static_cast<std::size_t>(id)];
+}
+
+std::vector<const AStar::GridNode*> AI_Controller::Waypoints() const {
+  std::vector<const GridNode*> nodes;
+  for (int id : _pathWaypoints)
+    if (const GridNode* node = Waypoint(id)) nodes.push_back(node);
+  return nodes;
 }
 
 void AI_Controller::FollowTarget(engine::Transform* target) {
@@ -228,9 +261,12 @@ void AI_Controller::Update() {
 void AI_Controller::Steer(float dt) {
   const engine::Vector3 position = transform()->position();
   if (!_pathWaypoints.empty()) {
-    if (_elapsedTimeTryingToReachPoint < maxTimeOnPoint) {
+    const GridNode* next = CurrentWaypoint();
+    if (!next) {
+      ClearPath();  // its grid is gone
+    } else if (_elapsedTimeTryingToReachPoint < maxTimeOnPoint) {
       _elapsedTimeTryingToReachPoint += dt;
-      const engine::Vector3 waypoint = _pathWaypoints.front()->position;
+      const engine::Vector3 waypoint = next->position;
       _movementDirection = ClampLength(waypoint - position);
       if (engine::Vector3::Distance(position, waypoint) < kReachDistance) {
         _elapsedTimeTryingToReachPoint = 0;

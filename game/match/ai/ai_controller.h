@@ -22,6 +22,7 @@ class AI_State_Skill;
 class AI_State_Splash;
 class AI_State_Trigger_Skill;
 class FontDynamic;
+class GridGenerator;
 class NetPlayerController;
 class NetPlayersController;
 class PlayerGlorp;
@@ -68,8 +69,10 @@ class AI_Controller : public PlayerInput, public MatchAIControl {
   // ---- paths and steering ----
   void OnPathReceived(int player, const AStar::GridPath& path);
   void ClearPath() { _pathWaypoints.clear(); }
-  const GridNode* CurrentWaypoint() const { return _pathWaypoints.empty() ? nullptr : _pathWaypoints.front(); }
-  const std::vector<GridNode*>& Waypoints() const { return _pathWaypoints; }
+  // The next waypoint; nothing without a path or once its grid is gone.
+  const GridNode* CurrentWaypoint() const { return _pathWaypoints.empty() ? nullptr : Waypoint(_pathWaypoints.front()); }
+  // The waypoints left, next first (none once the grid is gone).
+  std::vector<const GridNode*> Waypoints() const;
   bool FollowingPath() const { return _followingPath; }
   void FollowTarget(engine::Transform* target);
   void StopFollowTarget();
@@ -122,6 +125,8 @@ class AI_Controller : public PlayerInput, public MatchAIControl {
   void Steer(float dt);
   void PeeWhileMoving();
   void DeadlockGuard(float dt);
+  // The node of the path's grid with that id; nothing once the grid is gone.
+  const GridNode* Waypoint(int id) const;
   // A state replaced while one of its own calls may still be running is
   // kept to the next frame.
   void Retire(std::unique_ptr<AI_State> state);
@@ -136,7 +141,10 @@ class AI_Controller : public PlayerInput, public MatchAIControl {
   engine::Ref<PlayerSkills> _skills;
 
   std::vector<engine::Ref<NetPlayerController>> _sceneParticipants;
-  std::vector<GridNode*> _pathWaypoints;
+  // The path as node ids of the grid that answered, looked up on every use:
+  // the grid may be destroyed while the dog still follows its path.
+  engine::Ref<GridGenerator> _pathGrid;
+  std::vector<int> _pathWaypoints;
   float _elapsedTimeTryingToReachPoint = 0;
   bool _followingPath = false;
 

@@ -11,15 +11,13 @@ namespace {
 using AITesting::AIDog;
 using engine::Vector3;
 
-struct AIControllerTest : AITesting::AITest {
-  std::vector<AStar::GridNode> nodes;
-};
+struct AIControllerTest : AITesting::AITest {};
 
 TEST_F(AIControllerTest, AnOwnedRivalStandsUntilTheMatchStarts) {
   AIDog dog = Rival({0, 0, 0}, 1);
   engine::World::Get().Step(0);
   EXPECT_EQ(dog.ai->CurrentState(), static_cast<AI_State*>(dog.ai->SplashState()));
-  GivePath(1, {{5, 0, 0}}, nodes);
+  GivePath(1, {{5, 0, 0}});
   Frames(10);
   EXPECT_TRUE(AI_Controller::IsZero(dog.ai->Direction()));
   EXPECT_EQ(dog.Position(), Vector3(0, 0, 0));
@@ -37,7 +35,7 @@ TEST_F(AIControllerTest, AWaypointCloserThanReachIsDroppedTheSameFrame) {
   for (const Case c : {Case{1.8f, 1}, Case{1.9f, 2}}) {
     AIDog dog = Rival({0, 0, 0}, 1);
     StartMatch();
-    GivePath(1, {{c.distance, 0, 0}, {c.distance + 3, 0, 0}}, nodes);
+    GivePath(1, {{c.distance, 0, 0}, {c.distance + 3, 0, 0}});
     // The dog moves after its controller, so the distance tested is the one given.
     Frame();
     EXPECT_EQ(dog.ai->Waypoints().size(), c.left) << c.distance;
@@ -51,13 +49,13 @@ TEST_F(AIControllerTest, TheDirectionIsNeverLongerThanOne) {
   dog.ai->EnableInput(false);
   StartMatch();
   dog.ai->maxTimeOnPoint = 100;
-  GivePath(1, {{0, 0, 2.5f}, {0, 0, 30}}, nodes);
+  GivePath(1, {{0, 0, 2.5f}, {0, 0, 30}});
   Frame();
   EXPECT_NEAR(dog.ai->Direction().Magnitude(), 1.0f, 1e-5f);
 
   // A direction shorter than one is kept as it is (the node is within reach
   // but the controller steers at it first).
-  GivePath(1, {{0.5f, 0, 0}}, nodes);
+  GivePath(1, {{0.5f, 0, 0}});
   Frame();
   EXPECT_NEAR(dog.ai->Direction().Magnitude(), 0.5f, 1e-5f);
 }
@@ -65,9 +63,9 @@ TEST_F(AIControllerTest, TheDirectionIsNeverLongerThanOne) {
 TEST_F(AIControllerTest, APathForAnotherPlayerIsIgnored) {
   AIDog dog = Rival({0, 0, 0}, 2);
   StartMatch();
-  GivePath(3, {{5, 0, 0}}, nodes);
+  GivePath(3, {{5, 0, 0}});
   EXPECT_TRUE(dog.ai->Waypoints().empty());
-  GivePath(2, {{5, 0, 0}}, nodes);
+  GivePath(2, {{5, 0, 0}});
   EXPECT_EQ(dog.ai->Waypoints().size(), 1u);
   EXPECT_TRUE(dog.ai->FollowingPath());
 }
@@ -76,7 +74,7 @@ TEST_F(AIControllerTest, AWaypointNotReachedInTimeDropsThePath) {
   AIDog dog = Rival({0, 0, 0}, 1);
   dog.ai->EnableInput(false);
   StartMatch();
-  GivePath(1, {{50, 0, 0}, {60, 0, 0}}, nodes);
+  GivePath(1, {{50, 0, 0}, {60, 0, 0}});
   Frames(15);  // 0.5 s
   EXPECT_EQ(dog.ai->Waypoints().size(), 2u);
   Frames(2);
@@ -85,11 +83,69 @@ TEST_F(AIControllerTest, AWaypointNotReachedInTimeDropsThePath) {
   EXPECT_TRUE(dog.ai->Waypoints().empty() || dog.ai->Waypoints().front()->position != Vector3(50, 0, 0));
 }
 
+// The dog holds its path as nodes of the grid that answered: once that grid
+// is gone (a scene torn down under a dog still following it) the path is
+// dropped instead of read.
+TEST_F(AIControllerTest, APathWhoseGridIsGoneIsDroppedNotRead) {
+  AIDog dog = Rival({0, 0, 0}, 1);
+  dog.ai->EnableInput(false);
+  StartMatch();
+  dog.ai->maxTimeOnPoint = 100;
+  GivePath(1, {{10, 0, 0}, {20, 0, 0}});
+  Frame();
+  ASSERT_EQ(dog.ai->Waypoints().size(), 2u);
+  EXPECT_GT(dog.ai->Direction().x, 0.99f);
+  engine::World::Get().DestroyImmediate(pathGrid->gameObject());
+  EXPECT_EQ(dog.ai->CurrentWaypoint(), nullptr);
+  areaRequests.clear();
+  Frame();
+  EXPECT_TRUE(dog.ai->Waypoints().empty());
+  Frame();
+  EXPECT_FALSE(areaRequests.empty());  // the splash state asks for a new path
+}
+
+// A search that could not reach its goal answers the way to where it gave
+// up: the dog does not follow that, it stops, and the splash state wanders
+// (a path to a random destination) before it tries its area again.
+TEST_F(AIControllerTest, AFailedSearchIsNotFollowedAndTheSplashStateWandersOnce) {
+  std::vector<Vector3> wanders;
+  using Wander = Zelvo::Notifications<int, Vector3>;
+  const engine::Connection listening = Wander::Connect(
+      UsedEvents::IA_AskPath, Zelvo::Callback<int, Vector3>([&](int player, Vector3 from) {
+        EXPECT_EQ(player, 1);
+        wanders.push_back(from);
+      }));
+  AIDog dog = Rival({0, 0, 0}, 1);
+  dog.ai->EnableInput(false);
+  StartMatch();
+  dog.ai->maxTimeOnPoint = 100;
+  GivePath(1, {{4, 0, 0}, {8, 0, 0}});
+  Frame();
+  ASSERT_GT(dog.ai->Direction().x, 0.99f);
+
+  GivePath(1, {{0, 0, 3}, {0, 0, 6}}, /*found=*/false);
+  EXPECT_TRUE(dog.ai->Waypoints().empty());
+  areaRequests.clear();
+  Frame();
+  EXPECT_TRUE(AI_Controller::IsZero(dog.ai->Direction()));
+  EXPECT_EQ(wanders.size(), 1u);
+  EXPECT_TRUE(areaRequests.empty());
+
+  // The wander goes through; once it is walked, the area again.
+  GivePath(1, {{3, 0, 0}});
+  Frame();
+  EXPECT_GT(dog.ai->Direction().x, 0.99f);
+  dog.ai->ClearPath();
+  Frame();
+  EXPECT_EQ(wanders.size(), 1u);
+  EXPECT_FALSE(areaRequests.empty());
+}
+
 TEST_F(AIControllerTest, ThePathEndingStopsTheDogAndItsPee) {
   AIDog dog = Rival({0, 0, 0}, 1);
   dog.ai->EnableInput(false);
   StartMatch();
-  GivePath(1, {{3, 0, 0}}, nodes);
+  GivePath(1, {{3, 0, 0}});
   Frame();
   EXPECT_FALSE(AI_Controller::IsZero(dog.ai->Direction()));
   EXPECT_TRUE(dog.parts.glorp->_isPeeing);
@@ -130,7 +186,7 @@ TEST_F(AIControllerTest, EnteringAFountainInTheWaterStateClearsThePath) {
   dog.parts.glorp->peeAmount = 0;
   dog.ai->SwitchState();
   dog.ai->maxTimeOnPoint = 100;
-  GivePath(1, {{4, 0, 0}, {4, 0, 6}, {4, 0, 12}}, nodes);
+  GivePath(1, {{4, 0, 0}, {4, 0, 6}, {4, 0, 12}});
   Frame();
   EXPECT_EQ(dog.ai->Waypoints().size(), 3u);
   dog.parts.object->transform()->SetPosition({3, 0, 0});
@@ -247,7 +303,7 @@ TEST_F(AIControllerTest, AHandedOverRivalSendsAsItsOwnNumberAndHearsOnlyItsPaths
   auto* net = dog.parts.object->AddComponent<NetTransform>();
   dog.parts.movement->SetInputModule(nullptr);
   StartMatch();
-  GivePath(2, {{5, 0, 0}}, nodes);
+  GivePath(2, {{5, 0, 0}});
   Frame();
   EXPECT_TRUE(AI_Controller::IsZero(dog.ai->Direction()));  // not owned: nothing runs
 
@@ -257,9 +313,9 @@ TEST_F(AIControllerTest, AHandedOverRivalSendsAsItsOwnNumberAndHearsOnlyItsPaths
   EXPECT_EQ(dog.parts.movement->input.Get(), dog.ai);
   EXPECT_EQ(net->playerId, 2);
   EXPECT_TRUE(net->IsSending());
-  GivePath(0, {{5, 0, 0}}, nodes);
+  GivePath(0, {{5, 0, 0}});
   EXPECT_TRUE(dog.ai->Waypoints().empty());
-  GivePath(2, {{5, 0, 0}}, nodes);
+  GivePath(2, {{5, 0, 0}});
   EXPECT_EQ(dog.ai->Waypoints().size(), 1u);
 }
 

@@ -19,6 +19,7 @@
 #include "game/match/ai/ai_controller.h"
 #include "game/match/ai/ai_skill_view.h"
 #include "game/match/dog/player_glorp.h"
+#include "game/match/match_events.h"
 #include "game/match/skills/player_skills.h"
 #include "game/match/font_dynamic.h"
 #include "game/match/grid/grid_generator.h"
@@ -305,7 +306,12 @@ int AI_State_Splash::RushChoice() const {
 }
 
 void AI_State_Splash::OnStateUpdate() {
-  if (!controller->CurrentWaypoint()) AskNewPath();
+  if (!controller->CurrentWaypoint()) {
+    if (_wander)
+      AskWander();
+    else
+      AskNewPath();
+  }
   if (TankShare(controller) < GlobalVariables::ai_peePercentageThreshold) controller->SwitchState();
 }
 
@@ -325,6 +331,12 @@ void AI_State_Splash::AskNewPath() {
   request.rivalID = _currentRivalID;
   Log(": State Splash: Asking for new path");
   Zelvo::Notifications<GridGenerator::GlorpPathRequestData>::Invoke(UsedEvents::IA_AskPath, request);
+}
+
+void AI_State_Splash::AskWander() {
+  _wander = false;
+  Log(": State Splash: No way into the area; wandering");
+  Zelvo::Notifications<int, engine::Vector3>::Invoke(UsedEvents::IA_AskPath, controller->playerID, DogPosition());
 }
 
 // ---- the trigger states ----

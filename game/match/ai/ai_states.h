@@ -36,6 +36,9 @@ class AI_State {
   virtual void OnStateEnter() {}
   virtual void OnStateUpdate() {}
   virtual void OnStateExit() {}
+  // A search asked for could not reach its goal; the controller follows
+  // nothing of it. Inside the answer's delivery: a state asks again later.
+  virtual void OnPathFailed() {}
   virtual const char* Name() const = 0;
 
  protected:
@@ -86,6 +89,8 @@ class AI_State_Splash : public AI_State {
   void OnStateEnter() override;
   void OnStateUpdate() override;
   void OnStateExit() override;
+  // The next request is a path to a random destination, then the area again.
+  void OnPathFailed() override { _wander = true; }
 
   void ReceiveAreasData(const std::vector<int>& areaIDs, const std::vector<engine::Vector3>& areaAveragePoints,
                         GridGenerator* grid);
@@ -102,6 +107,7 @@ class AI_State_Splash : public AI_State {
 
  private:
   void AskNewPath();
+  void AskWander();
   // The mean point of the zone with that id, found by its place in the list.
   std::optional<engine::Vector3> AreaPoint(int areaID) const;
   float DistanceToArea(int areaID) const;
@@ -112,6 +118,7 @@ class AI_State_Splash : public AI_State {
   std::vector<int> _visitedAreasID;
   int _currentAreaID = 0;
   int _currentRivalID = 0;
+  bool _wander = false;
   engine::Connection _areasSubscription;
 };
 

@@ -17,6 +17,7 @@
 #include "game/match/ai/ai_states.h"
 #include "game/match/dog/match_dog_test_support.h"
 #include "game/match/grid/grid_generator.h"
+#include "game/match/match_events.h"
 #include "game/match/skills/player_skills.h"
 #include "game/match/skills/skill.h"
 
@@ -117,18 +118,30 @@ struct AITest : MatchDogTesting::MatchDogTest {
   // The local human, standing.
   MatchDog::Parts Human(engine::Vector3 position, int player = 0) { return Dog(Breed(), position, 0, player); }
 
-  static void GivePath(int player, const std::vector<engine::Vector3>& points, std::vector<AStar::GridNode>& store) {
-    store.clear();
-    store.reserve(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      store.emplace_back(nullptr, static_cast<int>(i), 0, false);
-      store.back().position = points[i];
+  // A grid of one row whose nodes are the points, kept switched off so that
+  // it answers no requests: the paths the tests hand out are its nodes.
+  GridGenerator* PathGrid(const std::vector<engine::Vector3>& points) {
+    if (!pathGrid) {
+      engine::GameObject* holder = engine::GameObject::Create("Paths");
+      holder->SetActive(false);
+      pathGrid = holder->AddComponent<GridGenerator>();
     }
+    std::vector<AStar::GridNode>& nodes = pathGrid->Nodes();
+    nodes.clear();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      nodes.emplace_back(pathGrid.Get(), static_cast<int>(i), 0, false);
+      nodes.back().id = static_cast<int>(i);
+      nodes.back().position = points[i];
+    }
+    return pathGrid.Get();
+  }
+  void GivePath(int player, const std::vector<engine::Vector3>& points, bool found = true) {
     AStar::GridPath path;
-    for (auto& n : store) path.nodes.push_back(&n);
-    path.found = true;
+    for (AStar::GridNode& n : PathGrid(points)->Nodes()) path.nodes.push_back(&n);
+    path.found = found;
     Zelvo::Notifications<int, AStar::GridPath>::Invoke(UsedEvents::IA_ReceivePath, player, path);
   }
+  engine::Ref<GridGenerator> pathGrid;
 };
 
 }  // namespace AITesting

@@ -5,27 +5,16 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
-#include <thread>
 
 #include "engine/app/application.h"
-#include "engine/render/camera.h"
 #include "engine/objects/execution_order.h"
 #include "engine/objects/game_object.h"
 #include "engine/math/random.h"
-#include "engine/render/png_file.h"
-#include "engine/render/render_texture.h"
 #include "engine/objects/world.h"
-#include "framework/core/game.h"
-#include "framework/core/notifications.h"
-#include "framework/core/random_helper.h"
-#include "framework/services/demo/demo_root.h"
 #include "game/foundation/dog_list.h"
-#include "game/foundation/main_game.h"
-#include "game/foundation/used_events.h"
-#include "game/match/ai/ai_controller.h"
-#include "game/match/arena_demo.h"
-#include "game/match/dog/player_movement.h"
 #include "game/match/grid/grid_generator.h"
+#include "game/match/match_runner.h"
+#include "game/match/match_scene.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/player_skills.h"
 #include "game/match/skills/skill_use_tally.h"
@@ -36,18 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr float kFrameTime = 1.0f / 30;
-constexpr float kHalfTimeLeft = 60;  // seconds left at the half-time cue
-constexpr float kRushTimeLeft = 10;  // and at the rush-time cue
 constexpr int kRivals = 3;
-
-// Team colours of the picture (orange, blue, green, purple), the floor
-// nobody painted and what no dog can walk on.
-constexpr std::array<engine::Color32, 4> kTeamColours{
-    engine::Color32{255, 140, 26, 255}, engine::Color32{38, 115, 255, 255}, engine::Color32{64, 204, 64, 255},
-    engine::Color32{153, 77, 217, 255}};
-constexpr engine::Color32 kFloor{90, 122, 90, 255};
-constexpr engine::Color32 kWall{48, 48, 48, 255};
 
 // Marks the time when the phase it sits in reaches its execution order.
 struct Marks {
@@ -79,47 +57,24 @@ class FixedProbe : public engine::Component {
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// Each grid cell a square of kScale pixels.
-constexpr int kScale = 8;
-
-std::vector<std::uint32_t> Picture(const GridGenerator& grid, int& width, int& height) {
-  width = grid.Columns() * kScale;
-  height = grid.Rows() * kScale;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kWall.Word());
-  for (const AStar::GridNode& node : grid.Nodes()) {
-    engine::Color32 colour = node.floor == AStar::GridNode::FloorType::NON_WALKABLE ? kWall : kFloor;
-    if (const auto& owner = node.owner(); owner && *owner >= 0 && *owner < 4)
-      colour = kTeamColours[static_cast<std::size_t>(*owner)];
-    // Row 0 of the grid is the far edge: the top of the picture, whose rows run from the bottom.
-    const int top = height - (node.Y() + 1) * kScale;
-    for (int y = top; y < top + kScale; ++y)
-      std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * width + node.X() * kScale), kScale, colour.Word());
-  }
-  return pixels;
-}
-
 }  // namespace
 
 std::filesystem::path DefaultPicture() { return engine::Application::DataPath() / "match.png"; }
 
-std::optional<Result> Play(const Options& options, std::string& error) {
-  engine::Random::InitState(options.seed);
-  Zelvo::RandomHelper::Seed(options.seed);
-  // No touch controls here: no input service polling the device each frame.
-  Zelvo::Demo::EnsureRoot();
+namespace {
 
-  std::unique_ptr<ArenaDemo::Scene> scene = ArenaDemo::BuildArena();
-  if (!scene || !scene->arena.grid) {
-    error = "the arena or the dog catalogue cannot be read";
-    return std::nullopt;
-  }
-  ArenaDemo::AddSkills(*scene);
-  SkillUseTally tally;
-  auto& world = engine::World::Get();
-  const int breeds = static_cast<int>(scene->breeds->list.size());
+// The match against the rivals as a mode of the match runner: the local dog
+// and the rivals made on the start spots (each rival's breed and level drawn
+// just before its dog is made), the phase probes, a full load of bonesticks
+// at the start, and the grid's count at the end.
+class RivalsMode final : public MatchRunner::Mode {
+ public:
+  explicit RivalsMode(const Options& options) : options_(options) {}
 
-  std::vector<Team> teams;
-  for (int player = 0; player <= kRivals; ++player) {
+  // Player p's dog on its start spot, facing the middle; a rival's breed
+  // and level are drawn here, as its dog is about to be made.
+  MatchScene::Dog Drawn(int player, const MatchScene::Scene& scene) {
+    const int breeds = static_cast<int>(scene.breeds->list.size());
     const bool computer = player > 0;
     Team team;
     team.team = player;
@@ -131,100 +86,119 @@ std::optional<Result> Play(const Options& options, std::string& error) {
       team.level = std::clamp(range.low == range.high ? range.low : engine::Random::Range(range.low, range.high + 1),
                               1, 12);
     }
-    team.breed = scene->breeds->list[static_cast<std::size_t>(breed)].developmentName;
+    team.breed = scene.breeds->list[static_cast<std::size_t>(breed)].developmentName;
 
-    MatchDog::Options o;
+    MatchScene::Dog dog;
+    dog.breed = breed;
+    MatchDog::Options& o = dog.options;
     o.name = team.name;
     o.playerNumber = player;
     o.isAI = computer;
     o.level = team.level;
-    o.control = computer || options.autoplay ? MatchDog::Control::None : MatchDog::Control::Keyboard;
+    o.control = computer || options_.autoplay ? MatchDog::Control::None : MatchDog::Control::Keyboard;
     const auto spot = static_cast<std::size_t>(player);
-    if (spot < scene->arena.startSpots.size()) {
-      o.position = scene->arena.startSpots[spot]->transform()->position();
+    if (spot < scene.arena.startSpots.size()) {
+      o.position = scene.arena.startSpots[spot]->transform()->position();
       // Facing the middle of the arena.
       o.yawDegrees = std::atan2(-o.position.x, -o.position.z) * 57.29578f;
     }
-    MatchDog::Parts dog = ArenaDemo::AddDog(*scene, breed, o);
-    if (computer || options.autoplay) {
-      auto* ai = dog.object->AddComponent<AI_Controller>();
-      dog.movement->SetInputModule(ai);
-      ai->SetFirstOwner(player);
-    }
-    teams.push_back(team);
+    if (computer || options_.autoplay) dog.driver = MatchScene::Driver::Computer;
+    teams_.push_back(team);
+    return dog;
   }
 
-  Marks marks;
-  engine::GameObject* probes = engine::GameObject::Create("Phase probes");
-  probes->AddComponent<FixedProbe>()->marks = &marks;
-  probes->AddComponent<Probe<engine::ExecutionOrder::Input - 50, &Marks::input>>()->marks = &marks;
-  probes->AddComponent<Probe<engine::ExecutionOrder::AI + 50, &Marks::ai>>()->marks = &marks;
-  probes->AddComponent<Probe<engine::ExecutionOrder::Movement + 50, &Marks::movement>>()->marks = &marks;
-  probes->AddComponent<Probe<100000, &Marks::update>>()->marks = &marks;
-  auto* fixedProbe = probes->GetComponent<FixedProbe>();
+  void Prepared(Data::DataManager*, Net::GameSparksManager*) override { tally_.emplace(); }
 
-  world.Step(0);  // everything starts
+  bool SceneBuilt(MatchScene::Scene& scene) override {
+    if (!scene.arena.grid) return false;
+    scene_ = &scene;
+    probes_ = engine::GameObject::Create("Phase probes");
+    probes_->AddComponent<FixedProbe>()->marks = &marks_;
+    probes_->AddComponent<Probe<engine::ExecutionOrder::Input - 50, &Marks::input>>()->marks = &marks_;
+    probes_->AddComponent<Probe<engine::ExecutionOrder::AI + 50, &Marks::ai>>()->marks = &marks_;
+    probes_->AddComponent<Probe<engine::ExecutionOrder::Movement + 50, &Marks::movement>>()->marks = &marks_;
+    probes_->AddComponent<Probe<100000, &Marks::update>>()->marks = &marks_;
+    fixedProbe_ = probes_->GetComponent<FixedProbe>();
+    return true;
+  }
+
   // No bonestick points run here: each dog starts with a full load to pay its skills.
-  for (const MatchDog::Parts& dog : scene->dogs)
-    if (auto* skills = dog.object->GetComponent<PlayerSkills>()) skills->SetCurrentBonesticks(skills->MaxBones());
-  Zelvo::Notifications<>::Invoke(UsedEvents::StartMatch);
+  void Starting() override {
+    for (const MatchDog::Parts& dog : scene_->dogs)
+      if (auto* skills = dog.object->GetComponent<PlayerSkills>()) skills->SetCurrentBonesticks(skills->MaxBones());
+  }
 
-  Result result;
-  const int frames = static_cast<int>(options.matchLength / kFrameTime + 0.5f);
-  bool halfTime = false, rushTime = false;
-  Clock::time_point paced = Clock::now();
-  for (int f = 1; f <= frames; ++f) {
-    if (options.stop && options.stop->load()) break;
-    const float left = options.matchLength - static_cast<float>(f - 1) * kFrameTime;
-    if (!halfTime && left <= kHalfTimeLeft) {
-      halfTime = true;
-      Zelvo::Notifications<>::Invoke(UsedEvents::HalfTimeMatch);
-    }
-    if (!rushTime && left <= kRushTimeLeft) {
-      rushTime = true;
-      Zelvo::Notifications<>::Invoke(UsedEvents::RushTimeMatch);
-    }
-    fixedProbe->first = true;
-    const Clock::time_point start = Clock::now();
-    marks = Marks{start, start, start, start, start};
-    world.Step(kFrameTime);
+  void BeforeFrame(int) override {
+    fixedProbe_->first = true;
+    start_ = Clock::now();
+    marks_ = Marks{start_, start_, start_, start_, start_};
+  }
+
+  bool AfterFrame(int) override {
     const Clock::time_point end = Clock::now();
-    Phases& p = result.phases;
-    p.fixedAndPhysics += Seconds(start, marks.input);
-    p.ai += Seconds(marks.input, marks.ai);
-    p.movement += Seconds(marks.ai, marks.movement);
-    p.painting += Seconds(marks.movement, marks.update);
-    p.lateAndRoutines += Seconds(marks.update, end);
-    p.total += Seconds(start, end);
-    ++result.frames;
-    if (options.realTime) {
-      paced += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameTime));
-      std::this_thread::sleep_until(paced);
+    Phases& p = result_.phases;
+    p.fixedAndPhysics += Seconds(start_, marks_.input);
+    p.ai += Seconds(marks_.input, marks_.ai);
+    p.movement += Seconds(marks_.ai, marks_.movement);
+    p.painting += Seconds(marks_.movement, marks_.update);
+    p.lateAndRoutines += Seconds(marks_.update, end);
+    p.total += Seconds(start_, end);
+    ++result_.frames;
+    return false;
+  }
+
+  void Ended() override {
+    const GlorpCounter::GlorpMapData map = scene_->arena.grid->GetGlorpMapData();
+    const std::array<std::optional<int>, 4> cells{map.team1, map.team2, map.team3, map.team4};
+    int total = 0;
+    for (Team& t : teams_) {
+      t.cells = cells[static_cast<std::size_t>(t.team)].value_or(0);
+      t.skillUses = tally_->Of(t.team);
+      total += t.cells;
     }
+    for (Team& t : teams_) t.share = total > 0 ? static_cast<float>(t.cells) / static_cast<float>(total) : 0.0f;
+    std::stable_sort(teams_.begin(), teams_.end(), [](const Team& a, const Team& b) { return a.cells > b.cells; });
+    result_.ranking = teams_;
+    MatchRunner::Picture picture = MatchRunner::PictureOf(*scene_);
+    result_.width = picture.width;
+    result_.height = picture.height;
+    result_.picture = std::move(picture.words);
+    engine::World::Get().DestroyImmediate(probes_);
   }
-  Zelvo::Notifications<>::Invoke(UsedEvents::EndMatch);
 
-  GridGenerator& grid = *scene->arena.grid;
-  const GlorpCounter::GlorpMapData map = grid.GetGlorpMapData();
-  const std::array<std::optional<int>, 4> cells{map.team1, map.team2, map.team3, map.team4};
-  int total = 0;
-  for (Team& t : teams) {
-    t.cells = cells[static_cast<std::size_t>(t.team)].value_or(0);
-    t.skillUses = tally.Of(t.team);
-    total += t.cells;
+  Result& result() { return result_; }
+
+ private:
+  const Options& options_;
+  std::vector<Team> teams_;
+  std::optional<SkillUseTally> tally_;
+  MatchScene::Scene* scene_ = nullptr;
+  engine::GameObject* probes_ = nullptr;
+  FixedProbe* fixedProbe_ = nullptr;
+  Marks marks_;
+  Clock::time_point start_;
+  Result result_;
+};
+
+}  // namespace
+
+std::optional<Result> Play(const Options& options, std::string& error) {
+  RivalsMode mode(options);
+  MatchRunner::Options run;
+  run.seed = options.seed;
+  run.matchLength = options.matchLength;
+  run.realTime = options.realTime;
+  run.stop = options.stop;
+  run.clearAfter = true;
+  // No touch controls here: no input service polling the device each frame.
+  run.scene = MatchScene::Stage();
+  run.scene.dogs = kRivals + 1;
+  run.scene.dog = [&mode](int player, const MatchScene::Scene& scene) { return mode.Drawn(player, scene); };
+  if (!MatchRunner::Play(run, mode).built) {
+    error = "the arena or the dog catalogue cannot be read";
+    return std::nullopt;
   }
-  for (Team& t : teams) t.share = total > 0 ? static_cast<float>(t.cells) / static_cast<float>(total) : 0.0f;
-  std::stable_sort(teams.begin(), teams.end(), [](const Team& a, const Team& b) { return a.cells > b.cells; });
-  result.ranking = teams;
-  result.picture = Picture(grid, result.width, result.height);
-
-  // Leave the world as it was found.
-  for (const MatchDog::Parts& dog : scene->dogs) world.DestroyImmediate(dog.object);
-  world.DestroyImmediate(probes);
-  if (scene->camera) world.DestroyImmediate(scene->camera->gameObject());
-  world.DestroyImmediate(scene->arena.root);
-  world.Step(0);
-  return result;
+  return std::move(mode.result());
 }
 
 void Print(const Options& options, const Result& result, std::ostream& out) {
@@ -260,9 +234,7 @@ int RunAndPrint(const Options& options, std::ostream& out, std::ostream& err) {
   }
   Print(options, *result, out);
   if (!options.picture.empty()) {
-    std::error_code ec;
-    if (options.picture.has_parent_path()) std::filesystem::create_directories(options.picture.parent_path(), ec);
-    if (!engine::WritePng(options.picture, result->width, result->height, result->picture, error)) {
+    if (!MatchRunner::WritePicture({result->width, result->height, result->picture}, options.picture, error)) {
       err << "glorp: rivals match: the picture was not written: " << error << '\n';
       return 1;
     }

@@ -6,7 +6,8 @@
 // center runs their effects), the match's half-time and rush cues at their
 // times, and at the end the grid's count: each team's share of the floor,
 // the ranking, the skills each dog used and a picture of the painted floor. One seed
-// fixes every draw, so a seed gives the same match byte for byte.
+// fixes every draw, so a seed gives the same match byte for byte. A mode of
+// the match runner, without a relay, on the match scene's stage.
 
 #include <array>
 #include <atomic>

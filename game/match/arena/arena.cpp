@@ -8,6 +8,7 @@
 #include "engine/objects/layers.h"
 #include "engine/app/log.h"
 #include "engine/physics/physics.h"
+#include "engine/ui/tree.h"
 #include "game/match/grid/grid_editor_helper.h"
 #include "game/match/grid/grid_geometry.h"
 
@@ -384,15 +385,15 @@ int EnsureLayer(std::string_view name) {
 
 namespace {
 
-engine::GameObject* Child(engine::GameObject* parent, std::string name, engine::Vector3 position) {
-  engine::GameObject* go = engine::GameObject::Create(std::move(name));
-  go->transform()->SetParent(parent->transform(), false);
+// A child placed at a world position.
+engine::GameObject* ChildAt(engine::GameObject* parent, std::string_view name, engine::Vector3 position) {
+  engine::GameObject* go = engine::tree::Child(parent, name);
   go->transform()->SetPosition(position);
   return go;
 }
 
 engine::GameObject* Solid(engine::GameObject* parent, const Box& box, int layer, const char* tag) {
-  engine::GameObject* go = Child(parent, box.name, box.center);
+  engine::GameObject* go = ChildAt(parent, box.name, box.center);
   go->SetLayer(layer);
   go->SetTag(tag);
   go->AddComponent<engine::BoxCollider>()->SetSize(box.size);
@@ -407,20 +408,20 @@ ArenaObjects Build(const ArenaData& arena) {
   ArenaObjects out;
   out.root = engine::GameObject::Create("Arena " + arena.name);
 
-  engine::GameObject* gridObject = Child(out.root, "Grid", engine::Vector3{});
-  engine::GameObject* obstacles = Child(out.root, "Obstacles", engine::Vector3{});
-  engine::GameObject* grass = Child(out.root, "Grass", engine::Vector3{});
-  engine::GameObject* fountains = Child(out.root, "Fountains", engine::Vector3{});
-  engine::GameObject* points = Child(out.root, "Bonesticks", engine::Vector3{});
-  engine::GameObject* spots = Child(out.root, "StartSpots", engine::Vector3{});
+  engine::GameObject* gridObject = ChildAt(out.root, "Grid", engine::Vector3{});
+  engine::GameObject* obstacles = ChildAt(out.root, "Obstacles", engine::Vector3{});
+  engine::GameObject* grass = ChildAt(out.root, "Grass", engine::Vector3{});
+  engine::GameObject* fountains = ChildAt(out.root, "Fountains", engine::Vector3{});
+  engine::GameObject* points = ChildAt(out.root, "Bonesticks", engine::Vector3{});
+  engine::GameObject* spots = ChildAt(out.root, "StartSpots", engine::Vector3{});
 
   GridGenerator* grid = gridObject->AddComponent<GridGenerator>();
   out.grid = grid;
   grid->resolutionHorizontal = arena.resolutionHorizontal;
   grid->resolutionVertical = arena.resolutionVertical;
-  grid->referenceUpperLeft = Child(gridObject, "ReferenceUpperLeft", arena.referenceUpperLeft);
-  grid->referenceUpperRight = Child(gridObject, "ReferenceUpperRight", arena.referenceUpperRight);
-  grid->referenceDownLeft = Child(gridObject, "ReferenceDownLeft", arena.referenceDownLeft);
+  grid->referenceUpperLeft = ChildAt(gridObject, "ReferenceUpperLeft", arena.referenceUpperLeft);
+  grid->referenceUpperRight = ChildAt(gridObject, "ReferenceUpperRight", arena.referenceUpperRight);
+  grid->referenceDownLeft = ChildAt(gridObject, "ReferenceDownLeft", arena.referenceDownLeft);
   grid->obstaclesMargin = arena.obstaclesMargin;
   grid->fontsMargin = arena.fontsMargin;
   grid->refreshTime = arena.refreshTime;
@@ -449,7 +450,7 @@ ArenaObjects Build(const ArenaData& arena) {
   for (const Fountain& f : arena.fountains) {
     engine::GameObject* go = Solid(fountains, Box{f.name, f.position, f.size}, obstacleLayer, "Obstacle");
     // The drinking area is the fountain's first child.
-    engine::GameObject* drink = Child(go, "Drink", f.position);
+    engine::GameObject* drink = ChildAt(go, "Drink", f.position);
     drink->SetTag("Font");
     auto* trigger = drink->AddComponent<engine::SphereCollider>();
     trigger->SetRadius(f.drinkRadius);
@@ -458,9 +459,9 @@ ArenaObjects Build(const ArenaData& arena) {
     out.fountains.push_back(go);
   }
   for (const BonestickPoint& p : arena.bonestickPoints) {
-    engine::GameObject* go = Child(points, "Bonestick Point " + std::to_string(p.spawnerID), p.position);
+    engine::GameObject* go = ChildAt(points, "Bonestick Point " + std::to_string(p.spawnerID), p.position);
     // The stick is the point's first child, hidden until the server shows it.
-    engine::GameObject* stick = Child(go, "Bonestick", p.position);
+    engine::GameObject* stick = ChildAt(go, "Bonestick", p.position);
     stick->SetTag("BoneStick");
     auto* trigger = stick->AddComponent<engine::SphereCollider>();
     trigger->SetRadius(0.5f);
@@ -469,7 +470,7 @@ ArenaObjects Build(const ArenaData& arena) {
     out.bonestickPoints.push_back(go);
   }
   for (std::size_t i = 0; i < arena.startSpots.size(); ++i)
-    out.startSpots.push_back(Child(spots, "StartSpot " + std::to_string(i), arena.startSpots[i]));
+    out.startSpots.push_back(ChildAt(spots, "StartSpot " + std::to_string(i), arena.startSpots[i]));
 
   const std::size_t count =
       static_cast<std::size_t>(arena.resolutionHorizontal) * static_cast<std::size_t>(arena.resolutionVertical);

@@ -2,6 +2,7 @@
 
 #include "engine/objects/layers.h"
 #include "engine/physics/physics.h"
+#include "engine/ui/tree.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/dog_model.h"
 #include "game/match/arena/arena.h"
@@ -19,11 +20,7 @@ int ObstacleLayer() { return Arena::EnsureLayer("Obstacles"); }
 
 namespace {
 
-engine::GameObject* Child(engine::GameObject* parent, const char* name) {
-  engine::GameObject* go = engine::GameObject::Create(name);
-  go->transform()->SetParent(parent->transform(), false);
-  return go;
-}
+using engine::tree::Child;
 
 engine::SphereCollider* Sphere(engine::GameObject* dog, float radius, float centreZ) {
   auto* s = dog->AddComponent<engine::SphereCollider>();

@@ -11,6 +11,7 @@
 #include "game/match/dog/player_glorp.h"
 #include "game/match/grid/grid_geometry.h"
 #include "game/match/grid/grid_nearest.h"
+#include "game/match/match_events.h"
 #include "game/match/skills/dog_selector.h"
 
 using AStar::GridNode;

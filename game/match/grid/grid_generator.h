@@ -200,6 +200,11 @@ class GridGenerator : public engine::Component {
   void SetOwner(GridNode& node, int team);
   void ClearSearchFields();
   GridNode* RandomDestination();
+  // Where a search for a dog at the position starts, once the cells around
+  // the dogs are blocked: the nearest walkable node; when the blocked cells
+  // shut that one in (a dog by a corner), the nearest walkable node with a
+  // walkable neighbour instead, so the search can leave it.
+  GridNode* SearchStart(engine::Vector3 position);
   template <class Accept>
   GridNode* Nearest(engine::Vector3 position, Accept&& accept);
   void Search(GridNode* start, GridNode* goal, std::optional<int> playerID, std::optional<int> rivalID,

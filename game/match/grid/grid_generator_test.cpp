@@ -16,6 +16,7 @@
 #include "game/foundation/used_events.h"
 #include "game/match/grid/grid_editor_helper.h"
 #include "game/match/grid/grid_test_support.h"
+#include "game/match/match_events.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 // on the bus, and the zone summary and rival choice that go with them.
 //
 // Every request blocks the cells around every dog before it picks the cell
-// it starts from, so a dog never starts a search on the cell it stands on.
+// it starts from, so a dog never starts a search on the cell it stands on,
+// nor in a pocket it cannot leave (a corner walled in by the blocked cells).
 // An answer says whether the search reached its goal; a failed search hands
 // over the path to the last node it expanded with `found` false.
 
@@ -20,6 +21,7 @@
 #include "game/match/dog/player_glorp.h"
 #include "game/match/grid/grid_generator.h"
 #include "game/match/grid/grid_nearest.h"
+#include "game/match/match_events.h"
 
 using AStar::GridNode;
 
@@ -60,6 +62,26 @@ GridNode* GridGenerator::RandomDestination() {
   GridNode* nearest =
       Nearest(drawn->position, [](const GridNode& n) { return n.cost != GridNode::kNeverDestination; });
   return nearest ? nearest : drawn;
+}
+
+GridNode* GridGenerator::SearchStart(engine::Vector3 position) {
+  const auto walkable = [](const GridNode* n) { return n && !n->IsWall() && n->floor != FloorType::NON_WALKABLE; };
+  const auto neighbour = [&](const GridNode& n, auto&& test) {
+    for (const GridNode::Cell& cell : n.children())
+      if (test(Node(cell.first(), cell.second()))) return true;
+    return false;
+  };
+  const auto blockedAroundADog = [&](const GridNode* n) {
+    return std::find(_nodesClosestToPlayers.begin(), _nodesClosestToPlayers.end(), n) != _nodesClosestToPlayers.end() &&
+           n->_previousFloorType != FloorType::NON_WALKABLE;
+  };
+  GridNode* nearest = GetClosestGridPoint(position);
+  // A cell walled in for good stays the start: the search fails at once, as
+  // it must. Only one shut in by the cells blocked around the dogs gives way.
+  if (!nearest || !walkable(nearest) || neighbour(*nearest, walkable) || !neighbour(*nearest, blockedAroundADog))
+    return nearest;
+  GridNode* start = Nearest(position, [&](const GridNode& n) { return walkable(&n) && neighbour(n, walkable); });
+  return start ? start : nearest;
 }
 
 void GridGenerator::SetPlayersPointsAsNonWalkables() {
@@ -117,7 +139,7 @@ void GridGenerator::GenerateNewPath(int playerID, engine::Vector3 position) {
     ClearSearchFields();
     GridNode* goal = RandomDestination();
     SetPlayersPointsAsNonWalkables();
-    GridNode* start = GetClosestGridPoint(position);
+    GridNode* start = SearchStart(position);
     Search(start, goal, playerID, GetWinnerOwnerID(), path);
   }
   Deliver(playerID, path);
@@ -148,7 +170,7 @@ void GridGenerator::GenerateNewPathArea(const GlorpPathRequestData& data, AStar:
                        ? RandomDestination()
                        : candidates_[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(candidates_.size())))];
   SetPlayersPointsAsNonWalkables();
-  GridNode* start = GetClosestGridPoint(data.originalPosition);
+  GridNode* start = SearchStart(data.originalPosition);
   Search(start, goal, data.playerID, data.rivalID, path);
 }
 
@@ -163,7 +185,7 @@ void GridGenerator::GenerateNewFontPath(FountainPathRequestData data) {
       default: break;
     }
     const std::vector<GridNode*> targets = GetClosestGridPoints(data.destination, static_cast<int>(fountainPaths_.size()));
-    GridNode* start = GetClosestGridPoint(data.originalPosition);
+    GridNode* start = SearchStart(data.originalPosition);
     std::array<long long, std::tuple_size_v<decltype(fountainPaths_)>> prices{};
     for (std::size_t i = 0; i < targets.size(); ++i) {
       ClearSearchFields();

@@ -13,6 +13,7 @@
 #include "game/foundation/used_events.h"
 #include "game/match/grid/grid_generator.h"
 #include "game/match/grid/grid_test_support.h"
+#include "game/match/match_events.h"
 
 namespace {
 
@@ -74,6 +75,34 @@ TEST(GridPathsTest, ARequestStartsOutsideTheCellsAroundTheDogsEvenAtTheEndOfAPat
   }
   // The table in use is not changed by this request.
   EXPECT_EQ(grid->CurrentCost()[CostEntry::NO_OWNER], GridGenerator::CostConversion[CostEntry::NO_OWNER]);
+}
+
+// A dog by a corner: its own cells blocked, the free cell nearest to it,
+// (1, 2), has walls, blocked cells and the grid's edge all round. A search
+// from there could only fail at once; every request starts from the nearest
+// free cell with a free neighbour, (3, 2), instead.
+TEST(GridPathsTest, ADogByACornerStartsFromACellWithAWayOut) {
+  Picture p{{"#####....", "#........", "#........"}};
+  p.cost = {"XXXXXXXXX", "XXXXXXXX.", "XXXXXXXXX"};  // the random goal: (8, 1)
+  p.targetable = {".........", "........x", "........."};
+  GridGenerator* grid = MakeGrid(p);
+  PlayerGlorp* dog = MakeDog({2, 0, -1}, 0);
+  grid->playerList = {dog};
+  Answers answers;
+  AskRandom(0, {2, 0, -1});
+  AskZone({0, Cost::GlorpNormal, {2, 0, -1}, 0, 1});
+  AskFont({0, Cost::NONE, {2, 0, -1}, {8, 0, -1}});
+  ASSERT_EQ(answers.all.size(), 3u);
+  for (const auto& a : answers.all) {
+    EXPECT_TRUE(a.found);
+    ASSERT_FALSE(a.nodes.empty());
+    EXPECT_EQ(a.nodes.front(), grid->Node(3, 2));
+    // At the goal; the fountain request at one of the six cells nearest it.
+    EXPECT_LE(engine::Vector3::Distance(a.nodes.back()->position, grid->Node(8, 1)->position), 1.5f);
+    ExpectConnected(a.nodes);
+  }
+  EXPECT_EQ(answers.all[0].nodes.back(), grid->Node(8, 1));
+  EXPECT_EQ(answers.all[1].nodes.back(), grid->Node(8, 1));
 }
 
 TEST(GridPathsTest, TwoDogsOnOneCellEachGiveTheirCellsBackWithTheirOwnFloor) {

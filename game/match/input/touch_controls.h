@@ -26,7 +26,7 @@
 #include "engine/math/vector.h"
 #include "engine/objects/object.h"
 #include "engine/ui/graphic_raycaster.h"
-#include "framework/core/event_name.h"
+#include "framework/core/bus_event.h"
 #include "framework/services/input/touch_ex.h"
 #include "game/match/input/player_input.h"
 
@@ -49,7 +49,7 @@ struct JoystickDrawing {
 class TouchControl : public PlayerInput {
  public:
   // Raised every frame OneHandMovement steers: touch position, joystick centre.
-  static constexpr Zelvo::EventName<"UI_MovePanel_Position"> UI_MovePanel_Position{};
+  static constexpr Zelvo::BusEvent<"UI_MovePanel_Position", engine::Vector3, engine::Vector3> UI_MovePanel_Position{};
 
   // Fractions of the screen height (scene values).
   float minDistance = 0.04f;  // the dead zone's radius

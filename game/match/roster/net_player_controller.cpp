@@ -18,6 +18,7 @@
 #include "game/match/dog/player_glorp.h"
 #include "game/match/dog/player_movement.h"
 #include "game/match/input/player_input.h"
+#include "game/match/match_events.h"
 #include "game/match/match_online.h"
 #include "game/match/roster/participant_faces.h"
 #include "game/match/skills/dog_selector.h"

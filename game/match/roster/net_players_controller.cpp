@@ -18,6 +18,7 @@
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/roster/participant_faces.h"
 #include "game/online/game_sparks_manager.h"
+#include "game/online/online_events.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "engine/render/disc_renderer.h"
 #include "engine/objects/world.h"
+#include "engine/ui/tree.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_list.h"
 #include "game/match/match_test_support.h"
@@ -25,9 +26,9 @@ Dog Make(const std::shared_ptr<ColorInfo>& palette) {
   d.selector = d.object->AddComponent<DogSelector>();
   d.selector->dogsInfo = MatchTesting::Breeds(3);
   d.selector->colorInfo = palette;
-  d.mark = MatchTesting::Child(d.object, "PeeMark")->AddComponent<engine::DiscRenderer>();
+  d.mark = engine::tree::Node<engine::DiscRenderer>(d.object, "PeeMark");
   d.selector->peeRenderer = d.mark;
-  d.name = MatchTesting::Child(d.object, "Name")->AddComponent<engine::Text>();
+  d.name = engine::tree::Node<engine::Text>(d.object, "Name");
   d.selector->ingameUsername = d.name;
   return d;
 }

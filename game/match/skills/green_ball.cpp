@@ -20,6 +20,7 @@
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
 #include "game/match/grid/grid_generator.h"
+#include "game/match/match_events.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/dog_selector.h"
 #include "game/match/skills/player_skills.h"
@@ -27,6 +28,7 @@
 #include "game/match/skills/skill_center.h"
 #include "game/match/skills/skill_message.h"
 #include "game/match/skills/skill_packets.h"
+#include "game/online/online_events.h"
 
 namespace {
 

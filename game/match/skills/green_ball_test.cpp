@@ -20,6 +20,7 @@
 #include "game/match/skills/skill_effect_test_support.h"
 #include "game/match/skills/skill_packets.h"
 #include "game/match/skills/skill_replication_green_ball.h"
+#include "game/online/online_events.h"
 
 namespace {
 

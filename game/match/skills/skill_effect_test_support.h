@@ -10,6 +10,7 @@
 #include "game/foundation/used_events.h"
 #include "game/match/dog/match_dog_test_support.h"
 #include "game/match/dog/player_movement.h"
+#include "game/match/match_events.h"
 #include "game/match/skills/player_skills.h"
 #include "game/match/skills/skill_center.h"
 #include "game/match/skills/skill_message.h"

@@ -13,6 +13,7 @@
 #include "game/match/camera_movement.h"
 #include "game/match/dog/player_glorp.h"
 #include "game/match/grid/grid_generator.h"
+#include "game/match/match_events.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/player_skills.h"
 #include "game/match/skills/skill_center.h"

@@ -12,6 +12,7 @@
 #include "game/match/camera_movement.h"
 #include "game/match/dog/player_glorp.h"
 #include "game/match/dog/player_movement.h"
+#include "game/match/match_events.h"
 #include "game/match/skills/dog_selector.h"
 #include "game/match/skills/skill.h"
 #include "game/match/skills/skill_center.h"
