@@ -1,7 +1,7 @@
 // glorp-server: the game's backend and relay for players across the network.
-// Requests over WebSocket on --port, the relay over ENet on the next port
-// (or --relay-port); accounts in <data-dir>/backend.sqlite. Runs until
-// SIGINT or SIGTERM.
+// Requests over WebSocket on --port, the relay over ENet on the next ports
+// (or from --relay-port on, one a worker); accounts in
+// <data-dir>/backend.sqlite. Runs until SIGINT or SIGTERM.
 
 #include <atomic>
 #include <chrono>
@@ -34,7 +34,9 @@ void Usage() {
       "usage: glorp-server [options]\n"
       "  --address A       address to listen on (default 127.0.0.1)\n"
       "  --port P          port of the requests, WebSocket (default 7340; 0: any free port)\n"
-      "  --relay-port R    port of the relay, ENet (default P + 1)\n"
+      "  --relay-port R    first port of the relay, ENet (default P + 1); worker k listens on R + k\n"
+      "  --relay-workers N the relay's threads, each holding its own matches on its own port\n"
+      "                    (default 4, at most 64)\n"
       "  --data-dir D      folder of the accounts (default $HOME/.local/share/glorp-server)\n"
       "  --rivals-after S  seconds a player waits before computer rivals fill the match (default 10)\n"
       "  --device-key-file F  the key of the device ids' hash, 32 bytes, made on first use\n"
@@ -117,6 +119,11 @@ int main(int argc, char** argv) {
       ++i;
     } else if (arg == "--relay-port" && value) {
       if (!ParseInt(value, options.relayPort, 0, 65535)) return bad();
+      ++i;
+    } else if (arg == "--relay-workers" && value) {
+      int workers = 0;
+      if (!ParseInt(value, workers, 1, 64)) return bad();
+      options.relayWorkers = static_cast<std::size_t>(workers);
       ++i;
     } else if (arg == "--data-dir" && value) {
       options.dataDir = value, ++i;

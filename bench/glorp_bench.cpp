@@ -1,14 +1,20 @@
 // The glorp render texture at its authored size (Match/MatchSettings): a
 // frame's stamp of four dogs' marks, the final count of the four team
 // colours, and as the count's baseline a plain copy of the same texture.
-// Goal: the count within 2x of the plain copy.
+// Goal: the count within 2x of the plain copy. And the picture of the
+// floor written as a PNG, packed as the game packs it (fast) against
+// libpng's own choices (small), with the file's size.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/math/random.h"
+#include "engine/render/png_file.h"
 #include "engine/render/render_texture.h"
 #include "game/match/glorp_counter.h"
 #include "game/match/match_scene.h"
@@ -76,6 +82,27 @@ void BM_PlainCopy(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(texture->Words().size_bytes()));
 }
 BENCHMARK(BM_PlainCopy);
+
+void BM_WritePng(benchmark::State& state) {
+  const auto texture = MarkedFloor();
+  const auto packing = static_cast<engine::PngPacking>(state.range(0));
+  const auto file = std::filesystem::temp_directory_path() / ("glorp_bench_" + std::to_string(::getpid()) + ".png");
+  std::string error;
+  for (auto _ : state) {
+    if (!engine::WritePng(file, texture->width(), texture->height(), texture->Words(), error, packing)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  state.SetLabel(packing == engine::PngPacking::Fast ? "fast, as the game writes it" : "small, libpng's own choices");
+  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(file));
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_WritePng)
+    ->ArgName("packing")
+    ->Arg(static_cast<int>(engine::PngPacking::Fast))
+    ->Arg(static_cast<int>(engine::PngPacking::Small))
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "engine/app/application.h"
 #include "engine/files/durable_file.h"
@@ -125,28 +127,44 @@ std::optional<SecureKeyStore::Key> SecureKeyStore::GetKey(std::string_view alias
 }
 
 std::optional<SecureKeyStore::Key> SecureKeyStore::GetOrCreateKey(std::string_view alias) const {
-  const auto path = KeyPath(alias);
-  if (!path) {
-    engine::Log::Error("SecureKeyStore: refused key alias \"" + std::string(alias) + "\"");
-    return std::nullopt;
+  return GetOrCreateKeys({&alias, 1}).front();
+}
+
+std::vector<std::optional<SecureKeyStore::Key>> SecureKeyStore::GetOrCreateKeys(
+    std::span<const std::string_view> aliases) const {
+  std::vector<std::optional<Key>> keys(aliases.size());
+  std::vector<std::size_t> made;
+  for (std::size_t i = 0; i < aliases.size(); ++i) {
+    if (!KeyPath(aliases[i])) {
+      engine::Log::Error("SecureKeyStore: refused key alias \"" + std::string(aliases[i]) + "\"");
+      continue;
+    }
+    if ((keys[i] = GetKey(aliases[i]))) continue;
+    if (sodium_init() < 0) {
+      engine::Log::Error("SecureKeyStore: the crypto library did not start");
+      continue;
+    }
+    keys[i].emplace();
+    randombytes_buf(keys[i]->data(), keys[i]->size());
+    made.push_back(i);
   }
-  if (auto key = GetKey(alias)) return key;
-  if (sodium_init() < 0) {
-    engine::Log::Error("SecureKeyStore: the crypto library did not start");
-    return std::nullopt;
-  }
+  if (made.empty()) return keys;
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
   std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, ec);
-  Key key{};
-  randombytes_buf(key.data(), key.size());
-  if (!engine::DurableFile::Replace(
-          *path, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()))) {
-    sodium_memzero(key.data(), key.size());
+  // Each file synced, the folder once for them all.
+  std::vector<std::pair<std::filesystem::path, std::string_view>> files;
+  for (std::size_t i : made)
+    files.emplace_back(*KeyPath(aliases[i]), std::string_view(reinterpret_cast<const char*>(keys[i]->data()), KeyBytes));
+  if (!engine::DurableFile::ReplaceAll(files)) {
     engine::Log::Error("SecureKeyStore: cannot keep a key in " + folder_.string());
-    return std::nullopt;
+    // Only a key read back from its file is one that was kept.
+    for (std::size_t i : made) {
+      sodium_memzero(keys[i]->data(), keys[i]->size());
+      keys[i] = GetKey(aliases[i]);
+    }
   }
-  return key;
+  return keys;
 }
 
 bool SecureKeyStore::DeleteKey(std::string_view alias) const {

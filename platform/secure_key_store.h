@@ -7,7 +7,9 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -26,6 +28,9 @@ class SecureKeyStore {
   // The kept key, or a new random one kept now; nothing when it cannot be
   // kept (logged).
   std::optional<Key> GetOrCreateKey(std::string_view alias) const;
+  // The same for several, the new ones kept together (one sync of the
+  // folder for them all); in the order of the aliases.
+  std::vector<std::optional<Key>> GetOrCreateKeys(std::span<const std::string_view> aliases) const;
   bool DeleteKey(std::string_view alias) const;
 
   std::optional<std::filesystem::path> KeyPath(std::string_view alias) const;

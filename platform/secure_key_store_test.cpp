@@ -46,6 +46,20 @@ TEST_F(SecureKeyStoreTest, AKeyIsMadeOnFirstUseAndKeptOwnerOnly) {
   EXPECT_EQ(std::filesystem::file_size(path), SecureKeyStore::KeyBytes);
 }
 
+TEST_F(SecureKeyStoreTest, KeysAskedTogetherAreTheKeptOnesOrMadeTogether) {
+  const SecureKeyStore store = SecureKeyStore::ForApplication();
+  const auto kept = store.GetOrCreateKey("kept");
+  const std::string_view aliases[] = {"new-a", "kept", "../out", "new-b"};
+  const auto keys = store.GetOrCreateKeys(aliases);
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys[1], kept);
+  EXPECT_FALSE(keys[2].has_value()) << "no plain name";
+  ASSERT_TRUE(keys[0] && keys[3]);
+  EXPECT_NE(keys[0], keys[3]);
+  EXPECT_EQ(store.GetKey("new-a"), keys[0]);
+  EXPECT_EQ(store.GetKey("new-b"), keys[3]);
+}
+
 TEST_F(SecureKeyStoreTest, AKeyIsReadOnceAndAgainOnlyWhenItsFileChanges) {
   const SecureKeyStore store = SecureKeyStore::ForApplication();
   const auto key = store.GetOrCreateKey("record");

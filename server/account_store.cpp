@@ -115,9 +115,28 @@ bool PrepareFiles(const std::string& path) {
   return narrowed;
 }
 
+// Opens the file or folder and syncs it, again when interrupted.
+bool SyncPath(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  int rc;
+  do rc = ::fsync(fd);
+  while (rc != 0 && errno == EINTR);
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return rc == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path, const DeviceIdHasher& deviceHasher) {
+  if (IsNew(path) && !MakeNew(path, deviceHasher)) return nullptr;
+  return Connect(path, deviceHasher, true);
+}
+
+std::unique_ptr<AccountStore> AccountStore::Connect(const std::string& path, const DeviceIdHasher& deviceHasher,
+                                                    bool durable) {
   if (!PrepareFiles(path)) return nullptr;
   sqlite3* db = nullptr;
   // One thread (the writer) uses the connection at a time.
@@ -131,11 +150,55 @@ std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path, const 
   // WAL appends each commit to a log; FULL syncs the log at each commit, so
   // a committed batch survives a power cut as well as a crash. The service
   // holds the file alone: a second process never writes the same accounts.
-  if (!store->Exec("PRAGMA locking_mode=EXCLUSIVE") || !store->Exec("PRAGMA journal_mode=WAL") ||
-      !store->Exec("PRAGMA synchronous=FULL") || !store->Exec("PRAGMA foreign_keys=ON") || !store->Exec(kSchema) ||
-      !store->AddMissingColumns() || !store->Prepare() || !store->SetUpDeviceKey(deviceHasher))
+  // Every commit is durable by itself, so closing leaves the log to the next
+  // opening instead of syncing a checkpoint on the way out.
+  if (!store->Exec("PRAGMA locking_mode=EXCLUSIVE") ||
+      !store->Exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF") ||
+      !store->Exec("PRAGMA journal_mode=WAL") || !store->Exec("PRAGMA foreign_keys=ON") || !store->SetUpLayout() ||
+      !store->Prepare() || !store->SetUpDeviceKey(deviceHasher))
     return nullptr;
+  if (durable) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   return store;
+}
+
+// No store and nothing of one to recover: no file (or an empty one) and no journal.
+bool AccountStore::IsNew(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec ? size > 0 : ec != std::errc::no_such_file_or_directory) return false;
+  for (const char* suffix : {"-wal", "-journal"})
+    if (std::filesystem::exists(path + suffix, ec) || ec) return false;
+  return true;
+}
+
+// A new store is made whole beside its place without a sync on the way
+// (already in WAL mode, its layout and device key set), then synced once,
+// renamed into place and its folder synced: a power cut leaves no store or
+// all of it, for two syncs instead of one per set-up step.
+bool AccountStore::MakeNew(const std::string& path, const DeviceIdHasher& deviceHasher) {
+  const std::string building = path + ".new";
+  auto removeBuilding = [&] {
+    for (const char* suffix : {"", "-wal", "-journal"}) ::unlink((building + suffix).c_str());
+  };
+  removeBuilding();  // left by an earlier try
+  if (!Connect(building, deviceHasher, false)) {
+    removeBuilding();
+    return false;
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(building + "-wal", ec) || ec) {  // closing moves the log into the file
+    Log::Error("AccountStore: the new store " + building + " kept its log; it is not put in place");
+    removeBuilding();
+    return false;
+  }
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (!SyncPath(building, O_RDONLY) || ::rename(building.c_str(), path.c_str()) != 0 ||
+      !SyncPath(folder.empty() ? "." : folder.string(), O_RDONLY | O_DIRECTORY)) {
+    Log::Error("AccountStore: cannot put a new store in place at " + path + ": " + std::strerror(errno));
+    removeBuilding();
+    return false;
+  }
+  return true;
 }
 
 AccountStore::AccountStore(sqlite3* db) : db_(db) {}
@@ -155,6 +218,14 @@ bool AccountStore::Exec(const char* sql) {
     return false;
   }
   return true;
+}
+
+// The tables and the columns added since, in one transaction: one commit at
+// most, and nothing to sync when the layout is there already.
+bool AccountStore::SetUpLayout() {
+  if (Exec("BEGIN IMMEDIATE") && Exec(kSchema) && AddMissingColumns() && Exec("COMMIT")) return true;
+  if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+  return false;
 }
 
 bool AccountStore::AddMissingColumns() {

@@ -1,5 +1,6 @@
 #pragma once
-// Accounts in one SQLite file (WAL journal, every commit synced). The store
+// Accounts in one SQLite file (WAL journal, every commit synced; a new file
+// is built beside its place and moved there whole). The store
 // is driven by one writer (server/store_writer.h): a batch of requests is one
 // transaction, each request inside its own savepoint, so a refused request
 // leaves nothing behind and a crash loses nothing committed.
@@ -71,6 +72,11 @@ class AccountStore {
 
  private:
   explicit AccountStore(sqlite3* db);
+  static std::unique_ptr<AccountStore> Connect(const std::string& path, const DeviceIdHasher& deviceHasher,
+                                               bool durable);
+  static bool IsNew(const std::string& path);
+  static bool MakeNew(const std::string& path, const DeviceIdHasher& deviceHasher);
+  bool SetUpLayout();
   bool AddMissingColumns();
   bool Prepare();
   bool Exec(const char* sql);

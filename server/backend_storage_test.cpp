@@ -1,7 +1,12 @@
-// What the store keeps on disk: owner-only files, and device ids only as
-// keyed hashes.
+// What the store keeps on disk: owner-only files, a new store that comes
+// into place whole, and device ids only as keyed hashes.
 
 #include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "server/server_log.h"
 #include "server/testing/backend_test_support.h"
@@ -40,6 +45,34 @@ TEST_F(Storage, AFolderTheStoreMakesIsOwnerOnly) {
   auto service = BackendService::Open(options);
   ASSERT_NE(service, nullptr);
   EXPECT_EQ(Mode(folder_ / "made"), 0700u);
+}
+
+// A new store is built beside its place and moved there whole, already in
+// WAL mode (byte 18 of the header), whatever an earlier try left.
+TEST_F(Storage, ANewStoreComesIntoPlaceWholeInWalMode) {
+  const std::string building = DatabasePath() + ".new";
+  const std::vector<std::pair<const char*, std::function<void()>>> before = {
+      {"nothing", [] {}},
+      {"an empty file", [&] { std::ofstream(DatabasePath()).flush(); }},
+      {"a half-built store beside it", [&] { std::ofstream(building) << "not a database"; }},
+  };
+  for (const auto& [what, leave] : before) {
+    service_.reset();
+    std::filesystem::remove(DatabasePath());
+    std::filesystem::remove(DatabasePath() + "-wal");
+    leave();
+    Start();
+    const std::string bytes = FileBytes();
+    ASSERT_GT(bytes.size(), 19u) << what;
+    EXPECT_EQ(bytes.substr(0, 16), std::string("SQLite format 3", 16)) << what;
+    EXPECT_EQ(bytes[18], 2) << what;
+    EXPECT_EQ(bytes[19], 2) << what;
+    EXPECT_FALSE(std::filesystem::exists(building)) << what;
+    EXPECT_FALSE(std::filesystem::exists(DatabasePath() + "-journal")) << what;
+    json login;
+    DeviceLogin("device-1", &login);
+    EXPECT_EQ(login["newPlayer"], true) << what;
+  }
 }
 
 TEST_F(Storage, DeviceIdsAreKeptOnlyAsKeyedHashes) {

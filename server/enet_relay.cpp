@@ -59,14 +59,34 @@ class ENetRelayServer::Link final : public RelayLink {
   ENetPeer* peer_;
 };
 
-ENetRelayServer::ENetRelayServer(Relay& relay, RelayServerOptions options)
-    : relay_(relay), options_(std::move(options)) {}
+bool AddressCounts::Add(std::uint32_t address, std::size_t limit) {
+  std::lock_guard lock(mutex_);
+  std::size_t& held = counts_[address];
+  if (held >= limit) {
+    if (held == 0) counts_.erase(address);
+    return false;
+  }
+  ++held;
+  return true;
+}
+
+void AddressCounts::Remove(std::uint32_t address) {
+  std::lock_guard lock(mutex_);
+  auto it = counts_.find(address);
+  if (it != counts_.end() && --it->second == 0) counts_.erase(it);
+}
+
+ENetRelayServer::ENetRelayServer(Relay& relay, RelayServerOptions options, std::shared_ptr<AddressCounts> counts)
+    : relay_(relay),
+      options_(std::move(options)),
+      perAddress_(counts ? std::move(counts) : std::make_shared<AddressCounts>()) {}
 
 ENetRelayServer::~ENetRelayServer() {
   DropCache();
   for (auto& [peer, state] : peers_) {
     if (state->link) state->link->Forget();
     if (state->session) relay_.Leave(state->session);
+    perAddress_->Remove(state->address);
     enet_peer_disconnect_now(peer, 0);
   }
   peers_.clear();
@@ -89,6 +109,10 @@ bool ENetRelayServer::Start() {
   }
   host_->maximumPacketSize = wire::kMaxMessageBytes;
   host_->maximumWaitingData = 64 * 1024;
+  if (options_.socketBufferBytes > 0) {
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, options_.socketBufferBytes);
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, options_.socketBufferBytes);
+  }
   ENetAddress bound;
   enet_socket_get_address(host_->socket, &bound);
   port_ = bound.port;
@@ -127,12 +151,11 @@ void ENetRelayServer::Tick() {
 
 void ENetRelayServer::OnConnect(ENetPeer* peer) {
   const std::uint32_t address = peer->address.host;
-  if (perAddress_[address] >= options_.maxPeersPerAddress) {
+  if (!perAddress_->Add(address, options_.maxPeersPerAddress)) {
     ++counters_.refusedConnections;
     enet_peer_disconnect_now(peer, 0);
     return;
   }
-  ++perAddress_[address];
   enet_peer_timeout(peer, 0, options_.peerTimeoutMs / 2, options_.peerTimeoutMs);
   auto state = std::make_unique<PeerState>();
   state->serial = ++nextSerial_;
@@ -149,7 +172,7 @@ void ENetRelayServer::OnDisconnect(ENetPeer* peer) {
   PeerState& state = *it->second;
   if (state.link) state.link->Forget();
   if (state.session) relay_.Leave(state.session);
-  if (--perAddress_[state.address] == 0) perAddress_.erase(state.address);
+  perAddress_->Remove(state.address);
   peers_.erase(it);
 }
 

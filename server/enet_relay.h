@@ -7,7 +7,9 @@
 // and each peer only so many packets a second (the rest are dropped).
 //
 // Threads: not thread-safe; one thread calls Service (and runs the relay's
-// Tick between services, so the relay's sends happen on it too).
+// Tick between services, so the relay's sends happen on it too). Several
+// servers, each on its own thread and port (the relay's workers,
+// server/relay_workers.h), may share one count of connections per address.
 
 #include <chrono>
 #include <cstddef>
@@ -15,7 +17,9 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/relay.h"
@@ -35,6 +39,22 @@ struct RelayServerOptions {
   double joinTimeoutSeconds = 5;        // to present the token after connecting
   double packetsPerSecond = 200;        // per peer, with bursts up to twice that
   std::uint32_t peerTimeoutMs = 5000;   // a silent connection is dropped after this
+  // The socket's buffers: a burst (a match's start, a storm of connects)
+  // waits in them instead of being dropped by the kernel. The system caps
+  // them (net.core.rmem_max, wmem_max).
+  int socketBufferBytes = 4 * 1024 * 1024;
+};
+
+// Connections held per address, shared by servers that answer for one relay.
+class AddressCounts {
+ public:
+  // Counts one more; false (nothing counted) when the address holds limit already.
+  bool Add(std::uint32_t address, std::size_t limit);
+  void Remove(std::uint32_t address);
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::uint32_t, std::size_t> counts_;
 };
 
 struct RelayServerCounters {
@@ -46,7 +66,8 @@ struct RelayServerCounters {
 
 class ENetRelayServer {
  public:
-  ENetRelayServer(Relay& relay, RelayServerOptions options);
+  // counts: shared with the relay's other servers; its own when empty.
+  ENetRelayServer(Relay& relay, RelayServerOptions options, std::shared_ptr<AddressCounts> counts = nullptr);
   ~ENetRelayServer();
   ENetRelayServer(const ENetRelayServer&) = delete;
   ENetRelayServer& operator=(const ENetRelayServer&) = delete;
@@ -90,7 +111,7 @@ class ENetRelayServer {
   };
   std::deque<PendingJoin> pendingJoins_;
   std::uint64_t nextSerial_ = 0;
-  std::map<std::uint32_t, std::size_t> perAddress_;
+  std::shared_ptr<AddressCounts> perAddress_;
   wire::Message message_;  // reused for every incoming message
   wire::Bytes buffer_;
   // One encoding of a packet forwarded to several peers, valid within one relay call.

@@ -34,6 +34,11 @@ Matchmaker::Matchmaker(Relay& relay, std::shared_ptr<const Clock> clock, Matchma
       relayPort_(relayPort),
       push_(std::move(push)) {}
 
+void Matchmaker::SetPlacement(Placement placement) {
+  std::lock_guard lock(mutex_);
+  placement_ = std::move(placement);
+}
+
 void Matchmaker::Enter(Seeker seeker) {
   std::lock_guard lock(mutex_);
   for (Ticket& t : waiting_) {
@@ -63,7 +68,7 @@ double Matchmaker::Window(const Ticket& t, std::int64_t nowMs) const {
 
 void Matchmaker::Tick() {
   struct Made {
-    Relay::NewMatch match;
+    Placed placed;
     std::vector<Ticket> players;
   };
   std::vector<Made> made;
@@ -101,17 +106,21 @@ void Matchmaker::Tick() {
         ids.push_back(waiting_[k].seeker.playerId);
       }
       for (auto k = group.rbegin(); k != group.rend(); ++k) waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(*k));
-      m.match = relay_.CreateMatch(ids);
-      Log::Info("Matchmaker: match " + m.match.matchId + " with " + std::to_string(ids.size()) + " player(s)");
+      if (placement_)
+        m.placed = placement_(ids);
+      else
+        m.placed.match = relay_.CreateMatch(ids);
+      Log::Info("Matchmaker: match " + m.placed.match.matchId + " with " + std::to_string(ids.size()) + " player(s)");
       made.push_back(std::move(m));
     }
   }
   if (!push_) return;
   for (const Made& m : made)
-    for (std::size_t k = 0; k < m.players.size(); ++k) push_(m.players[k].seeker.playerId, FoundMessage(m.match, m.players, k));
+    for (std::size_t k = 0; k < m.players.size(); ++k) push_(m.players[k].seeker.playerId, FoundMessage(m.placed, m.players, k));
 }
 
-json Matchmaker::FoundMessage(const Relay::NewMatch& match, const std::vector<Ticket>& players, std::size_t self) const {
+json Matchmaker::FoundMessage(const Placed& placed, const std::vector<Ticket>& players, std::size_t self) const {
+  const Relay::NewMatch& match = placed.match;
   json participants = json::array();
   for (std::size_t k = 0; k < players.size(); ++k) {
     const Seeker& s = players[k].seeker;
@@ -126,7 +135,7 @@ json Matchmaker::FoundMessage(const Relay::NewMatch& match, const std::vector<Ti
               {"matchShortCode", kOnlineMatchShortCode},
               {"matchId", match.matchId},
               {"host", players[self].seeker.relayHost},
-              {"port", relayPort_.load()},
+              {"port", placed.port > 0 ? placed.port : relayPort_.load()},
               {"accessToken", match.tokens.at(self)},
               {"participants", std::move(participants)}};
 }

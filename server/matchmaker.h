@@ -74,6 +74,15 @@ class Matchmaker {
   std::size_t Waiting() const;
   // The relay port players are told (known once the relay is listening).
   void SetRelayPort(int port) { relayPort_ = port; }
+  // Matches made elsewhere than on the relay given at construction (on the
+  // relay's workers, each listening on a port of its own): the match and the
+  // port its players are told (0: the relay port above).
+  struct Placed {
+    Relay::NewMatch match;
+    int port = 0;
+  };
+  using Placement = std::function<Placed(const std::vector<std::string>& playerIds)>;
+  void SetPlacement(Placement placement);
 
  private:
   struct Ticket {
@@ -81,7 +90,7 @@ class Matchmaker {
     std::int64_t sinceMs;
   };
   double Window(const Ticket& t, std::int64_t nowMs) const;
-  nlohmann::json FoundMessage(const Relay::NewMatch& match, const std::vector<Ticket>& players, std::size_t self) const;
+  nlohmann::json FoundMessage(const Placed& placed, const std::vector<Ticket>& players, std::size_t self) const;
 
   Relay& relay_;
   std::shared_ptr<const Clock> clock_;
@@ -90,6 +99,7 @@ class Matchmaker {
   Push push_;
   mutable std::mutex mutex_;
   std::vector<Ticket> waiting_;  // oldest first
+  Placement placement_;          // guarded by mutex_
 };
 
 }  // namespace server

@@ -104,6 +104,21 @@ TEST_F(MatchmakerTest, ALonePlayerGetsRivalsAfterTheWait) {
   EXPECT_EQ(relay_.MatchCount(), 2u);
 }
 
+TEST_F(MatchmakerTest, APlacedMatchTellsItsPlayersThePortItWasPlacedOn) {
+  Relay other(clock_);
+  matchmaker_.SetPlacement([&](const std::vector<std::string>& ids) {
+    return Matchmaker::Placed{other.CreateMatch(ids), 7005};
+  });
+  Enter("a", 1000);
+  Enter("b", 1000);
+  Wait(10);
+  ASSERT_EQ(pushed_["a"].size(), 1u);
+  EXPECT_EQ(pushed_["a"][0]["port"], 7005);
+  EXPECT_EQ(pushed_["b"][0]["matchId"], pushed_["a"][0]["matchId"]);
+  EXPECT_EQ(other.MatchCount(), 1u);
+  EXPECT_EQ(relay_.MatchCount(), 0u);
+}
+
 TEST_F(MatchmakerTest, LeavingEndsTheWaitAndEnteringAgainKeepsIt) {
   Enter("a", 1000);
   Wait(6);

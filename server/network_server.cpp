@@ -34,16 +34,23 @@ std::unique_ptr<NetworkServer> NetworkServer::Start(NetworkServerOptions options
   options.requests.port = options.port;
   server->requests_ = std::make_unique<WebSocketServer>(server->host_->Backend(), options.requests);
   if (!server->requests_->Start()) return nullptr;
-  options.relay.port = options.relayPort >= 0 ? options.relayPort : options.port == 0 ? 0 : options.port + 1;
-  server->relay_ = std::make_unique<ENetRelayServer>(server->host_->Relay(), options.relay);
-  if (!server->relay_->Start()) return nullptr;
-  server->relayPort_ = server->relay_->Port();
+  RelayWorkersOptions relays;
+  relays.workers = options.relayWorkers;
+  relays.server = options.relay;
+  relays.server.port = options.relayPort >= 0 ? options.relayPort : options.port == 0 ? 0 : options.port + 1;
+  relays.relay = options.matches;
+  relays.listener = &server->host_->Backend();
+  server->relays_ = RelayWorkers::Start(server->host_->Relay(), std::move(relays));
+  if (!server->relays_) return nullptr;
+  server->relayPort_ = server->relays_->Port(0);
   server->host_->Matchmaker().SetRelayPort(server->relayPort_);
+  server->host_->Matchmaker().SetPlacement(
+      [relays = server->relays_.get()](const std::vector<std::string>& ids) { return relays->CreateMatch(ids); });
 
   WebSocketServer* requests = server->requests_.get();
   server->host_->Backend().SetMessageSink(
       [requests](const std::string& player, const nlohmann::json& message) { requests->Push(player, message); });
-  server->realtime_ = std::thread([s = server.get()] { s->RunRealtime(); });
+  server->matchmaking_ = std::thread([s = server.get()] { s->RunMatchmaking(); });
   return server;
 }
 
@@ -51,23 +58,17 @@ NetworkServer::~NetworkServer() { Stop(); }
 
 void NetworkServer::Stop() {
   stop_ = true;
-  if (realtime_.joinable()) realtime_.join();
+  if (matchmaking_.joinable()) matchmaking_.join();
+  if (relays_) relays_->Stop();
   if (requests_) requests_->Stop();
   if (host_) host_->Backend().SetMessageSink(nullptr);
 }
 
-// The relay's network, its matches and the matchmaking, all on this thread.
-void NetworkServer::RunRealtime() {
-  using Clock = std::chrono::steady_clock;
+void NetworkServer::RunMatchmaking() {
   constexpr auto kTick = std::chrono::milliseconds(10);
-  auto nextTick = Clock::now();
   while (!stop_) {
-    relay_->Service(1);
-    if (Clock::now() >= nextTick) {
-      host_->Matchmaker().Tick();
-      relay_->Tick();
-      nextTick = Clock::now() + kTick;
-    }
+    host_->Matchmaker().Tick();
+    std::this_thread::sleep_for(kTick);
   }
 }
 

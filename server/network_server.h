@@ -1,8 +1,9 @@
 #pragma once
 // The backend and relay of online play for players across the network: the
-// account service and matchmaking behind a WebSocket server, the relay behind
-// an ENet server, and one real-time thread that runs the relay's network,
-// its matches and the matchmaking.
+// account service and matchmaking behind a WebSocket server, the relay on
+// its workers (server/relay_workers.h: each an ENet server on a port of its
+// own and a thread running its network and matches), and one thread that
+// runs the matchmaking.
 
 #include <atomic>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "server/enet_relay.h"
 #include "server/online_host.h"
+#include "server/relay_workers.h"
 #include "server/ws_server.h"
 
 namespace server {
@@ -19,7 +21,8 @@ namespace server {
 struct NetworkServerOptions {
   std::string address = "127.0.0.1";
   int port = 0;        // requests; 0: any free port
-  int relayPort = -1;  // -1: port + 1 (any free port when port is 0)
+  int relayPort = -1;  // the first worker's; -1: port + 1 (any free port when port is 0)
+  std::size_t relayWorkers = 4;  // worker k listens on relayPort + k
   std::filesystem::path dataDir;  // holds backend.sqlite
   std::string deviceKey;          // the device ids' hash key (BackendOptions::deviceKey)
   HashStrength hashStrength = HashStrength::Interactive;
@@ -43,20 +46,22 @@ class NetworkServer {
   ~NetworkServer();
 
   int Port() const { return requests_->Port(); }
+  // The first relay worker's port; it serves the host's relay.
   int RelayPort() const { return relayPort_; }
   OnlineHost& Host() { return *host_; }
+  RelayWorkers& Relays() { return *relays_; }
   void Stop();
 
  private:
   NetworkServer() = default;
-  void RunRealtime();
+  void RunMatchmaking();
 
   std::unique_ptr<OnlineHost> host_;
   std::unique_ptr<WebSocketServer> requests_;
-  std::unique_ptr<ENetRelayServer> relay_;
+  std::unique_ptr<RelayWorkers> relays_;
   int relayPort_ = 0;
   std::atomic<bool> stop_{false};
-  std::thread realtime_;
+  std::thread matchmaking_;
 };
 
 }  // namespace server

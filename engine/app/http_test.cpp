@@ -16,6 +16,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether the process has libcurl mapped.
+bool CurlLoaded() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("libcurl") != std::string::npos) return true;
+  return false;
+}
+// Taken as the program loads, before any test runs.
+const bool g_curlAtStart = CurlLoaded();
+
 // Polls like a frame loop would, with a generous bound.
 bool WaitDone(const HttpRequest& request) {
   for (int i = 0; i < 2000 && !request.IsDone(); ++i)
@@ -36,6 +46,12 @@ struct HttpTest : ::testing::Test {
   }
   fs::path dir;
 };
+
+TEST_F(HttpTest, LibcurlIsLoadedAtItsFirstUseNotWithTheProgram) {
+  EXPECT_FALSE(g_curlAtStart);
+  EXPECT_EQ(AbsoluteUrlScheme("HTTPS://example.org/a"), "https");
+  EXPECT_TRUE(CurlLoaded());
+}
 
 TEST_F(HttpTest, AFileUrlGivesItsText) {
   auto request = HttpRequest::Get(FileUrl("a.txt", "hello\nworld"));

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 namespace engine::DurableFile {
 
@@ -66,7 +68,11 @@ bool SyncFolder(const std::filesystem::path& folder) {
   return CloseKeepingErrno(fd, Sync(fd));
 }
 
-bool Replace(const std::filesystem::path& file, std::string_view data, std::string* error) {
+namespace {
+
+// Replace but the folder's sync: the data is on the disk and the rename
+// done, though a power cut may still undo the rename.
+bool PutInPlace(const std::filesystem::path& file, std::string_view data, std::string* error) {
   const std::filesystem::path folder = file.parent_path();
   std::error_code ec;
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
@@ -95,15 +101,40 @@ bool Replace(const std::filesystem::path& file, std::string_view data, std::stri
     const int saved = errno;
     ::unlink(tmp.c_str());
     errno = saved;
-    return false;
   }
-  // The rename itself lives in the folder: without this a power cut can
-  // bring the old file back.
-  if (!SyncFolder(folder)) {
+  return ok;
+}
+
+// The renames themselves live in the folders: without this a power cut can
+// bring the old files back.
+bool SyncFolders(const std::vector<std::filesystem::path>& folders, std::string* error) {
+  for (const auto& folder : folders) {
+    if (SyncFolder(folder)) continue;
     Say(error, "cannot sync the folder " + (folder.empty() ? std::string(".") : folder.string()));
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool Replace(const std::filesystem::path& file, std::string_view data, std::string* error) {
+  return PutInPlace(file, data, error) && SyncFolders({file.parent_path()}, error);
+}
+
+bool ReplaceAll(std::span<const std::pair<std::filesystem::path, std::string_view>> files, std::string* error) {
+  std::vector<std::filesystem::path> folders;
+  bool ok = true;
+  for (const auto& [file, data] : files) {
+    if (!(ok = PutInPlace(file, data, error))) break;
+    if (std::find(folders.begin(), folders.end(), file.parent_path()) == folders.end())
+      folders.push_back(file.parent_path());
+  }
+  // What was put in place stays, made durable, even when a later file failed.
+  std::string folderError;
+  const bool synced = SyncFolders(folders, &folderError);
+  if (ok && !synced && error) *error = folderError;
+  return ok && synced;
 }
 
 bool Append(const std::filesystem::path& file, std::string_view data, std::string* error) {

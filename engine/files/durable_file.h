@@ -4,9 +4,11 @@
 // is on the disk.
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <utility>
 
 namespace engine::DurableFile {
 
@@ -31,6 +33,13 @@ bool SyncFolder(const std::filesystem::path& folder);
 // the old file is untouched, the temporary one removed, and why is in
 // *error (when given).
 bool Replace(const std::filesystem::path& file, std::string_view data, std::string* error = nullptr);
+
+// Replaces several files as Replace does, each file synced, then each of
+// their folders synced once (one sync where every file would take its
+// own). On failure, the files before the failing one are in place and
+// durable, that one and those after it untouched.
+bool ReplaceAll(std::span<const std::pair<std::filesystem::path, std::string_view>> files,
+                std::string* error = nullptr);
 
 // Appends data to file (created owner-only, its folder too). Not synced:
 // for logs, where the last lines may go with a power cut but a failed

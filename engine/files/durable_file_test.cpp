@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine::DurableFile {
@@ -97,6 +98,34 @@ TEST_F(DurableFileTest, TheFileThenTheFolderAreSyncedAfterTheRename) {
   ASSERT_EQ(faults.synced.size(), 2u);
   EXPECT_EQ(faults.synced[0].parent_path(), dir);
   EXPECT_EQ(faults.synced[1], dir);
+}
+
+TEST_F(DurableFileTest, FilesReplacedTogetherShareTheSyncOfTheirFolder) {
+  const fs::path other = dir / "more" / "other.json";
+  const std::pair<fs::path, std::string_view> files[] = {{file, "one"}, {dir / "b.json", "two"}, {other, "three"}};
+  ASSERT_TRUE(ReplaceAll(files));
+  EXPECT_EQ(Read(file), "one");
+  EXPECT_EQ(Read(dir / "b.json"), "two");
+  EXPECT_EQ(Read(other), "three");
+  // Each file, then each folder once.
+  ASSERT_EQ(faults.synced.size(), 5u);
+  EXPECT_EQ(faults.synced[3], dir);
+  EXPECT_EQ(faults.synced[4], dir / "more");
+}
+
+TEST_F(DurableFileTest, AFileThatFailsAmongOthersLeavesTheEarlierOnesInPlaceAndTheLaterUntouched) {
+  ASSERT_TRUE(Replace(dir / "c.json", "old"));
+  faults.synced.clear();
+  faults.failSyncOf = dir / "b.json.tmp";
+  const std::pair<fs::path, std::string_view> files[] = {{file, "one"}, {dir / "b.json", "two"}, {dir / "c.json", "new"}};
+  std::string error;
+  EXPECT_FALSE(ReplaceAll(files, &error));
+  EXPECT_NE(error.find("cannot sync " + (dir / "b.json.tmp").string()), std::string::npos) << error;
+  EXPECT_EQ(Read(file), "one");
+  EXPECT_FALSE(fs::exists(dir / "b.json"));
+  EXPECT_FALSE(fs::exists(dir / "b.json.tmp"));
+  EXPECT_EQ(Read(dir / "c.json"), "old");
+  EXPECT_EQ(faults.synced.back(), dir) << "what was put in place is made durable";
 }
 
 TEST_F(DurableFileTest, TheFileIsOwnerOnlyWholeAndAlone) {

@@ -39,6 +39,7 @@ void Component::SetEnabled(bool value) {
 void Component::FixedUpdate() { emptyHooks_ |= 1u << kFixedSlot; }
 void Component::Update() { emptyHooks_ |= 1u << kUpdateSlot; }
 void Component::LateUpdate() { emptyHooks_ |= 1u << kLateSlot; }
+void Component::OnPostRender() { emptyHooks_ |= kEmptyPostRender; }
 // Bits in the order of PhysicsScene's event kinds: enter, stay, exit, collision enter.
 void Component::OnTriggerEnter(Collider*) { emptyPhysicsHooks_ |= 1u << 0; }
 void Component::OnTriggerStay(Collider*) { emptyPhysicsHooks_ |= 1u << 1; }

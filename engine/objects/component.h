@@ -12,7 +12,8 @@
 //
 // Component's own FixedUpdate, Update and LateUpdate are empty and tell the
 // world that the type has none, so it stops calling them; an override need
-// not (and should not) call them. The physics hooks do the same.
+// not (and should not) call them. The physics hooks and OnPostRender do the
+// same.
 
 #include <any>
 #include <array>
@@ -62,6 +63,8 @@ class Component : public Object {
   bool IsActiveAndEnabled() const;
   // The order its type was added with (kExecutionOrder of that type).
   int executionOrder() const { return executionOrder_; }
+  // False once its OnPostRender was found to be Component's own.
+  bool MayPostRender() const { return !(emptyHooks_ & kEmptyPostRender); }
 
   // Keeps a connection for as long as this component lives: it goes when
   // the component is destroyed, right after OnDestroy.
@@ -104,7 +107,7 @@ class Component : public Object {
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationQuit() {}
   // After a camera on the same object has rendered.
-  virtual void OnPostRender() {}
+  virtual void OnPostRender();
   // After a physics step, for a collider of this object (or of its body)
   // and a trigger it touches: the first step, every later step, the first
   // step apart. other is the collider on the other side.
@@ -132,7 +135,9 @@ class Component : public Object {
   GameObject* gameObject_ = nullptr;
   int executionOrder_ = ExecutionOrder::Default;
   std::uint32_t phaseSlots_[kPhaseLists] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
-  std::uint8_t emptyHooks_ = 0;  // phases whose hook is Component's own (bit per phase list)
+  // Phases whose hook is Component's own (bit per phase list), and kEmptyPostRender.
+  std::uint8_t emptyHooks_ = 0;
+  static constexpr std::uint8_t kEmptyPostRender = 1u << kPhaseLists;
   // Physics hooks that are Component's own, so the physics step skips them
   // (bit per PhysicsScene event kind).
   std::uint8_t emptyPhysicsHooks_ = 0;

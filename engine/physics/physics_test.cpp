@@ -582,6 +582,24 @@ TEST_F(CameraTest, ComponentsBesideACameraGetOnPostRender) {
   EXPECT_EQ(elsewhere->count, 0);
 }
 
+TEST_F(CameraTest, ComponentsWithNoOnPostRenderOfTheirOwnArePassedOverAfterTheirFirstFrame) {
+  struct Plain : Component {};
+  struct Post : Component {
+    int count = 0;
+    void OnPostRender() override { ++count; }
+  };
+  auto* plain = camera->gameObject()->AddComponent<Plain>();
+  EXPECT_TRUE(plain->MayPostRender());
+  World::Get().Step(0.02f);
+  EXPECT_FALSE(plain->MayPostRender());
+  EXPECT_FALSE(camera->MayPostRender());
+  auto* post = camera->gameObject()->AddComponent<Post>();  // one that has, added later
+  World::Get().Step(0.02f);
+  World::Get().Step(0.02f);
+  EXPECT_EQ(post->count, 2);
+  EXPECT_TRUE(post->MayPostRender());
+}
+
 // ---- 2D ----
 
 TEST(Physics2D, OverlapPointOnCirclesAndBoxes) {

@@ -48,13 +48,17 @@ void Camera::OnDisable() {
   gameObject()->world()->PostRender().Remove(Delegate<>::Bind<&Camera::PostRender>(this));
 }
 
-// The object's components in execution order; named by id, as a hook may
-// destroy another.
+// The object's components in execution order, passing over those known to
+// have no OnPostRender of their own (usually all of them, and then nothing
+// is copied); named by id, as a hook may destroy another.
 void Camera::PostRender() {
   if (!IsActiveAndEnabled()) return;
   if (targetTexture) Render();
+  const auto& components = gameObject()->components();
+  if (std::none_of(components.begin(), components.end(), [](const auto& c) { return c->MayPostRender(); })) return;
   std::vector<Component*> list;
-  for (const auto& c : gameObject()->components()) list.push_back(c.get());
+  for (const auto& c : components)
+    if (c->MayPostRender()) list.push_back(c.get());
   std::stable_sort(list.begin(), list.end(),
                    [](const Component* a, const Component* b) { return a->executionOrder() < b->executionOrder(); });
   std::vector<ObjectId> ids;

@@ -26,7 +26,8 @@ void OnPngError(png_structp png, png_const_charp message) {
 void OnPngWarning(png_structp, png_const_charp) {}
 
 // Kept apart from the writer so no object with a destructor lives across the jump.
-bool Encode(std::FILE* out, int width, int height, const std::uint32_t* pixels, std::string& error) {
+bool Encode(std::FILE* out, int width, int height, const std::uint32_t* pixels, PngPacking packing,
+            std::string& error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
   if (!png) {
     error = "libpng could not start";
@@ -41,6 +42,10 @@ bool Encode(std::FILE* out, int width, int height, const std::uint32_t* pixels, 
   png_init_io(png, out);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (packing == PngPacking::Fast) {
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 1);
+  }
   png_write_info(png, info);
   // Each pixel word holds its bytes in r, g, b, a order already; the file's first row is the top one.
   for (int row = height - 1; row >= 0; --row)
@@ -53,7 +58,7 @@ bool Encode(std::FILE* out, int width, int height, const std::uint32_t* pixels, 
 }  // namespace
 
 bool WritePng(const std::filesystem::path& file, int width, int height, std::span<const std::uint32_t> pixels,
-              std::string& error) {
+              std::string& error, PngPacking packing) {
   error.clear();
   if (width < 1 || height < 1 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     error = "the picture's size does not match its pixels";
@@ -64,7 +69,7 @@ bool WritePng(const std::filesystem::path& file, int width, int height, std::spa
     error = "cannot open " + file.string() + " for writing: " + std::generic_category().message(errno);
     return false;
   }
-  bool ok = Encode(out.get(), width, height, pixels.data(), error);
+  bool ok = Encode(out.get(), width, height, pixels.data(), packing, error);
   if (std::fclose(out.release()) != 0 && ok) {
     ok = false;
     error = "cannot finish " + file.string() + ": " + std::generic_category().message(errno);

@@ -184,26 +184,29 @@ class PngTest : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
-TEST_F(PngTest, APictureReadsBackWithItsTopRowFirst) {
+TEST_F(PngTest, APictureReadsBackWithItsTopRowFirstHoweverItIsPacked) {
   const std::vector<std::uint32_t> pixels = {
       Color32{255, 0, 0, 255}.Word(), Color32{0, 255, 0, 255}.Word(), Color32{0, 0, 255, 255}.Word(),  // bottom
       Color32{1, 2, 3, 4}.Word(),     Color32{0, 0, 0, 0}.Word(),     Color32{9, 8, 7, 6}.Word()};     // top
-  std::string error;
-  const auto file = folder_ / "glorp.png";
-  ASSERT_TRUE(WritePng(file, 3, 2, pixels, error)) << error;
+  for (PngPacking packing : {PngPacking::Fast, PngPacking::Small}) {
+    SCOPED_TRACE(packing == PngPacking::Fast ? "fast" : "small");
+    std::string error;
+    const auto file = folder_ / "glorp.png";
+    ASSERT_TRUE(WritePng(file, 3, 2, pixels, error, packing)) << error;
 
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, file.c_str()));
-  EXPECT_EQ(image.width, 3u);
-  EXPECT_EQ(image.height, 2u);
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
-  const std::uint8_t top[] = {1, 2, 3, 4, 0, 0, 0, 0, 9, 8, 7, 6};
-  const std::uint8_t bottom[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255};
-  EXPECT_TRUE(std::equal(top, top + 12, rgba.begin()));
-  EXPECT_TRUE(std::equal(bottom, bottom + 12, rgba.begin() + 12));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, file.c_str()));
+    EXPECT_EQ(image.width, 3u);
+    EXPECT_EQ(image.height, 2u);
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+    const std::uint8_t top[] = {1, 2, 3, 4, 0, 0, 0, 0, 9, 8, 7, 6};
+    const std::uint8_t bottom[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255};
+    EXPECT_TRUE(std::equal(top, top + 12, rgba.begin()));
+    EXPECT_TRUE(std::equal(bottom, bottom + 12, rgba.begin() + 12));
+  }
 }
 
 TEST_F(PngTest, ABadSizeOrAnUnwritablePlaceIsRefusedWithItsReason) {

@@ -47,6 +47,10 @@ void SetUp() {
   });
 }
 
+// Made before main, while the process has one thread: registering later,
+// with threads running, makes the kernel wait for them (tens of ms).
+[[maybe_unused]] const bool g_setUpAtLoad = (SetUp(), true);
+
 // Pairs with the readers' side: after it, a mark a reader wrote before
 // reading a list is visible here.
 void HeavyFence() {

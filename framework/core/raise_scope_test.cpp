@@ -9,6 +9,12 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__) && __has_include(<linux/membarrier.h>)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace Zelvo {
 namespace {
 
@@ -47,6 +53,16 @@ class RaisingThread {
   bool inside_ = false, leave_ = false;
   std::thread thread_;
 };
+
+#if defined(__linux__) && __has_include(<linux/membarrier.h>)
+// Before any raise or retirement of this process: the barrier was set up as
+// the program loaded, while it had one thread, so readers need no fence.
+TEST(RaiseScope, TheBarrierIsSetUpBeforeMain) {
+  const long supported = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+  if (supported < 0 || !(supported & MEMBARRIER_CMD_PRIVATE_EXPEDITED)) GTEST_SKIP() << "no expedited membarrier here";
+  EXPECT_FALSE(raise_detail::readersFence.load());
+}
+#endif
 
 TEST(RaiseScope, WithNoRaiseRunningARetiredObjectGoesAtOnce) {
   g_destroyed = 0;

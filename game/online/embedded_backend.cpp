@@ -25,15 +25,15 @@ constexpr const char* kDeviceKeyAlias = "backend_device_ids";
 constexpr const char* kStoreKeyAlias = "store_receipt_signing";
 constexpr const char* kAdKeyAlias = "ad_reward_signing";
 
-// A vendor's signer: from a Base64 seed when one is set, else from the key store.
-std::shared_ptr<const server::VendorSigner> VendorSigner(const platform::SecureKeyStore& keys, const char* alias,
-                                                          const std::string& seedBase64) {
+// A vendor's signer: from a Base64 seed when one is set, else from its key in the key store.
+std::shared_ptr<const server::VendorSigner> VendorSigner(const std::optional<platform::SecureKeyStore::Key>& key,
+                                                          const char* alias, const std::string& seedBase64) {
   std::optional<server::VendorSigner> signer;
   if (!seedBase64.empty()) {
     auto seed = platform::FromBase64(seedBase64);
     if (seed) signer = server::VendorSigner::FromSeed(*seed);
     if (!signer) engine::Log::Error("EmbeddedBackend: the signing seed for " + std::string(alias) + " is not 32 bytes of Base64");
-  } else if (auto key = keys.GetOrCreateKey(alias)) {
+  } else if (key) {
     signer = server::VendorSigner::FromSeed(std::string_view(reinterpret_cast<const char*>(key->data()), key->size()));
   }
   if (!signer) return nullptr;
@@ -151,8 +151,14 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Start(const std::filesystem::p
     engine::Log::Error("EmbeddedBackend: cannot make " + appDataFolder.string() + " owner-only: " + ec.message());
     return nullptr;
   }
-  // The device ids' hash key is kept apart from the accounts, in the device's key store.
-  const auto key = platform::SecureKeyStore(appDataFolder / "keys").GetOrCreateKey(kDeviceKeyAlias);
+  // The device ids' hash key is kept apart from the accounts, in the device's
+  // key store, with the vendors' signing keys; the keys a first start makes
+  // are kept together. The store's is needed only when no seed is set.
+  const platform::BuildSettings& settings = platform::BuildSettings::Current();
+  std::vector<std::string_view> aliases = {kDeviceKeyAlias, kAdKeyAlias};
+  if (settings.receiptSigningKeyBase64.empty()) aliases.push_back(kStoreKeyAlias);
+  const auto keys = platform::SecureKeyStore(appDataFolder / "keys").GetOrCreateKeys(aliases);
+  const auto& key = keys[0];
   if (!key) {
     engine::Log::Error("EmbeddedBackend: no device key could be kept under " + appDataFolder.string());
     return nullptr;
@@ -160,7 +166,6 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Start(const std::filesystem::p
   options.deviceKey.assign(reinterpret_cast<const char*>(key->data()), key->size());
   std::unique_ptr<EmbeddedBackend> backend(new EmbeddedBackend());
   backend->folder_ = appDataFolder;
-  const platform::BuildSettings& settings = platform::BuildSettings::Current();
   if (options.catalog.is_null()) {
     if (auto catalog = engine::Assets::LoadJson("Backend/VirtualGoods"))
       options.catalog = std::move(*catalog);
@@ -175,9 +180,9 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Start(const std::filesystem::p
   options.adMultipliers.gameplay = remote.GetInt("Rewarded_Bonus_Gameplay", Remote::rewardedAdMultiplierGameplay);
   // The backend holds the vendors' public keys itself, from the signers in
   // this process; it never reads a key from the game's files.
-  const platform::SecureKeyStore keys(appDataFolder / "keys");
-  backend->storeSigner_ = VendorSigner(keys, kStoreKeyAlias, settings.receiptSigningKeyBase64);
-  backend->adSigner_ = VendorSigner(keys, kAdKeyAlias, "");
+  backend->storeSigner_ = VendorSigner(aliases.size() > 2 ? keys[2] : std::nullopt, kStoreKeyAlias,
+                                       settings.receiptSigningKeyBase64);
+  backend->adSigner_ = VendorSigner(keys[1], kAdKeyAlias, "");
   if (backend->storeSigner_ && options.storePublicKey.empty())
     options.storePublicKey = backend->storeSigner_->PublicKeyBase64();
   if (backend->adSigner_ && options.adNetworkPublicKey.empty())
