@@ -20,10 +20,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cmake/fuzz_support.h"
 #include "server/online_host.h"
 #include "server/server_clock.h"
 #include "server/server_log.h"
+#include "wire/fuzz_support.h"
 
 namespace {
 

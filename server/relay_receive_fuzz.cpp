@@ -15,10 +15,10 @@
 #include <span>
 #include <string>
 
-#include "cmake/fuzz_support.h"
 #include "server/relay.h"
 #include "server/server_clock.h"
 #include "server/server_log.h"
+#include "wire/fuzz_support.h"
 #include "wire/rt_wire.h"
 
 namespace {

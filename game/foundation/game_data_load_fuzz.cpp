@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cmake/fuzz_support.h"
 #include "engine/app/application.h"
 #include "engine/app/log.h"
 #include "game/foundation/game_data_load_exercise.h"
+#include "wire/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The password's device key lives in a folder of the run's own.

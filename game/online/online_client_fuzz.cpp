@@ -17,7 +17,6 @@
 #include <span>
 #include <string>
 
-#include "cmake/fuzz_support.h"
 #include "engine/app/application.h"
 #include "engine/app/log.h"
 #include "engine/objects/game_object.h"
@@ -30,6 +29,7 @@
 #include "platform/backend_client.h"
 #include "platform/backend_transport.h"
 #include "platform/rt_session.h"
+#include "wire/fuzz_support.h"
 #include "wire/rt_wire.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // What the fuzz targets share: a temporary folder of the run's own and the
-// record form of the targets whose input is a run of messages.
+// record form of the targets whose input is a run of messages. It lies in
+// the lowest area that the targets' areas may all include.
 
 #include <algorithm>
 #include <cstddef>
