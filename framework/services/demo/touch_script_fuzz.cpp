@@ -1,5 +1,6 @@
 // Fuzz target: a touch script either is refused with a reason or reads to
-// events on frames within its replay, whatever the text.
+// events on frames from 1 (an "end" before some of them leaves those out of
+// the replay), whatever the text.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error.empty()) std::abort();  // a refusal always says why
     return 0;
   }
+  if (script->lastFrame < 0) std::abort();
   for (const auto& [frame, events] : script->frames)
-    if (frame < 1 || frame > script->lastFrame || events.empty()) std::abort();
+    if (frame < 1 || events.empty()) std::abort();
   return 0;
 }
