@@ -24,7 +24,9 @@
 namespace {
 
 struct QuietLink : server::RelayLink {
-  void Deliver(const wire::Packet& packet, wire::Delivery) override { ops += static_cast<std::uint64_t>(packet.opCode); }
+  void Deliver(const wire::Packet& packet, wire::Delivery) override {
+    ops += static_cast<std::uint64_t>(packet.opCode);
+  }
   void PeerConnected(int) override {}
   void PeerDisconnected(int) override {}
   void Closed() override { closed = true; }
