@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <random>
 
-#include "server/net_test_support.h"
+#include "server/testing/net_test_support.h"
 #include "server/network_server.h"
 #include "wire/rt_ops.h"
 

@@ -69,26 +69,48 @@ void Camera::PostRender() {
   }
 }
 
+namespace {
+// The orthographic view of a camera onto its target texture.
+struct TargetView {
+  TargetView(const Camera& camera, const RenderTexture& target)
+      : origin(camera.transform()->position()),
+        toView(camera.transform()->rotation().Inverse()),
+        halfHeight(camera.orthographicSize),
+        halfWidth(camera.orthographicSize * camera.aspect()),
+        width(static_cast<float>(target.width())),
+        height(static_cast<float>(target.height())) {}
+  Vector3 Local(Vector3 world) const { return toView * (world - origin); }
+  Vector2 Pixel(Vector3 local) const {
+    return {(local.x / halfWidth + 1) * 0.5f * width, (local.y / halfHeight + 1) * 0.5f * height};
+  }
+  Vector3 origin;
+  Quaternion toView;
+  float halfHeight, halfWidth, width, height;
+};
+}  // namespace
+
 void Camera::Render() {
   RenderTexture* target = targetTexture.get();
   if (!target) return;
   if (clearFlags == CameraClearFlags::SolidColor || clearFlags == CameraClearFlags::Skybox)
     target->Clear(Color32::From(backgroundColor));
   if (!orthographic || !(orthographicSize > 0)) return;
-  const Vector3 origin = transform()->position();
-  const Quaternion toView = transform()->rotation().Inverse();
-  const float halfHeight = orthographicSize, halfWidth = orthographicSize * aspect();
-  const float pixelsPerUnit = static_cast<float>(target->height()) * 0.5f / halfHeight;
+  const TargetView view(*this, *target);
+  const float pixelsPerUnit = static_cast<float>(target->height()) * 0.5f / view.halfHeight;
   for (const DiscRenderer* mark : DiscRenderer::Enabled(*gameObject()->world())) {
     if (!mark->IsActiveAndEnabled() || !LayerMask::Contains(cullingMask, mark->gameObject()->layer())) continue;
     const float radius = mark->Radius() * pixelsPerUnit;
     if (!(radius > 0)) continue;
-    const Vector3 local = toView * (mark->transform()->position() - origin);
+    const Vector3 local = view.Local(mark->transform()->position());
     if (local.z < nearClipPlane || local.z > farClipPlane) continue;
-    const Vector2 pixel{(local.x / halfWidth + 1) * 0.5f * static_cast<float>(target->width()),
-                        (local.y / halfHeight + 1) * 0.5f * static_cast<float>(target->height())};
-    target->StampDisc(pixel, radius, Color32::From(mark->DrawColor()));
+    target->StampDisc(view.Pixel(local), radius, Color32::From(mark->DrawColor()));
   }
+}
+
+std::optional<Vector2> Camera::TargetPixel(Vector3 world) const {
+  if (!targetTexture || !orthographic || !(orthographicSize > 0)) return std::nullopt;
+  const TargetView view(*this, *targetTexture);
+  return view.Pixel(view.Local(world));
 }
 
 float Camera::aspect() const {

@@ -11,6 +11,7 @@
 // disc it projects to, in the order they were enabled.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/objects/component.h"
@@ -49,6 +50,10 @@ class Camera final : public Cloneable<Camera> {
   // screenPoint.z is the distance in front of the camera.
   Vector3 ScreenToWorldPoint(Vector3 screenPoint) const;
   Vector3 WorldToScreenPoint(Vector3 world) const;
+  // Where an orthographic camera puts a world point on its target texture,
+  // in pixels (x from the left, y from the bottom), as Render stamps the
+  // marks; nothing without a target or for a camera that is not orthographic.
+  std::optional<Vector2> TargetPixel(Vector3 world) const;
 
  protected:
   void OnEnable() override;

@@ -315,7 +315,7 @@ void YorkshireParticles::SkillUnique(float /*value*/, float time, float valueAux
   engine::Log::Info("SuperGlorp activated");
   engine::GameObject* instance = SpawnAtDog(_superGlorpParticles);
   if (!instance) return;
-  engine::Log::Info("COLOR + " + Decimal(valueAux));
+  engine::Log::Info("YorkshireParticles: the super glorp splash takes colour slot " + Decimal(valueAux));
   if (auto* pee = instance->GetComponentInChildren<animationPee>(true)) pee->SetColor(static_cast<int>(valueAux));
   StartRoutine(DestroyAfter(engine::Ref<engine::GameObject>(instance), time));
 }

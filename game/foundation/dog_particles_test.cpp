@@ -182,7 +182,7 @@ TEST_F(DogParticlesTest, TheYorkshireSplashTakesTheUsersColourAndHidesAtTheEndOf
   ASSERT_NE(p, nullptr);
   p->SkillUnique(4, 3, 2.9f);
   EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "SuperGlorp activated"));
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "COLOR + 2.9"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "the super glorp splash takes colour slot 2.9"));
   auto instances = p->Instances();
   ASSERT_EQ(instances.size(), 1u);
   auto* pee = instances[0]->GetComponentInChildren<animationPee>();

@@ -3,31 +3,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
 #include "engine/app/application.h"
 #include "engine/app/log.h"
 #include "game/foundation/testing/game_data_load_exercise.h"
-
-namespace {
-std::string& Folder() {
-  static std::string folder;
-  return folder;
-}
-}  // namespace
+#include "wire/testing/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The password's device key lives in a folder of the run's own.
-  Folder() = (std::filesystem::temp_directory_path() / "glorp-fuzz-XXXXXX").string();
-  if (!mkdtemp(Folder().data())) std::abort();
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(Folder(), ec);
-  });
-  engine::Application::SetDataPath(Folder());
+  engine::Application::SetDataPath(fuzz::TemporaryFolder());
   // Every rejected input would log a line.
   engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
   return 0;

@@ -26,6 +26,7 @@
 #include "game/match/dog/player_movement.h"
 #include "game/match/grid/grid_generator.h"
 #include "game/match/input/player_input.h"
+#include "game/match/match_picture.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/roster/net_players_controller.h"
 #include "game/online/game_sparks_manager.h"
@@ -236,13 +237,10 @@ Outcome PlayAlone(const Options& o, Mode& mode) {
   return outcome;
 }
 
-// Team colours of the grid's picture (orange, blue, green, purple), the
-// floor nobody painted and what no dog can walk on.
+// Team colours of the grid's picture (orange, blue, green, purple).
 constexpr std::array<engine::Color32, 4> kTeamColours{
     engine::Color32{255, 140, 26, 255}, engine::Color32{38, 115, 255, 255}, engine::Color32{64, 204, 64, 255},
     engine::Color32{153, 77, 217, 255}};
-constexpr engine::Color32 kFloor{90, 122, 90, 255};
-constexpr engine::Color32 kWall{48, 48, 48, 255};
 // Each grid cell a square of kScale pixels.
 constexpr int kScale = 8;
 
@@ -250,17 +248,16 @@ Picture GridPicture(const GridGenerator& grid) {
   Picture p;
   p.width = grid.Columns() * kScale;
   p.height = grid.Rows() * kScale;
-  p.words.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height), kWall.Word());
-  for (const AStar::GridNode& node : grid.Nodes()) {
-    engine::Color32 colour = node.floor == AStar::GridNode::FloorType::NON_WALKABLE ? kWall : kFloor;
-    if (const auto& owner = node.owner(); owner && *owner >= 0 && *owner < 4)
-      colour = kTeamColours[static_cast<std::size_t>(*owner)];
-    // Row 0 of the grid is the far edge: the top of the picture, whose rows run from the bottom.
-    const int top = p.height - (node.Y() + 1) * kScale;
-    for (int y = top; y < top + kScale; ++y)
-      std::fill_n(p.words.begin() + static_cast<std::ptrdiff_t>(y * p.width + node.X() * kScale), kScale,
-                  colour.Word());
-  }
+  p.words.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height), MatchPicture::kWall.Word());
+  MatchPicture::Canvas canvas{p.width, p.height, p.words};
+  // Row 0 of the grid is the far edge: the top of the picture, whose rows run from the bottom.
+  MatchPicture::DrawGrid(
+      canvas, grid,
+      [&](const AStar::GridNode& node) {
+        const int top = p.height - (node.Y() + 1) * kScale;
+        return MatchPicture::Rect{node.X() * kScale, top, (node.X() + 1) * kScale, top + kScale};
+      },
+      kTeamColours);
   return p;
 }
 

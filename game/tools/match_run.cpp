@@ -16,6 +16,7 @@
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/used_events.h"
+#include "game/match/match_picture.h"
 #include "game/match/match_runner.h"
 #include "game/match/match_scene.h"
 #include "game/match/roster/net_player_controller.h"
@@ -108,6 +109,17 @@ Summary Summarise(const MatchScene::Scene& scene, const HUD_GameOverPanel& resul
     summary.ranking.push_back(std::move(s));
   }
   return summary;
+}
+
+// The picture's key: a line a team, in ranking order, with its place, share, name (the
+// human's account has none) and driver.
+std::vector<MatchPicture::KeyLine> Key(const Summary& summary) {
+  std::vector<MatchPicture::KeyLine> key;
+  int place = 0;
+  for (const Standing& s : summary.ranking)
+    key.push_back({s.team, std::to_string(++place) + ". " + HUD_GameOverPanel::ShareText(s.share) + " team " +
+                               std::to_string(s.team) + " " + (s.name.empty() ? "" : s.name + " ") + s.who});
+  return key;
 }
 
 void PrintSummary(const Summary& summary, const std::filesystem::path& folder, const Options& options,
@@ -294,15 +306,16 @@ class MainJob final : public MatchRunner::Mode {
     out_ << "Paid " << results_->FinalSoftCoins() << " bones (" << results_->softCoinsText->text << "), rating "
          << results_->victoryPointsText->text << ", crowns " << results_->crownText->text << "; gains today "
          << bonesBefore_ << " -> " << data_->GameData().bonesticksGainsToday << std::endl;
+    summary_ = Summarise(*scene_, *results_, dogOfPeer_, *skillUses_, options_.autoplay);
     if (options_.picture) {
       std::string error;
-      pictureWritten_ = MatchRunner::WritePicture(MatchRunner::PictureOf(*scene_), *options_.picture, error);
+      pictureWritten_ =
+          MatchRunner::WritePicture(MatchPicture::MainJob(*scene_, Key(summary_)), *options_.picture, error);
       if (pictureWritten_)
         out_ << "Picture: " << options_.picture->string() << std::endl;
       else
         out_ << "Picture not written: " << error << std::endl;
     }
-    summary_ = Summarise(*scene_, *results_, dogOfPeer_, *skillUses_, options_.autoplay);
     summary_.rewards = std::to_string(results_->FinalSoftCoins()) + " bones, rating " +
                        results_->victoryPointsText->text + ", crowns " + results_->crownText->text;
     if (pictureWritten_) summary_.picture = *options_.picture;

@@ -1,5 +1,6 @@
 #include "framework/services/demo/sound_demo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -8,6 +9,7 @@
 
 #include "engine/objects/world.h"
 #include "framework/core/game.h"
+#include "framework/services/demo/change_lines.h"
 #include "framework/services/demo/demo_root.h"
 #include "framework/services/sound/sound_manager.h"
 
@@ -99,19 +101,41 @@ std::vector<SoundDemoFrame> RunSoundDemo() {
 }
 
 void PrintSoundDemo(const std::vector<SoundDemoFrame>& frames, std::ostream& out) {
+  Demo::ChangeLines lines(out);
+  std::vector<std::string> seen;  // every channel that was busy, in the order first seen
+  std::map<std::string, float> lastVolume;  // of the busy channels, the frame before
+  int requests = 0;
   for (const SoundDemoFrame& f : frames) {
-    char head[64];
-    std::snprintf(head, sizeof head, "frame %3d t=%.3f loops=%d", f.frame, f.time, f.loopCount);
-    out << head;
+    lines.Value("loops", std::to_string(f.loopCount));
+    for (const std::string& name : seen) {
+      const auto busy = std::find_if(f.channels.begin(), f.channels.end(),
+                                     [&](const ChannelState& c) { return c.channel == name; });
+      if (busy == f.channels.end()) lines.Value(name, "");
+    }
+    std::map<std::string, float> volumes;
     for (const ChannelState& c : f.channels) {
+      if (std::find(seen.begin(), seen.end(), c.channel) == seen.end()) seen.push_back(c.channel);
+      // A fade is one change: "fading" or "rising" while the volume moves,
+      // the volume once it rests.
       char vol[16];
       std::snprintf(vol, sizeof vol, "%.3f", c.volume);
-      out << " | " << c.channel << " " << (c.clip.empty() ? "-" : c.clip) << " "
-          << (c.playing ? "playing" : c.paused ? "paused" : "stopped") << " " << vol;
+      const auto was = lastVolume.find(c.channel);
+      const std::string level = was == lastVolume.end() || was->second == c.volume ? vol
+                                : c.volume < was->second                          ? "fading"
+                                                                                  : "rising";
+      volumes[c.channel] = c.volume;
+      lines.Value(c.channel, (c.clip.empty() ? std::string("-") : c.clip) + " " +
+                                 (c.playing ? "playing" : c.paused ? "paused" : "stopped") + " " + level);
     }
-    for (const std::string& r : f.requests) out << " <- " << r;
-    out << "\n";
+    lastVolume = std::move(volumes);
+    for (const std::string& r : f.requests) lines.Event("<- " + r);
+    requests += static_cast<int>(f.requests.size());
+    char head[32];
+    std::snprintf(head, sizeof head, "frame %3d t=%.3f", f.frame, f.time);
+    lines.EndFrame(head);
   }
+  out << lines.Summary() << "; " << requests << " requests, " << seen.size() << " channels used\n";
+  for (const std::string& name : seen) out << "  " << name << ": " << lines.Changes(name) << " changes\n";
 }
 
 }  // namespace Zelvo::Sound

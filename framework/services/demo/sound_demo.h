@@ -29,7 +29,8 @@ struct SoundDemoFrame {
 // Runs the scenario on the sound service (adding one with 32 effect
 // channels, and a bare root, when the program has none).
 std::vector<SoundDemoFrame> RunSoundDemo();
-// One line per frame.
+// A line for each frame where a channel, the loop count or a request
+// changed (change_lines.h), then a summary.
 void PrintSoundDemo(const std::vector<SoundDemoFrame>& frames, std::ostream& out);
 
 }  // namespace Zelvo::Sound

@@ -61,7 +61,12 @@ TEST_F(SoundDemoTest, TheScenarioRunsItsCourse) {
 
   std::ostringstream out;
   PrintSoundDemo(frames, out);
-  EXPECT_NE(out.str().find("frame   1 t=0.033 loops=4 | Music music_menu playing 0.800"), std::string::npos);
+  // What changed, frame by frame: the first frame names everything, an unchanged frame nothing.
+  EXPECT_NE(out.str().find("frame   1 t=0.033 | loops 4 | Music music_menu playing 0.800"), std::string::npos);
+  EXPECT_EQ(out.str().find("frame   2 "), std::string::npos);
+  EXPECT_NE(out.str().find("| AudioSourceDialog voice_woof playing 1.000 | <- PlayDialog(voice_woof)"),
+            std::string::npos);
+  EXPECT_NE(out.str().find("summary: " + std::to_string(frames.size()) + " frames, "), std::string::npos);
 }
 
 }  // namespace

@@ -181,7 +181,9 @@ void PurchaseManager2::OnInitialized(platform::IStoreController* controller,
   OnPurchaseInitialized.Raise();
   const auto& all = controller->products().all();
   engine::Log::Info("PurchaseManager: store added " + std::to_string(all.size()) + " products");
-  for (const platform::Product* p : all) engine::Log::Info(p->metadata().localizedPriceString);
+  for (const platform::Product* p : all)
+    engine::Log::Info("PurchaseManager: product " + p->definition().id + " costs " +
+                      p->metadata().localizedPriceString);
   // Held only now, so a listener that buys from inside the events above
   // finds the service not yet ready.
   _storeController = controller;
@@ -233,7 +235,8 @@ void PurchaseManager2::BuyProduct(std::string_view productId) {
   }
   engine::Log::Info("PurchaseManager: BuyProduct through the store controller, products:");
   for (const platform::Product* p : _storeController->products().all())
-    engine::Log::Info(p->metadata().localizedTitle + " " + p->metadata().localizedPriceString);
+    engine::Log::Info("PurchaseManager:   " + p->definition().id + " \"" + p->metadata().localizedTitle + "\" costs " +
+                      p->metadata().localizedPriceString);
 
   platform::Product* product = Find(productId);
   if (!product || !product->availableToPurchase()) {

@@ -1,10 +1,12 @@
 #include "game/foundation/demo/dog_demo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <ostream>
+#include <set>
 
 #include "engine/render/camera.h"
 #include "engine/app/log.h"
@@ -13,6 +15,7 @@
 #include "engine/render/particles.h"
 #include "engine/objects/world.h"
 #include "framework/core/game.h"
+#include "framework/services/demo/change_lines.h"
 #include "framework/services/demo/demo_root.h"
 #include "framework/services/sound/sound_manager.h"
 #include "game/foundation/dog_animator.h"
@@ -214,32 +217,60 @@ std::vector<DogDemoFrame> RunDogDemo() {
 }
 
 void PrintDogDemo(const std::vector<DogDemoFrame>& frames, std::ostream& out) {
+  Zelvo::Demo::ChangeLines lines(out);
+  struct Tally {
+    int events = 0;
+    int trackedFrames = 0;
+    float widestTurn = 0;
+    std::set<std::string> effects;
+  };
+  std::map<std::string, Tally> tallies;
+  std::vector<std::string> breeds;
+  int sounds = 0;
   for (const DogDemoFrame& f : frames) {
-    char head[48];
-    std::snprintf(head, sizeof head, "frame %4d t=%6.3f", f.frame, f.time);
-    out << head;
     for (const DemoDog& d : f.dogs) {
-      out << " | " << d.breed << " " << d.state << "/" << d.mouth;
+      if (!tallies.count(d.breed)) breeds.push_back(d.breed);
+      Tally& t = tallies[d.breed];
+      lines.Value(d.breed, d.state + "/" + d.mouth);
+      lines.Value(d.breed + " head", d.tracking ? "tracking" : "");
       if (d.tracking) {
-        char turn[24];
-        std::snprintf(turn, sizeof turn, " head %.0f deg", d.headTurn);
-        out << turn;
+        ++t.trackedFrames;
+        t.widestTurn = std::max(t.widestTurn, std::fabs(d.headTurn));
       }
-      for (const std::string& e : d.events) out << " !" << e;
-      for (const DemoEffect& e : d.effects) out << " fx:" << e.name << "(" << e.particles << ")";
+      for (const std::string& e : d.events) {
+        lines.Event(d.breed + " !" + e);
+        ++t.events;
+      }
+      // The effects alive, by name: their particles come and go every frame.
+      std::string alive;
+      for (const DemoEffect& e : d.effects) {
+        alive += (alive.empty() ? "fx:" : " fx:") + e.name;
+        t.effects.insert(e.name);
+      }
+      lines.Value(d.breed + " effects", alive);
     }
     for (const DemoSound& s : f.sounds) {
-      out << " | sound " << s.clip;
-      if (s.positional) {
-        char where[64];
+      char where[64] = " flat";
+      if (s.positional)
         std::snprintf(where, sizeof where, " at (%.1f, %.1f, %.1f)", s.position.x, s.position.y, s.position.z);
-        out << where;
-      } else {
-        out << " flat";
-      }
+      lines.Event("sound " + s.clip + where);
+      ++sounds;
     }
-    for (const std::string& s : f.script) out << " <- " << s;
-    out << "\n";
+    for (const std::string& s : f.script) lines.Event("<- " + s);
+    char head[48];
+    std::snprintf(head, sizeof head, "frame %4d t=%6.3f", f.frame, f.time);
+    lines.EndFrame(head);
+  }
+  out << lines.Summary() << "; " << sounds << " sounds started\n";
+  for (const std::string& breed : breeds) {
+    const Tally& t = tallies[breed];
+    std::string effects;
+    for (const std::string& e : t.effects) effects += (effects.empty() ? "" : ", ") + e;
+    char turn[32];
+    std::snprintf(turn, sizeof turn, "%.0f deg", t.widestTurn);
+    out << "  " << breed << ": " << lines.Changes(breed) << " state changes, " << t.events << " events, head tracking "
+        << t.trackedFrames << " frames (widest turn " << turn << "), effects " << (effects.empty() ? "none" : effects)
+        << "\n";
   }
 }
 

@@ -47,7 +47,8 @@ struct DogDemoFrame {
 // Runs the minute (adding a bare root and a sound service with 32 effect
 // channels when the program has none) and takes the stage down again.
 std::vector<DogDemoFrame> RunDogDemo();
-// One line per frame.
+// A line for each frame where something changed (framework/services/demo/
+// change_lines.h), then a summary a dog.
 void PrintDogDemo(const std::vector<DogDemoFrame>& frames, std::ostream& out);
 
 }  // namespace Dogs

@@ -120,7 +120,11 @@ TEST_F(DogDemo, TwoRunsPrintTheSame) {
   Dogs::PrintDogDemo(Frames(), a);
   Dogs::PrintDogDemo(Dogs::RunDogDemo(), b);
   EXPECT_EQ(a.str(), b.str());
-  EXPECT_NE(a.str().find("frame 1800 t=60.000"), std::string::npos);
+  // What changed, frame by frame: the first frame names everything, an unchanged frame nothing.
+  EXPECT_EQ(a.str().find("frame    1 t= 0.033 | Labrador Idle/Mouth Closed | SanBernardo Idle/Mouth Closed"), 0u);
+  EXPECT_EQ(a.str().find("frame    2 "), std::string::npos);
+  EXPECT_NE(a.str().find("summary: 1800 frames, "), std::string::npos);
+  EXPECT_NE(a.str().find("  Yorkshire: "), std::string::npos);
 }
 
 }  // namespace

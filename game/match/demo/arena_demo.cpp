@@ -9,6 +9,7 @@
 #include "engine/files/assets.h"
 #include "engine/input/input.h"
 #include "framework/core/game.h"
+#include "framework/services/demo/change_lines.h"
 #include "framework/services/demo/touch_script.h"
 #include "framework/services/input/input_manager.h"
 #include "game/foundation/main_game.h"
@@ -158,17 +159,39 @@ std::vector<Frame> Run(const std::string& scriptPath, std::string& error) {
 }
 
 void Print(const std::vector<Frame>& frames, std::ostream& out) {
-  char line[256];
+  Zelvo::Demo::ChangeLines lines(out);
+  char text[128];
+  int peeStates = 0, painted = 0, pees = 0, drinks = 0, moved = 0;
+  bool peeing = false, drinking = false;
+  const Frame* before = nullptr;
   for (const Frame& f : frames) {
-    std::snprintf(line, sizeof line,
-                  "frame %d pos (%.2f, %.2f, %.2f) heading %.1f tank %.2f/%.2f peeing %d drinking %d painted %d "
-                  "other (%.2f, %.2f)",
-                  f.frame, f.position.x, f.position.y, f.position.z, f.heading, f.tank, f.tankMax, f.peeing ? 1 : 0,
-                  f.drinking ? 1 : 0, f.painted, f.other.x, f.other.z);
-    out << line;
-    for (const MatchPackets::Packet& p : f.peeStates) out << " [op 103 peeing " << p.flag << "]";
-    out << '\n';
+    // Where the dog is and its tank head every line; a line is printed when
+    // it starts or stops moving, turns a degree, starts or stops peeing or
+    // drinking, paints, or pushes the other dog.
+    const bool moving = before && f.position != before->position;
+    moved += moving;
+    pees += f.peeing && !peeing;
+    drinks += f.drinking && !drinking;
+    peeing = f.peeing;
+    drinking = f.drinking;
+    lines.Value("moving", moving ? "1" : "0");
+    std::snprintf(text, sizeof text, "%.0f", f.heading);
+    lines.Value("heading", text);
+    lines.Value("peeing", f.peeing ? "1" : "0");
+    lines.Value("drinking", f.drinking ? "1" : "0");
+    lines.Value("painted", std::to_string(f.painted));
+    std::snprintf(text, sizeof text, "(%.1f, %.1f)", f.other.x, f.other.z);
+    lines.Value("other", text);
+    for (const MatchPackets::Packet& p : f.peeStates) lines.Event("[op 103 peeing " + std::to_string(p.flag) + "]");
+    peeStates += static_cast<int>(f.peeStates.size());
+    painted = f.painted;
+    std::snprintf(text, sizeof text, "frame %d at (%.2f, %.2f, %.2f) tank %.2f/%.2f", f.frame, f.position.x,
+                  f.position.y, f.position.z, f.tank, f.tankMax);
+    lines.EndFrame(text);
+    before = &f;
   }
+  out << lines.Summary() << "; the dog moved in " << moved << " frames, peed " << pees << " times, drank " << drinks
+      << " times, sent " << peeStates << " peeing states, painted " << painted << " cells\n";
 }
 
 int RunAndPrint(const std::string& scriptPath, std::ostream& out, std::ostream& err) {

@@ -3,8 +3,10 @@
 // script, on the match scene's stage (the fountains open, a floor, a camera
 // looking down). The player's dog (driven by the one-hand joystick) starts
 // at the first start spot and a small dog stands in the middle; each frame
-// reports where the dog is, its heading, tank, whether it pees and drinks,
-// how many grid cells its team owns and the peeing states it sent.
+// records where the dog is, its heading, tank, whether it pees and drinks,
+// how many grid cells its team owns and the peeing states it sent. The
+// print gives a line for each frame where one of them changed, then a
+// summary.
 
 #include <iosfwd>
 #include <string>

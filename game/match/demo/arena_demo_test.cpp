@@ -64,9 +64,14 @@ TEST_F(ArenaDemoTest, TheShippedWalkMeetsTheWallTheFountainAndTheOtherDog) {
 
   std::ostringstream out;
   ArenaDemo::Print(frames, out);
-  EXPECT_NE(out.str().find("frame 1 pos (-16.00, 0.00, 12.00) heading 180.0 tank 2.70/9.00 peeing 0 drinking 0 painted 0"),
-            std::string::npos)
+  // What changed, frame by frame: the first frame names everything, an unchanged frame nothing.
+  EXPECT_EQ(out.str().find("frame 1 at (-16.00, 0.00, 12.00) tank 2.70/9.00 | moving 0 | heading 180 | peeing 0 | "
+                           "drinking 0 | painted 0 | other (-3.0, 4.0)\n"),
+            0u)
       << out.str().substr(0, 200);
+  EXPECT_EQ(out.str().find("frame 2 "), std::string::npos);
+  EXPECT_NE(out.str().find("summary: " + std::to_string(frames.size()) + " frames, "), std::string::npos);
+  EXPECT_NE(out.str().find("sent " + std::to_string(states) + " peeing states"), std::string::npos);
   EXPECT_NE(out.str().find("[op 103 peeing 0]"), std::string::npos);
   // Facing north after turning from the west, the heading reads 0.0.
   EXPECT_EQ(out.str().find("heading -"), std::string::npos);

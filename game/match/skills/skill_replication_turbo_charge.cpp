@@ -97,7 +97,7 @@ void SkillReplication_TurboCharge::Skill(int playerID) {
     _catching[i] = 1;
     StartRoutine(CheckColisionOf(playerID));
   }
-  engine::Log::Info("Turbo charge activada");
+  engine::Log::Info("SkillReplication_TurboCharge: player " + std::to_string(playerID) + " charges");
 }
 
 std::string SkillReplication_TurboCharge::StateText() const {
