@@ -2,12 +2,13 @@
 // drives the user (and the two rivals); the victim's client drives the dog
 // beside it. Each client runs on its own fresh world, one after the other,
 // with the same seeds, dogs and places. The user's client runs first and
-// records what it sends (skill ops 600 to 602, the counts of op 505, the
-// ball's records of op 701, the tanks of ops 102 and 103); the victim's
-// client is fed those at the frame after they were sent (or five frames
-// later still); then the user's client runs again, fed what the victim's
-// client sent, until neither changes what it sends. The last two runs must
-// end alike: stuns, colour slots, paint per team, bonesticks per
+// records what it sends (skill ops 600 to 602, the victims it chose of op
+// 603, the counts of op 505, the ball's records of op 701, the tanks of ops
+// 102 and 103); the victim's client is fed those at the frame after they
+// were sent (or five frames later still); then the user's client runs again,
+// fed what the victim's client sent, until neither changes what it sends.
+// The last two runs must end alike: each dog's states in the same order and
+// near the same frames, stuns, colour slots, paint per team, bonesticks per
 // dog, dropped bonesticks and the in-match messages.
 
 #include <gtest/gtest.h>
@@ -79,6 +80,7 @@ struct Sent {
   int value = 0;     // skill id, bonestick count, drinking or peeing flag
   float amount = 0;  // op 102's tank
   Record record{};     // op 701
+  Net::SkillVictims choice{};  // op 603
   Vector3 position{};  // op 101
   engine::Vector4 rotation{};
 };
@@ -92,6 +94,12 @@ struct DogState {
   bool operator==(const DogState&) const = default;
 };
 
+// A dog's state from a frame on.
+struct Change {
+  int frame;
+  DogState state;
+};
+
 struct Message {
   Skill_ID skill;
   int user;
@@ -101,7 +109,8 @@ struct Message {
 
 struct Outcome {
   std::vector<Sent> sent;
-  std::vector<std::vector<DogState>> frames;  // per frame, by player number
+  std::vector<std::vector<Change>> changes;  // by player number
+  int frames = 0;
   std::vector<float> longestStun;             // by player number, seconds
   // Each dog's bonestick counts in the order they changed: a count another
   // device reports (op 505) arrives a frame late, so frames may differ by one.
@@ -197,6 +206,9 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
     SkillPackets::SetBallWatcher([&](const Record& r) {
       out.sent.push_back({.frame = stamp, .opCode = SkillPackets::OC_GREEN_BALL_BOUNCE, .record = r});
     });
+    SkillPackets::SetVictimsWatcher([&](const Net::SkillVictims& c) {
+      out.sent.push_back({.frame = stamp, .opCode = SkillPackets::OC_SKILL_VICTIMS, .player = c.user, .choice = c});
+    });
     MatchPackets::SetWatcher([&](const MatchPackets::Packet& p) {
       out.sent.push_back(
           {.frame = stamp, .opCode = p.opCode, .player = p.player, .value = p.flag, .amount = p.amount});
@@ -219,9 +231,11 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
     for (int p = 1; p < kDogs; ++p) skillsOf(p)->SetCurrentBonesticks(kRivalBonesticks);
     Zelvo::Notifications<>::Invoke(UsedEvents::StartMatch);
 
+    out.changes.resize(kDogs);
     out.longestStun.assign(kDogs, 0);
     out.bonesticks.resize(kDogs);
     const int frames = kUseFrame + static_cast<int>(std::ceil(9.0f / kFrameTime));
+    out.frames = frames;
     for (int f = 1; f <= frames; ++f) {
       stamp = f;
       for (const Sent& s : incoming)
@@ -240,14 +254,14 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
       // What is sent during the frame arrives at the start of the next one.
       stamp = f + 1;
       world.Step(kFrameTime);
-      std::vector<DogState> now;
       for (int p = 0; p < kDogs; ++p) {
         const MatchDog::Parts& d = dogs[static_cast<std::size_t>(p)];
         DogState s;
         s.rooted = d.movement->IsMovementAffectedBySkill();
         s.held = d.movement->IsHeld();
         if (const auto* selector = d.object->GetComponent<DogSelector>()) s.colourSlot = selector->ColorID();
-        now.push_back(s);
+        std::vector<Change>& changes = out.changes[static_cast<std::size_t>(p)];
+        if (changes.empty() || !(changes.back().state == s)) changes.push_back({f, s});
         std::vector<int>& counts = out.bonesticks[static_cast<std::size_t>(p)];
         if (const int n = skillsOf(p)->CurrentBonesticks(); counts.empty() || counts.back() != n) counts.push_back(n);
         float stun = center->StunTimer(p);
@@ -265,7 +279,6 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
                               .position = d.object->transform()->position(),
                               .rotation = {q.x, q.y, q.z, q.w}});
         }
-      out.frames.push_back(std::move(now));
     }
     if (GridGenerator* grid = scene->arena.grid) {
       const GlorpCounter::GlorpMapData map = grid->GetGlorpMapData();
@@ -279,6 +292,7 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
   static void StopWatching() {
     SkillPackets::SetWatcher({});
     SkillPackets::SetBallWatcher({});
+    SkillPackets::SetVictimsWatcher({});
     MatchPackets::SetWatcher({});
   }
 
@@ -298,6 +312,8 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
         return Skill::Invoke(UsedEvents::RefreshPlayerBonestickCount, s.player, s.value);
       case SkillPackets::OC_GREEN_BALL_BOUNCE:
         return Zelvo::Notifications<Record>::Invoke(UsedEvents::GreenBallBounce, s.record);
+      case SkillPackets::OC_SKILL_VICTIMS:
+        return Zelvo::Notifications<Net::SkillVictims>::Invoke(UsedEvents::SkillVictimsChosen, s.choice);
       case kPose:
         if (net && !net->IsPlayer()) {
           net->SetPosition(s.position);
@@ -319,13 +335,13 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
 bool SameSends(const std::vector<Sent>& a, const std::vector<Sent>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Sent& x, const Sent& y) {
     return x.frame == y.frame && x.opCode == y.opCode && x.player == y.player && x.value == y.value &&
-           x.position == y.position;
+           x.position == y.position && x.choice == y.choice;
   });
 }
 
 TEST_P(TwoClientsTest, TheUsersClientAndTheVictimsClientEndAlike) {
   Outcome user = Run(kUser, {});
-  if (!HasFailure() && user.frames.empty()) GTEST_SKIP() << "the skill center has no effect for this skill yet";
+  if (!HasFailure() && user.frames == 0) GTEST_SKIP() << "the skill center has no effect for this skill yet";
   // Each client in turn is fed what the other sent last, until the user's
   // client sends what it sent the time before: then each of the last two
   // runs heard exactly what the other sent.
@@ -338,21 +354,28 @@ TEST_P(TwoClientsTest, TheUsersClientAndTheVictimsClientEndAlike) {
     user = std::move(again);
   }
   ASSERT_TRUE(settled) << "the two clients' packets never settle";
-  ASSERT_FALSE(user.frames.empty());
-  ASSERT_EQ(user.frames.size(), victim.frames.size());
+  ASSERT_EQ(user.frames, victim.frames);
   EXPECT_EQ(std::count_if(user.sent.begin(), user.sent.end(),
                           [](const Sent& s) { return s.opCode == SkillPackets::OC_USES_SKILL; }),
             1);
 
-  // Frame by frame, when the packets come at once: who is rooted or held,
-  // who paints for whom. Later packets only shift the other client's frames.
-  for (std::size_t f = 0; std::get<1>(GetParam()) == 0 && f < user.frames.size(); ++f)
-    for (int p = 0; p < kDogs; ++p) {
-      const DogState& a = user.frames[f][static_cast<std::size_t>(p)];
-      const DogState& b = victim.frames[f][static_cast<std::size_t>(p)];
-      EXPECT_EQ(a, b) << "frame " << f + 1 << " dog " << p << ": user's client " << Describe(a)
-                      << ", victim's client " << Describe(b);
+  // Each dog goes through the same states in the same order on both
+  // clients: who is rooted or held, who paints for whom. A change the other
+  // client hears of comes at most a packet's way later, there and back.
+  const int slack = 2 * (std::get<1>(GetParam()) + 1);
+  for (int p = 0; p < kDogs; ++p) {
+    const auto& a = user.changes[static_cast<std::size_t>(p)];
+    const auto& b = victim.changes[static_cast<std::size_t>(p)];
+    std::string seen;
+    for (const Change& c : a) seen += " " + std::to_string(c.frame) + ":" + Describe(c.state);
+    seen += " | victim's client";
+    for (const Change& c : b) seen += " " + std::to_string(c.frame) + ":" + Describe(c.state);
+    ASSERT_EQ(a.size(), b.size()) << "dog " << p << ", user's client" << seen;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].state, b[i].state) << "dog " << p << ", change " << i << ", user's client" << seen;
+      EXPECT_LE(std::abs(a[i].frame - b[i].frame), slack) << "dog " << p << ", change " << i << ", user's client" << seen;
     }
+  }
   for (int p = 0; p < kDogs; ++p)
     EXPECT_NEAR(user.longestStun[static_cast<std::size_t>(p)], victim.longestStun[static_cast<std::size_t>(p)], 1e-4f)
         << "dog " << p;
