@@ -239,7 +239,7 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
     for (int f = 1; f <= frames; ++f) {
       stamp = f;
       for (const Sent& s : incoming)
-        if (s.frame + lag == f) Deliver(s, dogs);
+        if (s.frame + lag == f) Deliver(s, dogs, !usersClient);
       if (usersClient && f == kAimFrame) user->ShowSkillRange(1);
       if (usersClient && f == kUseFrame) user->UseSkill(1);
       if (stride) {
@@ -297,7 +297,8 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
   }
 
   // As the packet dispatch and the roster hand a packet on.
-  static void Deliver(const Sent& s, const std::vector<MatchDog::Parts>& dogs) {
+  // fromUsersClient: the sender drives the user and the rivals, else the victim.
+  static void Deliver(const Sent& s, const std::vector<MatchDog::Parts>& dogs, bool fromUsersClient) {
     using Skill = Zelvo::Notifications<int, int>;
     NetPlayerController* net =
         s.player >= 0 && s.player < kDogs ? dogs[static_cast<std::size_t>(s.player)].net : nullptr;
@@ -310,8 +311,11 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
         return Skill::Invoke(UsedEvents::PlayerUnclickSkill, s.player, s.value);
       case SkillPackets::OC_BONESTICK_AMOUNT:
         return Skill::Invoke(UsedEvents::RefreshPlayerBonestickCount, s.player, s.value);
-      case SkillPackets::OC_GREEN_BALL_BOUNCE:
-        return Zelvo::Notifications<Record>::Invoke(UsedEvents::GreenBallBounce, s.record);
+      case SkillPackets::OC_GREEN_BALL_BOUNCE: {
+        Record r = s.record;
+        r.fromThrowersDevice = (Record::Thrower(r.ballID) != kVictim) == fromUsersClient;
+        return Zelvo::Notifications<Record>::Invoke(UsedEvents::GreenBallBounce, r);
+      }
       case SkillPackets::OC_SKILL_VICTIMS:
         return Zelvo::Notifications<Net::SkillVictims>::Invoke(UsedEvents::SkillVictimsChosen, s.choice);
       case kPose:

@@ -419,8 +419,8 @@ struct PacketHandlers {
     // The thrower's device reports every contact; another device only a
     // hit on a dog it drives.
     const bool hit = contact.destroyBall && contact.playerID != -1;
-    if (!self.SpeaksFor(packet.Sender, DataWhenTrigger::Thrower(contact.ballID)) &&
-        !(hit && self.SpeaksFor(packet.Sender, contact.playerID)))
+    contact.fromThrowersDevice = self.SpeaksFor(packet.Sender, DataWhenTrigger::Thrower(contact.ballID));
+    if (!contact.fromThrowersDevice && !(hit && self.SpeaksFor(packet.Sender, contact.playerID)))
       return self.DropPacket(packet, "the sender drives neither the ball's thrower nor the dog hit");
     Zelvo::Notifications<DataWhenTrigger>::Invoke(UsedEvents::GreenBallBounce, contact);
   }

@@ -457,7 +457,11 @@ TEST_F(PacketsTest, ABallRecordComesFromItsThrowersDeviceOrAsAHitFromTheDogsDevi
   for (const Case& c : cases) {
     Receive(op::kGreenBallBounce, 2, record(c.ballID, c.destroy, c.player));
     if (c.kept) ++kept;
-    EXPECT_EQ(ball->size(), kept) << c.what;
+    ASSERT_EQ(ball->size(), kept) << c.what;
+    // Only the thrower's device's record says where the ball explodes.
+    if (c.kept) {
+      EXPECT_EQ(std::get<0>(ball->back()).fromThrowersDevice, DataWhenTrigger::Thrower(c.ballID) == 1) << c.what;
+    }
   }
   EXPECT_EQ(manager_->DroppedPackets(), std::size(cases) - kept);
 }

@@ -75,6 +75,9 @@ struct DataWhenTrigger {
   engine::Vector3 direction;
   bool destroyBall = false;
   int playerID = -1;
+  // Not sent: set on arrival when the device that drives the thrower sent
+  // it, whose record says where the ball explodes.
+  bool fromThrowersDevice = false;
 };
 
 // The victims the device that drives a skill's user chose from where the
