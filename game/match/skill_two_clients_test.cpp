@@ -321,7 +321,7 @@ class TwoClientsTest : public Zelvo::Testing::FrameTest, public ::testing::WithP
       o.yawDegrees = kPlaces[p].yaw;
       o.level = kLevel;
       if (o.driven)
-        dog.setUp = [&strides, p, skillId](const MatchDog::Parts& parts) {
+        dog.setUp = [&strides, p](const MatchDog::Parts& parts) {
           Stride* stride = parts.object->AddComponent<Stride>();
           strides[static_cast<std::size_t>(p)] = stride;
           parts.movement->SetInputModule(stride);
@@ -597,7 +597,9 @@ TEST_P(TwoClientsTest, TheUsersClientAndTheVictimsClientEndAlike) {
     EXPECT_EQ(user.discs[i].first, victim.discs[i].first);
     EXPECT_LT(Vector3::Distance(user.discs[i].second, victim.discs[i].second), 1e-3f) << "ball " << user.discs[i].first;
   }
-  if (skill == Skill_ID::GREEN_BALL) EXPECT_FALSE(user.discs.empty()) << "the ball painted no disc";
+  if (skill == Skill_ID::GREEN_BALL) {
+    EXPECT_FALSE(user.discs.empty()) << "the ball painted no disc";
+  }
   EXPECT_EQ(user.dropped, victim.dropped);
   EXPECT_EQ(user.messages, victim.messages);
   for (int p = 0; p < kDogs; ++p)
