@@ -608,6 +608,11 @@ TEST_P(TwoClientsTest, TheUsersClientAndTheVictimsClientEndAlike) {
 
   // The skill did something both saw.
   EXPECT_FALSE(user.messages.empty()) << "the skill reached nobody";
+  // The fart's earlier, smaller rings already hold the dog walking out.
+  if (skill == Skill_ID::MEGA_FART && !user.messages.empty()) {
+    const std::vector<int>& caught = user.messages[0].victims;
+    EXPECT_NE(std::find(caught.begin(), caught.end(), kVictim), caught.end()) << "the ring missed the dog beside the user";
+  }
 }
 
 std::string Name(const ::testing::TestParamInfo<Case>& info) {
