@@ -145,6 +145,23 @@ TEST_F(RelayTest, APacketForAnotherPlayersDogIsDroppedWhileARivalsDriverMaySpeak
   EXPECT_EQ(relay_.Counters().forged, 2u);
 }
 
+// The victims a skill's user chose travel only from the device that drives the user.
+TEST_F(RelayTest, AUsersVictimsComeOnlyFromTheDeviceThatDrivesTheUser) {
+  Joined(2);
+  auto victims = [&](int peer, int user) {
+    Send(peer, op::kSkillVictims, {}, wire::Delivery::Reliable, [&](wire::Fields& f) {
+      f.SetInt(1, user), f.SetInt(2, 3), f.SetInt(3, 1), f.SetInt(4, 0), f.SetInt(5, 1), f.SetInt(6, 1 - user);
+    });
+  };
+  victims(1, 0);
+  ASSERT_EQ(Link(2).packets.size(), 1u);
+  EXPECT_EQ(Link(2).packets[0].fields.GetInt(6), 1);
+  EXPECT_EQ(Link(2).deliveries[0], wire::Delivery::Reliable);
+  victims(1, 1);  // player 1 is peer 2's dog
+  EXPECT_EQ(Link(2).packets.size(), 1u);
+  EXPECT_EQ(relay_.Counters().forged, 1u);
+}
+
 TEST_F(RelayTest, PacketsForARivalsOwnPeerAndOpsOnlyTheRelayMaySendAreDropped) {
   Joined(2);
   Ready(1);

@@ -44,8 +44,8 @@ std::optional<FieldFault> GroupFault(std::span<const FieldSpec> group, int base,
 bool AnyRange(Range, std::int32_t) { return true; }
 
 // What the walk takes for granted: one entry a code, fields in rising order,
-// ranges only on ints, an op with entries counting them in its one int
-// field 1, and field 1 of an op that names a player being that player.
+// ranges only on ints, an op with entries counting them in its last field,
+// and field 1 of an op that names a player being that player.
 constexpr bool WellFormed(std::span<const FieldSpec> group) {
   for (std::size_t i = 0; i < group.size(); ++i) {
     if (group[i].number != i + 1) return false;
@@ -57,7 +57,7 @@ constexpr bool WellFormed() {
   for (const OpSpec& spec : kOps) {
     if (FindOp(spec.code) != &spec) return false;
     if (!WellFormed(spec.fields) || !WellFormed(spec.entry)) return false;
-    if (!spec.entry.empty() && (spec.fields.size() != 1 || spec.fields[0].range != Range::PeerCount)) return false;
+    if (!spec.entry.empty() && (spec.fields.empty() || spec.fields.back().range != Range::PeerCount)) return false;
     if (spec.namesPlayer && (spec.fields.empty() || spec.fields[0].range != Range::Player)) return false;
   }
   return true;
@@ -69,16 +69,17 @@ static_assert(WellFormed());
 std::optional<FieldFault> FirstFault(const OpSpec& spec, const Fields& fields, InRange inRange) {
   if (auto fault = GroupFault(spec.fields, 0, fields, inRange)) return fault;
   if (spec.entry.empty()) return std::nullopt;
-  const int entries = fields.GetInt(1).value_or(0);
+  const int own = static_cast<int>(spec.fields.size());
+  const int entries = fields.GetInt(own).value_or(0);
   const int size = static_cast<int>(spec.entry.size());
   for (int i = 0; i < entries; ++i)
-    if (auto fault = GroupFault(spec.entry, 1 + i * size, fields, inRange)) return fault;
+    if (auto fault = GroupFault(spec.entry, own + i * size, fields, inRange)) return fault;
   return std::nullopt;
 }
 
 bool Matches(const OpSpec& spec, const Fields& fields) {
   if (FirstFault(spec, fields, AnyRange)) return false;
-  const int entries = spec.entry.empty() ? 0 : fields.GetInt(1).value_or(0);
+  const int entries = spec.entry.empty() ? 0 : fields.GetInt(static_cast<int>(spec.fields.size())).value_or(0);
   if (entries < 0) return false;
   return fields.Count() == spec.fields.size() + static_cast<std::size_t>(entries) * spec.entry.size();
 }

@@ -43,6 +43,7 @@ inline constexpr int kBonestickAmount = 505;
 inline constexpr int kUsesSkill = 600;
 inline constexpr int kClickSkill = 601;
 inline constexpr int kUnclickSkill = 602;
+inline constexpr int kSkillVictims = 603;
 inline constexpr int kGreenBallBounce = 701;
 }  // namespace op
 
@@ -72,8 +73,8 @@ struct FieldSpec {
   bool rangeAfterReads = false;
 };
 
-// Every field is required. An op with entries has field 1 count them; they
-// follow from field 2, each entry.size() fields long.
+// Every field is required. An op with entries has its last own field count
+// them; they follow it, each entry.size() fields long.
 struct OpSpec {
   int code;
   OpClass from;
@@ -114,6 +115,14 @@ inline constexpr FieldSpec kTwoFloats[] = {{1, Float}, {2, Float}};
 inline constexpr FieldSpec kGroupTiming[] = {{1, Int}, {2, Float}, {3, Float}, {4, Float}, {5, Float}, {6, Int}};
 inline constexpr FieldSpec kBonestickAmount[] = {{1, Int, Range::Player}, {2, Int, Range::NonNegative}};
 inline constexpr FieldSpec kSkill[] = {{1, Int, Range::Player}, {2, Int, Range::SkillId}};
+// The user, its skill, which of its uses of it (from 1) and which of that
+// use's choices (from 0), then the victims its device chose there.
+inline constexpr FieldSpec kSkillVictims[] = {{1, Int, Range::Player},
+                                              {2, Int, Range::SkillId},
+                                              {3, Int, Range::NonNegative},
+                                              {4, Int, Range::NonNegative},
+                                              {5, Int, Range::PeerCount}};
+inline constexpr FieldSpec kVictim[] = {{1, Int, Range::Player}};
 // The ball, where it is and where it goes, 1 when it ends, the dog it hit (-1: none).
 inline constexpr FieldSpec kGreenBallBounce[] = {{1, Int, Range::BallId, true},
                                                  {2, Vector3},
@@ -152,6 +161,7 @@ inline constexpr OpSpec kOps[] = {
     {op::kUsesSkill, OpClass::ClientToClients, true, fields::kSkill},
     {op::kClickSkill, OpClass::ClientToClients, true, fields::kSkill},
     {op::kUnclickSkill, OpClass::ClientToClients, true, fields::kSkill},
+    {op::kSkillVictims, OpClass::ClientToClients, true, fields::kSkillVictims, fields::kVictim},
     {op::kGreenBallBounce, OpClass::ClientToClients, false, fields::kGreenBallBounce},
 };
 

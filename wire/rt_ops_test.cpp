@@ -75,6 +75,14 @@ TEST(RtOps, TheFirstFaultIsTheFirstInReadOrder) {
        FieldFault{4, Fault::Missing, Range::Any}},
       {"fields past the counted entries are no fault", op::kRoster,
        Make([](Fields& f) { f.SetInt(1, 0), f.SetInt(2, 99); }), std::nullopt},
+      {"entries counted by the last of the op's own fields follow it", op::kSkillVictims, Make([](Fields& f) {
+         f.SetInt(1, 0), f.SetInt(2, 3), f.SetInt(3, 1), f.SetInt(4, 0), f.SetInt(5, 2);
+         f.SetInt(6, 1), f.SetInt(7, 9);
+       }),
+       FieldFault{7, Fault::OutOfRange, Range::Player}},
+      {"a count of victims past the match's places", op::kSkillVictims,
+       Make([](Fields& f) { f.SetInt(1, 0), f.SetInt(2, 3), f.SetInt(3, 1), f.SetInt(4, 0), f.SetInt(5, 5); }),
+       FieldFault{5, Fault::OutOfRange, Range::PeerCount}},
   };
   for (const Case& c : cases) {
     const OpSpec* spec = FindOp(c.opCode);
@@ -112,6 +120,16 @@ TEST(RtOps, FieldsMatchAnOpWhenTheyAreExactlyItsOwnOfTheirTypes) {
        }),
        false},
       {"a negative count", op::kRivals, Make([](Fields& f) { f.SetInt(1, -1); }), false},
+      {"victims counted after the op's own fields", op::kSkillVictims, Make([](Fields& f) {
+         for (int n = 1; n <= 4; ++n) f.SetInt(n, 1);
+         f.SetInt(5, 2), f.SetInt(6, 2), f.SetInt(7, 3);
+       }),
+       true},
+      {"a victim fewer than counted", op::kSkillVictims, Make([](Fields& f) {
+         for (int n = 1; n <= 4; ++n) f.SetInt(n, 1);
+         f.SetInt(5, 2), f.SetInt(6, 2);
+       }),
+       false},
   };
   for (const Case& c : cases) EXPECT_EQ(Matches(*FindOp(c.opCode), c.fields), c.matches) << c.what;
 }

@@ -118,6 +118,7 @@ class Transform;
   E(InstantiateFakeStickBone, int) \
   E(ThrowBoomball, int) \
   A(GreenBallBounce) \
+  A(SkillVictimsChosen) \
   E(GameplayTutorial_Finished) \
   E(SkillTutorial_Finished) \
   E(Tutorial_Gift_Onclick) \

@@ -37,7 +37,7 @@ const std::vector<std::string_view> kEventNames{
     "GetShopData", "GetDogShelterData", "DogUnlocked", "BuyItemSuccess", "BuyItemError",
     "SetBonesCapacityHUD", "RefreshBonesHUD", "RefreshSkillInteractuable", "PlayerUsesSkill",
     "PlayerClickSkill", "PlayerUnclickSkill", "PlayerPicksUpFakeStickbone", "InstantiateFakeStickBone",
-    "ThrowBoomball", "GreenBallBounce", "GameplayTutorial_Finished", "SkillTutorial_Finished",
+    "ThrowBoomball", "GreenBallBounce", "SkillVictimsChosen", "GameplayTutorial_Finished", "SkillTutorial_Finished",
     "Tutorial_Gift_Onclick", "Tutorial_Gift_Opened", "Tutorial_DogCenter_Opened", "Tutorial_Dog_Picked",
     "Tutorial_Dog_UpgradeClicked", "Tutorial_Dog_Upgraded", "Tutorial_Feelings_MinigameStarted",
     "Tutorial_Feelings_MinigameFinished", "Tutorial_Skill_EnableHUD", "FeelsMinigamesBubbleDisappear",
@@ -45,7 +45,7 @@ const std::vector<std::string_view> kEventNames{
 };
 
 TEST(UsedEventsTest, EveryNameInDeclarationOrder) {
-  ASSERT_EQ(UsedEvents::All.size(), 103u);
+  ASSERT_EQ(UsedEvents::All.size(), 104u);
   EXPECT_EQ(std::vector<std::string_view>(UsedEvents::All.begin(), UsedEvents::All.end()), kEventNames);
 }
 

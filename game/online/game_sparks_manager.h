@@ -149,6 +149,7 @@ class GameSparksManager : public GameSparksClient {
   int SendPlayerUnclickSkill(int playerID, int skillID, const Targets& targetPlayers);
   int SendGreenBallBounce(int ballID, engine::Vector3 position, engine::Vector3 direction, bool hasCollisionWithPlayer,
                           int playerID, const Targets& targetPlayers);
+  int SendSkillVictims(const SkillVictims& choice, const Targets& targetPlayers);
   // Every packet the session hands over becomes its bus event here.
   void OnPacketReceived(const platform::RTPacket& packet);
   // Packets dropped on receipt: malformed, out of range, or not from the peer

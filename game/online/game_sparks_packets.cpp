@@ -3,6 +3,8 @@
 
 #include "game/online/game_sparks_manager.h"
 
+#include <algorithm>
+
 #include "engine/math/random.h"
 #include "game/foundation/global_variables.h"
 #include "game/foundation/skill_id.h"
@@ -243,6 +245,17 @@ int GameSparksManager::SendGreenBallBounce(int ballID, engine::Vector3 position,
   return SendPacket(op::kGreenBallBounce, RTDelivery::Reliable, *data, targetPlayers, true);
 }
 
+int GameSparksManager::SendSkillVictims(const SkillVictims& choice, const Targets& targetPlayers) {
+  auto data = RTData::Get();
+  data->SetInt(1, choice.user)
+      .SetInt(2, choice.skill)
+      .SetInt(3, choice.use)
+      .SetInt(4, choice.step)
+      .SetInt(5, static_cast<int>(choice.victims.size()));
+  for (std::size_t i = 0; i < choice.victims.size(); ++i) data->SetInt(static_cast<unsigned>(6 + i), choice.victims[i]);
+  return SendPacket(op::kSkillVictims, RTDelivery::Reliable, *data, targetPlayers, true);
+}
+
 // --- Receiving ---
 
 void GameSparksManager::DropPacket(const platform::RTPacket& packet, const std::string& why) {
@@ -406,10 +419,24 @@ struct PacketHandlers {
     // The thrower's device reports every contact; another device only a
     // hit on a dog it drives.
     const bool hit = contact.destroyBall && contact.playerID != -1;
-    if (!self.SpeaksFor(packet.Sender, DataWhenTrigger::Thrower(contact.ballID)) &&
-        !(hit && self.SpeaksFor(packet.Sender, contact.playerID)))
+    contact.fromThrowersDevice = self.SpeaksFor(packet.Sender, DataWhenTrigger::Thrower(contact.ballID));
+    if (!contact.fromThrowersDevice && !(hit && self.SpeaksFor(packet.Sender, contact.playerID)))
       return self.DropPacket(packet, "the sender drives neither the ball's thrower nor the dog hit");
     Zelvo::Notifications<DataWhenTrigger>::Invoke(UsedEvents::GreenBallBounce, contact);
+  }
+
+  static void SkillVictims(GameSparksManager& self, const RTPacket& packet, const Checked& f) {
+    Net::SkillVictims choice{f.Int(1), f.Int(2), f.Int(3), f.Int(4), {}};
+    const int count = f.Int(5);
+    for (int i = 0; i < count; ++i) {
+      const unsigned n = static_cast<unsigned>(6 + i);
+      const int dog = f.Int(n);
+      const bool again = std::find(choice.victims.begin(), choice.victims.end(), dog) != choice.victims.end();
+      if (dog == choice.user) return self.DropPacket(packet, "field " + std::to_string(n) + " names the skill's user");
+      if (again) return self.DropPacket(packet, "field " + std::to_string(n) + " names a dog a second time");
+      choice.victims.push_back(dog);
+    }
+    Zelvo::Notifications<Net::SkillVictims>::Invoke(UsedEvents::SkillVictimsChosen, choice);
   }
 };
 
@@ -440,6 +467,7 @@ constexpr OpHandler kHandlers[] = {
     {op::kUsesSkill, PacketHandlers::Skill},
     {op::kClickSkill, PacketHandlers::Skill},
     {op::kUnclickSkill, PacketHandlers::Skill},
+    {op::kSkillVictims, PacketHandlers::SkillVictims},
     {op::kGreenBallBounce, PacketHandlers::GreenBallBounce},
 };
 

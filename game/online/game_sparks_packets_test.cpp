@@ -206,6 +206,22 @@ TEST_F(PacketsTest, SkillBallLevelAndBonestickPacketsCarryThePlayerNumber) {
   EXPECT_EQ(contact.direction, Vector3(0, 0, 1));
 }
 
+TEST_F(PacketsTest, TheVictimsAUsersDeviceChoseArriveWithTheirUseAndStep) {
+  auto chosen = Listen<SkillVictims>("SkillVictimsChosen");
+  auto choice = [](std::vector<int> victims) {
+    return Make([=](Fields& f) {
+      f.SetInt(1, 1), f.SetInt(2, 3), f.SetInt(3, 2), f.SetInt(4, 5), f.SetInt(5, static_cast<int>(victims.size()));
+      for (std::size_t i = 0; i < victims.size(); ++i) f.SetInt(static_cast<int>(6 + i), victims[i]);
+    });
+  };
+  Receive(op::kSkillVictims, 2, choice({2, 0}));
+  Receive(op::kSkillVictims, 2, choice({}));  // nobody caught: the effect still goes on
+  ASSERT_EQ(chosen->size(), 2u);
+  EXPECT_EQ(std::get<0>((*chosen)[0]), (SkillVictims{1, 3, 2, 5, {2, 0}}));
+  EXPECT_EQ(std::get<0>((*chosen)[1]), (SkillVictims{1, 3, 2, 5, {}}));
+  EXPECT_EQ(manager_->DroppedPackets(), 0u);
+}
+
 TEST_F(PacketsTest, BadPacketsAreDroppedWholeAndCounted) {
   auto poses = Listen<int, Vector3, Vector4>("OnNetTransformRotUpdated");
   auto results = Listen<int, GlorpMapData>("OnNetGlobalResults");
@@ -378,6 +394,30 @@ TEST_F(PacketsTest, EachDropNamesItsFirstFault) {
        "the sender drives neither the ball's thrower nor the dog hit"},
       {op::kPlayerLevel, 2, Make([](Fields& f) { f.SetInt(1, 0), f.SetInt(2, 3); }),
        "the sender does not drive player 0"},
+      {op::kSkillVictims, 2, Make([](Fields& f) {
+         f.SetInt(1, 1), f.SetInt(2, 3), f.SetInt(3, 1), f.SetInt(4, 0), f.SetInt(5, 2), f.SetInt(6, 0);
+       }),
+       "field 7 is missing"},
+      {op::kSkillVictims, 2, Make([](Fields& f) {
+         f.SetInt(1, 1), f.SetInt(2, 3), f.SetInt(3, 1), f.SetInt(4, 0), f.SetInt(5, 1), f.SetInt(6, 4);
+       }),
+       "field 6 is no player number"},
+      {op::kSkillVictims, 2, Make([](Fields& f) {
+         f.SetInt(1, 1), f.SetInt(2, 3), f.SetInt(3, -1), f.SetInt(4, 0), f.SetInt(5, 0);
+       }),
+       "field 3 is negative"},
+      {op::kSkillVictims, 2, Make([](Fields& f) {
+         f.SetInt(1, 1), f.SetInt(2, 3), f.SetInt(3, 1), f.SetInt(4, 0), f.SetInt(5, 2), f.SetInt(6, 0), f.SetInt(7, 1);
+       }),
+       "field 7 names the skill's user"},
+      {op::kSkillVictims, 2, Make([](Fields& f) {
+         f.SetInt(1, 1), f.SetInt(2, 3), f.SetInt(3, 1), f.SetInt(4, 0), f.SetInt(5, 2), f.SetInt(6, 2), f.SetInt(7, 2);
+       }),
+       "field 7 names a dog a second time"},
+      {op::kSkillVictims, 2, Make([](Fields& f) {
+         f.SetInt(1, 0), f.SetInt(2, 3), f.SetInt(3, 1), f.SetInt(4, 0), f.SetInt(5, 1), f.SetInt(6, 2);
+       }),
+       "the sender does not drive player 0"},
       {op::kClock, 2, Make([](Fields& f) { f.SetLong(1, 5); }), "only the relay sends it"},
       {op::kPosition, kRelay, Make([](Fields& f) { f.SetVector3(1, 0, 0, 0); }),
        "it does not come from a peer of the match"},
@@ -418,7 +458,11 @@ TEST_F(PacketsTest, ABallRecordComesFromItsThrowersDeviceOrAsAHitFromTheDogsDevi
   for (const Case& c : cases) {
     Receive(op::kGreenBallBounce, 2, record(c.ballID, c.destroy, c.player));
     if (c.kept) ++kept;
-    EXPECT_EQ(ball->size(), kept) << c.what;
+    ASSERT_EQ(ball->size(), kept) << c.what;
+    // Only the thrower's device's record says where the ball explodes.
+    if (c.kept) {
+      EXPECT_EQ(std::get<0>(ball->back()).fromThrowersDevice, DataWhenTrigger::Thrower(c.ballID) == 1) << c.what;
+    }
   }
   EXPECT_EQ(manager_->DroppedPackets(), std::size(cases) - kept);
 }
@@ -519,6 +563,10 @@ TEST_F(PacketsTest, EverySenderWritesItsOpFieldsDeliveryAndTargets) {
        D::Reliable,
        Make([](Fields& f) {
          f.SetInt(1, 2), f.SetVector3(2, 1, 1, 1), f.SetVector3(3, 0, 1, 0), f.SetInt(4, 1), f.SetInt(5, -1);
+       })},
+      {[&] { return manager_->SendSkillVictims({0, 4, 2, 3, {1, 3}}, to); }, 603, D::Reliable,
+       Make([](Fields& f) {
+         f.SetInt(1, 0), f.SetInt(2, 4), f.SetInt(3, 2), f.SetInt(4, 3), f.SetInt(5, 2), f.SetInt(6, 1), f.SetInt(7, 3);
        })},
   };
   std::set<int> sentOps;

@@ -75,6 +75,21 @@ struct DataWhenTrigger {
   engine::Vector3 direction;
   bool destroyBall = false;
   int playerID = -1;
+  // Not sent: set on arrival when the device that drives the thrower sent
+  // it, whose record says where the ball explodes.
+  bool fromThrowersDevice = false;
+};
+
+// The victims the device that drives a skill's user chose from where the
+// dogs stood, at one choice of one use (op 603); every other device applies
+// this list rather than choosing from its own, later copy of the dogs.
+struct SkillVictims {
+  int user = 0;   // player number
+  int skill = 0;  // skill id
+  int use = 0;    // the user's uses of that skill so far, this one counted
+  int step = 0;   // the use's choices before this one
+  std::vector<int> victims;
+  bool operator==(const SkillVictims&) const = default;
 };
 
 }  // namespace Net

@@ -27,9 +27,11 @@ inline constexpr Zelvo::BusEventForms<"GetDogShelterData", Zelvo::Payload<>,
                                       Zelvo::Payload<std::vector<DogShelterItem::DogShelterItemData>>>
     GetDogShelterData{};
 inline constexpr Zelvo::BusEvent<"GreenBallBounce", Net::DataWhenTrigger> GreenBallBounce{};
+inline constexpr Zelvo::BusEvent<"SkillVictimsChosen", Net::SkillVictims> SkillVictimsChosen{};
 
 static_assert(Lists(SendGlorpMapData) && Lists(OnNetLogginError) && Lists(OnNetStartMatchmakingError) &&
               Lists(OnNetGlobalResults) && Lists(OnNetStartGame) && Lists(OnNetRefreshFontState) &&
-              Lists(GetShopData) && Lists(GetDogShelterData) && Lists(GreenBallBounce));
+              Lists(GetShopData) && Lists(GetDogShelterData) && Lists(GreenBallBounce) &&
+              Lists(SkillVictimsChosen));
 
 }  // namespace UsedEvents

@@ -6,8 +6,10 @@
 #include "engine/objects/world.h"
 #include "framework/core/notifications.h"
 #include "game/foundation/floating.h"
+#include "game/foundation/skill_id.h"
 #include "game/foundation/used_events.h"
 #include "game/match/roster/net_player_controller.h"
+#include "game/match/skills/skill_packets.h"
 
 namespace {
 
@@ -39,10 +41,19 @@ void FakeStickbone::OnTriggerEnter(engine::Collider* other) {
   if (!net) return;
   const int picker = net->PlayerNumber();
   if (picker == _playerOwnerID) return;
+  if (const NetPlayerController* owner = _ownerDog.Get(); owner && !owner->IsPlayer()) return;
   _taken = true;
   const int owner = _playerOwnerID;
+  if (_number > 0)
+    SkillPackets::SendSkillVictims({owner, static_cast<int>(Skill_ID::FAKE_STICKBONE), _number, 0, {picker}});
   engine::Destroy(gameObject());
   Zelvo::Notifications<int, int>::Invoke(UsedEvents::PlayerPicksUpFakeStickbone, picker, owner);
+}
+
+void FakeStickbone::Take() {
+  if (_taken) return;
+  _taken = true;
+  engine::Destroy(gameObject());
 }
 
 void FakeStickbone::AnimationEnd() {

@@ -3,12 +3,17 @@
 // waits. The first dog other than its owner's to touch its trigger raises
 // "PlayerPicksUpFakeStickbone" (picker, owner) and takes the bone away; the
 // owner's own dog passes through it. At the match's end an untouched bone
-// is switched off where it lies. Every client throws its own copy and sees
-// its own touches; nothing is sent.
+// is switched off where it lies. Every client throws its own copy, but only
+// the copy on the device that drives the owner decides who took it: that
+// device sends the picker (op 603), and the other copies wait for its word,
+// since two dogs reaching a bone together each reach it first on their own
+// device.
 
 #include "engine/objects/component.h"
 #include "engine/objects/game_object.h"
 #include "engine/objects/object.h"
+
+class NetPlayerController;
 
 class FakeStickbone : public engine::Cloneable<FakeStickbone> {
  public:
@@ -23,6 +28,15 @@ class FakeStickbone : public engine::Cloneable<FakeStickbone> {
 
   void SetOwner(int id) { _playerOwnerID = id; }
   int Owner() const { return _playerOwnerID; }
+  // The owner's count of bones thrown, this one counted, and its dog, whose
+  // device decides; without a dog this copy decides.
+  void SetThrow(int number, NetPlayerController* ownerDog) {
+    _number = number;
+    _ownerDog = ownerDog;
+  }
+  int Number() const { return _number; }
+  // Taken on another device's word: gone without a word of its own.
+  void Take();
   // Landed: the burst replaces the flash and the trail.
   void AnimationEnd();
   // "EndMatch": the bone is switched off and stays where it is.
@@ -39,5 +53,7 @@ class FakeStickbone : public engine::Cloneable<FakeStickbone> {
 
  private:
   int _playerOwnerID = 0;
+  int _number = 0;
+  engine::Ref<NetPlayerController> _ownerDog;
   bool _taken = false;  // both spheres of a dog can touch it in one step
 };

@@ -216,7 +216,7 @@ void GreenBall::Contact(engine::Collider* other) {
     return;
   }
   record.direction = NormalizedOrZero(record.direction);
-  ChangeMovement(record);
+  Apply(record, true);
   if (waitAt != -1) _waitingAtDog = waitAt;
   if (hit || _isOwner) SkillPackets::SendGreenBallBounce(record);
 }
@@ -231,7 +231,7 @@ void GreenBall::Announce(int p) {
   Zelvo::Notifications<SkillMessageData>::Invoke(UsedEvents::SendIngameSkillMessage, message);
 }
 
-void GreenBall::ChangeMovement(const DataWhenTrigger& data) {
+void GreenBall::Apply(const DataWhenTrigger& data, bool own) {
   if (data.ballID != _ballID) return;
   if (!data.destroyBall) {
     // An exploding ball never rolls again.
@@ -260,12 +260,25 @@ void GreenBall::ChangeMovement(const DataWhenTrigger& data) {
     // Also where the record came before this copy touched the dog.
     Announce(v);
   }
-  // Where the reporting copy exploded, so every device paints the same disc.
-  if (!_ballExploding) transform()->SetPosition(data.position);
+  // The owner's copy ends where its first ending record says, and tells the
+  // others when another device's record ended it; the other copies move to
+  // the owner's device's record once it comes.
+  const bool places = !_placed && (_isOwner || data.fromThrowersDevice);
+  if (places || !_ballExploding) transform()->SetPosition(data.position);
+  if (places) {
+    _placed = true;
+    if (_isOwner && !own) {
+      DataWhenTrigger ours = data;
+      ours.fromThrowersDevice = false;
+      SkillPackets::SendGreenBallBounce(ours);
+    }
+  }
   StartRoutine(DestroyBall());
 }
 
 void GreenBall::DestroyBallNotification() {
+  // Every copy ends where it is: no record comes at the match's end.
+  _placed = true;
   if (canDoThings) StartRoutine(DestroyBall());
 }
 
@@ -296,6 +309,13 @@ engine::Routine GreenBall::DestroyBall() {
       }
     }
     co_await engine::NextFrame{};
+  }
+  const double since = engine::Time::GameTime();
+  while (!_placed && engine::Time::GameTime() - since < kPlaceWait) co_await engine::NextFrame{};
+  if (!_placed) {
+    engine::Log::Warning("GreenBall: ball " + std::to_string(_ballID) +
+                         " had no record from its thrower's device; it paints where this copy stands");
+    _placed = true;
   }
   PeeActive(true);
   if (engine::GameObject* visible = ballGO.Get()) visible->SetActive(false);

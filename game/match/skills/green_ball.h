@@ -12,6 +12,13 @@
 // decides it; the device that drives a hit dog reports that hit. A hit is
 // applied, and the dog named in the in-match message, once per ball and
 // dog, however many records report it.
+//
+// The explosion paints where the owner's copy ended: the first ending
+// record that copy applies (its own contact, or a hit another device
+// reported first, which it then reports as its own). Another copy that
+// explodes on a hit of its own waits, swollen, for that record before it
+// paints, since two devices that each see the hit see it where their own
+// copy of the dog stood.
 
 #include <memory>
 #include <string>
@@ -38,6 +45,9 @@ class GreenBall : public engine::Cloneable<GreenBall> {
   using DataWhenTrigger = Net::DataWhenTrigger;
   // The painted radius is the mark's radius unit times this.
   static constexpr float BALL_SPRITE_SIZE = 7;
+  // How long an exploding copy waits for the owner's device's record before
+  // it paints where it stands (that device has gone).
+  static constexpr float kPlaceWait = 3;
 
   GreenBall() = default;
   // A copy keeps the template's settings and finds its own parts when it wakes.
@@ -68,9 +78,9 @@ class GreenBall : public engine::Cloneable<GreenBall> {
   void SetUp(bool isOwner, int ownerID, int ballID, float movementSpeed, engine::Vector3 movementDirection,
              int bounceNumber, float reboundRate, float stunTime, int boneStickstsSealed, float size, float radius,
              SkillCenter* skillCenter);
-  // Applies a contact's result: this device's own, or one that arrived
-  // ("GreenBallBounce"). A record for another ball is ignored.
-  void ChangeMovement(const DataWhenTrigger& data);
+  // Applies a contact's result that arrived ("GreenBallBounce"). A record
+  // for another ball is ignored.
+  void ChangeMovement(const DataWhenTrigger& data) { Apply(data, false); }
   // "EndMatch": the ball explodes where it is.
   void DestroyBallNotification();
   // Shows or hides the mark, and paints the disc either way.
@@ -81,6 +91,8 @@ class GreenBall : public engine::Cloneable<GreenBall> {
   bool IsOwner() const { return _isOwner; }
   bool CanDoThings() const { return canDoThings; }
   bool Exploding() const { return _ballExploding; }
+  // Whether the place the explosion paints at is settled.
+  bool Placed() const { return _placed; }
   bool CanHitOwner() const { return _canHitOwner; }
   int BouncesLeft() const { return _bounceNumber; }
   engine::Vector3 MovementDirection() const { return _movementDirection; }
@@ -97,6 +109,8 @@ class GreenBall : public engine::Cloneable<GreenBall> {
   engine::Routine DestroyBall();
   engine::Routine WaitPSEnd();
   void Contact(engine::Collider* other);
+  // A contact's result, this copy's own or one that arrived.
+  void Apply(const DataWhenTrigger& data, bool own);
   void PlayAtBall(const Zelvo::Sound::AudioClipWrapperPtr& clip) const;
   bool ControlsDog(int p) const;
   // The in-match message of dog p caught, once per ball and dog.
@@ -119,6 +133,7 @@ class GreenBall : public engine::Cloneable<GreenBall> {
   float _size = 1;
   engine::Vector3 _startScale{1, 1, 1};
   bool _ballExploding = false;
+  bool _placed = false;
   engine::Color _ownerColor = engine::Color::White();
   float _peeRadius = 1;
   std::vector<int> _dogsHit;        // the dogs this copy's hits have been applied to

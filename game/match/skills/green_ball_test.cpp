@@ -286,7 +286,7 @@ TEST_F(GreenBallTest, ACopyThatDoesNotOwnTheBallWaitsAtObstaclesAndDogsForTheRec
   // The owner's bounce turns it toward the other dog.
   const Vector3 turn = (Vector3{3, 0.5f, 0} - waiting).Normalized();
   Zelvo::Notifications<Record>::Invoke(UsedEvents::GreenBallBounce,
-                                       Record{ball->BallID(), waiting, turn, false, -1});
+                                       Record{ball->BallID(), waiting, turn, false, -1, true});
   Frames(20);
   EXPECT_FALSE(ball->Exploding());
   EXPECT_EQ(ball->MovementDirection(), Vector3::Zero()) << "stopped at a dog driven elsewhere";
@@ -294,10 +294,71 @@ TEST_F(GreenBallTest, ACopyThatDoesNotOwnTheBallWaitsAtObstaclesAndDogsForTheRec
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(Movement(1)->CanMove());
   Zelvo::Notifications<Record>::Invoke(UsedEvents::GreenBallBounce,
-                                       Record{ball->BallID(), ball->transform()->position(), -turn, true, 1});
+                                       Record{ball->BallID(), ball->transform()->position(), -turn, true, 1, true});
   EXPECT_TRUE(ball->Exploding());
   EXPECT_FALSE(Movement(1)->CanMove());
   EXPECT_EQ(messages.size(), 1u) << "the dog is named once";
+}
+
+// Two devices that both report one hit saw it where their own copies of the
+// dog stood: the disc goes where the thrower's device's record says.
+TEST_F(GreenBallTest, ACopyThatHitsADogDrivenHerePaintsWhereTheThrowersDeviceSaysTheHitWas) {
+  DogsFacing({{{0, 0, 0}, 0}, {{0, 0, 8}, 0}});
+  DrivenHere(0, false);  // the thrower is another device's; dog 1 is this one's
+  Skills(1)->SetCurrentBonesticks(4);
+  GreenBall* ball = Throw(0);
+  Frames(18);
+  ASSERT_EQ(sent.size(), 1u) << "this device reports the hit on its dog";
+  ASSERT_TRUE(ball->Exploding());
+  EXPECT_FALSE(ball->Placed());
+  Frames(20);
+  EXPECT_FALSE(ball->peeRenderer->enabled()) << "swollen, it waits for the thrower's device's record";
+  Record theirs{ball->BallID(), {0.5f, 0.5f, 5}, {0, 0, -1}, true, 1, false};
+  Zelvo::Notifications<Record>::Invoke(UsedEvents::GreenBallBounce, theirs);  // from a third device
+  Frames(2);
+  EXPECT_FALSE(ball->Placed());
+  theirs.fromThrowersDevice = true;
+  Zelvo::Notifications<Record>::Invoke(UsedEvents::GreenBallBounce, theirs);
+  Frames(1);
+  EXPECT_TRUE(ball->Placed());
+  EXPECT_TRUE(ball->peeRenderer->enabled());
+  EXPECT_NEAR(ball->peeTransform->position().x, 0.5f, 1e-4f);
+  EXPECT_NEAR(ball->peeTransform->position().z, 5, 1e-4f);
+  EXPECT_EQ(Skills(1)->CurrentBonesticks(), 2) << "the hit counted once";
+  EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(GreenBallTest, TheThrowersCopyEndedByAnotherDevicesHitReportsThatHitAsItsOwn) {
+  DogsFacing({{{0, 0, 0}, 0}, {{0, 0, 8}, 0}});
+  DrivenHere(1, false);
+  GreenBall* ball = Throw(0);
+  Frames(2);
+  const Record theirs{ball->BallID(), {0, 0.5f, 3}, {0, 0, -1}, true, 1, false};
+  Zelvo::Notifications<Record>::Invoke(UsedEvents::GreenBallBounce, theirs);
+  EXPECT_TRUE(ball->Placed());
+  ExpectNear(ball->transform()->position(), theirs.position);
+  ASSERT_EQ(sent.size(), 1u);
+  ExpectNear(sent[0].position, theirs.position);
+  EXPECT_TRUE(sent[0].destroyBall);
+  EXPECT_EQ(sent[0].playerID, 1);
+  // A later record of it moves nothing and is not sent on.
+  Zelvo::Notifications<Record>::Invoke(UsedEvents::GreenBallBounce, Record{ball->BallID(), {4, 0.5f, 4}, {}, true, 1});
+  ExpectNear(ball->transform()->position(), theirs.position);
+  EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(GreenBallTest, WithoutWordFromTheThrowersDeviceACopyPaintsWhereItStandsAndSaysSo) {
+  DogsFacing({{{0, 0, 0}, 0}, {{0, 0, 8}, 0}});
+  DrivenHere(0, false);
+  GreenBall* ball = Throw(0);
+  Frames(18);
+  ASSERT_TRUE(ball->Exploding());
+  const Vector3 at = ball->transform()->position();
+  engine::LogCapture log;
+  Frames(static_cast<int>(GreenBall::kPlaceWait * 30) + 15);
+  EXPECT_TRUE(ball->peeRenderer->enabled());
+  EXPECT_NEAR(ball->peeTransform->position().z, at.z, 1e-4f);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "had no record from its thrower's device"));
 }
 
 TEST_F(GreenBallTest, TheMatchsEndExplodesARollingBallAndLeavesAHeldOneAlone) {
@@ -415,7 +476,11 @@ struct TwoDevicesTest : GreenBallTest {
     Vector3 last;
     for (frame = 0; frame < 75; ++frame) {
       for (const Stamped& s : incoming)
-        if (s.frame + (s.record.destroyBall ? hitLag : bounceLag) == frame) Zelvo::Notifications<Record>::Invoke(UsedEvents::GreenBallBounce, s.record);
+        if (s.frame + (s.record.destroyBall ? hitLag : bounceLag) == frame) {
+          Record r = s.record;
+          r.fromThrowersDevice = victimsDevice;  // the other device drives the thrower
+          Zelvo::Notifications<Record>::Invoke(UsedEvents::GreenBallBounce, r);
+        }
       if (frame == throwFrame) ball = Throw(0);
       if (ball && !o.exploded) {
         if (ball->MovementDirection() != last && ball->MovementDirection() != Vector3::Zero())

@@ -83,7 +83,10 @@ void SkillCenter::FillTables(const std::vector<NetPlayerController*>& byNumber) 
   _stunTimers.assign(n, 0);
   _tablesReady = true;
   for (const auto& ref : _skillReplicationArray)
-    if (SkillReplication* effect = ref.Get()) effect->Initialization();
+    if (SkillReplication* effect = ref.Get()) {
+      effect->ResetChoices();
+      effect->Initialization();
+    }
 }
 
 bool SkillCenter::ValidPlayer(int playerID, const char* what) const {

@@ -6,7 +6,9 @@
 // start, indexed by player number), stuns dogs, knocks bonesticks out of a
 // hit dog and throws them aside, and plays the audience cheer the first
 // time the local human lands or takes a hit. It sends nothing: each device
-// works out a use's consequences by itself.
+// works out a use's consequences by itself, but for the victims an effect
+// picks from where the dogs stand, which the user's device picks and sends
+// (SkillReplication).
 
 #include <memory>
 #include <vector>

@@ -19,6 +19,11 @@ BallWatcher& TheBallWatcher() {
   return watcher;
 }
 
+VictimsWatcher& TheVictimsWatcher() {
+  static VictimsWatcher watcher;
+  return watcher;
+}
+
 Net::GameSparksManager* Online() { return dynamic_cast<Net::GameSparksManager*>(Comp::MainGame::gamesparksManager); }
 
 void Watch(int opCode, int player, int value) {
@@ -53,7 +58,13 @@ void SendGreenBallBounce(const Net::DataWhenTrigger& c) {
   if (auto* online = Online()) online->SendGreenBallBounce(c.ballID, c.position, c.direction, c.destroyBall, c.playerID, {});
 }
 
+void SendSkillVictims(const Net::SkillVictims& choice) {
+  if (const VictimsWatcher& w = TheVictimsWatcher()) w(choice);
+  if (auto* online = Online()) online->SendSkillVictims(choice, {});
+}
+
 void SetWatcher(Watcher watcher) { TheWatcher() = std::move(watcher); }
 void SetBallWatcher(BallWatcher watcher) { TheBallWatcher() = std::move(watcher); }
+void SetVictimsWatcher(VictimsWatcher watcher) { TheVictimsWatcher() = std::move(watcher); }
 
 }  // namespace SkillPackets

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "engine/render/camera.h"
 #include "engine/objects/game_object.h"
@@ -18,6 +19,8 @@
 #include "game/match/skills/player_skills.h"
 #include "game/match/skills/skill_center.h"
 #include "game/match/skills/skill_message.h"
+#include "game/match/skills/skill_packets.h"
+#include "game/online/online_events.h"
 
 void SkillReplication::Start() {
   _skillCenter = gameObject()->GetComponent<SkillCenter>();
@@ -27,6 +30,102 @@ void SkillReplication::Start() {
                                                Zelvo::Callback<int, int>::Bind<&SkillReplication::OnClick>(this)));
   Keep(Zelvo::Notifications<int, int>::Connect(UsedEvents::PlayerUnclickSkill,
                                                Zelvo::Callback<int, int>::Bind<&SkillReplication::OnUnclick>(this)));
+  Keep(Zelvo::Notifications<Net::SkillVictims>::Connect(
+      UsedEvents::SkillVictimsChosen, Zelvo::Callback<Net::SkillVictims>::Bind<&SkillReplication::OnVictims>(this)));
+}
+
+void SkillReplication::ResetChoices() {
+  _uses.assign(static_cast<std::size_t>(PlayerCount()), 0);
+  _sent.clear();
+  _givenUp.clear();
+}
+
+int SkillReplication::CountUse(int p) {
+  if (p < 0 || static_cast<std::size_t>(p) >= _uses.size()) return 0;
+  return ++_uses[static_cast<std::size_t>(p)];
+}
+
+bool SkillReplication::DrivesHere(int p) const {
+  const SkillCenter* center = _skillCenter.Get();
+  const NetPlayerController* net = center ? Entry(center->playerList, p) : nullptr;
+  return net && net->IsPlayer();
+}
+
+SkillReplication::Choice SkillReplication::AwaitChoice(int user, int use, int step) const {
+  return {user, use, step, engine::Time::GameTime()};
+}
+
+namespace {
+
+bool Names(const Net::SkillVictims& sent, int user, int use, int step) {
+  return sent.user == user && sent.use == use && sent.step == step;
+}
+
+}  // namespace
+
+bool SkillReplication::ChoiceReady(const Choice& c) const {
+  if (DrivesHere(c.user)) return true;
+  for (const Net::SkillVictims& sent : _sent)
+    if (Names(sent, c.user, c.use, c.step)) return true;
+  return engine::Time::GameTime() - c.since >= kChoiceWait;
+}
+
+std::string SkillReplication::Named(const Choice& c) const {
+  return std::string(SkillIdName(skillID)) + " of player " + std::to_string(c.user) + " (use " +
+         std::to_string(c.use) + ", choice " + std::to_string(c.step) + ")";
+}
+
+std::optional<std::vector<int>> SkillReplication::TakeSent(const Choice& c) {
+  auto it = std::find_if(_sent.begin(), _sent.end(),
+                         [&](const Net::SkillVictims& s) { return Names(s, c.user, c.use, c.step); });
+  if (it == _sent.end()) return std::nullopt;
+  std::vector<int> victims = std::move(it->victims);
+  _sent.erase(it);
+  return victims;
+}
+
+void SkillReplication::PickedHere(const Choice& c, const std::vector<int>& victims) {
+  if (DrivesHere(c.user)) {
+    SkillPackets::SendSkillVictims({c.user, static_cast<int>(skillID), c.use, c.step, victims});
+    return;
+  }
+  engine::Log::Warning("SkillReplication: no victims came for " + Named(c) + " from the device that drives it in " +
+                       std::to_string(static_cast<int>(kChoiceWait)) + " s; picked here");
+  if (_givenUp.size() >= kMaxChoicesKept) _givenUp.erase(_givenUp.begin());
+  _givenUp.push_back({c.user, static_cast<int>(skillID), c.use, c.step, {}});
+}
+
+void SkillReplication::OnVictims(const Net::SkillVictims& choice) {
+  if (choice.skill != static_cast<int>(skillID)) return;
+  const Choice named{choice.user, choice.use, choice.step, 0};
+  const int n = PlayerCount();
+  const bool inMatch = choice.user >= 0 && choice.user < n &&
+                       std::all_of(choice.victims.begin(), choice.victims.end(), [n](int v) { return v >= 0 && v < n; });
+  if (!inMatch) {
+    engine::Log::Warning("SkillReplication: victims for " + Named(named) + " name a dog outside this match; dropped");
+    return;
+  }
+  for (const Net::SkillVictims& late : _givenUp)
+    if (Names(late, choice.user, choice.use, choice.step)) {
+      engine::Log::Warning("SkillReplication: victims for " + Named(named) + " came after they were picked here; dropped");
+      return;
+    }
+  VictimsCame(choice);
+}
+
+void SkillReplication::VictimsCame(const Net::SkillVictims& choice) {
+  for (const Net::SkillVictims& kept : _sent)
+    if (Names(kept, choice.user, choice.use, choice.step)) {
+      engine::Log::Warning("SkillReplication: victims for " + Named({choice.user, choice.use, choice.step, 0}) +
+                           " came twice; the first kept");
+      return;
+    }
+  if (_sent.size() >= kMaxChoicesKept) {
+    engine::Log::Warning("SkillReplication: " + std::to_string(kMaxChoicesKept) + " lists of victims of " +
+                         std::string(SkillIdName(skillID)) + " not taken; the oldest dropped");
+    _sent.erase(_sent.begin());
+  }
+  _sent.push_back(choice);
 }
 
 void SkillReplication::Skill(int playerID) {

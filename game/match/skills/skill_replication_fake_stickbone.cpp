@@ -16,6 +16,7 @@
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
 #include "game/match/skills/dog_selector.h"
+#include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/fake_stickbone.h"
 #include "game/match/skills/skill.h"
 #include "game/match/skills/skill_center.h"
@@ -48,6 +49,7 @@ void SkillReplication_FakeStickbone::Initialization() {
   _originalColors.assign(n, std::nullopt);
   _paintsFor.assign(n, -1);
   _recolouring.assign(n, {});
+  _taken.clear();
 }
 
 float SkillReplication_FakeStickbone::Duration(int p) const {
@@ -109,7 +111,10 @@ void SkillReplication_FakeStickbone::InstantiateFakeStickBone(int playerID) {
   const engine::Vector3 from = mouth ? mouth->position() : dog->position();
   engine::GameObject* bone = engine::GameObject::Instantiate(*tmpl, from, tmpl->transform()->rotation());
   bone->SetActive(true);
-  if (auto* owner = bone->GetComponent<::FakeStickbone>()) owner->SetOwner(playerID);
+  if (auto* owner = bone->GetComponent<::FakeStickbone>()) {
+    owner->SetOwner(playerID);
+    owner->SetThrow(CountUse(playerID), Entry(center->playerList, playerID));
+  }
   if (engine::Renderer* renderer = bone->GetComponentInChildren<engine::Renderer>(true)) {
     const engine::MaterialPtr material = renderer->material();
     if (const ColorInfo* colors = center->colorInfo.get(); colors && playerID >= 0 && playerID < 4)
@@ -158,6 +163,23 @@ engine::Routine SkillReplication_FakeStickbone::BoneAnimationWhenSpawn(engine::R
   bone->transform()->SetPosition(at);
   if (auto* owner = bone->GetComponent<::FakeStickbone>()) owner->AnimationEnd();
   if (Floating* f = floating.Get()) f->SetEnabled(true);
+}
+
+void SkillReplication_FakeStickbone::VictimsCame(const Net::SkillVictims& choice) {
+  const std::pair<int, int> bone{choice.user, choice.use};
+  if (choice.victims.size() != 1 || choice.step != 0 ||
+      std::find(_taken.begin(), _taken.end(), bone) != _taken.end()) {
+    engine::Log::Warning("SkillReplication_FakeStickbone: bone " + std::to_string(choice.use) + " of player " +
+                         std::to_string(choice.user) + " said taken by " + std::to_string(choice.victims.size()) +
+                         " dogs, or again; dropped");
+    return;
+  }
+  _taken.push_back(bone);
+  for (const engine::Ref<engine::GameObject>& ref : _bones)
+    if (engine::GameObject* go = ref.Get())
+      if (auto* copy = go->GetComponent<::FakeStickbone>(); copy && copy->Owner() == choice.user && copy->Number() == choice.use)
+        copy->Take();
+  FakeStickbone(choice.victims.front(), choice.user);
 }
 
 void SkillReplication_FakeStickbone::FakeStickbone(int playerID, int stickOwner) {

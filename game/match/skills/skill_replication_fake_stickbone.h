@@ -5,9 +5,11 @@
 // an arrow in that colour, then takes back the colour slot it had at its
 // first recolouring of the match. A dog touched again while recoloured
 // starts over in the new owner's colour; only the last owner is named.
-// The owner sees its own bone see-through.
+// The owner sees its own bone see-through. Who took a bone is the word of
+// the owner's device (FakeStickbone); the others take their copy away on it.
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/math/vector.h"
@@ -50,6 +52,7 @@ class SkillReplication_FakeStickbone : public SkillReplication {
 
  protected:
   void Start() override;
+  void VictimsCame(const Net::SkillVictims& choice) override;
 
  private:
   engine::Routine BoneAnimationWhenSpawn(engine::Ref<engine::GameObject> bone, engine::Vector3 finalPos);
@@ -61,4 +64,5 @@ class SkillReplication_FakeStickbone : public SkillReplication {
   std::vector<int> _paintsFor;                           // the lent slot, -1 for none
   std::vector<std::optional<int>> _originalColors;
   std::vector<engine::RoutineHandle> _recolouring;
+  std::vector<std::pair<int, int>> _taken;  // (owner, bone number) taken on the owner's device's word
 };

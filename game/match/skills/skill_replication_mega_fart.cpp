@@ -61,7 +61,7 @@ void SkillReplication_MegaFart::Skill(int playerID) {
   if (PlaySkillUnique(playerID) && camera)
     camera->SkillActivated(_distanceFromDog, _angleFromDog, _waitTime, _cameraSpeedZoomIn, _cameraSpeedZoomOut,
                            _offsetZoomIn, _offsetWaiting);
-  StartRoutine(MegaFart(playerID));
+  StartRoutine(MegaFart(playerID, CountUse(playerID)));
 }
 
 std::string SkillReplication_MegaFart::StateText() const {
@@ -80,7 +80,7 @@ std::string SkillReplication_MegaFart::StateText() const {
   return text;
 }
 
-engine::Routine SkillReplication_MegaFart::MegaFart(int playerID) {
+engine::Routine SkillReplication_MegaFart::MegaFart(int playerID, int use) {
   const auto i = static_cast<std::size_t>(playerID);
   const int level = PlayerLevel(playerID);
   const float radiusMax =
@@ -105,11 +105,18 @@ engine::Routine SkillReplication_MegaFart::MegaFart(int playerID) {
     if (PlayerMovement* movement = Entry(center->playerListMovement, playerID)) movement->PlayerCanMove();
     if (PlayerGlorp* glorp = Entry(center->playerListGlorp, playerID)) glorp->PlayerCanPee();
   }
-  std::vector<int> victims, inside;
+  std::vector<int> victims;
+  int step = 0;
   for (const float ring : RingRadii(radiusMax)) {
     _ring[i] = ring;
+    const Choice choice = AwaitChoice(playerID, use, step++);
+    if (!ChoiceReady(choice)) {
+      co_await engine::WaitUntil{[this, choice] { return ChoiceReady(choice); }};
+      if (!_skillCenter || i >= _ring.size()) co_return;
+    }
     // The ring is a disc: every dog inside it now, not only at its edge.
-    VictimsWithin(playerID, ring, inside);
+    const std::vector<int> inside =
+        TakeChoice(choice, [&](std::vector<int>& into) { VictimsWithin(playerID, ring, into); });
     for (const int dog : inside) {
       const bool free = StunTimeLeft(dog) <= 0;
       Stun(dog, stun);

@@ -5,8 +5,9 @@
 // level's time.
 //
 // The ring is tested on a bounded number of frames and always ends, also
-// when it cannot grow. Steps that give a dog its movement or its pee back
-// do nothing once the match is over.
+// when it cannot grow; the user's device picks whom each frame's ring holds
+// and the others apply its lists (SkillReplication). Steps that give a dog
+// its movement or its pee back do nothing once the match is over.
 
 #include <string>
 #include <vector>
@@ -53,7 +54,7 @@ class SkillReplication_MegaFart : public SkillReplication {
   void StunEnds(int victim) override;
 
  private:
-  engine::Routine MegaFart(int playerID);
+  engine::Routine MegaFart(int playerID, int use);
 
   engine::Ref<CameraMovement> _cameraMovement;
   // Per user, for the state text: the ring being tested (0: winding up or

@@ -38,10 +38,10 @@ void SkillReplication_SpookyHowl::Skill(int playerID) {
   }
   if (DogAnimator* animator = Entry(center->playerListDogAnimator, playerID)) animator->Skill_Unique();
   if (DogParticles* particles = Entry(center->playerParticles, playerID)) particles->SkillUnique(radius);
-  StartRoutine(SpookyHowlInit(playerID, radius));
+  StartRoutine(SpookyHowlInit(playerID, radius, CountUse(playerID)));
 }
 
-engine::Routine SkillReplication_SpookyHowl::SpookyHowlInit(int playerID, float radius) {
+engine::Routine SkillReplication_SpookyHowl::SpookyHowlInit(int playerID, float radius, int use) {
   const auto i = static_cast<std::size_t>(playerID);
   const SkillCenter* center = _skillCenter.Get();
   engine::Ref<PlayerMovement> movement = center ? Entry(center->playerListMovement, playerID) : nullptr;
@@ -53,15 +53,18 @@ engine::Routine SkillReplication_SpookyHowl::SpookyHowlInit(int playerID, float 
   // match ended meanwhile.
   if (--_windUps[i] == 0 && !MatchIsOver())
     if (PlayerMovement* m = movement.Get()) m->PlayerCanMove();
+  // The dogs strictly inside, measured now, on the howler's device.
+  const Choice choice = AwaitChoice(playerID, use, 0);
+  if (!ChoiceReady(choice)) {
+    co_await engine::WaitUntil{[this, choice] { return ChoiceReady(choice); }};
+    if (i >= _windUps.size()) co_return;
+  }
   if (!(center = _skillCenter.Get())) co_return;
-  const engine::Transform* user = Entry(center->playerTransform, playerID);
+  const std::vector<int> inside =
+      TakeChoice(choice, [&](std::vector<int>& into) { VictimsWithin(playerID, radius, into); });
   std::vector<int> victims;
   float peeToAdd = 0;
-  const int n = PlayerCount();
-  for (int j = 0; user && j < n; ++j) {
-    if (j == playerID) continue;
-    const engine::Transform* dog = Entry(center->playerTransform, j);
-    if (!dog || !(engine::Vector3::Distance(user->position(), dog->position()) < radius) || Immune(j)) continue;
+  for (const int j : inside) {
     if (StunTimeLeft(j) <= 0) {
       victims.push_back(j);
       CheerCatch(playerID, j);

@@ -6,7 +6,8 @@
 // victims' fill fractions in units of its own tank. A dog frightened again
 // counts again and keeps its one fright, lengthened. The match's end does
 // not cut a fright short; a wind-up that ends after it leaves the howler
-// standing.
+// standing. The howler's device picks the victims and the others apply its
+// list (SkillReplication).
 
 #include <vector>
 
@@ -46,7 +47,7 @@ class SkillReplication_SpookyHowl : public SkillReplication {
   void StunEnds(int victim) override;
 
  private:
-  engine::Routine SpookyHowlInit(int playerID, float radius);
+  engine::Routine SpookyHowlInit(int playerID, float radius, int use);
 
   engine::Ref<CameraMovement> _cameraMovement;
   std::vector<int> _windUps;  // wind-ups running per howler

@@ -62,6 +62,7 @@ void SkillReplication_TurboCharge::Skill(int playerID) {
   const SkillCenter* center = _skillCenter.Get();
   if (!center || playerID < 0 || playerID >= _numberOfPlayers) return;
   const auto i = static_cast<std::size_t>(playerID);
+  const int use = CountUse(playerID);
   const float duration = turboCharge ? ::Skill::GetParamValue(PlayerLevel(playerID), turboCharge->minDuration,
                                                                turboCharge->maxDuration)
                                      : 0;
@@ -95,7 +96,7 @@ void SkillReplication_TurboCharge::Skill(int playerID) {
   if (!_catching[i]) {
     _victimIDs[i].clear();
     _catching[i] = 1;
-    StartRoutine(CheckColisionOf(playerID));
+    StartRoutine(CheckColisionOf(playerID, use));
   }
   engine::Log::Info("SkillReplication_TurboCharge: player " + std::to_string(playerID) + " charges");
 }
@@ -127,19 +128,19 @@ void SkillReplication_TurboCharge::SetColumn(int column, bool value) {
   }
 }
 
-engine::Routine SkillReplication_TurboCharge::CheckColisionOf(int playerID) {
+engine::Routine SkillReplication_TurboCharge::CheckColisionOf(int playerID, int use) {
   const auto i = static_cast<std::size_t>(playerID);
   SetColumn(playerID, true);
+  int step = 0;
   while (_catchLeft[i] > 0) {
-    SkillCenter* center = _skillCenter.Get();
-    const engine::Transform* user = center ? Entry(center->playerTransform, playerID) : nullptr;
-    for (int j = 0; user && j < _numberOfPlayers; ++j) {
+    const Choice choice = AwaitChoice(playerID, use, step++);
+    if (!ChoiceReady(choice)) {
+      co_await engine::WaitUntil{[this, choice] { return ChoiceReady(choice); }};
+      if (i >= _catchLeft.size()) co_return;  // a new match's tables
+    }
+    const std::vector<int> caught = TakeChoice(choice, [&](std::vector<int>& into) { Near(playerID, into); });
+    for (const int j : caught) {
       if (Matrix(playerID, j)) continue;
-      const engine::Transform* dog = Entry(center->playerTransform, j);
-      if (!dog || !(engine::Vector3::Distance(user->position(), dog->position()) < _colisionRadius)) continue;
-      if (DogAnimator* animator = Entry(center->playerListDogAnimator, j); animator && animator->CheckDogImmunity())
-        continue;
-      if (const PlayerSkills* skills = Entry(center->playerListSkill, j); skills && skills->Immunity()) continue;
       StartEffect(playerID, j);
       _victimIDs[i].push_back(j);
       CheerCatch(playerID, j);
@@ -154,6 +155,21 @@ engine::Routine SkillReplication_TurboCharge::CheckColisionOf(int playerID) {
   for (int j : _victimIDs[i])
     if (_heldBy[static_cast<std::size_t>(j)] == playerID) EndEffect(playerID, j);
   _catching[i] = 0;
+}
+
+void SkillReplication_TurboCharge::Near(int playerID, std::vector<int>& into) const {
+  into.clear();
+  const SkillCenter* center = _skillCenter.Get();
+  const engine::Transform* user = center ? Entry(center->playerTransform, playerID) : nullptr;
+  for (int j = 0; user && j < _numberOfPlayers; ++j) {
+    if (_dogAffectedMatrix[static_cast<std::size_t>(playerID * _numberOfPlayers + j)]) continue;
+    const engine::Transform* dog = Entry(center->playerTransform, j);
+    if (!dog || !(engine::Vector3::Distance(user->position(), dog->position()) < _colisionRadius)) continue;
+    if (DogAnimator* animator = Entry(center->playerListDogAnimator, j); animator && animator->CheckDogImmunity())
+      continue;
+    if (const PlayerSkills* skills = Entry(center->playerListSkill, j); skills && skills->Immunity()) continue;
+    into.push_back(j);
+  }
 }
 
 void SkillReplication_TurboCharge::StartEffect(int playerID, int j) {

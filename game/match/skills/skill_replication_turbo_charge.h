@@ -6,7 +6,8 @@
 // A second use while a charge runs lengthens it to the larger time left;
 // the speeds saved at its first start are the ones given back. A charger
 // releases every dog of its own line at its end, even one whose own charge
-// ran meanwhile.
+// ran meanwhile. The charger's device picks whom each look around catches
+// and the others apply its lists (SkillReplication).
 
 #include <vector>
 
@@ -41,8 +42,11 @@ class SkillReplication_TurboCharge : public SkillReplication {
   float NormalSpeed(int p) const { return _normalSpeed[static_cast<std::size_t>(p)]; }
 
  private:
-  engine::Routine CheckColisionOf(int playerID);
+  engine::Routine CheckColisionOf(int playerID, int use);
   engine::Routine EndTurboCharge(int playerID);
+  // The dogs a look around catches: near the charger, in no line of its,
+  // not immune.
+  void Near(int playerID, std::vector<int>& into) const;
   void StartEffect(int playerID, int playerAffected);
   void EndEffect(int playerID, int playerAffected);
   void SetColumn(int column, bool value);
