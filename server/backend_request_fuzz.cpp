@@ -23,7 +23,7 @@
 #include "server/online_host.h"
 #include "server/server_clock.h"
 #include "server/server_log.h"
-#include "wire/fuzz_support.h"
+#include "wire/testing/fuzz_support.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "server/relay.h"
 #include "server/server_clock.h"
 #include "server/server_log.h"
-#include "wire/fuzz_support.h"
+#include "wire/testing/fuzz_support.h"
 #include "wire/rt_wire.h"
 
 namespace {
