@@ -46,12 +46,23 @@ class Graphic : public Component {
   MaterialPtr defaultMaterial_;
 };
 
+// Where a text sits in its rectangle.
+enum class TextAnchor {
+  UpperLeft, UpperCenter, UpperRight,
+  MiddleLeft, MiddleCenter, MiddleRight,
+  LowerLeft, LowerCenter, LowerRight,
+};
+
+enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
+
 // A text label; the text keeps its rich-text markup.
 class Text final : public Cloneable<Text, Graphic> {
  public:
   std::string text;
   int fontSize = 14;
   std::string font = "Arial";
+  FontStyle fontStyle = FontStyle::Normal;
+  TextAnchor alignment = TextAnchor::UpperLeft;
 };
 
 // An image showing a sprite (by id).
