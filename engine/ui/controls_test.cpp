@@ -7,6 +7,7 @@
 #include "engine/objects/game_object.h"
 #include "engine/objects/world.h"
 #include "engine/ui/dropdown.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/toggle.h"
 
@@ -166,6 +167,84 @@ TEST(DropdownTest, TheValueIsAnOptionAndTheCaptionShowsIt) {
   EXPECT_EQ(dropdown->value(), 0);
   EXPECT_EQ(caption->text, "");
   EXPECT_EQ(heard, std::vector<int>{2});
+}
+
+TEST(InputFieldTest, EachContentTypeTakesItsOwnCharacters) {
+  using Type = InputField::ContentType;
+  const struct {
+    Type type;
+    const char* typed;
+    const char* text;
+  } cases[] = {
+      {Type::Standard, "Rex the 2nd!", "Rex the 2nd!"},
+      {Type::Standard, "two\nlines\t", "twolines"},
+      {Type::Alphanumeric, "user_42 é", "user42"},
+      {Type::IntegerNumber, "-12-3a4", "-1234"},
+      {Type::Pin, "12a34", "1234"},
+      {Type::Name, "  mARY  ann o'neil's", "Mary Ann O'neils"},
+      {Type::Name, "josé 'x", "José X"},
+      {Type::Name, "niño", "Niño"},
+      {Type::Password, "s3cret pw", "s3cret pw"},
+  };
+  for (const auto& c : cases) {
+    auto* field = Make<InputField>("Field");
+    field->contentType = c.type;
+    field->Type(c.typed);
+    EXPECT_EQ(field->text(), c.text) << c.typed;
+    DestroyImmediate(field->gameObject());
+  }
+}
+
+// The limit counts UTF-16 units, as the engine's strings do, and never cuts
+// a character in two.
+TEST(InputFieldTest, TheLimitHoldsForTypingAndForCode) {
+  auto* field = Make<InputField>("Name");
+  field->characterLimit = 4;
+  EXPECT_EQ(field->Type("Rexford"), 4);
+  EXPECT_EQ(field->text(), "Rexf");
+  field->SetText("");
+  EXPECT_EQ(field->Type("ab🐶c"), 3) << "the dog takes two units";
+  EXPECT_EQ(field->text(), "ab🐶");
+  field->SetText("ñañañañ");
+  EXPECT_EQ(field->text(), "ñaña");
+  EXPECT_EQ(InputField::Length("ñ🐶"), 3);
+}
+
+TEST(InputFieldTest, EventsLabelMaskAndPlaceholder) {
+  auto* field = Make<InputField>("Password");
+  auto* label = GameObject::Create("Text")->AddComponent<Text>();
+  auto* hint = GameObject::Create("Placeholder")->AddComponent<Text>();
+  field->textComponent = label;
+  field->placeholder = hint;
+  field->contentType = InputField::ContentType::Password;
+  std::vector<std::string> changes, ends;
+  field->onValueChanged.AddListener(nullptr, "changed", [&](const std::string& t) { changes.push_back(t); });
+  field->onEndEdit.AddListener(nullptr, "ended", [&](const std::string& t) { ends.push_back(t); });
+
+  field->SetText("");
+  EXPECT_TRUE(changes.empty()) << "no change, no event";
+  field->ActivateInputField();
+  field->Type("pw1");
+  EXPECT_EQ(label->text, "***");
+  EXPECT_FALSE(hint->enabled());
+  field->DeactivateInputField();
+  field->DeactivateInputField();  // no edit runs: nothing
+  field->SetTextWithoutNotify("");
+  EXPECT_TRUE(hint->enabled());
+  EXPECT_EQ(changes, (std::vector<std::string>{"p", "pw", "pw1"}));
+  EXPECT_EQ(ends, std::vector<std::string>{"pw1"});
+}
+
+// A listener that takes the field away stops the typing there.
+TEST(InputFieldTest, TypingStopsWhenAListenerDestroysTheField) {
+  auto* field = Make<InputField>("Field");
+  int changes = 0;
+  field->onValueChanged.AddListener(nullptr, "close", [&](const std::string&) {
+    ++changes;
+    DestroyImmediate(field->gameObject());
+  });
+  EXPECT_EQ(field->Type("abc"), 1);
+  EXPECT_EQ(changes, 1);
 }
 
 }  // namespace
