@@ -9,6 +9,7 @@
 #include "engine/render/material.h"
 #include "engine/math/color.h"
 #include "engine/math/vector.h"
+#include "engine/ui/sprite.h"
 
 namespace engine {
 
@@ -65,10 +66,11 @@ class Text final : public Cloneable<Text, Graphic> {
   TextAnchor alignment = TextAnchor::UpperLeft;
 };
 
-// An image showing a sprite (by id).
+// An image showing a sprite, by id checked against the sprite list
+// (engine/ui/sprite.h): an unlisted id shows its family's fallback.
 class Image final : public Cloneable<Image, Graphic> {
  public:
-  std::string sprite;
+  Sprite sprite;
   float fillAmount() const { return fillAmount_; }
   // Clamped to 0..1.
   void SetFillAmount(float value) { fillAmount_ = value < 0 ? 0 : value > 1 ? 1 : value; }
