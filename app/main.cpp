@@ -17,6 +17,7 @@
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
 #include "engine/objects/world.h"
+#include "engine/ui/sprite.h"
 #include "framework/core/game.h"
 #include "framework/core/player_prefs.h"
 #include "framework/core/timer_manager.h"
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.dataDir) engine::Application::SetDataPath(*options.dataDir);
+  // Every image checks its sprite against the authored list from here on.
+  engine::SpriteList::Use(engine::SpriteList::Load());
   const GameRun::RunLimits limits = GameRun::LimitsOf(options);
 
   auto& world = engine::World::Get();

@@ -40,6 +40,7 @@ class Transform;
 class PhaseList;
 class Collider;
 struct Collision;
+struct PointerEventData;
 
 class Component : public Object {
  public:
@@ -116,6 +117,13 @@ class Component : public Object {
   virtual void OnTriggerExit(Collider* other);
   // After a physics step in which two solid colliders started touching.
   virtual void OnCollisionEnter(const Collision& collision);
+  // For a collider of this object that a touch began on, unless an
+  // interface element took the touch (engine/input/pointer_router.h): the
+  // touch began; it is held, every frame until it ends, wherever the finger
+  // is; it ended or was cancelled.
+  virtual void OnMouseDown(const PointerEventData& /*pointer*/) {}
+  virtual void OnMouseDrag(const PointerEventData& /*pointer*/) {}
+  virtual void OnMouseUp(const PointerEventData& /*pointer*/) {}
 
  private:
   friend class GameObject;

@@ -45,6 +45,9 @@ struct Hooks {
   static constexpr Hook<Collider*> OnTriggerStay{&Component::OnTriggerStay, "OnTriggerStay"};
   static constexpr Hook<Collider*> OnTriggerExit{&Component::OnTriggerExit, "OnTriggerExit"};
   static constexpr Hook<const Collision&> OnCollisionEnter{&Component::OnCollisionEnter, "OnCollisionEnter"};
+  static constexpr Hook<const PointerEventData&> OnMouseDown{&Component::OnMouseDown, "OnMouseDown"};
+  static constexpr Hook<const PointerEventData&> OnMouseDrag{&Component::OnMouseDrag, "OnMouseDrag"};
+  static constexpr Hook<const PointerEventData&> OnMouseUp{&Component::OnMouseUp, "OnMouseUp"};
 };
 
 // Logs a failure of code run for a component: "Exception in <what> of

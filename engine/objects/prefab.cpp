@@ -82,7 +82,9 @@ bool ReadCanvas(GameObject& go, PrefabSettings& s) {
 bool ReadImage(GameObject& go, PrefabSettings& s) {
   auto* i = go.AddComponent<Image>();
   MaterialPtr material;
-  if (!s.Text("sprite", i->sprite) || !s.Colour("color", i->color) || !s.Material("material", material)) return false;
+  std::string sprite = i->sprite;
+  if (!s.Text("sprite", sprite) || !s.Colour("color", i->color) || !s.Material("material", material)) return false;
+  i->sprite = sprite;
   if (material) i->SetMaterial(material);
   return true;
 }

@@ -9,6 +9,7 @@
 #include "engine/render/material.h"
 #include "engine/math/color.h"
 #include "engine/math/vector.h"
+#include "engine/ui/sprite.h"
 
 namespace engine {
 
@@ -46,18 +47,30 @@ class Graphic : public Component {
   MaterialPtr defaultMaterial_;
 };
 
+// Where a text sits in its rectangle.
+enum class TextAnchor {
+  UpperLeft, UpperCenter, UpperRight,
+  MiddleLeft, MiddleCenter, MiddleRight,
+  LowerLeft, LowerCenter, LowerRight,
+};
+
+enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
+
 // A text label; the text keeps its rich-text markup.
 class Text final : public Cloneable<Text, Graphic> {
  public:
   std::string text;
   int fontSize = 14;
   std::string font = "Arial";
+  FontStyle fontStyle = FontStyle::Normal;
+  TextAnchor alignment = TextAnchor::UpperLeft;
 };
 
-// An image showing a sprite (by id).
+// An image showing a sprite, by id checked against the sprite list
+// (engine/ui/sprite.h): an unlisted id shows its family's fallback.
 class Image final : public Cloneable<Image, Graphic> {
  public:
-  std::string sprite;
+  Sprite sprite;
   float fillAmount() const { return fillAmount_; }
   // Clamped to 0..1.
   void SetFillAmount(float value) { fillAmount_ = value < 0 ? 0 : value > 1 ? 1 : value; }

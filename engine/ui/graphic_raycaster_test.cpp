@@ -28,7 +28,9 @@ struct GraphicRaycasterTest : ::testing::Test {
   }
   std::vector<Graphic*> Hits(float x, float y) {
     std::vector<Graphic*> out{nullptr};  // left over from an earlier test: cleared
-    raycaster->Raycast({{x, y}}, out);
+    PointerEventData at;
+    at.position = {x, y};
+    raycaster->Raycast(at, out);
     return out;
   }
   GameObject* canvas = nullptr;

@@ -6,6 +6,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/ui_driver.h"
 
 namespace engine {
 namespace {
@@ -59,6 +60,36 @@ TEST_F(TreeTest, APanelStartsHiddenAndAButtonHasItsImageAndCaption) {
   EXPECT_FALSE(button->gameObject()->activeInHierarchy()) << "under the hidden panel";
   panel->SetActive(true);
   EXPECT_TRUE(button->gameObject()->activeInHierarchy());
+}
+
+// Each control comes with its parts wired: what a person does shows.
+TEST_F(TreeTest, EachControlComesWithItsPartsWired) {
+  GameObject* form = tree::Child(nullptr, "Form");
+  InputField* name = tree::InputFieldOn(form, "Name", "Write your name");
+  EXPECT_TRUE(UiDriver::Type(name, "Rex"));
+  EXPECT_EQ(tree::Find<Text>(form, "Name/Text")->text, "Rex");
+  EXPECT_FALSE(tree::Find<Text>(form, "Name/Placeholder")->enabled());
+  EXPECT_EQ(tree::Find<Text>(form, "Name/Placeholder")->text, "Write your name");
+
+  auto* hands = form->AddComponent<ToggleGroup>();
+  Toggle* right = tree::ToggleOn(form, "Right", "Right hand", hands);
+  Toggle* left = tree::ToggleOn(form, "Left", "Left hand", hands);
+  EXPECT_FALSE(right->isOn()) << "the last one made is the one on";
+  EXPECT_TRUE(UiDriver::Toggle(right));
+  EXPECT_TRUE(tree::Find<Image>(form, "Right/Checkmark")->enabled());
+  EXPECT_FALSE(tree::Find<Image>(form, "Left/Checkmark")->enabled());
+  EXPECT_FALSE(left->isOn());
+  EXPECT_EQ(tree::Find<Text>(form, "Left/Label")->text, "Left hand");
+
+  Slider* volume = tree::SliderOn(form, "Volume");
+  EXPECT_TRUE(UiDriver::DragSlider(volume, 0.25f));
+  EXPECT_FLOAT_EQ(tree::Find<RectTransform>(form, "Volume/Fill")->anchorMax.x, 0.25f);
+  EXPECT_FLOAT_EQ(tree::Find<RectTransform>(form, "Volume/Handle")->anchorMin.x, 0.25f);
+
+  Dropdown* language = tree::DropdownOn(form, "Language", {"English", "Spanish"});
+  EXPECT_EQ(tree::Find<Text>(form, "Language/Label")->text, "English");
+  EXPECT_TRUE(UiDriver::PickOption(language, "Spanish"));
+  EXPECT_EQ(tree::Find<Text>(form, "Language/Label")->text, "Spanish");
 }
 
 }  // namespace

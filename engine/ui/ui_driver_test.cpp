@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "engine/objects/world.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
-#include "engine/objects/world.h"
 
 namespace engine {
 namespace {
@@ -120,6 +122,123 @@ TEST(UiDriverTest, ReadsTextsAndVisibility) {
   EXPECT_TRUE(UiDriver::IsShown(label));
   s.panel->SetActive(false);
   EXPECT_FALSE(UiDriver::IsShown(label));
+}
+
+// One control of each kind on a panel, as a screen holds it.
+struct Controls {
+  GameObject* panel = GameObject::Create("Options");
+  CanvasGroup* group = panel->AddComponent<CanvasGroup>();
+  InputField* field = Add<InputField>("NameField");
+  Toggle* toggle = Add<Toggle>("LeftHand");
+  Slider* slider = Add<Slider>("Volume");
+  Dropdown* dropdown = Add<Dropdown>("Language");
+  Controls() { dropdown->AddOptions(std::vector<std::string>{"English", "Spanish"}); }
+  template <class T>
+  T* Add(const char* name) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetParent(panel->transform());
+    go->AddComponent<Image>();
+    return go->AddComponent<T>();
+  }
+  // Each control, worked as a person would; true when it was done.
+  std::vector<std::pair<Selectable*, std::function<UiResult()>>> Actions() {
+    return {{field, [this] { return UiDriver::Type(field, "Rex"); }},
+            {toggle, [this] { return UiDriver::Toggle(toggle); }},
+            {slider, [this] { return UiDriver::DragSlider(slider, 0.5f); }},
+            {dropdown, [this] { return UiDriver::PickOption(dropdown, "Spanish"); }}};
+  }
+  std::string State() const {
+    return field->text() + "|" + (toggle->isOn() ? "on" : "off") + "|" + std::to_string(slider->value()) + "|" +
+           std::to_string(dropdown->value());
+  }
+};
+
+TEST(UiDriverTest, TypesTogglesDragsAndPicksOnlyWhatAPersonCouldReach) {
+  struct Case {
+    const char* what;
+    std::function<void(Controls&, Selectable*)> change;
+    const char* why;  // "" when a person could
+  };
+  const std::vector<Case> cases = {
+      {"as built", [](Controls&, Selectable*) {}, ""},
+      {"control not interactable", [](Controls&, Selectable* c) { c->interactable = false; }, "is not interactable"},
+      {"control switched off", [](Controls&, Selectable* c) { c->SetEnabled(false); }, "is switched off"},
+      {"panel hidden", [](Controls& s, Selectable*) { s.panel->SetActive(false); }, "is not shown"},
+      {"panel group not interactable", [](Controls& s, Selectable*) { s.group->interactable = false; },
+       "under \"Options\", which is not interactable"},
+      {"panel lets touches through", [](Controls& s, Selectable*) { s.group->blocksRaycasts = false; },
+       "which lets touches through"},
+      {"panel faded out", [](Controls& s, Selectable*) { s.group->SetAlpha(0); }, "is fully transparent"},
+      {"nothing takes touches",
+       [](Controls&, Selectable* c) { c->gameObject()->GetComponent<Image>()->raycastTarget = false; },
+       "has no graphic that takes touches"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      Controls s;
+      auto [control, act] = s.Actions()[i];
+      int events = 0;
+      s.field->onValueChanged.AddListener(nullptr, "n", [&](const std::string&) { ++events; });
+      s.toggle->onValueChanged.AddListener(nullptr, "n", [&](bool) { ++events; });
+      s.slider->onValueChanged.AddListener(nullptr, "n", [&](float) { ++events; });
+      s.dropdown->onValueChanged.AddListener(nullptr, "n", [&](int) { ++events; });
+      c.change(s, control);
+      const std::string before = s.State();
+      const UiResult result = act();
+      const std::string label = std::string(c.what) + ", " + control->gameObject()->Name();
+      if (std::string_view(c.why).empty()) {
+        EXPECT_TRUE(result) << label << ": " << result.why;
+        EXPECT_NE(s.State(), before) << label;
+        EXPECT_GE(events, 1) << label;
+      } else {
+        EXPECT_FALSE(result) << label;
+        EXPECT_NE(result.why.find(c.why), std::string::npos) << label << ": " << result.why;
+        EXPECT_NE(result.why.find(control->gameObject()->Name()), std::string::npos) << result.why;
+        EXPECT_EQ(s.State(), before) << label;
+        EXPECT_EQ(events, 0) << label;
+      }
+      DestroyImmediate(s.panel);
+    }
+  }
+}
+
+TEST(UiDriverTest, WhatTheControlsThemselvesRefuse) {
+  Controls s;
+  std::vector<std::string> ends;
+  s.field->onEndEdit.AddListener(nullptr, "end", [&](const std::string& t) { ends.push_back(t); });
+  EXPECT_FALSE(UiDriver::EndEdit(s.field)) << "no edit runs yet";
+  s.field->characterLimit = 3;
+  s.field->contentType = InputField::ContentType::Alphanumeric;
+  EXPECT_TRUE(UiDriver::Type(s.field, "Rex!"));
+  const UiResult full = UiDriver::Type(s.field, "y");
+  EXPECT_FALSE(full);
+  EXPECT_NE(full.why.find("took none of \"y\""), std::string::npos) << full.why;
+  EXPECT_TRUE(UiDriver::EndEdit(s.field));
+  EXPECT_EQ(ends, std::vector<std::string>{"Rex"});
+  EXPECT_TRUE(UiDriver::Clear(s.field));
+  EXPECT_EQ(s.field->text(), "");
+  s.field->readOnly = true;
+  EXPECT_NE(UiDriver::Type(s.field, "a").why.find("is read-only"), std::string::npos);
+
+  EXPECT_NE(UiDriver::PickOption(s.dropdown, 2).why.find("has no option 2 (it has 2)"), std::string::npos);
+  EXPECT_NE(UiDriver::PickOption(s.dropdown, "French").why.find("has no option \"French\""), std::string::npos);
+  EXPECT_FALSE(s.dropdown->IsExpanded()) << "a pick closes the list";
+
+  // A slider dragged past its end stops there.
+  s.slider->SetMaxValue(10);
+  s.slider->SetWholeNumbers(true);
+  EXPECT_TRUE(UiDriver::DragSlider(s.slider, 0.33f));
+  EXPECT_EQ(s.slider->value(), 3);
+  EXPECT_TRUE(UiDriver::DragSlider(s.slider, 1.7f));
+  EXPECT_EQ(s.slider->value(), 10);
+
+  // The toggle that is on in a group without switching off stays on.
+  auto* group = s.panel->AddComponent<ToggleGroup>();
+  s.toggle->SetGroup(group);
+  EXPECT_TRUE(UiDriver::Toggle(s.toggle));
+  EXPECT_TRUE(s.toggle->isOn());
+  EXPECT_EQ(UiDriver::Find<Slider>("Volume"), s.slider);
+  EXPECT_EQ(UiDriver::Type(nullptr, "a").why, "the control is gone");
 }
 
 TEST(UiPropertiesTest, ValuesAreClampedAndMaterialsFallBack) {

@@ -497,9 +497,9 @@ void LevelMatch::LeaderCrown() {
       if (const auto* selector = leader->gameObject()->GetComponent<DogSelector>(); selector && dogList)
         if (const DogInfo* breed = dogList->GetDog(selector->DogID())) icon->sprite = breed->radarIcon;
     const engine::RectTransform* area = t->parent() ? t->parent()->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
-    const engine::Vector2 P = area ? area->size : engine::Vector2(static_cast<float>(engine::Screen::Width()),
+    const engine::Vector2 P = area ? area->rect().size() : engine::Vector2(static_cast<float>(engine::Screen::Width()),
                                                                    static_cast<float>(engine::Screen::Height()));
-    const engine::Vector2 C = crown->size;
+    const engine::Vector2 C = crown->rect().size();
     const bool left = (leader->position() - camera->transform()->position()).x <= 0;
     const float targetX = (left ? -1.0f : 1.0f) * (P.x / 2 - C.x / 2);
     const float lowY = C.y / 2 - P.y / 2, highY = P.y / 2 - C.y / 2;

@@ -50,11 +50,11 @@ Hud Build(LevelMatch& m, const PanelMaker& panel) {
     m.textResults[i] = tree::Node<engine::Text>(hud.canvas, "Result" + std::to_string(i));
   }
   engine::GameObject* radar = tree::Child(hud.canvas, "Radar");
-  radar->AddComponent<engine::RectTransform>()->size = {1000, 600};
+  radar->AddComponent<engine::RectTransform>()->sizeDelta = {1000, 600};
   engine::GameObject* crown = tree::Child(radar, "Crown");
   crown->AddComponent<engine::Image>();
   hud.crown = crown->AddComponent<engine::RectTransform>();
-  hud.crown->size = {100, 100};
+  hud.crown->sizeDelta = {100, 100};
   crown->SetActive(false);
   m.radarCrown = hud.crown;
   return hud;

@@ -31,8 +31,8 @@
 #include "platform/backend_transport.h"
 #include "platform/rt_session.h"
 #include "platform/testing/scripted_transport.h"
-#include "wire/testing/fuzz_support.h"
 #include "wire/rt_wire.h"
+#include "wire/testing/fuzz_support.h"
 
 namespace {
 

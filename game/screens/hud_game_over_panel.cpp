@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "engine/render/camera.h"
 #include "engine/app/log.h"
@@ -12,6 +11,7 @@
 #include "framework/core/easing.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
+#include "framework/core/number_format.h"
 #include "framework/core/rich_text.h"
 #include "framework/services/ads/ads_manager.h"
 #include "framework/services/sound/sound_manager.h"
@@ -338,14 +338,7 @@ int HUD_GameOverPanel::PlayerPlace() const {
 }
 
 std::string HUD_GameOverPanel::ShareText(float share) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(share) * 100.0);
-  std::string s = text;
-  // At most two decimals, none when whole.
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
-  return s + "%";
+  return Zelvo::NumberFormat::Format("{0:0.##}%", {share * 100.0f});
 }
 
 void HUD_GameOverPanel::PlayCelebrationSounds() {
@@ -482,11 +475,11 @@ std::string HUD_GameOverPanel::CrownTimerText(Zelvo::TimeSpan remaining) {
   if (remaining.TotalSeconds() <= 0) return {};
   if (remaining.TotalHours() >= 1) {
     const int h = remaining.Days() * 24 + remaining.Hours();
-    if (remaining.Minutes() == 0) return std::to_string(h) + "h";
-    return std::to_string(h) + "h " + std::to_string(remaining.Minutes()) + "min";
+    if (remaining.Minutes() == 0) return Zelvo::NumberFormat::Format("{0}h", {h});
+    return Zelvo::NumberFormat::Format("{0}h {1}min", {h, remaining.Minutes()});
   }
-  if (remaining.TotalMinutes() >= 1) return std::to_string(remaining.Minutes()) + "min";
-  return std::to_string(remaining.Seconds()) + "s";
+  if (remaining.TotalMinutes() >= 1) return Zelvo::NumberFormat::Format("{0}min", {remaining.Minutes()});
+  return Zelvo::NumberFormat::Format("{0}s", {remaining.Seconds()});
 }
 
 void HUD_GameOverPanel::UpdateCrownTimer() {

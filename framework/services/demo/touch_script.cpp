@@ -264,6 +264,13 @@ int RunTouchScript(const std::string& path, bool trace, std::ostream& out, std::
     key(InputManager::kKeyUpEvent, onKeyUp);
   };
   subscribe(true);
+  // With trace, the touches that reach a collider of the scene: the hook, the
+  // object and where the finger is (not counted among the service's events).
+  const engine::Connection routed = input->Pointers().Routed().Connect([&](const engine::PointerRoute& r) {
+    if (trace)
+      out << "frame " << frame << " " << r.hook << " " << r.target->Name() << " "
+          << Format("%.1f %.1f", r.pointer->position.x, r.pointer->position.y) << "\n";
+  });
   for (frame = 1; frame <= script->lastFrame; ++frame) {
     ApplyTouchScriptFrame(*script, frame);
     engine::World::Get().Step();

@@ -57,8 +57,9 @@ void ApplyTouchScriptFrame(const TouchScript& script, int frame);
 
 // Replays the script file on the input service (adding one, and a bare root,
 // when the program has none). With trace, prints every event the service
-// raises, one line each ("frame 2 OnTouchStart [TouchEx: ...]"). Returns 0,
-// or 2 after printing why the script cannot be read.
+// raises, one line each ("frame 2 OnTouchStart [TouchEx: ...]"), and every
+// hook a collider under a touch hears ("frame 2 OnMouseDown Bowl 400.0
+// 300.0"). Returns 0, or 2 after printing why the script cannot be read.
 int RunTouchScript(const std::string& path, bool trace, std::ostream& out, std::ostream& err);
 
 }  // namespace Zelvo::In

@@ -8,6 +8,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/app/application.h"
+#include "engine/math/rotation.h"
+#include "engine/objects/game_object.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 #include "framework/services/testing/frame_test_support.h"
 
 namespace Zelvo::In {
@@ -78,6 +83,30 @@ TEST_F(TouchScriptTest, TheSampleReplaysWithATrace) {
        })
     EXPECT_NE(trace.find(line), std::string::npos) << line << "\nin:\n" << trace;
   EXPECT_NE(trace.find("touch script: 15 frames replayed"), std::string::npos);
+}
+
+// A scripted finger reaches the collider under it; the trace shows each hook.
+TEST_F(TouchScriptTest, AScriptedTouchReachesTheColliderUnderIt) {
+  engine::Screen::SetResolution(800, 600);
+  engine::GameObject* cam = engine::GameObject::Create("Main Camera");
+  cam->SetTag("MainCamera");
+  cam->transform()->SetPosition({0, 10, 0});
+  cam->transform()->SetRotation(engine::Quaternion::Euler(90, 0, 0));
+  cam->AddComponent<engine::Camera>();
+  engine::GameObject::Create("Bowl")->AddComponent<engine::BoxCollider>()->SetSize({2, 2, 2});
+  const std::string path = "/tmp/glorp-touch-bowl-" + std::to_string(::getpid()) + ".txt";
+  std::ofstream(path) << "1: down 0 400 300\n3: move 0 700 100\n4: up 0\n";
+  std::ostringstream out, err;
+  ASSERT_EQ(RunTouchScript(path, true, out, err), 0) << err.str();
+  std::remove(path.c_str());
+  const std::string trace = out.str();
+  std::size_t at = 0;
+  for (const char* line : {"frame 1 OnMouseDown Bowl 400.0 300.0\n", "frame 2 OnMouseDrag Bowl 400.0 300.0\n",
+                           "frame 3 OnMouseDrag Bowl 700.0 100.0\n", "frame 4 OnMouseUp Bowl 700.0 100.0\n"}) {
+    at = trace.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << "in order in:\n" << trace;
+  }
+  EXPECT_NE(trace.find("touch script: 5 frames replayed, "), std::string::npos) << trace;
 }
 
 TEST_F(TouchScriptTest, WithoutTraceOnlyTheSummaryIsPrinted) {

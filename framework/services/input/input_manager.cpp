@@ -52,6 +52,7 @@ void InputManager::TouchUpdate() {
       _touches.push_back(t);
       OnTouchStart.Raise(t);
       SendingNotification<TouchExPtr>(kTouchStartEvent, t);
+      _pointers.Down(t->ID(), touch.position);
       continue;
     }
     auto it = std::find_if(_touches.begin(), _touches.end(),
@@ -64,10 +65,12 @@ void InputManager::TouchUpdate() {
         OnTouchMove.Raise(t);
         SendingNotification<TouchExPtr>(kTouchMoveEvent, t);
         SendingNotification<TouchExPtr>(kTouchPressEvent, t);
+        _pointers.Held(t->ID(), touch.position);
         break;
       case engine::TouchPhase::Stationary:
         SendingNotification<TouchExPtr>(kTouchPressEvent, t);
         OnTouchPress.Raise(t);
+        _pointers.Held(t->ID(), touch.position);
         break;
       case engine::TouchPhase::Ended:
       case engine::TouchPhase::Canceled: {
@@ -75,6 +78,7 @@ void InputManager::TouchUpdate() {
         SendingNotification<TouchExPtr>(kTouchEndEvent, t);
         auto again = std::find(_touches.begin(), _touches.end(), t);
         if (again != _touches.end()) _touches.erase(again);
+        _pointers.Up(t->ID(), touch.position, touch.phase == engine::TouchPhase::Canceled);
         break;
       }
       default:
@@ -91,16 +95,20 @@ void InputManager::EndAll() {
     SendingNotification<TouchExPtr>(kTouchEndEvent, t);
   }
   _touches.clear();
+  for (const TouchExPtr& t : ending) _pointers.Up(t->ID(), {t->GetX(), t->GetY()});
 }
 
 void InputManager::PointerUpdate() {
   const engine::Vector3 pointer = engine::Input::MousePosition();
+  TouchExPtr started;
   if (engine::Input::GetMouseButtonDown(0)) {
     EndAll();
     auto t = std::make_shared<TouchEx>(static_cast<int>(_touches.size()), pointer.x, pointer.y);
+    started = t;
     _touches.push_back(t);
     OnTouchStart.Raise(t);
     SendingNotification<TouchExPtr>(kTouchStartEvent, t);
+    _pointers.Down(t->ID(), {pointer.x, pointer.y});
   }
   if (!(pointer == _oldMousePosition)) {
     OnMouseMove.Raise(pointer.x, pointer.y);
@@ -114,16 +122,19 @@ void InputManager::PointerUpdate() {
     }
     _oldMousePosition = pointer;
   }
+  const bool outside = pointer.x < 0 || pointer.y < 0 || pointer.x > static_cast<float>(engine::Screen::Width()) ||
+                       pointer.y > static_cast<float>(engine::Screen::Height());
+  const bool ending = engine::Input::GetMouseButtonUp(0) || outside;
   if (!_touches.empty()) {
     const std::vector<TouchExPtr> pressed = _touches;
     for (const TouchExPtr& t : pressed) {
       SendingNotification<TouchExPtr>(kTouchPressEvent, t);
       OnTouchPress.Raise(t);
+      // Held between the frame it began and the frame it ends, as a finger is.
+      if (t != started && !ending) _pointers.Held(t->ID(), {pointer.x, pointer.y});
     }
   }
-  const bool outside = pointer.x < 0 || pointer.y < 0 || pointer.x > static_cast<float>(engine::Screen::Width()) ||
-                       pointer.y > static_cast<float>(engine::Screen::Height());
-  if (engine::Input::GetMouseButtonUp(0) || outside) EndAll();
+  if (ending) EndAll();
 }
 
 void InputManager::PollKeys() {

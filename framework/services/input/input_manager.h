@@ -10,6 +10,11 @@
 // "DisableInputNotification" and "EnableInputNotification"; the service's
 // own events always fire. A scene load forgets every tracked touch without
 // end events.
+//
+// Every tracked touch also goes to the pointer router
+// (engine/input/pointer_router.h), after the service's own events for it:
+// the collider under a touch when it begins hears its down, every held frame
+// and its end, unless an interface element is under the point.
 
 #include <memory>
 #include <string>
@@ -17,6 +22,7 @@
 
 #include "engine/objects/execution_order.h"
 #include "engine/input/input.h"
+#include "engine/input/pointer_router.h"
 #include "engine/math/vector.h"
 #include "framework/core/event.h"
 #include "framework/core/manager.h"
@@ -75,7 +81,12 @@ class InputManager : public Manager {
   // The live list of tracked touches, oldest first.
   const std::vector<TouchExPtr>& Touches() const { return _touches; }
   // Forgets every tracked touch without end events.
-  void Clear() { _touches.clear(); }
+  void Clear() {
+    _touches.clear();
+    _pointers.Clear();
+  }
+  // Where the touches go on the 3D scene.
+  engine::PointerRouter& Pointers() { return _pointers; }
 
   KeyState GetKeyState(engine::KeyCode key) const;
   KeyState GetMouseButtonState(MouseButtons button) const;
@@ -133,6 +144,7 @@ class InputManager : public Manager {
   void PollKeys();
 
   std::vector<TouchExPtr> _touches;
+  engine::PointerRouter _pointers;
   std::shared_ptr<Controllers> _controllers;
   engine::Vector3 _oldMousePosition{-1, -1, 1};
   bool _disableSendingNotifications = false;

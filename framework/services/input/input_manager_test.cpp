@@ -7,7 +7,10 @@
 
 #include "engine/app/application.h"
 #include "engine/app/log.h"
+#include "engine/input/pointer_event.h"
+#include "engine/math/rotation.h"
 #include "engine/objects/world.h"
+#include "engine/render/camera.h"
 #include "engine/testing/log_capture.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
@@ -93,6 +96,80 @@ TEST_F(InputManagerTest, PointerPressMoveReleaseInThreeFrames) {
   EXPECT_EQ(rec.started[0]->ID(), 0);
   EXPECT_EQ(rec.started[0]->Path().size(), 2u);
   EXPECT_EQ(rec.started[0]->Position(), engine::Vector3(130, 140, 11));
+}
+
+// Writes the pointer hooks its object hears into the recorder's lines.
+class BowlHooks : public engine::Component {
+ public:
+  Recorder* rec = nullptr;
+
+ protected:
+  void OnMouseDown(const engine::PointerEventData& p) override { Note("down", p); }
+  void OnMouseDrag(const engine::PointerEventData& p) override { Note("drag", p); }
+  void OnMouseUp(const engine::PointerEventData& p) override { Note(p.canceled ? "cancel" : "up", p); }
+
+ private:
+  void Note(const char* what, const engine::PointerEventData& p) {
+    rec->lines.push_back(std::string("bowl ") + what + " " + std::to_string(p.pointerId));
+  }
+};
+
+// A camera looking down on a bowl in the middle of the screen.
+void MakeBowl(Recorder& rec) {
+  engine::GameObject* cam = engine::GameObject::Create("Main Camera");
+  cam->SetTag("MainCamera");
+  cam->transform()->SetPosition({0, 10, 0});
+  cam->transform()->SetRotation(engine::Quaternion::Euler(90, 0, 0));
+  cam->AddComponent<engine::Camera>();
+  engine::GameObject* bowl = engine::GameObject::Create("Bowl");
+  bowl->AddComponent<engine::BoxCollider>()->SetSize({2, 2, 2});
+  bowl->AddComponent<BowlHooks>()->rec = &rec;
+}
+
+TEST_F(InputManagerTest, AFingerReachesTheColliderUnderItAfterTheServicesOwnEvents) {
+  MakeBowl(rec);
+  InputDevice::TouchDown(5, 400, 300);
+  Frame();
+  EXPECT_EQ(rec.Take(), Lines({"start 5", "bus:start 5", "bowl down 5"}));
+  Frame();
+  EXPECT_EQ(rec.Take(), Lines({"bus:press 5", "press 5", "bowl drag 5"})) << "held still";
+  InputDevice::TouchMove(5, 790, 20);
+  Frame();
+  EXPECT_EQ(rec.Take(), Lines({"move 5", "bus:move 5", "bus:press 5", "bowl drag 5"})) << "off the bowl";
+  InputDevice::TouchCancel(5);
+  Frame();
+  EXPECT_EQ(rec.Take(), Lines({"end 5", "bus:end 5", "bowl cancel 5"}));
+  InputDevice::TouchDown(6, 10, 10);  // on no collider
+  Frame();
+  InputDevice::TouchUp(6);
+  Frame();
+  EXPECT_EQ(rec.Take(), Lines({"start 6", "bus:start 6", "end 6", "bus:end 6"}));
+}
+
+TEST_F(InputManagerTest, ThePointerReachesItTooAndASceneLoadForgetsIt) {
+  MakeBowl(rec);
+  InputDevice::SetMousePosition({400, 300, 0});
+  Frame();
+  rec.Take();
+  auto bowlLines = [&] {
+    Lines out;
+    for (const std::string& l : rec.Take())
+      if (l.starts_with("bowl")) out.push_back(l);
+    return out;
+  };
+  InputDevice::SetMouseButton(0, true);
+  Frame();
+  EXPECT_EQ(bowlLines(), Lines({"bowl down 0"})) << "no drag in the frame it went down";
+  Frame();
+  InputDevice::SetMouseButton(0, false);
+  Frame();
+  EXPECT_EQ(bowlLines(), Lines({"bowl drag 0", "bowl up 0"})) << "no drag in the frame it went up";
+
+  InputDevice::SetMouseButton(0, true);
+  Frame();
+  EXPECT_EQ(input->Pointers().CaptureCount(), 1u);
+  input->Clear();
+  EXPECT_EQ(input->Pointers().CaptureCount(), 0u);
 }
 
 TEST_F(InputManagerTest, PressingAgainEndsTheOldPointerTouchFirst) {
