@@ -76,6 +76,12 @@ TEST_F(MainJob, TheDrawnSeedIsPrintedAndPlaysTheSameMatchAgainWhileAnotherSeedDo
                            "picture: ", "record: ",
                            "log: "})
     EXPECT_NE(first.out.find(step), std::string::npos) << step << "\n" << first.out;
+  // Each clock line shows the time its packet set, the first one too.
+  const std::vector<std::string> clocks = Lines(first.out, "Clock ");
+  ASSERT_FALSE(clocks.empty()) << first.out;
+  EXPECT_TRUE(clocks.front().starts_with("Clock 1: ")) << clocks.front();
+  for (const std::string& line : clocks)
+    EXPECT_TRUE(std::regex_match(line, std::regex("Clock [0-9]+: [0-9]{2}:[0-9]{2}"))) << line;
   const std::vector<std::string> ranking = Ranking(first.out);
   ASSERT_EQ(ranking.size(), 4u) << first.out;
   EXPECT_EQ(std::count_if(ranking.begin(), ranking.end(),

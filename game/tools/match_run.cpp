@@ -195,6 +195,10 @@ class MainJob final : public MatchRunner::Mode {
 
   bool AfterFrame(int) override {
     const MatchHud::Hud& hud = scene_->hud;
+    if (clockToPrint_ && hud.timer && !hud.timer->text.empty()) {
+      out_ << "Clock " << clockToPrint_ << ": " << hud.timer->text << std::endl;
+      clockToPrint_ = 0;
+    }
     if (hud.countdown && hud.countdown->text != lastCountdown_) {
       lastCountdown_ = hud.countdown->text;
       if (!lastCountdown_.empty()) out_ << "Countdown: " << lastCountdown_ << std::endl;
@@ -229,9 +233,9 @@ class MainJob final : public MatchRunner::Mode {
           out_ << "Roster: " << line << std::endl;
         });
     on_.On<int, std::int64_t>(UsedEvents::OnNetClockSync, [this](const int&, const std::int64_t&) {
-      ++clocks_;
-      if (scene_ && scene_->hud.timer && (clocks_ % 10 == 1))
-        out_ << "Clock " << clocks_ << ": " << scene_->hud.timer->text << std::endl;
+      // The match's clock handles the packet after this: its time is printed
+      // after the frame, once the timer shows one.
+      if (++clocks_ % 10 == 1) clockToPrint_ = clocks_;
     });
     on_.On<>(UsedEvents::StartLevelCameraIntro, [this] { out_ << "Camera intro" << std::endl; });
     on_.On<>(UsedEvents::OnFinishedLevelCameraIntro, [this] { out_ << "Intro finished" << std::endl; });
@@ -322,7 +326,7 @@ class MainJob final : public MatchRunner::Mode {
   std::optional<SkillUseTally> skillUses_;
   Zelvo::Subscriptions on_;
   std::map<int, int> dogOfPeer_, driverOf_;
-  int myPeer_ = 0, clocks_ = 0, bonesBefore_ = 0;
+  int myPeer_ = 0, clocks_ = 0, clockToPrint_ = 0, bonesBefore_ = 0;
   std::string lastCountdown_, lastTimeOut_;
   bool booked_ = false, pictureWritten_ = false;
   Summary summary_;
