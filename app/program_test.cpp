@@ -1,0 +1,75 @@
+// glorp as a new user meets it: what each mode says when it stops, fails or
+// is told something it does not take, and the exit code that goes with it.
+// Each run is its own process.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/process_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ProcessTest::Process;
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    folder_ = fs::temp_directory_path() / ("glorp_program_" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  // glorp with its data in the test's folder.
+  std::vector<std::string> Glorp(std::vector<std::string> args) const {
+    args.insert(args.begin(), {GLORP_BIN, "--data-dir", (folder_ / "data").string()});
+    return args;
+  }
+
+  fs::path folder_;
+};
+
+// A signal mid-run: the run says it was stopped, exits 130 and shows no
+// ranking of the part played.
+TEST_F(Program, ASignalStopsEveryLongRunWithItsOwnExitCode) {
+  const struct {
+    std::vector<std::string> args;
+    const char* waitFor;  // printed once the run is under way; "" for none
+    int signal;
+  } cases[] = {
+      {{"--seed", "7", "--realtime"}, "Roster: ", SIGINT},
+      {{"--rivals-match", "--seed", "7", "--realtime", "--picture", (folder_ / "rivals.png").string()}, "", SIGTERM},
+      {{"--match-demo"}, "Match found: ", SIGINT},
+      {{"--boot", "--frames", "0"}, "", SIGTERM},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.args.front();
+    Process p(Glorp(c.args), folder_ / "out", folder_ / "err");
+    if (*c.waitFor)
+      ASSERT_TRUE(p.WaitForOutput(c.waitFor, 60s)) << name << "\n" << p.Out() << p.Err();
+    else
+      std::this_thread::sleep_for(1500ms);
+    p.Signal(c.signal);
+    EXPECT_EQ(p.Wait(30s), 130) << name << "\n" << p.Out() << p.Err();
+    const std::string said = c.signal == SIGINT ? "glorp: stopped by SIGINT" : "glorp: stopped by SIGTERM";
+    EXPECT_NE(p.Err().find(said), std::string::npos) << name << "\n" << p.Err();
+    EXPECT_EQ(p.Out().find("Ranking"), std::string::npos) << name << "\n" << p.Out();
+    EXPECT_EQ(p.Out().find('%'), std::string::npos) << name << "\n" << p.Out();  // no shares
+    EXPECT_FALSE(fs::exists(folder_ / "rivals.png")) << name;
+  }
+}
+
+}  // namespace
