@@ -108,6 +108,11 @@ int main(int argc, char** argv) {
     // The main job: every match starts from a fresh folder, so that the
     // same seed plays the same match.
     std::string error;
+    const auto lock = MatchRun::FolderLock::Take(engine::Application::DataPath(), error);
+    if (!lock) {
+      std::fprintf(stderr, "glorp: %s\n", error.c_str());
+      return 1;
+    }
     const auto folder = MatchRun::FreshFolder(engine::Application::DataPath(), error);
     if (!folder) {
       std::fprintf(stderr, "glorp: %s\n", error.c_str());

@@ -72,4 +72,26 @@ TEST_F(Program, ASignalStopsEveryLongRunWithItsOwnExitCode) {
   }
 }
 
+
+// A second main job on a data folder in use is refused and leaves the first
+// one's files alone.
+TEST_F(Program, ASecondMainJobOnTheSameDataFolderIsRefused) {
+  Process first(Glorp({"--seed", "7", "--realtime"}), folder_ / "out", folder_ / "err");
+  ASSERT_TRUE(first.WaitForOutput("Roster: ", 60s)) << first.Out() << first.Err();
+  Process second(Glorp({"--seed", "8"}), folder_ / "out2", folder_ / "err2");
+  EXPECT_EQ(second.Wait(60s), 1) << second.Out() << second.Err();
+  EXPECT_NE(second.Err().find("another glorp is playing a match in " + (folder_ / "data").string()), std::string::npos)
+      << second.Err();
+  EXPECT_TRUE(second.Out().empty()) << second.Out();
+  EXPECT_TRUE(first.running());
+  EXPECT_TRUE(fs::exists(folder_ / "data" / "match" / "log.txt"));
+  EXPECT_TRUE(fs::exists(folder_ / "data" / "match" / "backend.sqlite"));
+  first.Signal(SIGINT);
+  EXPECT_EQ(first.Wait(30s), 130);
+  // Once the first has gone the folder is free again.
+  Process third(Glorp({"--seed", "8", "--seconds", "1"}), folder_ / "out3", folder_ / "err3");
+  EXPECT_EQ(third.Wait(60s), 1) << third.Out() << third.Err();  // gave up after a second, not refused
+  EXPECT_NE(third.Out().find("Timed out after 1 s"), std::string::npos) << third.Out() << third.Err();
+}
+
 }  // namespace

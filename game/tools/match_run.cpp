@@ -1,6 +1,12 @@
 #include "game/tools/match_run.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -367,12 +373,42 @@ int Run(const Options& options, std::ostream& out) {
   return mode.ExitCode();
 }
 
+namespace {
+
+// A data folder made here is its owner's alone, as the backend makes it.
+void MakeDataFolder(const std::filesystem::path& dataFolder, std::error_code& ec) {
+  if (std::filesystem::create_directories(dataFolder, ec))
+    std::filesystem::permissions(dataFolder, std::filesystem::perms::owner_all, ec);
+}
+
+}  // namespace
+
+std::unique_ptr<FolderLock> FolderLock::Take(const std::filesystem::path& dataFolder, std::string& error) {
+  std::error_code ec;
+  MakeDataFolder(dataFolder, ec);
+  const std::filesystem::path file = dataFolder / "match.lock";
+  const int fd = ec ? -1 : ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "the lock file " + file.string() + " cannot be opened: " + (ec ? ec.message() : std::strerror(errno));
+    return nullptr;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int why = errno;
+    ::close(fd);
+    error = why == EWOULDBLOCK ? "another glorp is playing a match in " + dataFolder.string() + " (it holds " +
+                                     file.string() + "); wait for it to end, or give another --data-dir"
+                               : "the lock file " + file.string() + " cannot be locked: " + std::strerror(why);
+    return nullptr;
+  }
+  return std::unique_ptr<FolderLock>(new FolderLock(fd));
+}
+
+FolderLock::~FolderLock() { ::close(fd_); }
+
 std::optional<std::filesystem::path> FreshFolder(const std::filesystem::path& dataFolder, std::string& error) {
   const std::filesystem::path folder = dataFolder / "match";
   std::error_code ec;
-  // A data folder made here is its owner's alone, as the backend makes it.
-  if (std::filesystem::create_directories(dataFolder, ec))
-    std::filesystem::permissions(dataFolder, std::filesystem::perms::owner_all, ec);
+  MakeDataFolder(dataFolder, ec);
   if (!ec) std::filesystem::remove_all(folder, ec);
   if (!ec) std::filesystem::create_directories(folder, ec);
   if (ec) {
