@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -92,6 +93,51 @@ TEST_F(Program, ASecondMainJobOnTheSameDataFolderIsRefused) {
   Process third(Glorp({"--seed", "8", "--seconds", "1"}), folder_ / "out3", folder_ / "err3");
   EXPECT_EQ(third.Wait(60s), 1) << third.Out() << third.Err();  // gave up after a second, not refused
   EXPECT_NE(third.Out().find("Timed out after 1 s"), std::string::npos) << third.Out() << third.Err();
+}
+
+// The lines of a log that warn or report an error.
+std::vector<std::string> Complaints(const std::string& log) {
+  std::vector<std::string> found;
+  for (const std::string& line : ProcessTest::Lines(log, "")) {
+    std::string lower = line;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find("warn") != std::string::npos || lower.find("error") != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+// A clean run of a seeded mode logs no warning and no error. (The turbo
+// charge's demonstration and the demonstration of a skill without an
+// effect still do: see the README's known faults.)
+TEST_F(Program, CleanRunsOfTheSeededModesLogNoWarningOrError) {
+  const std::vector<std::vector<std::string>> modes = {
+      {"--seed", "7"},
+      {"--seed", "7", "--walk"},
+      {"--rivals-match", "--seed", "7", "--picture", (folder_ / "rivals.png").string()},
+      {"--rivals-match", "--autoplay", "--seed", "7", "--picture", (folder_ / "rivals.png").string()},
+      {"--arena-demo"},
+      {"--skill-demo", "0"},
+      {"--skill-demo", "1"},
+      {"--skill-demo", "2"},
+      {"--skill-demo", "3"},
+      {"--skill-demo", "4"},
+      {"--skill-demo", "7"},
+      {"--dog-demo"},
+      {"--sound-demo"},
+  };
+  for (const auto& mode : modes) {
+    std::string name;
+    for (const std::string& a : mode) name += a + " ";
+    Process p(Glorp(mode), folder_ / "out", folder_ / "err");
+    ASSERT_EQ(p.Wait(120s), 0) << name << "\n" << p.Err();
+    // The main job logs to its match folder's file, the others to standard error.
+    const std::string log = mode.front() == "--seed" ? ProcessTest::Read(folder_ / "data" / "match" / "log.txt") : p.Err();
+    EXPECT_FALSE(log.empty()) << name;
+    EXPECT_EQ(Complaints(log), std::vector<std::string>{}) << name;
+    if (mode.front() == "--seed") {
+      EXPECT_NE(p.Out().find("(warnings: 0, errors: 0)"), std::string::npos) << p.Out();
+    }
+  }
 }
 
 }  // namespace

@@ -385,6 +385,7 @@ std::optional<Scene> Build(const Options& o) {
   }
   if (o.skills && scene.colours) {
     scene.skills = SkillScene::Add(scene.arena.root ? scene.arena.root->transform() : nullptr, scene.colours);
+    scene.skills->fixedCamera = scene.stageCamera && !scene.camera;
     if (!scene.arena.root) scene.roots.emplace_back(scene.skills->gameObject());
   } else if (o.skills) {
     engine::Log::Error("ArenaDemo: the team palette cannot be read; the match runs without skill effects");

@@ -194,10 +194,9 @@ void NetPlayersController::OnAIPlayerConnected(int peerId, int ownerId, int aiNa
                                           ai_CountryData.get());
   rival->gameObject()->SetName(profile.name);
   rival->SetELO(profile.elo, profile.recentPositions, profile.countryCode);
-  const int spot = ((peerId - 1) % 4 + 4) % 4;
-  if (Place(rival, spot) && mine)
-    if (Net::GameSparksManager* online = MatchOnline::Manager())
-      online->SendForcePositionRotation(peerId - 1, rival->Dog()->position(), engine::Quaternion::Identity(), {peerId});
+  // Every client places the rival on the same spot by itself, so its start
+  // pose goes to nobody (a rival's own peer has no client to take it).
+  Place(rival, ((peerId - 1) % 4 + 4) % 4);
 }
 
 void NetPlayersController::OnNetPlayerDisconnected(int peerId) {
