@@ -186,8 +186,10 @@ int main(int argc, char** argv) {
   else
     std::puts("glorp-server: the store and ad stand-ins are off: no purchase or rewarded ad is paid "
               "(--vendor-stand-ins runs them, for testing)");
-  std::printf("glorp-server: requests on ws://%s:%d/, relay on %s:%d, data in %s\n", options.address.c_str(),
-              net->Port(), options.address.c_str(), net->RelayPort(), options.dataDir.c_str());
+  // The address as --server takes it; the requests go over WebSocket to it.
+  std::printf("glorp-server: listening on %s:%d (glorp --server %s:%d), relay on %s:%d, data in %s\n",
+              options.address.c_str(), net->Port(), options.address.c_str(), net->Port(), options.address.c_str(),
+              net->RelayPort(), options.dataDir.c_str());
   std::fflush(stdout);
   while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   net->Stop();

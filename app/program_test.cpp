@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -138,6 +142,83 @@ TEST_F(Program, CleanRunsOfTheSeededModesLogNoWarningOrError) {
       EXPECT_NE(p.Out().find("(warnings: 0, errors: 0)"), std::string::npos) << p.Out();
     }
   }
+}
+
+// A listening socket on a free loopback port that a test answers by hand.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), size) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+  }
+  ~Listener() {
+    if (answering_.joinable()) {
+      ::shutdown(fd_, SHUT_RDWR);
+      answering_.join();
+    }
+    ::close(fd_);
+  }
+  int Port() const { return port_; }
+  // Answers every connection with this text, then closes it.
+  void Answer(std::string text) {
+    answering_ = std::thread([this, text] {
+      for (int c; (c = ::accept(fd_, nullptr, nullptr)) >= 0;) {
+        char ignored[512];
+        (void)!::read(c, ignored, sizeof ignored);
+        (void)!::write(c, text.data(), text.size());
+        ::close(c);
+      }
+    });
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread answering_;
+};
+
+// A port nobody listens on: one just let go.
+int FreePort() { return Listener().Port(); }
+
+// Each way an online run can fail is said in words, and the run exits 1.
+TEST_F(Program, AFailedOnlineRunSaysWhatFailed) {
+  const int nobody = FreePort();
+  Listener web;
+  web.Answer("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  Listener silent;  // takes connections, answers nothing
+  const std::string at = "127.0.0.1:";
+  const struct {
+    int port;
+    const char* said;
+  } cases[] = {
+      {nobody, "nobody is listening at 127.0.0.1:"},
+      {web.Port(), " is not a glorp server"},
+      {silent.Port(), " took the connection but did not answer as a glorp server within 5 s (timeout)"},
+  };
+  for (const auto& c : cases) {
+    const std::string server = at + std::to_string(c.port);
+    Process match(Glorp({"--server", server, "--seed", "1"}), folder_ / "out", folder_ / "err");
+    EXPECT_EQ(match.Wait(60s), 1) << server << "\n" << match.Out() << match.Err();
+    EXPECT_NE(match.Out().find("Sign-in failed: "), std::string::npos) << match.Out();
+    EXPECT_NE(match.Out().find(c.said), std::string::npos) << match.Out();
+    EXPECT_EQ(match.Out().find("UNAVAILABLE"), std::string::npos) << match.Out();
+  }
+  // The boot run: exit 1 with the reason, and no local backend file named.
+  const std::string server = at + std::to_string(nobody);
+  Process boot(Glorp({"--boot", "--server", server, "--seconds", "2", "--realtime"}), folder_ / "out", folder_ / "err");
+  EXPECT_EQ(boot.Wait(60s), 1) << boot.Out() << boot.Err();
+  EXPECT_NE(boot.Err().find("glorp: not signed in to the server at " + server + ": nobody is listening at " + server),
+            std::string::npos)
+      << boot.Err();
+  EXPECT_NE(boot.Out().find("backend:   the server at " + server), std::string::npos) << boot.Out();
+  EXPECT_EQ(boot.Out().find("backend.sqlite"), std::string::npos) << boot.Out();
 }
 
 }  // namespace

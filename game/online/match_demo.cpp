@@ -14,6 +14,7 @@
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
 #include "game/online/game_sparks_manager.h"
+#include "platform/backend_client.h"
 #include "game/online/online_events.h"
 #include "game/online/online_run.h"
 
@@ -111,7 +112,10 @@ int RunMatchDemo(const MatchDemoOptions& options, std::ostream& out) {
 
   manager->DeviceLoginPlayer(GameSparksClient::AuthenticationCallback([&](const platform::AuthenticationResponse& r) {
     if (r.HasErrors()) {
-      out << "Sign-in refused: " << r.Errors().dump() << std::endl;
+      if (const std::string why = platform::FailureText(r.Errors()); !why.empty())
+        out << "Sign-in failed: " << why << std::endl;
+      else
+        out << "Sign-in refused: " << r.Errors().dump() << std::endl;
       failed = true;
       return;
     }

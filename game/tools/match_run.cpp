@@ -172,10 +172,12 @@ class MainJob final : public MatchRunner::Mode {
   }
 
   void SignedIn(const platform::AuthenticationResponse& r) override {
-    if (r.HasErrors())
-      out_ << "Sign-in refused: " << r.Errors().dump() << std::endl;
-    else
+    if (!r.HasErrors())
       out_ << "Signed in as \"" << r.DisplayName() << "\"" << std::endl;
+    else if (const std::string why = platform::FailureText(r.Errors()); !why.empty())
+      out_ << "Sign-in failed: " << why << std::endl;
+    else
+      out_ << "Sign-in refused: " << r.Errors().dump() << std::endl;
   }
 
   void MatchFound() override {
