@@ -29,8 +29,8 @@ namespace {
 std::atomic<bool> g_stop{false};
 extern "C" void OnSignal(int) { g_stop = true; }
 
-void Usage() {
-  std::puts(
+void Usage(std::FILE* to) {
+  std::fputs(
       "usage: glorp-server [options]\n"
       "  --address A       address to listen on (default 127.0.0.1)\n"
       "  --port P          port of the requests, WebSocket (default 7340; 0: any free port)\n"
@@ -48,7 +48,17 @@ void Usage() {
       "                    first use (default $HOME/.config/glorp-server)\n"
       "  --test-account U  mark account U as a test account, on which developer tools may grant\n"
       "                    money (may be given more than once)\n"
-      "  --help            this text");
+      "  --version         the version\n"
+      "  --help            this text\n",
+      to);
+}
+
+// Options that take a value.
+bool TakesValue(std::string_view arg) {
+  for (std::string_view o : {"--address", "--port", "--relay-port", "--data-dir", "--device-key-file", "--catalog",
+                             "--store-package", "--vendor-key-dir", "--test-account", "--rivals-after"})
+    if (arg == o) return true;
+  return false;
 }
 
 bool ParseInt(const char* text, int& out, int lo, int hi) {
@@ -104,11 +114,20 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     auto bad = [&] {
-      std::fprintf(stderr, "glorp-server: %s needs a valid value\n", argv[i]);
+      std::fprintf(stderr, "glorp-server: %s needs a valid value, not \"%s\"\n\n", argv[i], value);
+      Usage(stderr);
       return 2;
     };
+    if (TakesValue(arg) && (!value || std::string_view(value).starts_with("--"))) {
+      std::fprintf(stderr, "glorp-server: missing value for %s\n\n", argv[i]);
+      Usage(stderr);
+      return 2;
+    }
     if (arg == "--help" || arg == "-h") {
-      Usage();
+      Usage(stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::puts("glorp-server " GLORP_VERSION);
       return 0;
     } else if (arg == "--address" && value) {
       options.address = value, ++i;
@@ -138,8 +157,8 @@ int main(int argc, char** argv) {
       if (*end || !(options.matchmaking.rivalsAfterSeconds >= 0)) return bad();
       ++i;
     } else {
-      std::fprintf(stderr, "glorp-server: unknown option %s\n", argv[i]);
-      Usage();
+      std::fprintf(stderr, "glorp-server: unknown option %s\n\n", argv[i]);
+      Usage(stderr);
       return 2;
     }
   }

@@ -87,6 +87,10 @@ int main(int argc, char** argv) {
     std::fputs(GameRun::UsageText(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::puts("glorp " GLORP_VERSION);
+    return 0;
+  }
   if (options.dataDir) engine::Application::SetDataPath(*options.dataDir);
   const GameRun::RunLimits limits = GameRun::LimitsOf(options);
 

@@ -221,4 +221,33 @@ TEST_F(Program, AFailedOnlineRunSaysWhatFailed) {
   EXPECT_EQ(boot.Out().find("backend.sqlite"), std::string::npos) << boot.Out();
 }
 
+// Both programs name their version; a line they refuse says why, with the
+// usage, on standard error only, and exits 2.
+TEST_F(Program, VersionsAndRefusedLines) {
+  const struct {
+    std::vector<std::string> args;
+    int rc;
+    std::string out, errStart;
+  } cases[] = {
+      {{GLORP_BIN, "--version"}, 0, "glorp " GLORP_VERSION "\n", ""},
+      {{GLORP_SERVER_BIN, "--version"}, 0, "glorp-server " GLORP_VERSION "\n", ""},
+      {{GLORP_SERVER_BIN, "--port"}, 2, "", "glorp-server: missing value for --port\n"},
+      {{GLORP_SERVER_BIN, "--data-dir", "--port", "0"}, 2, "", "glorp-server: missing value for --data-dir\n"},
+      {{GLORP_SERVER_BIN, "--port", "x"}, 2, "", "glorp-server: --port needs a valid value, not \"x\""},
+      {{GLORP_SERVER_BIN, "--bogus"}, 2, "", "glorp-server: unknown option --bogus\n"},
+      {{GLORP_BIN, "--sound-demo", "--touch-script", "t.txt"}, 2, "",
+       "glorp: --touch-script goes with --touch-script or --arena-demo, not with --sound-demo\n"},
+      {{GLORP_BIN, "--frames", "5", "--seed", "1"}, 2, "", "glorp: --frames goes with --boot, not with --match\n"},
+  };
+  for (const auto& c : cases) {
+    Process p(c.args, folder_ / "out", folder_ / "err");
+    EXPECT_EQ(p.Wait(30s), c.rc) << c.args[1];
+    EXPECT_EQ(p.Out(), c.out) << c.args[1];
+    EXPECT_TRUE(p.Err().starts_with(c.errStart)) << p.Err();
+    if (c.rc == 2) {
+      EXPECT_NE(p.Err().find("usage: "), std::string::npos) << p.Err();
+    }
+  }
+}
+
 }  // namespace
