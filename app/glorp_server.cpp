@@ -22,6 +22,7 @@
 #include <iterator>
 #include <optional>
 
+#include "app/asset_folder.h"
 #include "server/network_server.h"
 
 namespace {
@@ -39,7 +40,8 @@ void Usage(std::FILE* to) {
       "  --rivals-after S  seconds a player waits before computer rivals fill the match (default 10)\n"
       "  --device-key-file F  the key of the device ids' hash, 32 bytes, made on first use\n"
       "                    (default $HOME/.config/glorp-server/device_ids.key; keep it apart from the data)\n"
-      "  --catalog F       the virtual goods (default: the source tree's assets/Backend/VirtualGoods.json)\n"
+      "  --catalog F       the virtual goods (default: Backend/VirtualGoods.json in the assets, found\n"
+      "                    as glorp finds them: $GLORP_ASSET_DIR, beside the program, the source tree)\n"
       "  --store-package P the store package the goods are sold under (default com.korvane.glorp)\n"
       "  --vendor-stand-ins  run the store's and the ad network's stand-ins here, for testing: they\n"
       "                    sign a purchase or a rewarded ad for any signed-in player, unpaid and\n"
@@ -107,7 +109,10 @@ int main(int argc, char** argv) {
   options.dataDir = std::filesystem::path(home ? home : ".") / ".local/share/glorp-server";
   std::filesystem::path keyFile = std::filesystem::path(home ? home : ".") / ".config/glorp-server/device_ids.key";
   std::filesystem::path vendorKeys = std::filesystem::path(home ? home : ".") / ".config/glorp-server";
-  std::filesystem::path catalogFile = std::filesystem::path(GLORP_SOURCE_DIR) / "assets/Backend/VirtualGoods.json";
+  // The shipped catalogue, found as glorp finds its assets.
+  const AssetFolder::Found assets = AssetFolder::ForThisProgram();
+  std::filesystem::path catalogFile =
+      (assets.folder ? *assets.folder : std::filesystem::path(GLORP_SOURCE_DIR) / "assets") / "Backend/VirtualGoods.json";
   std::vector<std::string> testAccounts;
   bool vendorStandIns = false;
   for (int i = 1; i < argc; ++i) {

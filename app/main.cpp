@@ -13,6 +13,7 @@
 #include <iostream>
 #include <random>
 
+#include "app/asset_folder.h"
 #include "engine/app/application.h"
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
@@ -91,6 +92,12 @@ int main(int argc, char** argv) {
     std::puts("glorp " GLORP_VERSION);
     return 0;
   }
+  const AssetFolder::Found assets = AssetFolder::ForThisProgram();
+  if (!assets.folder) {
+    std::fprintf(stderr, "glorp: %s\n", assets.error.c_str());
+    return 1;
+  }
+  engine::Application::SetAssetPath(*assets.folder);
   if (options.dataDir) engine::Application::SetDataPath(*options.dataDir);
   const GameRun::RunLimits limits = GameRun::LimitsOf(options);
 

@@ -13,11 +13,13 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/asset_folder.h"
 #include "app/process_test_support.h"
 
 namespace {
@@ -248,6 +250,41 @@ TEST_F(Program, VersionsAndRefusedLines) {
       EXPECT_NE(p.Err().find("usage: "), std::string::npos) << p.Err();
     }
   }
+}
+
+// The assets are found beside the program, through the environment or in
+// the source folder, in that order of trust; none found names each place.
+TEST_F(Program, TheAssetsAreFoundWhereverTheProgramIs) {
+  const fs::path shipped = folder_ / "shipped", installed = folder_ / "prefix" / "share" / "glorp" / "assets";
+  for (const fs::path& f : {shipped, installed}) {
+    fs::create_directories(f / "Dogs");
+    std::ofstream(f / "Dogs" / "DogList.json") << "{}";
+  }
+  const fs::path bin = folder_ / "prefix" / "bin", nowhere = folder_ / "nowhere";
+  fs::create_directories(bin);
+  EXPECT_EQ(AssetFolder::Find(nullptr, bin, shipped.parent_path() / "none").folder, installed);
+  EXPECT_EQ(AssetFolder::Find("", nowhere, folder_).folder, std::nullopt);
+  fs::create_directories(nowhere / "assets");
+  fs::rename(shipped, folder_ / "assets");
+  EXPECT_EQ(AssetFolder::Find(nullptr, nowhere, folder_).folder, folder_ / "assets");  // the source folder, last
+  EXPECT_EQ(AssetFolder::Find(installed.c_str(), nowhere, folder_).folder, installed);
+
+  const AssetFolder::Found none = AssetFolder::Find(nullptr, nowhere, folder_ / "moved");
+  EXPECT_FALSE(none.folder);
+  for (const fs::path& place : {nowhere / "assets", folder_ / "share" / "glorp" / "assets", folder_ / "moved" / "assets"})
+    EXPECT_NE(none.error.find(place.string()), std::string::npos) << none.error;
+  EXPECT_NE(none.error.find("GLORP_ASSET_DIR"), std::string::npos) << none.error;
+  const AssetFolder::Found wrong = AssetFolder::Find(nowhere.c_str(), bin, folder_);
+  EXPECT_FALSE(wrong.folder);
+  EXPECT_EQ(wrong.error, "GLORP_ASSET_DIR names " + nowhere.string() + ", which holds no game assets (no Dogs/DogList.json in it)");
+
+  // The program itself: a wrong setting stops it with the reason, exit 1.
+  ::setenv("GLORP_ASSET_DIR", nowhere.c_str(), 1);
+  Process p(Glorp({"--sound-demo"}), folder_ / "out", folder_ / "err");
+  ::unsetenv("GLORP_ASSET_DIR");
+  EXPECT_EQ(p.Wait(30s), 1);
+  EXPECT_EQ(p.Err(), "glorp: " + wrong.error + "\n");
+  EXPECT_TRUE(p.Out().empty()) << p.Out();
 }
 
 }  // namespace
