@@ -168,9 +168,19 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A new key in the place of a lost one would leave the accounts' device
+  // sign-ins unreachable for good: refuse, and change nothing.
+  if (std::error_code ec; !std::filesystem::exists(keyFile, ec) && std::filesystem::exists(options.dataDir / "backend.sqlite", ec)) {
+    std::fprintf(stderr,
+                 "glorp-server: the device key %s is missing, and the accounts in %s were kept under it; restore "
+                 "that file (nothing was changed)\n",
+                 keyFile.c_str(), (options.dataDir / "backend.sqlite").c_str());
+    return 1;
+  }
   auto key = LoadOrCreateKey(keyFile);
   if (!key) return 1;
   options.deviceKey = std::move(*key);
+  options.deviceKeyFile = keyFile.string();
   // The store's and the ad network's stand-ins sign here, on the server's
   // side, only when asked: they pay for nothing a player did.
   if (vendorStandIns) {

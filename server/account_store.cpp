@@ -117,7 +117,8 @@ bool PrepareFiles(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path, const DeviceIdHasher& deviceHasher) {
+std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path, const DeviceIdHasher& deviceHasher,
+                                                 const std::string& keyFile) {
   if (!PrepareFiles(path)) return nullptr;
   sqlite3* db = nullptr;
   // One thread (the writer) uses the connection at a time.
@@ -133,7 +134,7 @@ std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path, const 
   // holds the file alone: a second process never writes the same accounts.
   if (!store->Exec("PRAGMA locking_mode=EXCLUSIVE") || !store->Exec("PRAGMA journal_mode=WAL") ||
       !store->Exec("PRAGMA synchronous=FULL") || !store->Exec("PRAGMA foreign_keys=ON") || !store->Exec(kSchema) ||
-      !store->AddMissingColumns() || !store->Prepare() || !store->SetUpDeviceKey(deviceHasher))
+      !store->AddMissingColumns() || !store->Prepare() || !store->SetUpDeviceKey(deviceHasher, keyFile))
     return nullptr;
   return store;
 }
@@ -211,7 +212,7 @@ bool AccountStore::Prepare() {
 
 // Records which device key the store's device sign-ins were made under, and
 // turns the device ids of an older store into hashes.
-bool AccountStore::SetUpDeviceKey(const DeviceIdHasher& deviceHasher) {
+bool AccountStore::SetUpDeviceKey(const DeviceIdHasher& deviceHasher, const std::string& keyFile) {
   auto scalar = [this](const char* sql, std::string& out) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) return false;
@@ -229,7 +230,8 @@ bool AccountStore::SetUpDeviceKey(const DeviceIdHasher& deviceHasher) {
   }
   const std::string expected = deviceHasher.KeyCheck();
   if (!check.empty() && check != expected && logins != "0") {
-    Log::Error("AccountStore: the store's device sign-ins were made under another device key; restore that key");
+    Log::Error("AccountStore: the store's device sign-ins were made under another device key; restore that key" +
+               (keyFile.empty() ? std::string() : " (" + keyFile + ")"));
     return false;
   }
   if (check == expected && clearTable.empty()) return true;

@@ -22,6 +22,7 @@ struct NetworkServerOptions {
   int relayPort = -1;  // -1: port + 1 (any free port when port is 0)
   std::filesystem::path dataDir;  // holds backend.sqlite
   std::string deviceKey;          // the device ids' hash key (BackendOptions::deviceKey)
+  std::string deviceKeyFile;      // where it is kept, named in the errors about it
   HashStrength hashStrength = HashStrength::Interactive;
   SessionLimits sessions;  // BackendOptions of the same names
   SignInLimits signIns;

@@ -152,12 +152,26 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Start(const std::filesystem::p
     return nullptr;
   }
   // The device ids' hash key is kept apart from the accounts, in the device's key store.
-  const auto key = platform::SecureKeyStore(appDataFolder / "keys").GetOrCreateKey(kDeviceKeyAlias);
+  const platform::SecureKeyStore deviceKeys(appDataFolder / "keys");
+  const std::filesystem::path keyFile = deviceKeys.KeyPath(kDeviceKeyAlias).value_or(appDataFolder / "keys");
+  const std::filesystem::path database = appDataFolder / "backend.sqlite";
+  // Accounts kept under a key that is gone or damaged: a new key would take
+  // the place the old one must go back to, so nothing is made or opened.
+  std::error_code probe;
+  if (!deviceKeys.GetKey(kDeviceKeyAlias) && std::filesystem::exists(database, probe)) {
+    const bool there = std::filesystem::exists(keyFile, probe);
+    engine::Log::Error("EmbeddedBackend: the device ids' key " + keyFile.string() +
+                       (there ? " cannot be read (not a key of 32 bytes)" : " is missing") + ", and the accounts in " +
+                       database.string() + " were kept under it; restore that file (nothing was changed)");
+    return nullptr;
+  }
+  const auto key = deviceKeys.GetOrCreateKey(kDeviceKeyAlias);
   if (!key) {
     engine::Log::Error("EmbeddedBackend: no device key could be kept under " + appDataFolder.string());
     return nullptr;
   }
   options.deviceKey.assign(reinterpret_cast<const char*>(key->data()), key->size());
+  options.deviceKeyFile = keyFile.string();
   std::unique_ptr<EmbeddedBackend> backend(new EmbeddedBackend());
   backend->folder_ = appDataFolder;
   const platform::BuildSettings& settings = platform::BuildSettings::Current();
