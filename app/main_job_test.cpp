@@ -123,4 +123,22 @@ TEST_F(MainJob, ThePictureGoesWhereItIsToldAndOneThatCannotBeWrittenFailsTheRun)
   EXPECT_NE(refused.out.find("Picture not written"), std::string::npos) << refused.out;
 }
 
+// The record the match leaves holds what the backend booked: --record on
+// the match's folder shows the bones paid and the rating gained.
+TEST_F(MainJob, TheRecordLeftShowsWhatTheBackendBooked) {
+  const Run run = Play("data", {"--seed", "7"});
+  ASSERT_EQ(run.rc, 0) << run.out << run.err;
+  std::smatch paid;
+  ASSERT_TRUE(std::regex_search(run.out, paid, std::regex("Paid ([0-9]+) bones \\(\\+[0-9]+\\), rating \\+?(-?[0-9]+)")))
+      << run.out;
+  EXPECT_NE(run.out.find("Record: " + paid[1].str() + " bones, rating " + paid[2].str() + ", as the backend booked\n"),
+            std::string::npos)
+      << run.out;
+  Process record({GLORP_BIN, "--record", "--data-dir", (folder_ / "data" / "match").string()}, folder_ / "out",
+                 folder_ / "err");
+  ASSERT_EQ(record.Wait(60s), 0) << record.Err();
+  EXPECT_NE(record.Out().find("<SoftCurrency>" + paid[1].str() + "</SoftCurrency>"), std::string::npos) << record.Out();
+  EXPECT_NE(record.Out().find("<EloPoints>" + paid[2].str() + "</EloPoints>"), std::string::npos) << record.Out();
+}
+
 }  // namespace

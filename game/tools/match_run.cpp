@@ -323,6 +323,20 @@ class MainJob final : public MatchRunner::Mode {
     out_ << "Booked: place " << (places.empty() ? 0 : places.back()) << ", recent places " << places.size()
          << std::endl;
     booked_ = true;
+    // The record keeps what the backend booked: its balances and rating,
+    // read back once it has taken the pay.
+    std::weak_ptr<int> alive = alive_;
+    manager_->RefreshPlayerData(Zelvo::Callback<bool>([this, alive](bool read) {
+      if (alive.expired()) return;
+      if (!read) {
+        out_ << "Record not refreshed: the backend's balances could not be read" << std::endl;
+        return;
+      }
+      const Data::GameData& record = data_->GameData();
+      const bool saved = data_->SaveGameData();
+      out_ << "Record: " << record.SoftCurrency << " bones, rating " << record.EloPoints << ", as the backend booked"
+           << (saved ? "" : " (NOT saved)") << std::endl;
+    }));
   }
 
   const Options& options_;
@@ -338,6 +352,7 @@ class MainJob final : public MatchRunner::Mode {
   std::string lastCountdown_, lastTimeOut_;
   bool booked_ = false, pictureWritten_ = false;
   Summary summary_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for the backend's late replies
 };
 
 }  // namespace
