@@ -76,6 +76,14 @@ TEST_F(MainJob, TheDrawnSeedIsPrintedAndPlaysTheSameMatchAgainWhileAnotherSeedDo
                            "picture: ", "record: ",
                            "log: "})
     EXPECT_NE(first.out.find(step), std::string::npos) << step << "\n" << first.out;
+  // Who signed in is said; the rivals' names do not repeat.
+  EXPECT_NE(first.out.find("Signed in as a new player (no display name yet)\n"), std::string::npos) << first.out;
+  std::vector<std::string> rivals;
+  for (const std::string& line : Lines(first.out, "Rival peer "))
+    rivals.push_back(line.substr(line.find('"'), line.find('"', line.find('"') + 1) - line.find('"') + 1));
+  ASSERT_EQ(rivals.size(), 3u) << first.out;
+  std::sort(rivals.begin(), rivals.end());
+  EXPECT_EQ(std::adjacent_find(rivals.begin(), rivals.end()), rivals.end()) << first.out;
   // Each clock line shows the time its packet set, the first one too.
   const std::vector<std::string> clocks = Lines(first.out, "Clock ");
   ASSERT_FALSE(clocks.empty()) << first.out;

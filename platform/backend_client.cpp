@@ -46,6 +46,12 @@ std::string FailureText(const BackendData& errors) {
   return {};
 }
 
+std::string SignedInText(const AuthenticationResponse& reply) {
+  const std::string name = reply.DisplayName();
+  if (!name.empty()) return "\"" + name + "\"";
+  return reply.NewPlayer().value_or(false) ? "a new player (no display name yet)" : "an account without a display name";
+}
+
 BackendResponse::BackendResponse(BackendData data)
     : data_(data.is_object() ? std::move(data) : BackendData::object()), errors_(BackendData::object()) {
   auto it = data_.find("error");

@@ -38,6 +38,12 @@ using BackendData = nlohmann::ordered_json;
 // reply in time; empty for the backend's own refusals.
 std::string FailureText(const BackendData& errors);
 
+class AuthenticationResponse;
+// Who signed in, for the screen: the display name the backend returned, or
+// for an account without one "a new player (no display name yet)" or "an
+// account without a display name".
+std::string SignedInText(const AuthenticationResponse& reply);
+
 class BackendResponse {
  public:
   explicit BackendResponse(BackendData data);

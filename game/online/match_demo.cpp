@@ -119,7 +119,7 @@ int RunMatchDemo(const MatchDemoOptions& options, std::ostream& out) {
       failed = true;
       return;
     }
-    out << "Signed in as \"" << r.DisplayName() << "\"" << std::endl;
+    out << "Signed in as " << platform::SignedInText(r) << std::endl;
     manager->StartMatchmaking(static_cast<int>(data->GameData().EloPoints));
   }));
 

@@ -173,7 +173,7 @@ class MainJob final : public MatchRunner::Mode {
 
   void SignedIn(const platform::AuthenticationResponse& r) override {
     if (!r.HasErrors())
-      out_ << "Signed in as \"" << r.DisplayName() << "\"" << std::endl;
+      out_ << "Signed in as " << platform::SignedInText(r) << std::endl;
     else if (const std::string why = platform::FailureText(r.Errors()); !why.empty())
       out_ << "Sign-in failed: " << why << std::endl;
     else

@@ -189,9 +189,13 @@ void NetPlayersController::OnAIPlayerConnected(int peerId, int ownerId, int aiNa
   }
   const Net::RTSessionInfo* session = Session();
   static const std::vector<Net::RTSessionInfo::RTPlayer> nobody;
+  std::vector<std::string> taken;
+  for (const auto& p : players)
+    if (const NetPlayerController* other = p.Get(); other && other != rival && other->IsAI())
+      taken.push_back(other->gameObject()->Name());
   const AIProfile profile = DrawAIProfile(peerId, ownerId, aiName, session ? session->GetPlayerList() : nobody,
                                           session ? session->GetMatchID() : std::string(), ai_NamesData.get(),
-                                          ai_CountryData.get());
+                                          ai_CountryData.get(), taken);
   rival->gameObject()->SetName(profile.name);
   rival->SetELO(profile.elo, profile.recentPositions, profile.countryCode);
   // Every client places the rival on the same spot by itself, so its start
