@@ -22,6 +22,7 @@
 #include <iterator>
 #include <optional>
 
+#include "app/asset_folder.h"
 #include "server/network_server.h"
 
 namespace {
@@ -29,8 +30,8 @@ namespace {
 std::atomic<bool> g_stop{false};
 extern "C" void OnSignal(int) { g_stop = true; }
 
-void Usage() {
-  std::puts(
+void Usage(std::FILE* to) {
+  std::fputs(
       "usage: glorp-server [options]\n"
       "  --address A       address to listen on (default 127.0.0.1)\n"
       "  --port P          port of the requests, WebSocket (default 7340; 0: any free port)\n"
@@ -41,7 +42,8 @@ void Usage() {
       "  --rivals-after S  seconds a player waits before computer rivals fill the match (default 10)\n"
       "  --device-key-file F  the key of the device ids' hash, 32 bytes, made on first use\n"
       "                    (default $HOME/.config/glorp-server/device_ids.key; keep it apart from the data)\n"
-      "  --catalog F       the virtual goods (default: the source tree's assets/Backend/VirtualGoods.json)\n"
+      "  --catalog F       the virtual goods (default: Backend/VirtualGoods.json in the assets, found\n"
+      "                    as glorp finds them: $GLORP_ASSET_DIR, beside the program, the source tree)\n"
       "  --store-package P the store package the goods are sold under (default com.korvane.glorp)\n"
       "  --vendor-stand-ins  run the store's and the ad network's stand-ins here, for testing: they\n"
       "                    sign a purchase or a rewarded ad for any signed-in player, unpaid and\n"
@@ -50,7 +52,17 @@ void Usage() {
       "                    first use (default $HOME/.config/glorp-server)\n"
       "  --test-account U  mark account U as a test account, on which developer tools may grant\n"
       "                    money (may be given more than once)\n"
-      "  --help            this text");
+      "  --version         the version\n"
+      "  --help            this text\n",
+      to);
+}
+
+// Options that take a value.
+bool TakesValue(std::string_view arg) {
+  for (std::string_view o : {"--address", "--port", "--relay-port", "--data-dir", "--device-key-file", "--catalog",
+                             "--store-package", "--vendor-key-dir", "--test-account", "--rivals-after"})
+    if (arg == o) return true;
+  return false;
 }
 
 bool ParseInt(const char* text, int& out, int lo, int hi) {
@@ -99,18 +111,30 @@ int main(int argc, char** argv) {
   options.dataDir = std::filesystem::path(home ? home : ".") / ".local/share/glorp-server";
   std::filesystem::path keyFile = std::filesystem::path(home ? home : ".") / ".config/glorp-server/device_ids.key";
   std::filesystem::path vendorKeys = std::filesystem::path(home ? home : ".") / ".config/glorp-server";
-  std::filesystem::path catalogFile = std::filesystem::path(GLORP_SOURCE_DIR) / "assets/Backend/VirtualGoods.json";
+  // The shipped catalogue, found as glorp finds its assets.
+  const AssetFolder::Found assets = AssetFolder::ForThisProgram();
+  std::filesystem::path catalogFile =
+      (assets.folder ? *assets.folder : std::filesystem::path(GLORP_SOURCE_DIR) / "assets") / "Backend/VirtualGoods.json";
   std::vector<std::string> testAccounts;
   bool vendorStandIns = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     auto bad = [&] {
-      std::fprintf(stderr, "glorp-server: %s needs a valid value\n", argv[i]);
+      std::fprintf(stderr, "glorp-server: %s needs a valid value, not \"%s\"\n\n", argv[i], value);
+      Usage(stderr);
       return 2;
     };
+    if (TakesValue(arg) && (!value || std::string_view(value).starts_with("--"))) {
+      std::fprintf(stderr, "glorp-server: missing value for %s\n\n", argv[i]);
+      Usage(stderr);
+      return 2;
+    }
     if (arg == "--help" || arg == "-h") {
-      Usage();
+      Usage(stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::puts("glorp-server " GLORP_VERSION);
       return 0;
     } else if (arg == "--address" && value) {
       options.address = value, ++i;
@@ -145,15 +169,25 @@ int main(int argc, char** argv) {
       if (*end || !(options.matchmaking.rivalsAfterSeconds >= 0)) return bad();
       ++i;
     } else {
-      std::fprintf(stderr, "glorp-server: unknown option %s\n", argv[i]);
-      Usage();
+      std::fprintf(stderr, "glorp-server: unknown option %s\n\n", argv[i]);
+      Usage(stderr);
       return 2;
     }
   }
 
+  // A new key in the place of a lost one would leave the accounts' device
+  // sign-ins unreachable for good: refuse, and change nothing.
+  if (std::error_code ec; !std::filesystem::exists(keyFile, ec) && std::filesystem::exists(options.dataDir / "backend.sqlite", ec)) {
+    std::fprintf(stderr,
+                 "glorp-server: the device key %s is missing, and the accounts in %s were kept under it; restore "
+                 "that file (nothing was changed)\n",
+                 keyFile.c_str(), (options.dataDir / "backend.sqlite").c_str());
+    return 1;
+  }
   auto key = LoadOrCreateKey(keyFile);
   if (!key) return 1;
   options.deviceKey = std::move(*key);
+  options.deviceKeyFile = keyFile.string();
   // The store's and the ad network's stand-ins sign here, on the server's
   // side, only when asked: they pay for nothing a player did.
   if (vendorStandIns) {
@@ -193,8 +227,10 @@ int main(int argc, char** argv) {
   else
     std::puts("glorp-server: the store and ad stand-ins are off: no purchase or rewarded ad is paid "
               "(--vendor-stand-ins runs them, for testing)");
-  std::printf("glorp-server: requests on ws://%s:%d/, relay on %s:%d, data in %s\n", options.address.c_str(),
-              net->Port(), options.address.c_str(), net->RelayPort(), options.dataDir.c_str());
+  // The address as --server takes it; the requests go over WebSocket to it.
+  std::printf("glorp-server: listening on %s:%d (glorp --server %s:%d), relay on %s:%d, data in %s\n",
+              options.address.c_str(), net->Port(), options.address.c_str(), net->Port(), options.address.c_str(),
+              net->RelayPort(), options.dataDir.c_str());
   std::fflush(stdout);
   while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   net->Stop();

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <random>
 
+#include "app/asset_folder.h"
 #include "engine/app/application.h"
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
@@ -38,8 +39,26 @@
 
 namespace {
 
+// The handler only sets the flags; the frame loops check g_stop.
 std::atomic<bool> g_stop{false};
-extern "C" void OnSignal(int) { g_stop = true; }
+volatile std::sig_atomic_t g_signal = 0;
+extern "C" void OnSignal(int sig) {
+  g_signal = sig;
+  g_stop = true;
+}
+
+void StopOnSignals() {
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+}
+
+// A run ended by SIGINT or SIGTERM says so and exits 130, whatever it reached.
+int Finish(int rc) {
+  if (!g_stop) return rc;
+  std::fprintf(stderr, "glorp: stopped by %s before the run finished\n",
+               g_signal == SIGTERM ? "SIGTERM" : "SIGINT (Ctrl-C)");
+  return 130;
+}
 
 // The root of this build: the framework's services, headless.
 class GlorpRoot final : public Zelvo::Game {
@@ -70,6 +89,16 @@ int main(int argc, char** argv) {
     std::fputs(GameRun::UsageText(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::puts("glorp " GLORP_VERSION);
+    return 0;
+  }
+  const AssetFolder::Found assets = AssetFolder::ForThisProgram();
+  if (!assets.folder) {
+    std::fprintf(stderr, "glorp: %s\n", assets.error.c_str());
+    return 1;
+  }
+  engine::Application::SetAssetPath(*assets.folder);
   if (options.dataDir) engine::Application::SetDataPath(*options.dataDir);
   // Every image checks its sprite against the authored list from here on.
   engine::SpriteList::Use(engine::SpriteList::Load());
@@ -84,16 +113,20 @@ int main(int argc, char** argv) {
     match.forge = options.forge;
     match.untilHandover = options.untilHandover;
     match.stop = &g_stop;
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    StopOnSignals();
     const int rc = Net::RunMatchDemo(match, std::cout);
     world.Quit();
-    return rc;
+    return Finish(rc);
   }
   if (options.match) {
     // The main job: every match starts from a fresh folder, so that the
     // same seed plays the same match.
     std::string error;
+    const auto lock = MatchRun::FolderLock::Take(engine::Application::DataPath(), error);
+    if (!lock) {
+      std::fprintf(stderr, "glorp: %s\n", error.c_str());
+      return 1;
+    }
     const auto folder = MatchRun::FreshFolder(engine::Application::DataPath(), error);
     if (!folder) {
       std::fprintf(stderr, "glorp: %s\n", error.c_str());
@@ -112,11 +145,10 @@ int main(int argc, char** argv) {
     if (options.seconds) match.maxGameSeconds = *options.seconds;
     if (log.Open()) match.log = &log;
     match.stop = &g_stop;
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    StopOnSignals();
     const int rc = MatchRun::Run(match, std::cout);
     world.Quit();
-    return rc;
+    return Finish(rc);
   }
   if (!options.bakeArena.empty()) return ArenaTool::Bake(options.bakeArena, true, std::cout);
   if (!options.viewArena.empty()) return ArenaTool::View(options.viewArena, std::cout);
@@ -129,11 +161,10 @@ int main(int argc, char** argv) {
     match.autoplay = options.autoplay;
     match.picture = options.picture ? *options.picture : RivalsMatch::DefaultPicture();
     match.stop = &g_stop;
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    StopOnSignals();
     const int rc = RivalsMatch::RunAndPrint(match, std::cout, std::cerr);
     world.Quit();
-    return rc;
+    return Finish(rc);
   }
   if (options.skillDemo) {
     engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
@@ -157,9 +188,8 @@ int main(int argc, char** argv) {
     game.server = options.server;
     game.stop = &g_stop;
     game.summary = &std::cout;
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    return GameRun::RunGame(game);
+    StopOnSignals();
+    return Finish(GameRun::RunGame(game));
   }
   engine::Log::Info("glorp: data folder " + engine::Application::DataPath().string());
   if (options.accountDemo) return Net::RunAccountDemo(std::cout);
@@ -192,10 +222,9 @@ int main(int argc, char** argv) {
   run.maxSeconds = limits.maxSeconds;
   run.realTime = options.realTime;
   run.stop = &g_stop;
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+  StopOnSignals();
   std::int64_t frames = world.Run(run);
   world.Quit();
   engine::Log::Info("glorp: stopped after " + std::to_string(frames) + " frames");
-  return 0;
+  return Finish(0);
 }

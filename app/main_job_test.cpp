@@ -76,6 +76,20 @@ TEST_F(MainJob, TheDrawnSeedIsPrintedAndPlaysTheSameMatchAgainWhileAnotherSeedDo
                            "picture: ", "record: ",
                            "log: "})
     EXPECT_NE(first.out.find(step), std::string::npos) << step << "\n" << first.out;
+  // Who signed in is said; the rivals' names do not repeat.
+  EXPECT_NE(first.out.find("Signed in as a new player (no display name yet)\n"), std::string::npos) << first.out;
+  std::vector<std::string> rivals;
+  for (const std::string& line : Lines(first.out, "Rival peer "))
+    rivals.push_back(line.substr(line.find('"'), line.find('"', line.find('"') + 1) - line.find('"') + 1));
+  ASSERT_EQ(rivals.size(), 3u) << first.out;
+  std::sort(rivals.begin(), rivals.end());
+  EXPECT_EQ(std::adjacent_find(rivals.begin(), rivals.end()), rivals.end()) << first.out;
+  // Each clock line shows the time its packet set, the first one too.
+  const std::vector<std::string> clocks = Lines(first.out, "Clock ");
+  ASSERT_FALSE(clocks.empty()) << first.out;
+  EXPECT_TRUE(clocks.front().starts_with("Clock 1: ")) << clocks.front();
+  for (const std::string& line : clocks)
+    EXPECT_TRUE(std::regex_match(line, std::regex("Clock [0-9]+: [0-9]{2}:[0-9]{2}"))) << line;
   const std::vector<std::string> ranking = Ranking(first.out);
   ASSERT_EQ(ranking.size(), 4u) << first.out;
   EXPECT_EQ(std::count_if(ranking.begin(), ranking.end(),
@@ -115,6 +129,24 @@ TEST_F(MainJob, ThePictureGoesWhereItIsToldAndOneThatCannotBeWrittenFailsTheRun)
   const Run refused = Play("data", {"--seed", "3", "--picture", folder_.string()});  // a folder
   EXPECT_EQ(refused.rc, 1) << refused.out;
   EXPECT_NE(refused.out.find("Picture not written"), std::string::npos) << refused.out;
+}
+
+// The record the match leaves holds what the backend booked: --record on
+// the match's folder shows the bones paid and the rating gained.
+TEST_F(MainJob, TheRecordLeftShowsWhatTheBackendBooked) {
+  const Run run = Play("data", {"--seed", "7"});
+  ASSERT_EQ(run.rc, 0) << run.out << run.err;
+  std::smatch paid;
+  ASSERT_TRUE(std::regex_search(run.out, paid, std::regex("Paid ([0-9]+) bones \\(\\+[0-9]+\\), rating \\+?(-?[0-9]+)")))
+      << run.out;
+  EXPECT_NE(run.out.find("Record: " + paid[1].str() + " bones, rating " + paid[2].str() + ", as the backend booked\n"),
+            std::string::npos)
+      << run.out;
+  Process record({GLORP_BIN, "--record", "--data-dir", (folder_ / "data" / "match").string()}, folder_ / "out",
+                 folder_ / "err");
+  ASSERT_EQ(record.Wait(60s), 0) << record.Err();
+  EXPECT_NE(record.Out().find("<SoftCurrency>" + paid[1].str() + "</SoftCurrency>"), std::string::npos) << record.Out();
+  EXPECT_NE(record.Out().find("<EloPoints>" + paid[2].str() + "</EloPoints>"), std::string::npos) << record.Out();
 }
 
 }  // namespace

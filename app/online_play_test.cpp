@@ -58,7 +58,7 @@ class OnlinePlay : public ::testing::Test {
     if (!server_->WaitForOutput("relay on", 20s)) return 0;
     std::smatch m;
     const std::string out = server_->Out();
-    return std::regex_search(out, m, std::regex("ws://127\\.0\\.0\\.1:([0-9]+)/")) ? std::stoi(m[1]) : 0;
+    return std::regex_search(out, m, std::regex("glorp --server 127\\.0\\.0\\.1:([0-9]+)\\)")) ? std::stoi(m[1]) : 0;
   }
   // A client in its own data folder running the mode; on the server at the port, else embedded.
   Process& Client(const std::string& name, std::vector<std::string> extra, int port = 0,

@@ -35,6 +35,23 @@ bool SessionEnded(const BackendData& reply) {
 
 }  // namespace
 
+std::string FailureText(const BackendData& errors) {
+  if (!errors.is_object()) return {};
+  const auto reason = errors.find("reason");
+  if (reason != errors.end() && reason->is_string()) return reason->get<std::string>();
+  const auto backend = errors.find("backend");
+  if (backend == errors.end() || !backend->is_string()) return {};
+  if (*backend == "UNAVAILABLE") return "the backend is unavailable";
+  if (*backend == "timeout") return "the backend did not reply in time (timeout)";
+  return {};
+}
+
+std::string SignedInText(const AuthenticationResponse& reply) {
+  const std::string name = reply.DisplayName();
+  if (!name.empty()) return "\"" + name + "\"";
+  return reply.NewPlayer().value_or(false) ? "a new player (no display name yet)" : "an account without a display name";
+}
+
 BackendResponse::BackendResponse(BackendData data)
     : data_(data.is_object() ? std::move(data) : BackendData::object()), errors_(BackendData::object()) {
   auto it = data_.find("error");
@@ -233,10 +250,13 @@ void BackendClient::Pump() {
       Pending sent = std::move(pending->second);
       pending_.erase(pending);
       if (item.text.empty()) {
+        lastFailure_ = "the backend is unavailable";
         Deliver(ErrorReply("UNAVAILABLE"), sent.handler);
         continue;
       }
       BackendData reply = BackendData::parse(item.text, nullptr, false);
+      if (const auto error = reply.find("error"); error != reply.end())
+        if (const std::string why = FailureText(*error); !why.empty()) lastFailure_ = why;
       if (!reply.is_object()) {
         engine::Log::Warning("BackendClient::Pump: a reply that is not a JSON object was dropped");
         reply = ErrorReply("MALFORMED_REPLY");
@@ -270,6 +290,7 @@ void BackendClient::FailOverdue() {
   for (const auto& handler : overdue) {
     engine::Log::Warning("BackendClient::Pump: a request got no reply within " + std::to_string(timeout_) +
                          " s (timeout)");
+    lastFailure_ = "the backend did not reply within " + std::to_string(static_cast<int>(timeout_)) + " s (timeout)";
     Deliver(ErrorReply("timeout"), handler);
   }
 }

@@ -33,6 +33,17 @@ namespace platform {
 // The backend's data objects: JSON that keeps its keys in insertion order.
 using BackendData = nlohmann::ordered_json;
 
+// What failed on the way to the backend, in words, from a reply's errors:
+// the transport's reason, or that the backend was unavailable or did not
+// reply in time; empty for the backend's own refusals.
+std::string FailureText(const BackendData& errors);
+
+class AuthenticationResponse;
+// Who signed in, for the screen: the display name the backend returned, or
+// for an account without one "a new player (no display name yet)" or "an
+// account without a display name".
+std::string SignedInText(const AuthenticationResponse& reply);
+
 class BackendResponse {
  public:
   explicit BackendResponse(BackendData data);
@@ -140,6 +151,10 @@ class BackendClient {
   void SetDeviceId(std::string deviceId) { deviceId_ = std::move(deviceId); }
   const std::string& DeviceId() const { return deviceId_; }
 
+  // Why the last request the backend did not answer failed, in words
+  // ("nobody is listening at ...", a timeout); empty while none has.
+  const std::string& LastFailure() const { return lastFailure_; }
+
   // Signed in: the session of the last authentication reply without errors.
   bool Authenticated() const { return !authToken_.empty(); }
   const std::string& UserId() const { return userId_; }
@@ -211,6 +226,7 @@ class BackendClient {
   SessionRenewal renewal_;
   bool renewing_ = false;
   std::string endedToken_;  // of the session the renewal replaces
+  std::string lastFailure_;
   std::vector<Held> held_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for the renewal's answer
 };

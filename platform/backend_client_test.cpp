@@ -348,6 +348,31 @@ TEST(BackendResponses, ReadWhatIsThereAndDefaultTheRest) {
   EXPECT_EQ(AuthenticationResponse(Json::parse(R"({"newPlayer":false})")).NewPlayer(), false);
 }
 
+TEST(BackendResponses, WhoSignedInAndWhatFailedAreSaidInWords) {
+  const struct {
+    const char* reply;
+    std::string said;
+  } signedIn[] = {
+      {R"({"displayName":"Rex","newPlayer":true})", "\"Rex\""},
+      {R"({"displayName":"","newPlayer":true})", "a new player (no display name yet)"},
+      {R"({"newPlayer":false})", "an account without a display name"},
+      {R"({})", "an account without a display name"},
+  };
+  for (const auto& c : signedIn) EXPECT_EQ(SignedInText(AuthenticationResponse(Json::parse(c.reply))), c.said) << c.reply;
+  const struct {
+    const char* errors;
+    std::string said;
+  } failed[] = {
+      {R"j({"backend":"UNAVAILABLE","reason":"nobody is listening at h:1 (connection refused)"})j",
+       "nobody is listening at h:1 (connection refused)"},
+      {R"({"backend":"UNAVAILABLE"})", "the backend is unavailable"},
+      {R"({"backend":"timeout"})", "the backend did not reply in time (timeout)"},
+      {R"({"AMOUNT":"OVER_LIMIT"})", ""},
+      {R"("text")", ""},
+  };
+  for (const auto& c : failed) EXPECT_EQ(FailureText(Json::parse(c.errors)), c.said) << c.errors;
+}
+
 TEST(BackendResponses, AnyErrorFieldCountsAsRefused) {
   EXPECT_TRUE(BackendResponse(Json::parse(R"({"error":{"AMOUNT":"OVER_LIMIT"}})")).HasErrors());
   EXPECT_TRUE(BackendResponse(Json::parse(R"({"error":"boom"})")).HasErrors());

@@ -84,15 +84,24 @@ class WebSocketTransport final : public Transport {
     resolver->async_resolve(host_, std::to_string(port_), [this, resolver, gen](beast::error_code ec,
                                                                                 tcp::resolver::results_type found) {
       if (gen != generation_) return;
-      if (ec) return Fail("cannot find " + host_ + ": " + ec.message());
+      if (ec) return Fail("no host named " + host_ + " can be found (" + ec.message() + ")");
       beast::get_lowest_layer(*ws_).expires_after(kConnectTimeout);
       beast::get_lowest_layer(*ws_).async_connect(found, [this, gen](beast::error_code ec, const tcp::endpoint&) {
         if (gen != generation_) return;
-        if (ec) return Fail("cannot reach " + host_ + ":" + std::to_string(port_) + ": " + ec.message());
+        if (ec == net::error::connection_refused)
+          return Fail("nobody is listening at " + Address() + " (connection refused)");
+        if (ec == beast::error::timeout)
+          return Fail("nothing answered at " + Address() + " within " + std::to_string(kConnectTimeout.count()) +
+                      " s (timeout)");
+        if (ec) return Fail("cannot reach " + Address() + ": " + ec.message());
         beast::get_lowest_layer(*ws_).expires_after(kConnectTimeout);
         ws_->async_handshake(host_, "/", [this, gen](beast::error_code ec) {
           if (gen != generation_) return;
-          if (ec) return Fail("the server refused the connection: " + ec.message());
+          if (ec == beast::error::timeout)
+            return Fail(Address() + " took the connection but did not answer as a glorp server within " +
+                        std::to_string(kConnectTimeout.count()) + " s (timeout)");
+          if (ec) return Fail(Address() + " is not a glorp server (its answer to the WebSocket handshake: " +
+                              ec.message() + ")");
           beast::get_lowest_layer(*ws_).expires_never();
           ws_->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
           state_ = State::Open;
@@ -147,13 +156,15 @@ class WebSocketTransport final : public Transport {
       pushed(std::move(text));
   }
 
+  std::string Address() const { return host_ + ":" + std::to_string(port_); }
+
   void Fail(const std::string& why) {
     engine::Log::Warning("WebSocketTransport: " + why);
-    Drop();
+    Drop(why);
   }
 
-  // Every waiting request fails; a session that was open is over.
-  void Drop() {
+  // Every waiting request fails, told why; a session that was open is over.
+  void Drop(const std::string& why) {
     const bool wasOpen = state_ == State::Open;
     state_ = State::Closed;
     ++generation_;  // the handlers still pending belong to the connection that went
@@ -170,7 +181,8 @@ class WebSocketTransport final : public Transport {
       waiting.swap(pending_);
       pushed = onMessage_;
     }
-    for (auto& [id, reply] : waiting) reply(std::string());
+    const std::string failed = nlohmann::json{{"error", {{"backend", "UNAVAILABLE"}, {"reason", why}}}}.dump();
+    for (auto& [id, reply] : waiting) reply(failed);
     if (wasOpen && pushed) pushed(R"({"@class":"SessionTerminatedMessage"})");
   }
 

@@ -130,13 +130,14 @@ bool SyncPath(const std::string& path, int flags) {
 
 }  // namespace
 
-std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path, const DeviceIdHasher& deviceHasher) {
+std::unique_ptr<AccountStore> AccountStore::Open(const std::string& path, const DeviceIdHasher& deviceHasher,
+                                                 const std::string& keyFile) {
   if (IsNew(path) && !MakeNew(path, deviceHasher)) return nullptr;
-  return Connect(path, deviceHasher, true);
+  return Connect(path, deviceHasher, true, keyFile);
 }
 
 std::unique_ptr<AccountStore> AccountStore::Connect(const std::string& path, const DeviceIdHasher& deviceHasher,
-                                                    bool durable) {
+                                                    bool durable, const std::string& keyFile) {
   if (!PrepareFiles(path)) return nullptr;
   sqlite3* db = nullptr;
   // One thread (the writer) uses the connection at a time.
@@ -155,7 +156,7 @@ std::unique_ptr<AccountStore> AccountStore::Connect(const std::string& path, con
   if (!store->Exec("PRAGMA locking_mode=EXCLUSIVE") ||
       !store->Exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF") ||
       !store->Exec("PRAGMA journal_mode=WAL") || !store->Exec("PRAGMA foreign_keys=ON") || !store->SetUpLayout() ||
-      !store->Prepare() || !store->SetUpDeviceKey(deviceHasher))
+      !store->Prepare() || !store->SetUpDeviceKey(deviceHasher, keyFile))
     return nullptr;
   if (durable) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   return store;
@@ -282,7 +283,7 @@ bool AccountStore::Prepare() {
 
 // Records which device key the store's device sign-ins were made under, and
 // turns the device ids of an older store into hashes.
-bool AccountStore::SetUpDeviceKey(const DeviceIdHasher& deviceHasher) {
+bool AccountStore::SetUpDeviceKey(const DeviceIdHasher& deviceHasher, const std::string& keyFile) {
   auto scalar = [this](const char* sql, std::string& out) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) return false;
@@ -300,7 +301,8 @@ bool AccountStore::SetUpDeviceKey(const DeviceIdHasher& deviceHasher) {
   }
   const std::string expected = deviceHasher.KeyCheck();
   if (!check.empty() && check != expected && logins != "0") {
-    Log::Error("AccountStore: the store's device sign-ins were made under another device key; restore that key");
+    Log::Error("AccountStore: the store's device sign-ins were made under another device key; restore that key" +
+               (keyFile.empty() ? std::string() : " (" + keyFile + ")"));
     return false;
   }
   if (check == expected && clearTable.empty()) return true;

@@ -29,7 +29,9 @@ class AccountStore {
   // the file cannot be opened, is not a store of ours, or holds device
   // sign-ins made under another device key. A store of an older layout with
   // device ids in clear is converted to hashes on the way.
-  static std::unique_ptr<AccountStore> Open(const std::string& path, const DeviceIdHasher& deviceHasher);
+  // keyFile names where the device key is kept, in the errors about it.
+  static std::unique_ptr<AccountStore> Open(const std::string& path, const DeviceIdHasher& deviceHasher,
+                                            const std::string& keyFile = {});
   ~AccountStore();
   AccountStore(const AccountStore&) = delete;
   AccountStore& operator=(const AccountStore&) = delete;
@@ -73,7 +75,7 @@ class AccountStore {
  private:
   explicit AccountStore(sqlite3* db);
   static std::unique_ptr<AccountStore> Connect(const std::string& path, const DeviceIdHasher& deviceHasher,
-                                               bool durable);
+                                               bool durable, const std::string& keyFile = {});
   static bool IsNew(const std::string& path);
   static bool MakeNew(const std::string& path, const DeviceIdHasher& deviceHasher);
   bool SetUpLayout();
@@ -81,7 +83,7 @@ class AccountStore {
   bool Prepare();
   bool Exec(const char* sql);
   bool Step(sqlite3_stmt* statement);
-  bool SetUpDeviceKey(const DeviceIdHasher& deviceHasher);
+  bool SetUpDeviceKey(const DeviceIdHasher& deviceHasher, const std::string& keyFile);
   WriteResult Write(sqlite3_stmt* statement, const Account& account, bool oneRowChanged);
   std::optional<std::string> FindOne(sqlite3_stmt* statement, const std::string& a, const std::string* b);
   bool RunWrite(sqlite3_stmt* statement);

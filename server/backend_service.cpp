@@ -200,7 +200,7 @@ std::unique_ptr<BackendService> BackendService::Open(BackendOptions options) {
     Log::Error("BackendService: the device key must be " + std::to_string(DeviceIdHasher::kKeyBytes) + " bytes");
     return nullptr;
   }
-  auto store = AccountStore::Open(options.databasePath, *hasher);
+  auto store = AccountStore::Open(options.databasePath, *hasher, options.deviceKeyFile);
   if (!store) return nullptr;
   return std::unique_ptr<BackendService>(new BackendService(std::move(options), *hasher, std::move(store)));
 }

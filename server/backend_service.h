@@ -118,6 +118,7 @@ struct BackendOptions {
   // The secret key (32 bytes) of the device ids' keyed hash; a setting of
   // the deployment, never stored beside the database. Required.
   std::string deviceKey;
+  std::string deviceKeyFile;  // where the deployment keeps it, named in the errors about it
   std::shared_ptr<const Clock> clock;    // the server clock; the system clock when empty
   HashStrength hashStrength = HashStrength::Interactive;
   GamesServicesVerifier gamesServicesVerifier;  // empty: games-services sign-in is refused

@@ -21,6 +21,7 @@ std::unique_ptr<NetworkServer> NetworkServer::Start(NetworkServerOptions options
   host.backend.sessions = options.sessions;
   host.backend.signIns = options.signIns;
   host.backend.deviceKey = std::move(options.deviceKey);
+  host.backend.deviceKeyFile = options.deviceKeyFile;
   host.backend.catalog = std::move(options.catalog);
   host.backend.storePackageId = options.storePackageId;
   host.backend.storeStandIn = options.storeStandIn;

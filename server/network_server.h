@@ -25,6 +25,7 @@ struct NetworkServerOptions {
   std::size_t relayWorkers = 4;  // worker k listens on relayPort + k
   std::filesystem::path dataDir;  // holds backend.sqlite
   std::string deviceKey;          // the device ids' hash key (BackendOptions::deviceKey)
+  std::string deviceKeyFile;      // where it is kept, named in the errors about it
   HashStrength hashStrength = HashStrength::Interactive;
   SessionLimits sessions;  // BackendOptions of the same names
   SignInLimits signIns;

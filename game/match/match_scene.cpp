@@ -1,5 +1,11 @@
 #include "game/match/match_scene.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <type_traits>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/animation/animator.h"
@@ -37,6 +43,43 @@ using Json = nlohmann::json;
 
 bool Positive(float v) { return v > 0 && v < 1e6f; }
 
+// The settings' numbers are read only when they fit their type: converting
+// 1e20 to an int or a float is undefined. Each refusal names the key.
+double NumberAt(const Json& json, const char* key) {
+  const Json& v = json.at(key);
+  if (!v.is_number()) throw std::out_of_range(std::string(key) + " is not a number");
+  const double d = v.get<double>();
+  if (!std::isfinite(d)) throw std::out_of_range(std::string(key) + " is not a finite number");
+  return d;
+}
+
+float FloatAt(const Json& json, const char* key) {
+  const double d = NumberAt(json, key);
+  if (std::fabs(d) > std::numeric_limits<float>::max())
+    throw std::out_of_range(std::string(key) + " " + std::to_string(d) + " is past the range of a float");
+  return static_cast<float>(d);
+}
+
+int IntAt(const Json& json, const char* key) {
+  const Json& v = json.at(key);
+  const double d = NumberAt(json, key);
+  const bool whole = v.is_number_integer() || std::trunc(d) == d;
+  if (!whole || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+    throw std::out_of_range(std::string(key) + " " + v.dump() + " is not a whole number in the range of an int");
+  if (v.is_number_unsigned()) return static_cast<int>(v.get<std::uint64_t>());
+  if (v.is_number_integer()) return static_cast<int>(v.get<std::int64_t>());
+  return static_cast<int>(d);
+}
+
+template <typename T>
+T ValueAt(const Json& json, const char* key, T fallback) {
+  if (!json.contains(key)) return fallback;
+  if constexpr (std::is_same_v<T, int>)
+    return IntAt(json, key);
+  else
+    return FloatAt(json, key);
+}
+
 }  // namespace
 
 std::optional<Settings> SettingsFromJson(std::string_view text) {
@@ -47,28 +90,28 @@ std::optional<Settings> SettingsFromJson(std::string_view text) {
   }
   Settings s;
   try {
-    s.matchLength = json.value("matchLength", s.matchLength);
-    s.refreshTimeMapData = json.value("refreshTimeMapData", s.refreshTimeMapData);
-    s.timeFallbackForServerResults = json.value("timeFallbackForServerResults", s.timeFallbackForServerResults);
-    s.countdownDelayTime = json.value("countdownDelayTime", s.countdownDelayTime);
-    s.radarScaleSpeed = json.value("radarScaleSpeed", s.radarScaleSpeed);
-    s.glorpTextureWidth = json.value("glorpTextureWidth", s.glorpTextureWidth);
-    s.glorpTextureHeight = json.value("glorpTextureHeight", s.glorpTextureHeight);
+    s.matchLength = ValueAt(json, "matchLength", s.matchLength);
+    s.refreshTimeMapData = ValueAt(json, "refreshTimeMapData", s.refreshTimeMapData);
+    s.timeFallbackForServerResults = ValueAt(json, "timeFallbackForServerResults", s.timeFallbackForServerResults);
+    s.countdownDelayTime = ValueAt(json, "countdownDelayTime", s.countdownDelayTime);
+    s.radarScaleSpeed = ValueAt(json, "radarScaleSpeed", s.radarScaleSpeed);
+    s.glorpTextureWidth = ValueAt(json, "glorpTextureWidth", s.glorpTextureWidth);
+    s.glorpTextureHeight = ValueAt(json, "glorpTextureHeight", s.glorpTextureHeight);
     for (const Json& c : json.value("fontChanges", Json::array())) {
       Net::FontModification m;
-      m.timer = c.at("timer").get<float>();
-      m.fontId = c.at("fontId").get<int>();
-      const int parameter = c.at("parameter").get<int>();
+      m.timer = FloatAt(c, "timer");
+      m.fontId = IntAt(c, "fontId");
+      const int parameter = IntAt(c, "parameter");
       if (parameter < 0 || parameter > 6) throw std::out_of_range("fountain parameter " + std::to_string(parameter));
       m.parameter = static_cast<Net::FontParameter>(parameter);
-      m.value = c.at("value").get<float>();
+      m.value = FloatAt(c, "value");
       s.fontChanges.push_back(m);
     }
     for (const Json& c : json.value("bonestickSpawnerChanges", Json::array())) {
       LevelMatch::Spawner_Bonestick_Modification m;
-      m.timer = c.at("timer").get<float>();
-      m.minValue = c.at("minValue").get<float>();
-      m.maxValue = c.at("maxValue").get<float>();
+      m.timer = FloatAt(c, "timer");
+      m.minValue = FloatAt(c, "minValue");
+      m.maxValue = FloatAt(c, "maxValue");
       s.bonestickSpawnerChanges.push_back(m);
     }
   } catch (const std::exception& e) {
@@ -342,6 +385,7 @@ std::optional<Scene> Build(const Options& o) {
   }
   if (o.skills && scene.colours) {
     scene.skills = SkillScene::Add(scene.arena.root ? scene.arena.root->transform() : nullptr, scene.colours);
+    scene.skills->fixedCamera = scene.stageCamera && !scene.camera;
     if (!scene.arena.root) scene.roots.emplace_back(scene.skills->gameObject());
   } else if (o.skills) {
     engine::Log::Error("ArenaDemo: the team palette cannot be read; the match runs without skill effects");

@@ -44,9 +44,27 @@ TEST(MatchSceneSettings, DamagedOrOutOfRangeSettingsAreRefused) {
       {R"({"fontChanges": [{"timer": 1, "fontId": 0, "parameter": 9, "value": 1}]})", false},
       {R"({"fontChanges": [{"timer": 1}]})", false},
       {R"({"bonestickSpawnerChanges": [{"timer": 1, "minValue": 2, "maxValue": 3}]})", true},
+      // Numbers past their type's range are refused before any conversion.
+      {R"({"glorpTextureWidth": 1e20})", false},
+      {R"({"glorpTextureWidth": 9223372036854775808})", false},
+      {R"({"glorpTextureHeight": -4294967296})", false},
+      {R"({"glorpTextureWidth": 256.5})", false},
+      {R"({"glorpTextureWidth": 256.0})", true},
+      {R"({"matchLength": 1e300})", false},
+      {R"({"radarScaleSpeed": -1e39})", false},
+      {R"({"fontChanges": [{"timer": 1, "fontId": 1e12, "parameter": 5, "value": 1}]})", false},
+      {R"({"fontChanges": [{"timer": 1, "fontId": 0, "parameter": 4294967301, "value": 1}]})", false},
+      {R"({"fontChanges": [{"timer": 1e39, "fontId": 0, "parameter": 5, "value": 1}]})", false},
+      {R"({"bonestickSpawnerChanges": [{"timer": 1, "minValue": 2, "maxValue": 1e40}]})", false},
   };
   for (const auto& c : cases) EXPECT_EQ(MatchScene::SettingsFromJson(c.json).has_value(), c.ok) << c.json;
   EXPECT_EQ(MatchScene::SettingsFromJson(R"({"matchLength": 90})")->matchLength, 90);
+}
+
+TEST(MatchSceneSettings, ANumberPastItsRangeIsLoggedByName) {
+  engine::LogCapture capture;
+  EXPECT_FALSE(MatchScene::SettingsFromJson(R"({"glorpTextureWidth": 1e20})"));
+  EXPECT_TRUE(capture.Contains(engine::LogLevel::Error, "glorpTextureWidth 1e+20 is not a whole number"));
 }
 
 // The authored arena's scene in a world of its own, one frame in.

@@ -154,16 +154,30 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Start(const std::filesystem::p
   // The device ids' hash key is kept apart from the accounts, in the device's
   // key store, with the vendors' signing keys; the keys a first start makes
   // are kept together. The store's is needed only when no seed is set.
+  const platform::SecureKeyStore deviceKeys(appDataFolder / "keys");
+  const std::filesystem::path keyFile = deviceKeys.KeyPath(kDeviceKeyAlias).value_or(appDataFolder / "keys");
+  const std::filesystem::path database = appDataFolder / "backend.sqlite";
+  // Accounts kept under a key that is gone or damaged: a new key would take
+  // the place the old one must go back to, so nothing is made or opened.
+  std::error_code probe;
+  if (!deviceKeys.GetKey(kDeviceKeyAlias) && std::filesystem::exists(database, probe)) {
+    const bool there = std::filesystem::exists(keyFile, probe);
+    engine::Log::Error("EmbeddedBackend: the device ids' key " + keyFile.string() +
+                       (there ? " cannot be read (not a key of 32 bytes)" : " is missing") + ", and the accounts in " +
+                       database.string() + " were kept under it; restore that file (nothing was changed)");
+    return nullptr;
+  }
   const platform::BuildSettings& settings = platform::BuildSettings::Current();
   std::vector<std::string_view> aliases = {kDeviceKeyAlias, kAdKeyAlias};
   if (settings.receiptSigningKeyBase64.empty()) aliases.push_back(kStoreKeyAlias);
-  const auto keys = platform::SecureKeyStore(appDataFolder / "keys").GetOrCreateKeys(aliases);
+  const auto keys = deviceKeys.GetOrCreateKeys(aliases);
   const auto& key = keys[0];
   if (!key) {
     engine::Log::Error("EmbeddedBackend: no device key could be kept under " + appDataFolder.string());
     return nullptr;
   }
   options.deviceKey.assign(reinterpret_cast<const char*>(key->data()), key->size());
+  options.deviceKeyFile = keyFile.string();
   std::unique_ptr<EmbeddedBackend> backend(new EmbeddedBackend());
   backend->folder_ = appDataFolder;
   if (options.catalog.is_null()) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/app/log.h"
+#include "engine/testing/log_capture.h"
+
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -162,6 +166,47 @@ TEST_F(EmbeddedBackendTest, PushedMessagesReachOnlyTheSignedInPlayer) {
   backend->Service().PushMessage(login.UserId(), {{"@class", "MatchNotFoundMessage"}});
   client->Pump();
   EXPECT_EQ(heard, 1);
+}
+
+// A lost or damaged device-id key is named, and no new key takes the place
+// the old one must go back to: the folder is left as it was.
+TEST_F(EmbeddedBackendTest, ALostDeviceKeyIsNamedAndNothingIsWrittenInItsPlace) {
+  const std::string user = SignIn().UserId();
+  client.reset();
+  backend.reset();
+  const std::filesystem::path key = folder / "keys" / "backend_device_ids.key";
+  std::string kept;
+  {
+    std::ifstream in(key, std::ios::binary);
+    kept.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_EQ(kept.size(), 32u);
+  auto listing = [&] {
+    std::vector<std::pair<std::string, std::uintmax_t>> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+      files.emplace_back(e.path().string(), e.is_regular_file() ? e.file_size() : 0);
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  for (const char* damaged : {"", "short"}) {
+    std::filesystem::remove(key);
+    if (*damaged) std::ofstream(key, std::ios::binary) << damaged;
+    const auto before = listing();
+    engine::LogCapture log;
+    BackendOptions options;
+    options.clock = clock;
+    options.hashStrength = HashStrength::Minimum;
+    EXPECT_EQ(EmbeddedBackend::Start(folder, options), nullptr);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "the device ids' key " + key.string())) << damaged;
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "restore that file (nothing was changed)"));
+    EXPECT_EQ(listing(), before) << "the folder changed";
+  }
+  // Put back, the key opens the same accounts.
+  std::filesystem::remove(key);
+  std::ofstream(key, std::ios::binary) << kept;
+  std::filesystem::permissions(key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  Boot();
+  EXPECT_EQ(SignIn().UserId(), user);
 }
 
 }  // namespace

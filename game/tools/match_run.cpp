@@ -1,6 +1,12 @@
 #include "game/tools/match_run.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -178,10 +184,12 @@ class MainJob final : public MatchRunner::Mode {
   }
 
   void SignedIn(const platform::AuthenticationResponse& r) override {
-    if (r.HasErrors())
-      out_ << "Sign-in refused: " << r.Errors().dump() << std::endl;
+    if (!r.HasErrors())
+      out_ << "Signed in as " << platform::SignedInText(r) << std::endl;
+    else if (const std::string why = platform::FailureText(r.Errors()); !why.empty())
+      out_ << "Sign-in failed: " << why << std::endl;
     else
-      out_ << "Signed in as \"" << r.DisplayName() << "\"" << std::endl;
+      out_ << "Sign-in refused: " << r.Errors().dump() << std::endl;
   }
 
   void MatchFound() override {
@@ -207,6 +215,10 @@ class MainJob final : public MatchRunner::Mode {
 
   bool AfterFrame(int) override {
     const MatchHud::Hud& hud = scene_->hud;
+    if (clockToPrint_ && hud.timer && !hud.timer->text.empty()) {
+      out_ << "Clock " << clockToPrint_ << ": " << hud.timer->text << std::endl;
+      clockToPrint_ = 0;
+    }
     if (hud.countdown && hud.countdown->text != lastCountdown_) {
       lastCountdown_ = hud.countdown->text;
       if (!lastCountdown_.empty()) out_ << "Countdown: " << lastCountdown_ << std::endl;
@@ -241,9 +253,9 @@ class MainJob final : public MatchRunner::Mode {
           out_ << "Roster: " << line << std::endl;
         });
     on_.On<int, std::int64_t>(UsedEvents::OnNetClockSync, [this](const int&, const std::int64_t&) {
-      ++clocks_;
-      if (scene_ && scene_->hud.timer && (clocks_ % 10 == 1))
-        out_ << "Clock " << clocks_ << ": " << scene_->hud.timer->text << std::endl;
+      // The match's clock handles the packet after this: its time is printed
+      // after the frame, once the timer shows one.
+      if (++clocks_ % 10 == 1) clockToPrint_ = clocks_;
     });
     on_.On<>(UsedEvents::StartLevelCameraIntro, [this] { out_ << "Camera intro" << std::endl; });
     on_.On<>(UsedEvents::OnFinishedLevelCameraIntro, [this] { out_ << "Intro finished" << std::endl; });
@@ -324,6 +336,20 @@ class MainJob final : public MatchRunner::Mode {
     out_ << "Booked: place " << (places.empty() ? 0 : places.back()) << ", recent places " << places.size()
          << std::endl;
     booked_ = true;
+    // The record keeps what the backend booked: its balances and rating,
+    // read back once it has taken the pay.
+    std::weak_ptr<int> alive = alive_;
+    manager_->RefreshPlayerData(Zelvo::Callback<bool>([this, alive](bool read) {
+      if (alive.expired()) return;
+      if (!read) {
+        out_ << "Record not refreshed: the backend's balances could not be read" << std::endl;
+        return;
+      }
+      const Data::GameData& record = data_->GameData();
+      const bool saved = data_->SaveGameData();
+      out_ << "Record: " << record.SoftCurrency << " bones, rating " << record.EloPoints << ", as the backend booked"
+           << (saved ? "" : " (NOT saved)") << std::endl;
+    }));
   }
 
   const Options& options_;
@@ -335,10 +361,11 @@ class MainJob final : public MatchRunner::Mode {
   std::optional<SkillUseTally> skillUses_;
   Zelvo::Subscriptions on_;
   std::map<int, int> dogOfPeer_, driverOf_;
-  int myPeer_ = 0, clocks_ = 0, bonesBefore_ = 0;
+  int myPeer_ = 0, clocks_ = 0, clockToPrint_ = 0, bonesBefore_ = 0;
   std::string lastCountdown_, lastTimeOut_;
   bool booked_ = false, pictureWritten_ = false;
   Summary summary_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for the backend's late replies
 };
 
 }  // namespace
@@ -376,12 +403,42 @@ int Run(const Options& options, std::ostream& out) {
   return mode.ExitCode();
 }
 
+namespace {
+
+// A data folder made here is its owner's alone, as the backend makes it.
+void MakeDataFolder(const std::filesystem::path& dataFolder, std::error_code& ec) {
+  if (std::filesystem::create_directories(dataFolder, ec))
+    std::filesystem::permissions(dataFolder, std::filesystem::perms::owner_all, ec);
+}
+
+}  // namespace
+
+std::unique_ptr<FolderLock> FolderLock::Take(const std::filesystem::path& dataFolder, std::string& error) {
+  std::error_code ec;
+  MakeDataFolder(dataFolder, ec);
+  const std::filesystem::path file = dataFolder / "match.lock";
+  const int fd = ec ? -1 : ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "the lock file " + file.string() + " cannot be opened: " + (ec ? ec.message() : std::strerror(errno));
+    return nullptr;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int why = errno;
+    ::close(fd);
+    error = why == EWOULDBLOCK ? "another glorp is playing a match in " + dataFolder.string() + " (it holds " +
+                                     file.string() + "); wait for it to end, or give another --data-dir"
+                               : "the lock file " + file.string() + " cannot be locked: " + std::strerror(why);
+    return nullptr;
+  }
+  return std::unique_ptr<FolderLock>(new FolderLock(fd));
+}
+
+FolderLock::~FolderLock() { ::close(fd_); }
+
 std::optional<std::filesystem::path> FreshFolder(const std::filesystem::path& dataFolder, std::string& error) {
   const std::filesystem::path folder = dataFolder / "match";
   std::error_code ec;
-  // A data folder made here is its owner's alone, as the backend makes it.
-  if (std::filesystem::create_directories(dataFolder, ec))
-    std::filesystem::permissions(dataFolder, std::filesystem::perms::owner_all, ec);
+  MakeDataFolder(dataFolder, ec);
   if (!ec) std::filesystem::remove_all(folder, ec);
   if (!ec) std::filesystem::create_directories(folder, ec);
   if (ec) {

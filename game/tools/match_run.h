@@ -45,6 +45,23 @@ struct Options {
 // (when one was asked for) was written; 1 otherwise.
 int Run(const Options& options, std::ostream& out);
 
+// The main job's hold on its data folder: an exclusive lock on the file
+// "match.lock" in it, held while this lives, so that a second main job on
+// the folder is refused instead of emptying the first one's files.
+class FolderLock {
+ public:
+  // Makes the data folder when it is missing. Nothing, with the reason,
+  // when the lock file cannot be opened or another process holds it.
+  static std::unique_ptr<FolderLock> Take(const std::filesystem::path& dataFolder, std::string& error);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  explicit FolderLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
 // The main job's data folder: "match" under the data folder, emptied, so
 // that no stored account, rating or record changes the match. Nothing, with
 // the reason, when it cannot be made.

@@ -1,5 +1,6 @@
 #include "game/tools/program_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -40,13 +41,78 @@ std::string SkillNames() {
   return names;
 }
 
+
+// Which modes each option goes with: one row an option, every mode taking
+// an option that has no row or an empty list (the modes themselves, and
+// --data-dir and --help).
+struct OptionRow {
+  std::string_view option;
+  std::vector<std::string_view> modes;
+};
+const std::vector<OptionRow>& OptionTable() {
+  static const std::vector<OptionRow> table = {
+      {"--seed", {"--match", "--rivals-match"}},
+      {"--fast", {"--match", "--rivals-match"}},
+      {"--picture", {"--match", "--rivals-match"}},
+      {"--autoplay", {"--match", "--rivals-match"}},
+      {"--realtime", {"--match", "--rivals-match", "--boot"}},
+      {"--walk", {"--match"}},
+      {"--seconds", {"--match", "--boot"}},
+      {"--server", {"--match", "--boot", "--match-demo"}},
+      {"--frames", {"--boot"}},
+      {"--trace", {"--boot"}},
+      {"--touch-script", {"--touch-script", "--arena-demo"}},
+      {"--trace-input", {"--touch-script"}},
+      {"--counts-after", {"--match-demo"}},
+      {"--forge", {"--match-demo"}},
+      {"--until-handover", {"--match-demo"}},
+  };
+  return table;
+}
+
+const OptionRow* RowOf(std::string_view option) {
+  for (const OptionRow& row : OptionTable())
+    if (row.option == option) return &row;
+  return nullptr;
+}
+
+// "--a", "--a or --b", "--a, --b or --c".
+std::string Listed(const std::vector<std::string_view>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
+  return text;
+}
+
+// The modes, each named by its option.
+struct ModeRow {
+  std::string_view option;
+  bool (*given)(const ProgramOptions&);
+};
+constexpr ModeRow kModes[] = {
+    {"--match", [](const ProgramOptions& o) { return o.match; }},
+    {"--boot", [](const ProgramOptions& o) { return o.boot; }},
+    {"--rivals-match", [](const ProgramOptions& o) { return o.rivalsMatch; }},
+    {"--skill-demo", [](const ProgramOptions& o) { return o.skillDemo.has_value(); }},
+    {"--match-demo", [](const ProgramOptions& o) { return o.matchDemo; }},
+    {"--arena-demo", [](const ProgramOptions& o) { return o.arenaDemo; }},
+    {"--sound-demo", [](const ProgramOptions& o) { return o.soundDemo; }},
+    {"--dog-demo", [](const ProgramOptions& o) { return o.dogDemo; }},
+    {"--record", [](const ProgramOptions& o) { return o.record; }},
+    {"--account-demo", [](const ProgramOptions& o) { return o.accountDemo; }},
+    {"--shop-demo", [](const ProgramOptions& o) { return o.shopDemo; }},
+    {"--bake-arena", [](const ProgramOptions& o) { return !o.bakeArena.empty(); }},
+    {"--arena-view", [](const ProgramOptions& o) { return !o.viewArena.empty(); }},
+};
 }  // namespace
 
 ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
   ProgramOptions o;
   auto refuse = [](std::string why) { return ParsedOptions{std::nullopt, "glorp: " + std::move(why)}; };
+  std::vector<std::string_view> given;  // every option, as written
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
+    given.push_back(arg);
     // The next argument as this option's value; none when the line ends or
     // another option follows.
     auto value = [&]() -> std::optional<std::string_view> {
@@ -57,6 +123,8 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
 
     if (arg == "--help" || arg == "-h") {
       o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
     } else if (arg == "--frames") {
       const auto text = value();
       if (!text) return missing();
@@ -162,20 +230,28 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
     }
   }
   if (o.fast && o.realTime) return refuse("--fast and --realtime cannot both be given");
-  const bool mode = o.boot || !o.touchScript.empty() || o.soundDemo || o.dogDemo || o.record || o.accountDemo ||
-                    o.arenaDemo || o.rivalsMatch || o.skillDemo || o.matchDemo || o.match || !o.bakeArena.empty() ||
-                    !o.viewArena.empty() || o.shopDemo || o.help;
+  if (o.walk && o.autoplay) return refuse("--walk and --autoplay cannot both be given");
+  if (o.help || o.version) return {o, {}};
+  // The modes named; a touch script alone is a mode, with --arena-demo its walk.
+  std::vector<std::string_view> modes;
+  for (const ModeRow& m : kModes)
+    if (m.given(o)) modes.push_back(m.option);
+  if (modes.empty() && !o.touchScript.empty()) modes.push_back("--touch-script");
+  if (modes.size() > 1)
+    return refuse("two modes at once: " + std::string(modes[0]) + " and " + std::string(modes[1]) + "; give one");
   // The boot run's limits name it, unless an option of the match's own does.
   const bool matchOwn = o.seed || o.fast || o.walk || o.picture;
-  if (!mode) (!matchOwn && (o.frames || o.seconds || o.trace) ? o.boot : o.match) = true;
-  if (o.match && (o.boot || o.rivalsMatch || o.matchDemo || o.skillDemo))
-    return refuse("--match goes with none of --boot, --rivals-match, --skill-demo and --match-demo");
-  const bool seeded = o.match || o.rivalsMatch;
-  if (o.picture && !seeded) return refuse("--picture goes with --match or --rivals-match");
-  if (o.seed && !seeded) return refuse("--seed goes with --match or --rivals-match");
-  if (o.fast && !seeded) return refuse("--fast goes with --match or --rivals-match");
-  if (o.walk && !o.match) return refuse("--walk goes with --match");
-  if (o.walk && o.autoplay) return refuse("--walk and --autoplay cannot both be given");
+  if (modes.empty()) {
+    (!matchOwn && (o.frames || o.seconds || o.trace) ? o.boot : o.match) = true;
+    modes.push_back(o.boot ? "--boot" : "--match");
+  }
+  const std::string_view mode = modes.front();
+  for (const std::string_view option : given) {
+    const OptionRow* row = RowOf(option);
+    if (!row || row->modes.empty()) continue;  // a mode itself, or one every mode takes
+    if (std::find(row->modes.begin(), row->modes.end(), mode) == row->modes.end())
+      return refuse(std::string(option) + " goes with " + Listed(row->modes) + ", not with " + std::string(mode));
+  }
   return {o, {}};
 }
 
@@ -240,6 +316,7 @@ const char* UsageText() {
          "  --arena-view NAME  print the arena's navigation and area views\n"
          "  --shop-demo    list the goods, step the shop rotation, adopt, buy with real money and upgrade\n"
          "                 against an embedded backend of its own, printing the balances\n"
+         "  --version      the version\n"
          "  --help         this text\n";
 }
 

@@ -52,6 +52,7 @@ struct ProgramOptions {
   std::string viewArena;  // print this arena's debug views
   bool shopDemo = false;
   bool help = false;
+  bool version = false;
 };
 
 // The largest values the limits take: a year of frames at 30 per second,

@@ -87,14 +87,19 @@ TEST(ProgramOptions, EachLimitHoldsWhateverItsPlace) {
 }
 
 TEST(ProgramOptions, FlagsAndValues) {
-  const ParsedOptions parsed =
-      Parse({"--realtime", "--trace", "--data-dir", "/tmp/d", "--touch-script", "s.txt", "--trace-input", "--record"});
+  const ParsedOptions parsed = Parse({"--data-dir", "/tmp/d", "--touch-script", "s.txt", "--trace-input"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   const ProgramOptions& o = *parsed.options;
-  EXPECT_TRUE(o.realTime && o.trace && o.traceInput && o.record);
-  EXPECT_FALSE(o.soundDemo || o.dogDemo || o.accountDemo || o.arenaDemo || o.shopDemo || o.help);
+  EXPECT_TRUE(o.traceInput);
+  EXPECT_FALSE(o.soundDemo || o.dogDemo || o.accountDemo || o.arenaDemo || o.shopDemo || o.help || o.record ||
+               o.match || o.boot);
   EXPECT_EQ(o.dataDir, std::filesystem::path("/tmp/d"));
   EXPECT_EQ(o.touchScript, "s.txt");
+  const ParsedOptions boot = Parse({"--realtime", "--trace", "--boot"});
+  ASSERT_TRUE(boot.options) << boot.error;
+  EXPECT_TRUE(boot.options->realTime && boot.options->trace && boot.options->boot);
+  EXPECT_TRUE(Parse({"--record", "--data-dir", "/tmp/d"}).options->record);
+  EXPECT_TRUE(Parse({"--version"}).options->version);
   EXPECT_TRUE(Parse({"-h"}).options->help);
   EXPECT_TRUE(Parse({"--dog-demo"}).options->dogDemo);
   const ParsedOptions match = Parse({"--rivals-match", "--seed", "4294967295", "--autoplay", "--picture", "m.png"});
@@ -147,7 +152,6 @@ TEST(ProgramOptions, TheMainJobUnlessAModeIsNamed) {
       {{"--server", "127.0.0.1:9"}, true, false},
       {{"--match", "--seconds", "20"}, true, false},
       {{"--seconds", "20", "--seed", "5"}, true, false},  // the match's own option names it
-      {{"--trace", "--picture", "m.png"}, true, false},
       {{"--boot"}, false, true},
       {{"--frames", "5"}, false, true},
       {{"--seconds", "2"}, false, true},
@@ -176,15 +180,61 @@ TEST(ProgramOptions, TheMainJobUnlessAModeIsNamed) {
       {{"--boot", "--picture", "m.png"}, "--picture goes with --match or --rivals-match"},
       {{"--rivals-match", "--walk"}, "--walk goes with --match"},
       {{"--walk", "--autoplay"}, "--walk and --autoplay cannot both be given"},
-      {{"--match", "--boot"}, "--match goes with none of --boot, --rivals-match, --skill-demo and --match-demo"},
-      {{"--match", "--skill-demo", "CAT"}, "--match goes with none of"},
-      {{"--match", "--match-demo"}, "--match goes with none of"},
+      {{"--match", "--boot"}, "two modes at once: --match and --boot; give one"},
+      {{"--match", "--skill-demo", "CAT"}, "two modes at once: --match and --skill-demo"},
+      {{"--match", "--match-demo"}, "two modes at once: --match and --match-demo"},
+      {{"--trace", "--picture", "m.png"}, "--trace goes with --boot, not with --match"},
       {{"--seed", "7", "--fast", "--realtime"}, "--fast and --realtime cannot both be given"},
   };
   for (const auto& c : refused) {
     const ParsedOptions parsed = Parse(c.args);
     EXPECT_FALSE(parsed.options) << c.error;
     EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+  }
+}
+
+// One table says which options each mode takes; every other pairing is
+// refused, naming the option and the mode.
+TEST(ProgramOptions, AnOptionOutsideItsModesIsRefusedByName) {
+  const struct {
+    std::vector<std::string_view> args;
+    std::string error;
+  } refused[] = {
+      {{"--frames", "5", "--seed", "1"}, "--frames goes with --boot, not with --match"},
+      {{"--match", "--frames", "5"}, "--frames goes with --boot, not with --match"},
+      {{"--forge"}, "--forge goes with --match-demo, not with --match"},
+      {{"--until-handover", "--boot"}, "--until-handover goes with --match-demo, not with --boot"},
+      {{"--boot", "--counts-after", "2"}, "--counts-after goes with --match-demo, not with --boot"},
+      {{"--sound-demo", "--touch-script", "t.txt"},
+       "--touch-script goes with --touch-script or --arena-demo, not with --sound-demo"},
+      {{"--arena-demo", "--trace-input"}, "--trace-input goes with --touch-script, not with --arena-demo"},
+      {{"--dog-demo", "--server", "127.0.0.1:9"}, "--server goes with --match, --boot or --match-demo, not with --dog-demo"},
+      {{"--rivals-match", "--seconds", "3"}, "--seconds goes with --match or --boot, not with --rivals-match"},
+      {{"--match-demo", "--seed", "3"}, "--seed goes with --match or --rivals-match, not with --match-demo"},
+      {{"--skill-demo", "CAT", "--realtime"}, "--realtime goes with --match, --rivals-match or --boot, not with --skill-demo"},
+      {{"--record", "--trace"}, "--trace goes with --boot, not with --record"},
+      {{"--shop-demo", "--autoplay"}, "--autoplay goes with --match or --rivals-match, not with --shop-demo"},
+      {{"--sound-demo", "--dog-demo"}, "two modes at once: --sound-demo and --dog-demo; give one"},
+      {{"--record", "--touch-script", "t.txt"},
+       "--touch-script goes with --touch-script or --arena-demo, not with --record"},
+  };
+  for (const auto& c : refused) {
+    const ParsedOptions parsed = Parse(c.args);
+    EXPECT_FALSE(parsed.options) << c.error;
+    EXPECT_EQ(parsed.error, "glorp: " + c.error);
+  }
+  // What each mode does take.
+  for (const std::vector<std::string_view>& args : std::vector<std::vector<std::string_view>>{
+           {"--match-demo", "--server", "127.0.0.1:9", "--counts-after", "0", "--forge", "--until-handover"},
+           {"--boot", "--frames", "5", "--seconds", "1", "--trace", "--realtime", "--server", "127.0.0.1:9"},
+           {"--seed", "1", "--walk", "--seconds", "9", "--picture", "p.png", "--realtime", "--server", "h:1"},
+           {"--rivals-match", "--seed", "1", "--autoplay", "--fast", "--picture", "p.png"},
+           {"--arena-demo", "--touch-script", "t.txt", "--data-dir", "/tmp/d"},
+           {"--touch-script", "t.txt", "--trace-input"},
+           {"--sound-demo", "--data-dir", "/tmp/d"},
+       }) {
+    const ParsedOptions parsed = Parse(args);
+    EXPECT_TRUE(parsed.options) << args[0] << ": " << parsed.error;
   }
 }
 

@@ -133,8 +133,17 @@ int RunGame(const GameOptions& options) {
   summary.recordSaved = !engine::Preferences::Get().HasUnsavedChanges();
   summary.preferencesFile = engine::Preferences::Get().File();
   summary.analyticsFile = platform::AnalyticsService::Get().LogFile();
-  summary.backendFile = folder / "backend.sqlite";
+  if (options.server)
+    summary.server = options.server->host + ":" + std::to_string(options.server->port);
+  else
+    summary.backendFile = folder / "backend.sqlite";
   if (options.summary) PrintRunSummary(summary, *options.summary);
+  // Against a server, a run that never signed in has failed: say why.
+  if (options.server && !summary.signedIn && !(options.stop && *options.stop)) {
+    const std::string why = client.LastFailure().empty() ? "no sign-in answer came" : client.LastFailure();
+    engine::Log::Error("glorp: not signed in to the server at " + summary.server + ": " + why);
+    return 1;
+  }
   return 0;
 }
 
@@ -150,7 +159,7 @@ void PrintRunSummary(const RunSummary& s, std::ostream& out) {
       << "  record:    " << s.preferencesFile.string() << " (key \"Gamedata\")"
       << (s.recordSaved ? "" : ", NOT saved: see the errors above") << "\n"
       << "  analytics: " << (s.analyticsFile.empty() ? std::string("not written") : s.analyticsFile.string()) << "\n"
-      << "  backend:   " << s.backendFile.string() << "\n"
+      << "  backend:   " << (s.server.empty() ? s.backendFile.string() : "the server at " + s.server) << "\n"
       << "  log:       standard error (not kept in a file)\n";
 }
 

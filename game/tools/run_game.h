@@ -41,12 +41,14 @@ struct RunSummary {
   bool recordSaved = true;
   std::filesystem::path preferencesFile;
   std::filesystem::path analyticsFile;
-  std::filesystem::path backendFile;
+  std::filesystem::path backendFile;  // the embedded backend's database
+  std::string server;                 // or the glorp-server played against, "HOST:PORT"
 };
 void PrintRunSummary(const RunSummary& summary, std::ostream& out);
 
 // Runs the game and quits it. Returns the process exit code (0, or 1 when
-// the backend cannot start).
+// the backend cannot start or, against a server, the game did not sign in:
+// the reason is logged and printed on standard error).
 int RunGame(const GameOptions& options);
 
 }  // namespace GameRun

@@ -200,23 +200,26 @@ void ApplyTouchScriptFrame(const TouchScript& script, int frame) {
   }
 }
 
-int RunTouchScript(const std::string& path, bool trace, std::ostream& out, std::ostream& err) {
+std::optional<TouchScript> ReadTouchScript(const std::string& path, std::string& error) {
   std::error_code ec;
   // A folder opens as a stream that reads nothing: it would pass for an empty script.
   if (!std::filesystem::is_regular_file(path, ec)) {
-    err << "touch script: " << path << (std::filesystem::exists(path, ec) ? " is not a file" : " does not exist")
-        << "\n";
-    return 2;
+    error = "touch script: " + path + (std::filesystem::exists(path, ec) ? " is not a file" : " does not exist");
+    return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   if (in) text << in.rdbuf();
   if (!in || in.bad()) {
-    err << "touch script: cannot read " << path << "\n";
-    return 2;
+    error = "touch script: cannot read " + path;
+    return std::nullopt;
   }
+  return ParseTouchScript(text.str(), error);
+}
+
+int RunTouchScript(const std::string& path, bool trace, std::ostream& out, std::ostream& err) {
   std::string error;
-  auto script = ParseTouchScript(text.str(), error);
+  auto script = ReadTouchScript(path, error);
   if (!script) {
     err << error << "\n";
     return 2;

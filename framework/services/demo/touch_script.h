@@ -52,6 +52,9 @@ struct TouchScript {
 
 // Nothing, with the line and reason in error, when the text is not a script.
 std::optional<TouchScript> ParseTouchScript(std::string_view text, std::string& error);
+// The script in the file; nothing, with the reason in error, when it is
+// missing, not a file (a folder), cannot be read or is not a script.
+std::optional<TouchScript> ReadTouchScript(const std::string& path, std::string& error);
 // Puts the events of one frame on the input device.
 void ApplyTouchScriptFrame(const TouchScript& script, int frame);
 

@@ -2,9 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 
 #include "engine/files/assets.h"
 #include "engine/input/input.h"
@@ -35,20 +33,15 @@ float Heading(const engine::Transform* t) {
   return h >= 360 ? h - 360 : h;
 }
 
-std::optional<std::string> ScriptText(const std::string& path, std::string& error) {
-  if (path.empty()) {
-    auto text = engine::Assets::LoadText(kDefaultScript);
-    if (!text) error = std::string("the shipped script ") + kDefaultScript + " is missing";
-    return text;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
+// The shipped walk, or the script file read as every mode reads one.
+std::optional<Zelvo::In::TouchScript> Script(const std::string& path, std::string& error) {
+  if (!path.empty()) return Zelvo::In::ReadTouchScript(path, error);
+  const auto text = engine::Assets::LoadText(kDefaultScript);
+  if (!text) {
+    error = std::string("the shipped script ") + kDefaultScript + " is missing";
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return Zelvo::In::ParseTouchScript(*text, error);
 }
 
 }  // namespace
@@ -138,9 +131,7 @@ class ArenaDemoMode final : public MatchRunner::Mode {
 }  // namespace
 
 std::vector<Frame> Run(const std::string& scriptPath, std::string& error) {
-  std::optional<std::string> text = ScriptText(scriptPath, error);
-  if (!text) return {};
-  std::optional<Zelvo::In::TouchScript> script = Zelvo::In::ParseTouchScript(*text, error);
+  std::optional<Zelvo::In::TouchScript> script = Script(scriptPath, error);
   if (!script) return {};
 
   ArenaDemoMode mode(*script);

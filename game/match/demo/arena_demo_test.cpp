@@ -92,7 +92,11 @@ TEST_F(ArenaDemoTest, AScriptThatCannotBeReadIsReported) {
   EXPECT_NE(error.find("goes back"), std::string::npos) << error;
   error.clear();
   EXPECT_TRUE(ArenaDemo::Run(path + ".missing", error).empty());
-  EXPECT_NE(error.find("cannot read"), std::string::npos);
+  EXPECT_NE(error.find(path + ".missing does not exist"), std::string::npos) << error;
+  // A folder is no script, read as every mode reads one (not an empty walk).
+  error.clear();
+  EXPECT_TRUE(ArenaDemo::Run(testing::TempDir(), error).empty());
+  EXPECT_NE(error.find(" is not a file"), std::string::npos) << error;
   std::ostringstream out, err;
   EXPECT_EQ(ArenaDemo::RunAndPrint(path + ".missing", out, err), 2);
   EXPECT_NE(err.str().find("arena demo"), std::string::npos);

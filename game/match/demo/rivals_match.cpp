@@ -232,6 +232,8 @@ int RunAndPrint(const Options& options, std::ostream& out, std::ostream& err) {
     err << "glorp: rivals match: " << error << '\n';
     return 2;
   }
+  // A stopped match is unfinished: no ranking of the seconds played.
+  if (options.stop && options.stop->load()) return 130;
   Print(options, *result, out);
   if (!options.picture.empty()) {
     if (!MatchRunner::WritePicture({result->width, result->height, result->picture}, options.picture, error)) {

@@ -65,7 +65,8 @@ struct Result {
 std::optional<Result> Play(const Options& options, std::string& error);
 void Print(const Options& options, const Result& result, std::ostream& out);
 // The program's --rivals-match: 0; 2 when the match cannot be played; 1
-// when the picture cannot be written.
+// when the picture cannot be written; 130, with nothing printed or written,
+// when a stop cut the match short.
 int RunAndPrint(const Options& options, std::ostream& out, std::ostream& err);
 // The picture's default place: the data folder's "match.png".
 std::filesystem::path DefaultPicture();

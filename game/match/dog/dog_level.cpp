@@ -29,9 +29,9 @@ int SavedLevel(const DogInfo& dog) {
   return 1;
 }
 
-int LevelOf(const DogInfo& dog, const NetPlayerController* participant) {
+int LevelOf(const DogInfo& dog, const NetPlayerController* participant, int given) {
   if (participant && participant->HasPlayerLevel()) return participant->PlayerLevel();
-  return SavedLevel(dog);
+  return given > 0 ? given : SavedLevel(dog);
 }
 
 }  // namespace DogLevel

@@ -17,7 +17,7 @@ float Lerp(float a, float b, float t);
 // has no such dog.
 int SavedLevel(const DogInfo& dog);
 // The participant's level when it has one (set by the roster), else the
-// saved level.
-int LevelOf(const DogInfo& dog, const NetPlayerController* participant);
+// level the dog was made with (above 0), else the saved level.
+int LevelOf(const DogInfo& dog, const NetPlayerController* participant, int given = 0);
 
 }  // namespace DogLevel

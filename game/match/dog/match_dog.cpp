@@ -89,6 +89,8 @@ Parts Create(const DogInfo& breed, const Options& o) {
   parts.glorp->littleGlorpParticle = Child(mark, "LittleGlorp");
 
   if (parts.net && o.level > 0) parts.net->SetPlayerLevel(o.level);
+  // Without a participant the level is the dog's own, not the record's.
+  if (!parts.net) parts.movement->level = parts.glorp->level = o.level;
   if (o.model && !breed.dogPrefab.empty()) DogModel::Create(breed.dogPrefab, dog->transform());
   return parts;
 }

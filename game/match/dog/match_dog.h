@@ -51,7 +51,7 @@ struct Options {
   Control control = Control::OneHand;
   engine::Vector3 position;
   float yawDegrees = 0;  // 0 faces +z
-  int level = 0;         // 0: the participant has no level yet
+  int level = 0;         // 0: the participant has no level yet (without one: the record's)
   bool model = true;     // the breed's model (its animator) underneath
   bool participant = true;
 };

@@ -122,7 +122,7 @@ void PlayerGlorp::RefreshDogData() {
     engine::Log::Error("PlayerGlorp: " + gameObject()->Name() + " has no breed; its tank values stay");
     return;
   }
-  RefreshDogData(DogLevel::LevelOf(*dogProperties, netPlayer.Get()));
+  RefreshDogData(DogLevel::LevelOf(*dogProperties, netPlayer.Get(), level));
 }
 
 void PlayerGlorp::ShowMark(bool moving, float dt) {

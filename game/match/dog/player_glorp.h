@@ -33,6 +33,7 @@ class PlayerGlorp : public engine::Component, public DogAnimatorSlot {
  public:
   // The breed; set by the dog's set-up before the component starts.
   const DogInfo* dogProperties = nullptr;
+  int level = 0;  // a dog outside the roster: its level (0: the record's)
   // The pee mark; twice the painting radius is its x scale (scene).
   engine::Ref<engine::Transform> peeTransform;
   engine::Ref<PlayerMovement> _playerMovement;

@@ -45,7 +45,7 @@ void PlayerMovement::Start() {
       RefreshDogData();
     } else {
       // A dog outside a match keeps the start-time scaling by nine levels.
-      const float t = std::clamp((static_cast<float>(DogLevel::SavedLevel(*dogProperties)) - 1) / 9, 0.0f, 1.0f);
+      const float t = std::clamp((static_cast<float>(level > 0 ? level : DogLevel::SavedLevel(*dogProperties)) - 1) / 9, 0.0f, 1.0f);
       speedMovement = DogLevel::Lerp(dogProperties->speedMovementMin, dogProperties->speedMovementMax, t);
       grassSpeedMovement =
           DogLevel::Lerp(dogProperties->grassSpeedMovementMin, dogProperties->grassSpeedMovementMax, t);
@@ -98,7 +98,7 @@ void PlayerMovement::RefreshDogData() {
     return;
   }
   if (!_netPlayer) _netPlayer = gameObject()->GetComponent<NetPlayerController>();
-  RefreshDogData(DogLevel::LevelOf(*dogProperties, _netPlayer.Get()));
+  RefreshDogData(DogLevel::LevelOf(*dogProperties, _netPlayer.Get(), level));
 }
 
 void PlayerMovement::SetInputModule(PlayerInput* newInput) { input = newInput; }

@@ -47,6 +47,7 @@ class PlayerMovement : public engine::Component, public DogAnimatorSlot {
 
   // The breed; set by the dog's set-up before the component starts.
   const DogInfo* dogProperties = nullptr;
+  int level = 0;  // a dog outside the roster: its level (0: the record's)
   // Obstacle angles, degrees (scene): below alpha the dog stops against an
   // obstacle, below beta it slides slowly.
   float alphaAngle = 20;

@@ -15,7 +15,8 @@ std::int32_t MatchIdHash(std::string_view matchId) {
 
 AIProfile DrawAIProfile(int peerId, int ownerId, int aiName,
                         const std::vector<Net::RTSessionInfo::RTPlayer>& participants, std::string_view matchId,
-                        const AI_Names* names, const AI_RandomCountry* countries) {
+                        const AI_Names* names, const AI_RandomCountry* countries,
+                        const std::vector<std::string>& taken) {
   using engine::Random;
   AIProfile profile;
   std::int64_t sum = 0;
@@ -34,7 +35,15 @@ AIProfile DrawAIProfile(int peerId, int ownerId, int aiName,
   } else {
     profile.countryCode = countries ? countries->GetRandomCountryCode() : AI_RandomCountry().GetRandomCountryCode();
   }
-  profile.name = names ? names->GetName(profile.countryCode, aiName) : AI_Names().GetName(profile.countryCode, aiName);
+  const AI_Names fallback;
+  const AI_Names& table = names ? *names : fallback;
+  profile.name = table.GetName(profile.countryCode, aiName);
+  // The names of a list come round again within a match's few rivals.
+  constexpr int kTries = 64;
+  for (int next = 1; next < kTries && std::find(taken.begin(), taken.end(), profile.name) != taken.end(); ++next) {
+    const std::string other = table.GetName(profile.countryCode, static_cast<int>((static_cast<long long>(aiName) + next) % 2147483647));
+    if (std::find(taken.begin(), taken.end(), other) == taken.end()) profile.name = other;
+  }
 
   const float r = Random::Range(-0.03f, 0.03f);
   const float favg = static_cast<float>(avg);

@@ -29,6 +29,11 @@ std::int32_t MatchIdHash(std::string_view matchId);
 // aiName: the sum of the rival's two seed numbers (op 400). Missing tables
 // give the fallbacks of AI_Names and AI_RandomCountry; an empty participant
 // list gives an average rating of 0.
+// taken: the names of the rivals already in the match, which every client
+// holds in the order the relay connected them; the name drawn is the first
+// of the country's list, from aiName on, that none of them has (a repeat
+// only once the list runs out).
 AIProfile DrawAIProfile(int peerId, int ownerId, int aiName,
                         const std::vector<Net::RTSessionInfo::RTPlayer>& participants, std::string_view matchId,
-                        const AI_Names* names, const AI_RandomCountry* countries);
+                        const AI_Names* names, const AI_RandomCountry* countries,
+                        const std::vector<std::string>& taken = {});

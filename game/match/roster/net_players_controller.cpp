@@ -189,15 +189,18 @@ void NetPlayersController::OnAIPlayerConnected(int peerId, int ownerId, int aiNa
   }
   const Net::RTSessionInfo* session = Session();
   static const std::vector<Net::RTSessionInfo::RTPlayer> nobody;
+  std::vector<std::string> taken;
+  for (const auto& p : players)
+    if (const NetPlayerController* other = p.Get(); other && other != rival && other->IsAI())
+      taken.push_back(other->gameObject()->Name());
   const AIProfile profile = DrawAIProfile(peerId, ownerId, aiName, session ? session->GetPlayerList() : nobody,
                                           session ? session->GetMatchID() : std::string(), ai_NamesData.get(),
-                                          ai_CountryData.get());
+                                          ai_CountryData.get(), taken);
   rival->gameObject()->SetName(profile.name);
   rival->SetELO(profile.elo, profile.recentPositions, profile.countryCode);
-  const int spot = ((peerId - 1) % 4 + 4) % 4;
-  if (Place(rival, spot) && mine)
-    if (Net::GameSparksManager* online = MatchOnline::Manager())
-      online->SendForcePositionRotation(peerId - 1, rival->Dog()->position(), engine::Quaternion::Identity(), {peerId});
+  // Every client places the rival on the same spot by itself, so its start
+  // pose goes to nobody (a rival's own peer has no client to take it).
+  Place(rival, ((peerId - 1) % 4 + 4) % 4);
 }
 
 void NetPlayersController::OnNetPlayerDisconnected(int peerId) {

@@ -148,4 +148,23 @@ TEST(AIProfileTest, EveryClientDrawsTheSameProfileAndBadTablesAreGuardedAlike) {
 }
 
 }  // namespace
+// Rivals of one match never share a name while the country's list has
+// others: a taken name gives way to the next of the list.
+TEST(AIProfileTest, RivalsOfOneMatchDrawNamesWithoutRepeats) {
+  AI_Names names;
+  names.ai_Names = {{"US", {"Junebug", "Waffles", "Biscuit"}}};
+  AI_RandomCountry countries;
+  countries.countries = {{"US", 1.0f}};
+  const AIProfile first = DrawAIProfile(2, 1, 1, {}, "m", &names, &countries);
+  const AIProfile same = DrawAIProfile(3, 1, 1, {}, "m", &names, &countries);
+  ASSERT_EQ(first.name, same.name);  // the same seed numbers, the same name drawn
+  const AIProfile second = DrawAIProfile(3, 1, 1, {}, "m", &names, &countries, {first.name});
+  EXPECT_NE(second.name, first.name);
+  const AIProfile third = DrawAIProfile(4, 1, 1, {}, "m", &names, &countries, {first.name, second.name});
+  EXPECT_NE(third.name, first.name);
+  EXPECT_NE(third.name, second.name);
+  // Once the list runs out a name repeats rather than none being given.
+  EXPECT_FALSE(DrawAIProfile(5, 1, 1, {}, "m", &names, &countries, {"Junebug", "Waffles", "Biscuit"}).name.empty());
+}
+
 }  // namespace MatchTesting

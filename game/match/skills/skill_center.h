@@ -68,6 +68,9 @@ class SkillCenter : public engine::Component {
   std::shared_ptr<ColorInfo> colorInfo;
   engine::Ref<engine::GameObject> bonestickSpawner;  // the dropped bonestick's template; the shipped one unless set
   Zelvo::Sound::AudioClipWrapperPtr audienceCheerSound;
+  // The scene's camera looks straight down and never moves (the stage of the
+  // demonstrations): no effect looks for a close-up camera.
+  bool fixedCamera = false;
   float _boneStickMaxHeight = 2;
   float _bonestickOffsetFromObstacle = 0.8f;
 

@@ -211,7 +211,8 @@ bool SkillReplication::PlaySkillUnique(int playerID) const {
   return IsLocalHuman(playerID);
 }
 
-CameraMovement* SkillReplication::FindCameraMovement() {
+CameraMovement* SkillReplication::FindCameraMovement() const {
+  if (const SkillCenter* center = _skillCenter.Get(); center && center->fixedCamera) return nullptr;
   const engine::Camera* camera = engine::Camera::main();
   CameraMovement* movement = camera ? camera->gameObject()->GetComponent<CameraMovement>() : nullptr;
   if (!movement) engine::Log::Error("CameraMovement not founded!");

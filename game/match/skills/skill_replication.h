@@ -116,8 +116,9 @@ class SkillReplication : public engine::Component {
   // The user's own skill animation ("Skill_Unique"); whether the user is
   // the local human, for whom the effect asks for its close-up.
   bool PlaySkillUnique(int playerID) const;
-  // The close-up camera on the main camera; logged when there is none.
-  static CameraMovement* FindCameraMovement();
+  // The close-up camera on the main camera; logged when there is none,
+  // unless the center's scene has a fixed camera.
+  CameraMovement* FindCameraMovement() const;
   // A disc of the grid painted for the user (its player number, whatever
   // colour it carries), its pee mark and glorp particles shown at that size
   // while the skill holds them; and hidden again.

@@ -14,6 +14,7 @@
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
 #include "game/online/game_sparks_manager.h"
+#include "platform/backend_client.h"
 #include "game/online/online_events.h"
 #include "game/online/game_services.h"
 
@@ -111,11 +112,14 @@ int RunMatchDemo(const MatchDemoOptions& options, std::ostream& out) {
 
   manager->DeviceLoginPlayer(GameSparksClient::AuthenticationCallback([&](const platform::AuthenticationResponse& r) {
     if (r.HasErrors()) {
-      out << "Sign-in refused: " << r.Errors().dump() << std::endl;
+      if (const std::string why = platform::FailureText(r.Errors()); !why.empty())
+        out << "Sign-in failed: " << why << std::endl;
+      else
+        out << "Sign-in refused: " << r.Errors().dump() << std::endl;
       failed = true;
       return;
     }
-    out << "Signed in as \"" << r.DisplayName() << "\"" << std::endl;
+    out << "Signed in as " << platform::SignedInText(r) << std::endl;
     manager->StartMatchmaking(static_cast<int>(data->GameData().EloPoints));
   }));
 
