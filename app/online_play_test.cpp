@@ -48,7 +48,11 @@ class OnlinePlay : public ::testing::Test {
             "--vendor-key-dir",
             (folder_ / "keys").string(),
             "--rivals-after",
-            rivalsAfter};
+            rivalsAfter,
+            // The relay takes counts after its match's end: a short match, so
+            // the demonstration's count is taken in a few seconds.
+            "--match-seconds",
+            "6"};
   }
   // A server on free loopback ports; its request port.
   int StartServer(const std::string& rivalsAfter = "1") {

@@ -219,6 +219,8 @@ TEST_F(RelayTest, ResultsAreReportedOnceAndTheMatchClosesAfterItsLinger) {
   Joined(1);
   Ready(1);
   relay_.Tick();
+  clock_->AdvanceMs(static_cast<std::int64_t>(MatchScriptRules{}.matchLengthSeconds * 1000));
+  relay_.Tick();
   Send(1, op::kCounts, {}, wire::Delivery::Reliable, [](wire::Fields& f) {
     for (int i = 1; i <= 4; ++i) f.SetInt(i, i);
     f.SetInt(5, 10);
