@@ -55,6 +55,10 @@ class LevelMatch : public engine::Component {
   // How long without a clock packet leaves the match (after a pause: the short one).
   static constexpr float kWatchdogSeconds = 10;
   static constexpr float kWatchdogAfterPauseSeconds = 2;
+  // How long the scene waits for the relay's first clock: the relay starts
+  // at most 15 s after the match was made (its wait for the players), and
+  // then the watchdog's own time.
+  static constexpr float kFirstClockWaitSeconds = 30;
   static constexpr int kNoLeader = 2147483647;
 
   // ---- authored ----
@@ -130,6 +134,8 @@ class LevelMatch : public engine::Component {
   bool MatchIsOver() const { return _matchIsOver; }
   bool GameOverPanelEnabled() const { return _gameoverPanelEnabled; }
   bool ResultsFromServer() const { return _gameoverDataRetrievedFromServer; }
+  // The watchdog left the match: the relay was lost or its clock stopped.
+  bool Abandoned() const { return abandoned_; }
   std::optional<int> ServerId() const { return _serverId; }
   std::int64_t ServerTimeMs() const { return serverTimeMs_; }
   std::int64_t EndTimeMs() const { return endTimeMs_; }
@@ -151,6 +157,7 @@ class LevelMatch : public engine::Component {
   void LiveRanking(float dt);
   void LeaderCrown();
   bool RelayLost() const;
+  void Abandon(const std::string& why);
   engine::Routine Countdown();
   engine::Routine BonestickSchedule();
   static void PlayFX(const AudioClip& clip, bool fadeIn);
@@ -177,6 +184,7 @@ class LevelMatch : public engine::Component {
   engine::Ref<engine::Transform> _firstPlayerTransform;
   bool _isRadarActive = false;
   bool _gameoverPanelEnabled = false, _gameoverDataRetrievedFromServer = false;
+  bool abandoned_ = false;
   float _elapsedTimeWaitingForData = 0;
   int _currentBones = 0;
   bool _listeningMatchFound = false;

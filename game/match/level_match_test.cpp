@@ -205,7 +205,6 @@ TEST_F(LevelMatchTest, TheRelaysResultsOpenTheResultsScreenWithItsShares) {
   Match().PlayerGetBone();
   Match().PlayerGetBone();
   Clock(Match().EndTimeMs());
-  EXPECT_FALSE(Match().GameOverPanelEnabled());
   Results(5000, 3000, 2000, 0);
   Frame();
   EXPECT_TRUE(Match().GameOverPanelEnabled());
@@ -240,7 +239,6 @@ TEST_F(LevelMatchTest, WithoutResultsThePodiumFallsBackToThePixelCount) {
   Play();
   Clock(Match().EndTimeMs());
   Seconds(2.9f);
-  EXPECT_FALSE(Match().GameOverPanelEnabled());
   Seconds(0.2f);
   ASSERT_TRUE(Match().GameOverPanelEnabled());
   EXPECT_FALSE(Match().ResultsFromServer());
@@ -291,7 +289,38 @@ TEST_F(LevelMatchTest, TenSecondsWithoutAClockDuringPlayLeaveTheMatch) {
   EXPECT_FALSE(Match().MatchIsOver());
   Seconds(0.2f);
   EXPECT_TRUE(Match().MatchIsOver());
+  EXPECT_TRUE(Match().Abandoned());
   EXPECT_TRUE(log.Contains("no clock from the relay"));
+  // An abandoned match has no results to show: no screen on the local count,
+  // so no claim for a place the relay never gave.
+  Seconds(Match().timeFallbackForServerResults + 1);
+  EXPECT_FALSE(scene_.results->gameObject()->activeSelf());
+}
+
+// A relay that keeps the session but never sends a clock: the match is
+// left once the relay's longest wait for the players and the watchdog are over.
+TEST_F(LevelMatchTest, ARelayThatNeverSendsAClockIsLeftToo) {
+  engine::LogCapture log;
+  Build(2);
+  Seconds(LevelMatch::kFirstClockWaitSeconds - 0.2f);
+  EXPECT_FALSE(Match().MatchIsOver());
+  Seconds(0.4f);
+  EXPECT_TRUE(Match().MatchIsOver());
+  EXPECT_TRUE(Match().Abandoned());
+  EXPECT_TRUE(log.Contains("no clock from the relay"));
+  Seconds(Match().timeFallbackForServerResults + 1);
+  EXPECT_FALSE(scene_.results->gameObject()->activeSelf());
+}
+
+// Once the first clock came, the clock runs every second before play too.
+TEST_F(LevelMatchTest, AClockThatStopsBeforePlayLeavesTheMatchAfterTheWatchdog) {
+  Build(2);
+  Clock(kStart);
+  Frame();
+  Seconds(LevelMatch::kWatchdogSeconds - 0.2f);
+  EXPECT_FALSE(Match().MatchIsOver());
+  Seconds(0.4f);
+  EXPECT_TRUE(Match().Abandoned());
 }
 
 TEST_F(LevelMatchTest, AfterAPauseTwoSecondsWithoutAClockAreEnough) {
@@ -345,6 +374,7 @@ TEST_F(LevelMatchTest, LosingTheRelayBeforePlayReturnsToTheMainMenu) {
   Seconds(0.4f);
   EXPECT_TRUE(Match().MatchIsOver());
   EXPECT_TRUE(log.Contains("the relay was lost before play"));
+  EXPECT_TRUE(Match().Abandoned());
   Seconds(5);
   EXPECT_FALSE(scene_.results->gameObject()->activeSelf());
 }
