@@ -194,20 +194,25 @@ TEST_F(OnlinePlay, AClientForgingAnotherPlayersPacketsHasThemDropped) {
   EXPECT_NE(server_->Err().find("a packet for a dog it does not drive"), std::string::npos) << Tail(server_->Err());
 }
 
-// A client whose server is gone mid-match: the watchdog leaves the match, no
-// results screen opens on the local count, nothing is paid or booked, and
-// the run says so with an exit code of its own.
-TEST_F(OnlinePlay, AClientThatLostTheServerSaysNoResultsCameAndBooksNothing) {
-  const int port = StartServer();
+// Two clients whose server is gone mid-match: the watchdog leaves the
+// match, no results screen opens on the local count, nothing is paid or
+// booked, and each run says so with an exit code of its own; neither says
+// the other left.
+TEST_F(OnlinePlay, ClientsThatLostTheServerSayNoResultsCameAndBookNothing) {
+  const int port = StartServer("5");  // both clients are in before the rivals come
   ASSERT_GT(port, 0) << Diagnose(*server_);
   Process& a = Client("a", {"--seed", "5", "--seconds", "90"}, port, "--match");
+  Process& b = Client("b", {"--seed", "6", "--seconds", "90"}, port, "--match");
   ASSERT_TRUE(a.WaitForOutput("Countdown: GLORP!", 60s)) << Diagnose(a);
+  ASSERT_TRUE(b.WaitForOutput("Countdown: GLORP!", 60s)) << Diagnose(b);
   server_->Signal(SIGKILL);
-  ASSERT_EQ(a.Wait(40s), 3) << Diagnose(a);
-  const std::string out = a.Out();
-  EXPECT_EQ(Lines(out, "Results not received, nothing booked").size(), 1u) << out;
-  for (const char* never : {"Paid ", "Booked: ", "Podium shares", "Results from the relay"})
-    EXPECT_TRUE(Lines(out, never).empty()) << never << "\n" << out;
+  for (Process* p : {&a, &b}) {
+    ASSERT_EQ(p->Wait(40s), 3) << Diagnose(*p);
+    const std::string out = p->Out();
+    EXPECT_EQ(Lines(out, "Results not received, nothing booked").size(), 1u) << out;
+    for (const char* never : {"Peer ", "Paid ", "Booked: ", "Podium shares", "Results from the relay"})
+      EXPECT_TRUE(Lines(out, never).empty()) << never << "\n" << out;
+  }
 }
 
 // Only an account the server has can be marked for the developers' money tools.
