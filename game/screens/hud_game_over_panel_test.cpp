@@ -127,6 +127,18 @@ class ResultsTest : public MatchTesting::MatchFixture {
 
   void Seconds(float s) { Frame(static_cast<int>(s * 30) + 1); }
 
+  // First place at level 1 with 5 bones picked up and nothing paid today,
+  // up to the moment its pay was claimed.
+  void FirstPlacePaid(int gamesForRewarded) {
+    FoundMatch(2);
+    Record().EloPoints = 0;
+    Record().bonesticksGainsToday = 0;
+    Record().GamesForGameplayRewarded = gamesForRewarded;
+    Open({0.4f, 0.3f, 0.2f, 0.1f}, 5);
+    Seconds(4.4f);
+    ASSERT_TRUE(panel_->Paid());
+  }
+
   // Answers every waiting request in order, refusing those with this event key.
   void AnswerAllRefusing(const std::string& key) {
     while (Waiting() > 0) {
@@ -349,13 +361,7 @@ TEST_F(ResultsTest, AWatchedRewardedAdPaysTheMultipliedBonusAndTheBonesticksAgai
 // until both answers are in the claims are counted as unanswered.
 TEST_F(ResultsTest, TheBackendsAnswersToTheClaimsAreSeenAndARefusedPayIsShownAsNothing) {
   engine::LogCapture log;
-  FoundMatch(2);
-  Record().EloPoints = 0;
-  Record().bonesticksGainsToday = 0;
-  Record().GamesForGameplayRewarded = 3;
-  Open({0.4f, 0.3f, 0.2f, 0.1f}, 5);
-  Seconds(4.4f);
-  ASSERT_TRUE(panel_->Paid());
+  FirstPlacePaid(3);
   EXPECT_EQ(panel_->FinalSoftCoins(), 45);
   EXPECT_EQ(panel_->ClaimsUnanswered(), 1);
   EXPECT_FALSE(panel_->PayAccepted());
@@ -377,6 +383,20 @@ TEST_F(ResultsTest, TheBackendsAnswersToTheClaimsAreSeenAndARefusedPayIsShownAsN
   ASSERT_TRUE(panel_->PlaceAccepted());
   EXPECT_FALSE(*panel_->PlaceAccepted());
   EXPECT_TRUE(log.Contains("refused the match's place 1"));
+}
+
+TEST_F(ResultsTest, ARefusedAdBonusIsTakenBackFromTheDaysGains) {
+  engine::LogCapture log;
+  FirstPlacePaid(0);  // no ad for a while: this match offers one
+  ASSERT_TRUE(panel_->MatchWithRewardedAd());
+  AnswerAllRefusing("");  // the pay is accepted
+  panel_->RewardedAdClosed(true);
+  EXPECT_EQ(Record().bonesticksGainsToday, 45 + 90);
+  AnswerAllRefusing("GRANT_SOFTCOIN");  // the bonus is not
+  EXPECT_EQ(Record().bonesticksGainsToday, 45);
+  EXPECT_EQ(panel_->PayAccepted(), std::optional<bool>(true));
+  EXPECT_TRUE(log.Contains("refused the ad's bonus of 90 bones"));
+  EXPECT_EQ(panel_->ClaimsUnanswered(), 0);
 }
 
 TEST_F(ResultsTest, AcceptedClaimsKeepThePayShown) {
