@@ -89,6 +89,16 @@ bool GrantElo(Script& s) {
 }
 
 bool GrantSoftCoin(Script& s) {
+  // A match's pay is what its booked result holds; the amount the client
+  // counted is not read, and the reply says what was paid.
+  if (s.Has("MATCH_ID")) {
+    std::string matchId;
+    if (!s.Text("MATCH_ID", matchId)) return false;
+    const auto paid = s.ledger.DrawMatchPay(matchId);
+    if (!paid) return s.Refuse("MATCH_ID", kNotEntitled);
+    s.Out()["bones"] = *paid;
+    return true;
+  }
   std::int64_t amount = 0;
   if (!s.Number("AMOUNT", amount, 0, lim::kMaxSoftCoinGrant)) return false;
   // The gift tutorial tops the first dog up to its next level's bones.

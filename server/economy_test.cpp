@@ -126,6 +126,24 @@ TEST_F(Economy, AMatchPaysItsPlaceOncePerAccountAndMatch) {
   EXPECT_EQ(Currency(3), 45);
 }
 
+// Two devices can each count the same bonestick; the relay counts it once.
+// A claim naming its match is paid what the booked result holds.
+TEST_F(Economy, AMatchPayClaimPaysWhatTheResultHoldsAndSaysSo) {
+  ASSERT_TRUE(service_->BookMatchResult("m1", user_, 1, 1));  // 40 and one bonestick
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 42}, {"MATCH_ID", "another-match"}});
+  const json reply = Send("GRANT_SOFTCOIN", {{"AMOUNT", 42}, {"MATCH_ID", "m1"}});
+  ASSERT_FALSE(reply.contains("error")) << reply.dump();
+  EXPECT_EQ(reply["scriptData"]["bones"], 41);
+  EXPECT_EQ(Currency(3), 41);
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 41}, {"MATCH_ID", "m1"}});
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 41}});
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 41}, {"MATCH_ID", 7}});
+  // A pay drawn by its amount is not drawn again by its match.
+  ASSERT_TRUE(service_->BookMatchResult("m2", user_, 2, 0));
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 26}}));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 26}, {"MATCH_ID", "m2"}});
+}
+
 TEST_F(Economy, TheRelaysResultsBookEachHumanPlaceWithItsBonesticks) {
   const std::string other = DeviceLogin("device-2");
   MatchResults results;

@@ -566,7 +566,8 @@ engine::Routine HUD_GameOverPanel::PopUp_Coroutine() {
   paid_ = true;
   if (Net::GameSparksManager* online = MatchOnline::Manager()) {
     ++claimsOut_;
-    online->Grant_SoftCoins(finalSoftCoins, Zelvo::Callback<bool>::Bind<&HUD_GameOverPanel::PayAnswered>(this));
+    online->Grant_MatchPay(finalSoftCoins, online->SessionInfo().GetMatchID(),
+                           Zelvo::Callback<std::optional<int>>::Bind<&HUD_GameOverPanel::PayAnswered>(this));
   }
   if (finalSoftCoins > 0) SetPersistent(BlackBoardVariables::MatchPlayed, true);
   auto show = [this](int bones, int rating) {
@@ -618,18 +619,25 @@ void HUD_GameOverPanel::RefreshDailyBonestickTime(const Zelvo::DateTime& time) {
   record->bonesticksGainsToday = paid_ ? finalSoftCoins : 0;
 }
 
-// A refused pay was not recorded: the day's gains give it back and the
-// pop-up shows what was paid, nothing.
-void HUD_GameOverPanel::PayAnswered(bool accepted) {
+// The pay shown is the one the backend answered: a refused pay was not
+// recorded, and an accepted one may be less than this device counted (two
+// dogs at one bonestick each count it; the relay books it once). The day's
+// gains follow.
+void HUD_GameOverPanel::PayAnswered(std::optional<int> paid) {
   --claimsOut_;
-  payAccepted_ = accepted;
-  if (accepted) return;
-  engine::Log::Warning("HUD_GameOverPanel: the backend refused the match's pay of " + std::to_string(finalSoftCoins) +
-                       " bones; nothing was paid");
+  payAccepted_ = paid.has_value();
+  const int shown = paid.value_or(0);
+  if (paid && shown == finalSoftCoins) return;
+  if (paid)
+    engine::Log::Warning("HUD_GameOverPanel: the backend paid " + std::to_string(shown) + " bones for the match, not " +
+                         std::to_string(finalSoftCoins));
+  else
+    engine::Log::Warning("HUD_GameOverPanel: the backend refused the match's pay of " +
+                         std::to_string(finalSoftCoins) + " bones; nothing was paid");
   if (Data::GameData* record = Record())
-    record->bonesticksGainsToday = std::max(0, record->bonesticksGainsToday - finalSoftCoins);
-  finalSoftCoins = 0;
-  SetText(softCoinsText, SignedText(0));
+    record->bonesticksGainsToday = std::max(0, record->bonesticksGainsToday - finalSoftCoins + shown);
+  finalSoftCoins = shown;
+  SetText(softCoinsText, SignedText(shown));
 }
 
 void HUD_GameOverPanel::AdBonusAnswered(bool accepted) {

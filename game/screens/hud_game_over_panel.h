@@ -160,7 +160,7 @@ class HUD_GameOverPanel : public engine::Component, public GameOverScreen {
   void PlayCelebrationSounds();
   int PlayerPlace() const;
   void Booked(const char* what);
-  void PayAnswered(bool accepted);
+  void PayAnswered(std::optional<int> paid);
   void AdBonusAnswered(bool accepted);
   void PlaceAnswered(bool accepted);
   void VictoryAnswered(bool accepted);

@@ -385,6 +385,28 @@ TEST_F(ResultsTest, TheBackendsAnswersToTheClaimsAreSeenAndARefusedPayIsShownAsN
   EXPECT_TRUE(log.Contains("refused the match's place 1"));
 }
 
+// Two dogs at one bonestick: this device counted it, the relay booked it for
+// the other. The claim names its match, and the pop-up shows what the
+// backend paid, not what this device counted.
+TEST_F(ResultsTest, ThePayShownIsTheOneTheBackendAnswered) {
+  engine::LogCapture log;
+  FirstPlacePaid(3);
+  EXPECT_EQ(panel_->FinalSoftCoins(), 45);
+  const auto grants = Requests("GRANT_SOFTCOIN");
+  ASSERT_EQ(grants.size(), 1u);
+  EXPECT_EQ(Attributes(grants[0])["MATCH_ID"], "match-1");
+  while (Waiting() > 0) {
+    const Json request = Json::parse(transport_->pending.front().request);
+    AnswerOk(request.value("eventKey", "") == "GRANT_SOFTCOIN" ? Json{{"scriptData", {{"bones", 44}}}} : Json::object());
+  }
+  EXPECT_EQ(panel_->PayAccepted(), std::optional<bool>(true));
+  EXPECT_EQ(panel_->FinalSoftCoins(), 44);
+  EXPECT_EQ(Record().bonesticksGainsToday, 44);
+  Seconds(1.6f);
+  EXPECT_EQ(panel_->softCoinsText->text, "+44");
+  EXPECT_TRUE(log.Contains("the backend paid 44 bones for the match, not 45"));
+}
+
 TEST_F(ResultsTest, ARefusedAdBonusIsTakenBackFromTheDaysGains) {
   engine::LogCapture log;
   FirstPlacePaid(0);  // no ad for a while: this match offers one
