@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -120,6 +121,45 @@ TEST_F(NetworkClientsTest, ASessionWithAValidTokenBecomesReadyAndAnotherIsRefuse
   }
   ASSERT_EQ(refused, (std::vector<bool>{false}));
   EXPECT_FALSE(stranger.Ready());
+  RTSession::SetConnectionFactory(nullptr);
+}
+
+// The relay lets go of both players of a match: each client hears that its
+// own session ended, and neither hears the other leave.
+TEST_F(NetworkClientsTest, AClientWhoseSessionTheRelayEndsHearsItLostTheRelayNotTheOthersLeaving) {
+  const auto match = server_->Host().Relay().CreateMatch({"a", "b"});
+  RTSession::SetConnectionFactory(&MakeENetConnection);
+  struct Heard {
+    std::vector<bool> readies;
+    std::vector<int> left;
+    std::vector<std::string> lost;
+  };
+  std::array<Heard, 2> heard;
+  std::vector<std::unique_ptr<RTSession>> sessions;
+  for (std::size_t i = 0; i < 2; ++i) {
+    RTSession::Handlers handlers;
+    handlers.onReady = [&heard, i](bool ready) { heard[i].readies.push_back(ready); };
+    handlers.onPlayerDisconnect = [&heard, i](int peer) { heard[i].left.push_back(peer); };
+    handlers.onLost = [&heard, i](const std::string& why) { heard[i].lost.push_back(why); };
+    sessions.push_back(std::make_unique<RTSession>("127.0.0.1", server_->RelayPort(), match.tokens[i], handlers));
+    sessions.back()->Connect();
+  }
+  auto until = [&](auto done) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      for (auto& s : sessions) s->Update();
+      std::this_thread::sleep_for(2ms);
+    }
+    return done();
+  };
+  ASSERT_TRUE(until([&] { return sessions[0]->ActivePeers().size() == 2 && sessions[1]->ActivePeers().size() == 2; }));
+  server_.reset();
+  ASSERT_TRUE(until([&] { return !heard[0].lost.empty() && !heard[1].lost.empty(); }));
+  for (const Heard& h : heard) {
+    EXPECT_TRUE(h.left.empty());
+    EXPECT_EQ(h.lost.size(), 1u);
+    EXPECT_EQ(h.readies, (std::vector<bool>{true, false}));
+  }
   RTSession::SetConnectionFactory(nullptr);
 }
 

@@ -270,6 +270,8 @@ class MainJob final : public MatchRunner::Mode {
     });
     on_.On<int>(UsedEvents::OnNetPlayerDisconnected,
                 [this](const int& peer) { out_ << "Peer " << peer << " left" << std::endl; });
+    on_.On<std::string>(UsedEvents::OnNetSessionLost,
+                        [this](const std::string& why) { out_ << "Lost the relay: " << why << std::endl; });
     on_.On<>(UsedEvents::HalfTimeMatch, [this] { out_ << "HalfTimeMatch at " << scene_->hud.timer->text << std::endl; });
     on_.On<>(UsedEvents::RushTimeMatch, [this] { out_ << "RushTimeMatch at " << scene_->hud.timer->text << std::endl; });
     on_.On<Net::FontData>(UsedEvents::OnNetRefreshFontState, [this](const Net::FontData& f) {
