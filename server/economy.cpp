@@ -269,10 +269,10 @@ bool Ledger::DrawBones(std::int64_t amount, std::int64_t tutorialTopUp) {
   return false;
 }
 
-std::optional<std::int64_t> Ledger::DrawMatchPay(const std::string& matchId) {
+std::optional<std::int64_t> Ledger::DrawMatchPay(const std::string& matchId, std::int64_t counted) {
   json* m = Match(matchId);
   if (!m || !Flag(*m, "result") || Flag(*m, "payDrawn")) return std::nullopt;
-  const std::int64_t pay = Int(*m, "bones");
+  const std::int64_t pay = std::clamp<std::int64_t>(counted, 0, Int(*m, "bones"));
   std::int64_t& bones = account_.Bones();
   if (bones > std::numeric_limits<std::int64_t>::max() - pay) return std::nullopt;
   bones += pay;

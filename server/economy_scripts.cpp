@@ -89,12 +89,13 @@ bool GrantElo(Script& s) {
 }
 
 bool GrantSoftCoin(Script& s) {
-  // A match's pay is what its booked result holds; the amount the client
-  // counted is not read, and the reply says what was paid.
+  // A match's pay is at most what its booked result holds, whatever the
+  // client counted; the reply says what was paid.
   if (s.Has("MATCH_ID")) {
     std::string matchId;
-    if (!s.Text("MATCH_ID", matchId)) return false;
-    const auto paid = s.ledger.DrawMatchPay(matchId);
+    std::int64_t counted = 0;
+    if (!s.Text("MATCH_ID", matchId) || !s.Number("AMOUNT", counted, 0, lim::kMaxSoftCoinGrant)) return false;
+    const auto paid = s.ledger.DrawMatchPay(matchId, counted);
     if (!paid) return s.Refuse("MATCH_ID", kNotEntitled);
     s.Out()["bones"] = *paid;
     return true;

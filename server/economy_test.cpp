@@ -127,7 +127,7 @@ TEST_F(Economy, AMatchPaysItsPlaceOncePerAccountAndMatch) {
 }
 
 // Two devices can each count the same bonestick; the relay counts it once.
-// A claim naming its match is paid what the booked result holds.
+// A claim naming its match is paid at most what the booked result holds.
 TEST_F(Economy, AMatchPayClaimPaysWhatTheResultHoldsAndSaysSo) {
   ASSERT_TRUE(service_->BookMatchResult("m1", user_, 1, 1));  // 40 and one bonestick
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 42}, {"MATCH_ID", "another-match"}});
@@ -138,6 +138,10 @@ TEST_F(Economy, AMatchPayClaimPaysWhatTheResultHoldsAndSaysSo) {
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 41}, {"MATCH_ID", "m1"}});
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 41}});
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 41}, {"MATCH_ID", 7}});
+  // The client's count can only lower its pay.
+  ASSERT_TRUE(service_->BookMatchResult("m3", user_, 1, 0));
+  EXPECT_EQ(Send("GRANT_SOFTCOIN", {{"AMOUNT", 30}, {"MATCH_ID", "m3"}})["scriptData"]["bones"], 30);
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 10}, {"MATCH_ID", "m3"}});
   // A pay drawn by its amount is not drawn again by its match.
   ASSERT_TRUE(service_->BookMatchResult("m2", user_, 2, 0));
   EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 26}}));
