@@ -207,7 +207,7 @@ TEST_F(OnlinePlay, ClientsThatLostTheServerSayNoResultsCameAndBookNothing) {
   ASSERT_TRUE(b.WaitForOutput("Countdown: GLORP!", 60s)) << Diagnose(b);
   server_->Signal(SIGKILL);
   for (Process* p : {&a, &b}) {
-    ASSERT_EQ(p->Wait(40s), 3) << Diagnose(*p);
+    ASSERT_EQ(p->Wait(60s), 3) << Diagnose(*p);
     const std::string out = p->Out();
     EXPECT_EQ(Lines(out, "Results not received, nothing booked").size(), 1u) << out;
     for (const char* never : {"Peer ", "Paid ", "Booked: ", "Podium shares", "Results from the relay"})

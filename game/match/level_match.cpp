@@ -440,7 +440,7 @@ void LevelMatch::Update() {
   // that is gone counts as lost, and a relay that keeps it but sends no
   // first clock within its longest wait, or stops the clock it started.
   _timeWithoutRelay = RelayLost() ? _timeWithoutRelay + dt : 0;
-  if (_timeWithoutRelay > kWatchdogSeconds)
+  if (_timeWithoutRelay > kLostBeforePlaySeconds)
     Abandon("the relay was lost before play");
   else if (_timeSinceLastClockSync > (_serverId ? kWatchdogSeconds : kFirstClockWaitSeconds))
     Abandon("no clock from the relay for " + FloatText(_timeSinceLastClockSync) + " s before play");

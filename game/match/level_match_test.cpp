@@ -278,14 +278,15 @@ TEST_F(LevelMatchTest, AnEmptyFloorGivesSharesOfZeroNotNotANumber) {
   EXPECT_EQ(partial[1], 0.0f);
 }
 
-TEST_F(LevelMatchTest, TenSecondsWithoutAClockDuringPlayLeaveTheMatch) {
+// An outage the relay session survives (up to its 12 s) keeps the match.
+TEST_F(LevelMatchTest, TheWatchdogLeavesAMatchWhoseClockStoppedLongerThanASessionOutage) {
   engine::LogCapture log;
   Build(2);
   Play();
-  Seconds(9.5f);
+  Seconds(12.5f);
   EXPECT_FALSE(Match().MatchIsOver());
-  Clock(kStart + 9000);
-  Seconds(9.9f);
+  Clock(kStart + 12000);
+  Seconds(LevelMatch::kWatchdogSeconds - 0.1f);
   EXPECT_FALSE(Match().MatchIsOver());
   Seconds(0.2f);
   EXPECT_TRUE(Match().MatchIsOver());
