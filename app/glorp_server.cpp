@@ -40,6 +40,8 @@ void Usage(std::FILE* to) {
       "                    (default 4, at most 64)\n"
       "  --data-dir D      folder of the accounts (default $HOME/.local/share/glorp-server)\n"
       "  --rivals-after S  seconds a player waits before computer rivals fill the match (default 10)\n"
+      "  --match-seconds S the match's length by the relay's clock, after which it takes the\n"
+      "                    players' counts (default 120, the game's own length)\n"
       "  --device-key-file F  the key of the device ids' hash, 32 bytes, made on first use\n"
       "                    (default $HOME/.config/glorp-server/device_ids.key; keep it apart from the data)\n"
       "  --catalog F       the virtual goods (default: Backend/VirtualGoods.json in the assets, found\n"
@@ -163,6 +165,12 @@ int main(int argc, char** argv) {
       vendorKeys = value, ++i;
     } else if (arg == "--test-account" && value) {
       testAccounts.emplace_back(value), ++i;
+    } else if (arg == "--match-seconds" && value) {
+      char* end = nullptr;
+      options.matches.script.matchLengthSeconds = std::strtod(value, &end);
+      if (*end || !(options.matches.script.matchLengthSeconds > 0 && options.matches.script.matchLengthSeconds <= 3600))
+        return bad();
+      ++i;
     } else if (arg == "--rivals-after" && value) {
       char* end = nullptr;
       options.matchmaking.rivalsAfterSeconds = std::strtod(value, &end);

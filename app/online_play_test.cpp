@@ -48,7 +48,11 @@ class OnlinePlay : public ::testing::Test {
             "--vendor-key-dir",
             (folder_ / "keys").string(),
             "--rivals-after",
-            rivalsAfter};
+            rivalsAfter,
+            // The relay takes counts after its match's end: a short match, so
+            // the demonstration's count is taken in a few seconds.
+            "--match-seconds",
+            "6"};
   }
   // A server on free loopback ports; its request port.
   int StartServer(const std::string& rivalsAfter = "1", std::vector<std::string> extra = {}) {
@@ -204,6 +208,27 @@ TEST_F(OnlinePlay, AClientForgingAnotherPlayersPacketsHasThemDropped) {
   server_->Signal(SIGTERM);
   ASSERT_EQ(server_->Wait(20s), 0);
   EXPECT_NE(server_->Err().find("a packet for a dog it does not drive"), std::string::npos) << Tail(server_->Err());
+}
+
+// Two clients whose server is gone mid-match: the watchdog leaves the
+// match, no results screen opens on the local count, nothing is paid or
+// booked, and each run says so with an exit code of its own; neither says
+// the other left.
+TEST_F(OnlinePlay, ClientsThatLostTheServerSayNoResultsCameAndBookNothing) {
+  const int port = StartServer("5");  // both clients are in before the rivals come
+  ASSERT_GT(port, 0) << Diagnose(*server_);
+  Process& a = Client("a", {"--seed", "5", "--seconds", "90"}, port, "--match");
+  Process& b = Client("b", {"--seed", "6", "--seconds", "90"}, port, "--match");
+  ASSERT_TRUE(a.WaitForOutput("Countdown: GLORP!", 60s)) << Diagnose(a);
+  ASSERT_TRUE(b.WaitForOutput("Countdown: GLORP!", 60s)) << Diagnose(b);
+  server_->Signal(SIGKILL);
+  for (Process* p : {&a, &b}) {
+    ASSERT_EQ(p->Wait(60s), 3) << Diagnose(*p);
+    const std::string out = p->Out();
+    EXPECT_EQ(Lines(out, "Results not received, nothing booked").size(), 1u) << out;
+    for (const char* never : {"Peer ", "Paid ", "Booked: ", "Podium shares", "Results from the relay"})
+      EXPECT_TRUE(Lines(out, never).empty()) << never << "\n" << out;
+  }
 }
 
 // Only an account the server has can be marked for the developers' money tools.

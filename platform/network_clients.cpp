@@ -280,7 +280,8 @@ class ENetConnection final : public RTConnection {
       while (got > 0 && !done) {
         if (event.type == ENET_EVENT_TYPE_CONNECT) {
           connected = true;
-          enet_peer_timeout(peer, 0, 2000, 5000);
+          // Retries double, so a short minimum ends a session within two seconds of a cut.
+          enet_peer_timeout(peer, 0, kRelaySessionTimeoutMs, kRelaySessionTimeoutMs);
           const auto join = wire::EncodeJoin(token_);
           enet_peer_send(peer, 0, enet_packet_create(join.data(), join.size(), ENET_PACKET_FLAG_RELIABLE));
         } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {

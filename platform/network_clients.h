@@ -6,6 +6,7 @@
 // hands them over as errors), and the library is told its session ended
 // ("SessionTerminatedMessage"); the next request connects again.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,10 @@ namespace platform {
 
 // Requests to ws://host:port/.
 std::shared_ptr<Transport> MakeWebSocketTransport(std::string host, int port);
+
+// A session survives this long without hearing from the other side, both
+// here and at the relay: an outage of ten seconds keeps it.
+inline constexpr std::uint32_t kRelaySessionTimeoutMs = 12000;
 
 // A real-time session with the relay at host:port.
 std::unique_ptr<RTConnection> MakeENetConnection(const std::string& host, int port, const std::string& accessToken);

@@ -169,25 +169,19 @@ int RTSession::SendData(int opCode, RTDelivery delivery, const RTData& data, con
   return connection_->Send(opCode, delivery, data.Fields(), targets) ? 0 : 2;
 }
 
-void RTSession::Lose(const Handlers& handlers) {
-  const bool wasReady = ready_;
+void RTSession::Lose(const Handlers& handlers, const std::string& reason) {
   ready_ = false;
   lost_ = true;
   if (connection_) connection_->Close();
   connection_.reset();
-  // Everyone else is gone as far as this client can tell.
-  std::vector<int> others;
-  for (int p : activePeers_)
-    if (p != peerId_) others.push_back(p);
+  // The others are not known to have left: this client lost them.
   activePeers_.clear();
   auto inbox = inbox_;
   auto gone = [&inbox] {
     std::lock_guard lock(inbox->mutex);
     return inbox->detached;
   };
-  if (wasReady)
-    for (int p : others)
-      if (handlers.onPlayerDisconnect && !gone()) handlers.onPlayerDisconnect(p);
+  if (handlers.onLost && !gone()) handlers.onLost(reason);
   if (handlers.onReady && !gone()) handlers.onReady(false);
 }
 
@@ -238,7 +232,7 @@ void RTSession::Update() {
       }
       case Inbox::Kind::Lost:
         engine::Log::Warning("RTSession: the session with the relay ended: " + item.reason);
-        Lose(handlers);
+        Lose(handlers, item.reason);
         return;
     }
   }

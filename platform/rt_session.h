@@ -95,6 +95,9 @@ class RTSession {
   struct Handlers {
     std::function<void(int peerId)> onPlayerConnect;
     std::function<void(int peerId)> onPlayerDisconnect;
+    // This client's own session ended (refused, closed by the relay, or the
+    // relay is gone); nobody else is heard leaving for it.
+    std::function<void(const std::string& reason)> onLost;
     std::function<void(bool ready)> onReady;
     std::function<void(const RTPacket& packet)> onPacket;
   };
@@ -126,7 +129,7 @@ class RTSession {
 
  private:
   struct Inbox;
-  void Lose(const Handlers& handlers);
+  void Lose(const Handlers& handlers, const std::string& reason);
 
   std::string host_;
   int port_;

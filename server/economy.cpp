@@ -236,6 +236,7 @@ bool Ledger::DrawBones(std::int64_t amount, std::int64_t tutorialTopUp) {
     if (!Flag(m, "result")) continue;
     if (Int(m, "bones") == amount) {
       m["bones"] = 0;
+      m["payDrawn"] = true;
       return credit(amount);
     }
     if (Int(m, "adBonus") == amount && TakeAdCredit(Int(m, "time"))) {
@@ -279,6 +280,18 @@ bool Ledger::DrawBones(std::int64_t amount, std::int64_t tutorialTopUp) {
     }
   }
   return false;
+}
+
+std::optional<std::int64_t> Ledger::DrawMatchPay(const std::string& matchId, std::int64_t counted) {
+  json* m = Match(matchId);
+  if (!m || !Flag(*m, "result") || Flag(*m, "payDrawn")) return std::nullopt;
+  const std::int64_t pay = std::clamp<std::int64_t>(counted, 0, Int(*m, "bones"));
+  std::int64_t& bones = account_.Bones();
+  if (bones > std::numeric_limits<std::int64_t>::max() - pay) return std::nullopt;
+  bones += pay;
+  (*m)["bones"] = 0;
+  (*m)["payDrawn"] = true;
+  return pay;
 }
 
 // --- Tutorials ---

@@ -60,6 +60,11 @@ class Ledger {
   // tutorial's top-up (at most tutorialTopUp), part of a match's pay or of
   // its ad bonus. Zero is always granted, and changes nothing.
   bool DrawBones(std::int64_t amount, std::int64_t tutorialTopUp);
+  // The pay this account's booked result of this match holds: two devices
+  // can each count the same bonestick, and the relay's count is the one
+  // booked. The client's own count can only lower it. Nothing for a match
+  // it was not booked in, or whose pay was drawn already.
+  std::optional<std::int64_t> DrawMatchPay(const std::string& matchId, std::int64_t counted);
   void AddAdCredit(const std::string& rewardId);
   // A new care report of an owned dog (0 food, 1 water, 2 wash, 3 exercise):
   // it ends the sitting whose bones were paid since the last one, whose ad

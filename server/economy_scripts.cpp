@@ -79,6 +79,17 @@ bool GrantElo(Script& s) {
 }
 
 bool GrantSoftCoin(Script& s) {
+  // A match's pay is at most what its booked result holds, whatever the
+  // client counted; the reply says what was paid.
+  if (s.Has("MATCH_ID")) {
+    std::string matchId;
+    std::int64_t counted = 0;
+    if (!s.Text("MATCH_ID", matchId) || !s.Number("AMOUNT", counted, 0, lim::kMaxSoftCoinGrant)) return false;
+    const auto paid = s.ledger.DrawMatchPay(matchId, counted);
+    if (!paid) return s.Refuse("MATCH_ID", kNotEntitled);
+    s.Out()["bones"] = *paid;
+    return true;
+  }
   std::int64_t amount = 0;
   if (!s.Number("AMOUNT", amount, 0, lim::kMaxSoftCoinGrant)) return false;
   // The gift tutorial tops its dog up to the bones of its next level.

@@ -128,6 +128,28 @@ TEST_F(Economy, AMatchPaysItsPlaceOncePerAccountAndMatch) {
   EXPECT_EQ(Currency(3), 45);
 }
 
+// Two devices can each count the same bonestick; the relay counts it once.
+// A claim naming its match is paid at most what the booked result holds.
+TEST_F(Economy, AMatchPayClaimPaysWhatTheResultHoldsAndSaysSo) {
+  ASSERT_TRUE(service_->BookMatchResult("m1", user_, 1, 1));  // 40 and one bonestick
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 42}, {"MATCH_ID", "another-match"}});
+  const json reply = Send("GRANT_SOFTCOIN", {{"AMOUNT", 42}, {"MATCH_ID", "m1"}});
+  ASSERT_FALSE(reply.contains("error")) << reply.dump();
+  EXPECT_EQ(reply["scriptData"]["bones"], 41);
+  EXPECT_EQ(Currency(3), 41);
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 41}, {"MATCH_ID", "m1"}});
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 41}});
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 41}, {"MATCH_ID", 7}});
+  // The client's count can only lower its pay.
+  ASSERT_TRUE(service_->BookMatchResult("m3", user_, 1, 0));
+  EXPECT_EQ(Send("GRANT_SOFTCOIN", {{"AMOUNT", 30}, {"MATCH_ID", "m3"}})["scriptData"]["bones"], 30);
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 10}, {"MATCH_ID", "m3"}});
+  // A pay drawn by its amount is not drawn again by its match.
+  ASSERT_TRUE(service_->BookMatchResult("m2", user_, 2, 0));
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 26}}));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 26}, {"MATCH_ID", "m2"}});
+}
+
 TEST_F(Economy, TheRelaysResultsBookEachHumanPlaceWithItsBonesticks) {
   const std::string other = DeviceLogin("device-2");
   MatchResults results;

@@ -156,7 +156,7 @@ void ENetRelayServer::OnConnect(ENetPeer* peer) {
     enet_peer_disconnect_now(peer, 0);
     return;
   }
-  enet_peer_timeout(peer, 0, options_.peerTimeoutMs / 2, options_.peerTimeoutMs);
+  enet_peer_timeout(peer, 0, options_.peerTimeoutMs, options_.peerTimeoutMs);
   auto state = std::make_unique<PeerState>();
   state->serial = ++nextSerial_;
   state->address = address;

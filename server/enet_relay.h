@@ -38,7 +38,7 @@ struct RelayServerOptions {
   std::size_t maxPeersPerAddress = 64;
   double joinTimeoutSeconds = 5;        // to present the token after connecting
   double packetsPerSecond = 200;        // per peer, with bursts up to twice that
-  std::uint32_t peerTimeoutMs = 5000;   // a silent connection is dropped after this
+  std::uint32_t peerTimeoutMs = 12000;  // a silent connection is dropped after this: a 10 s outage is kept
   // The socket's buffers: a burst (a match's start, a storm of connects)
   // waits in them instead of being dropped by the kernel. The system caps
   // them (net.core.rmem_max, wmem_max).

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
+#include <utility>
 
 #include "server/server_limits.h"
 #include "server/server_log.h"
@@ -34,6 +36,7 @@ MatchScript::MatchScript(std::string matchId, std::vector<std::string> humanPlay
       respawnMax_(rules.respawnMaxSeconds) {
   if (humanPlayerIds.size() > static_cast<std::size_t>(kPlaces)) humanPlayerIds.resize(kPlaces);
   for (auto& id : humanPlayerIds) humans_.push_back(Human{std::move(id)});
+  counts_.resize(humans_.size());
   // The places without a human get computer-driven rivals, peer ids up to 4.
   std::uniform_int_distribution<int> dog(0, static_cast<int>(limits::kDogCards.size()) - 1);
   for (int peer = static_cast<int>(humans_.size()) + 1; peer <= kPlaces; ++peer) rivals_.push_back({peer, 0, dog(rng_)});
@@ -74,6 +77,8 @@ void MatchScript::Left(int peer) {
   const bool allLeft = std::all_of(humans_.begin(), humans_.end(), [](const Human& x) { return x.left; });
   if ((phase_ != Phase::Waiting && !anyConnected) || allLeft) return Close("every human has left");
   if (phase_ == Phase::Playing || phase_ == Phase::Finished) HandOverRivalsOf(peer);
+  // The counts waited for were this human's: the others' are all in.
+  if (phase_ == Phase::Playing && countsDueMs_ && AllCounted()) Decide(lastTickMs_);
 }
 
 // A rival whose driver left goes to the connected human driving the fewest
@@ -132,6 +137,10 @@ void MatchScript::Tick(std::int64_t nowMs) {
       break;
     }
     case Phase::Playing:
+      if (countsDueMs_ && nowMs >= *countsDueMs_) {
+        Decide(nowMs);
+        break;
+      }
       // The clock goes on after the end until the results are sent.
       if (nowMs >= nextClockMs_) SendClock(nowMs);
       RunFountains(nowMs);
@@ -449,10 +458,13 @@ void MatchScript::RunBonesticks(std::int64_t nowMs) {
 
 // --- Results ---
 //
-// The first complete op 201 gives the results: share = round(10000 x count /
-// total) per team, all zeros when the total is 0. A count is complete when
-// its five numbers are there, none is negative and the four teams together
-// are not more than the total.
+// A count is taken once the match has ended by the relay's clock, from a
+// human in the match (ready, still there), one each: its five numbers there,
+// none negative, the four teams making up its total and that total no more
+// floor than the arena has (the grid's cells with a lone human, who counts
+// the grid, else the glorp texture's pixels). Its shares are round(10000 x
+// count / total), all zeros when the total is 0. Once every human in the
+// match has counted, or the wait after the first count is over, Decide.
 
 void MatchScript::Counts(const wire::Packet& packet, std::int64_t nowMs) {
   std::int64_t c[5];
@@ -462,17 +474,96 @@ void MatchScript::Counts(const wire::Packet& packet, std::int64_t nowMs) {
     c[i] = *v;
   }
   const std::int64_t total = c[4];
-  if (c[0] + c[1] + c[2] + c[3] > total) return Ignore("op 201 whose teams sum over its total");
+  if (c[0] + c[1] + c[2] + c[3] != total) return Ignore("op 201 whose teams do not make up its total");
+  const int floor = humans_.size() == 1 ? rules_.gridCells : rules_.texturePixels;
+  if (total > floor) return Ignore("op 201 counting more floor than the arena has");
+  Human& h = humans_[static_cast<std::size_t>(packet.sender - 1)];
+  if (nowMs < startMs_ + SecondsToMs(rules_.matchLengthSeconds)) {
+    // Said once a human: a client may send its count again until it is taken.
+    if (std::exchange(h.earlyCountSeen, true)) return void(++ignored_);
+    return Ignore("op 201 before the end of the match (further ones of this peer are only counted)");
+  }
+  if (!h.ready || !h.connected) return Ignore("op 201 from a human who is not in the match");
+  auto& slot = counts_[static_cast<std::size_t>(packet.sender - 1)];
+  if (slot) return Ignore("a second op 201 of one human");
 
-  int shares[kPlaces];
+  std::array<int, kPlaces> shares{};
   for (int i = 0; i < kPlaces; ++i)
-    shares[i] = total == 0 ? 0 : static_cast<int>(std::llround(10000.0 * static_cast<double>(c[i]) / total));
+    shares[static_cast<std::size_t>(i)] =
+        total == 0 ? 0 : static_cast<int>(std::llround(10000.0 * static_cast<double>(c[i]) / static_cast<double>(total)));
+  slot = shares;
+  if (!countsDueMs_) countsDueMs_ = nowMs + SecondsToMs(rules_.countsWaitSeconds);
+  if (AllCounted()) Decide(nowMs);
+}
+
+bool MatchScript::AllCounted() const {
+  for (std::size_t i = 0; i < humans_.size(); ++i)
+    if (humans_[i].ready && humans_[i].connected && !counts_[i]) return false;
+  return true;
+}
+
+// The results are what most counts say. Two counts agree when no team's
+// share is more than rules.agreementShares apart (honest devices count
+// slightly different floors). The count that agrees with the most others
+// (the lowest peer's among equals) leads; if the counts agreeing with it are
+// more than half of all counts, the results are each team's median share
+// among them (the mean of the middle two for an even number). Otherwise
+// there is no majority and no results: the relay cannot tell which count
+// is true, and any count it picked, or any mean, would let one client move
+// the results, so a disputed match is paid to nobody; every count is logged
+// and the match closes as one without results. A lone count is its own
+// majority, so a lone human's count stands.
+void MatchScript::Decide(std::int64_t nowMs) {
+  auto agree = [this](const std::array<int, kPlaces>& a, const std::array<int, kPlaces>& b) {
+    for (std::size_t t = 0; t < a.size(); ++t)
+      if (std::abs(a[t] - b[t]) > rules_.agreementShares) return false;
+    return true;
+  };
+  auto text = [](const std::array<int, kPlaces>& s) {
+    return std::to_string(s[0]) + " " + std::to_string(s[1]) + " " + std::to_string(s[2]) + " " + std::to_string(s[3]);
+  };
+  std::vector<std::size_t> counted;
+  for (std::size_t i = 0; i < counts_.size(); ++i)
+    if (counts_[i]) counted.push_back(i);
+  std::vector<std::size_t> best;
+  for (std::size_t i : counted) {
+    std::vector<std::size_t> group;
+    for (std::size_t j : counted)
+      if (agree(*counts_[i], *counts_[j])) group.push_back(j);
+    if (group.size() > best.size()) best = std::move(group);
+  }
+  countsDueMs_.reset();
+  if (best.size() * 2 <= counted.size()) {
+    for (std::size_t i : counted)
+      Log::Warning("MatchScript " + matchId_ + ": count of peer " + std::to_string(i + 1) + ": " + text(*counts_[i]));
+    Log::Warning("MatchScript " + matchId_ + ": no majority among " + std::to_string(counted.size()) +
+                 " counts; no results");
+    phase_ = Phase::Finished;
+    finishedMs_ = nowMs;
+    return;
+  }
+  for (std::size_t i : counted)
+    if (std::find(best.begin(), best.end(), i) == best.end())
+      Log::Warning("MatchScript " + matchId_ + ": the count of peer " + std::to_string(i + 1) + " (" +
+                   text(*counts_[i]) + ") disagrees with the majority");
+  std::array<int, kPlaces> shares{};
+  for (std::size_t t = 0; t < shares.size(); ++t) {
+    std::vector<int> v;
+    for (std::size_t i : best) v.push_back((*counts_[i])[t]);
+    std::sort(v.begin(), v.end());
+    const std::size_t mid = v.size() / 2;
+    shares[t] = v.size() % 2 ? v[mid] : static_cast<int>(std::lround((v[mid - 1] + v[mid]) / 2.0));
+  }
+  SendResults(shares, nowMs);
+}
+
+void MatchScript::SendResults(const std::array<int, kPlaces>& shares, std::int64_t nowMs) {
   wire::Packet p;
   p.opCode = wire::op::kResults;
   int sum = 0;
   for (int i = 0; i < kPlaces; ++i) {
-    p.fields.SetInt(1 + i, shares[i]);
-    sum += shares[i];
+    p.fields.SetInt(1 + i, shares[static_cast<std::size_t>(i)]);
+    sum += shares[static_cast<std::size_t>(i)];
   }
   p.fields.SetInt(5, sum);
   Broadcast(std::move(p));
@@ -482,13 +573,14 @@ void MatchScript::Counts(const wire::Packet& packet, std::int64_t nowMs) {
   MatchResults results;
   results.matchId = matchId_;
   for (int i = 0; i < kPlaces; ++i) {
+    const int share = shares[static_cast<std::size_t>(i)];
     MatchPlace place;
     place.peerId = i + 1;
     place.computer = !IsHuman(i + 1);
-    if (!place.computer) place.playerId = humans_[i].playerId;
-    place.share = shares[i];
+    if (!place.computer) place.playerId = humans_[static_cast<std::size_t>(i)].playerId;
+    place.share = share;
     place.bonesticks = bonesticksTaken_[static_cast<std::size_t>(i)];
-    place.place = 1 + static_cast<int>(std::count_if(shares, shares + kPlaces, [&](int s) { return s > shares[i]; }));
+    place.place = 1 + static_cast<int>(std::count_if(shares.begin(), shares.end(), [&](int s) { return s > share; }));
     results.places.push_back(std::move(place));
   }
   results_ = std::move(results);

@@ -2,9 +2,10 @@
 // The relay's match script: one per match. It starts the match once the
 // humans are ready, runs the clock, the fountains and the bonestick points
 // from the tables the clients upload, gives every computer-driven rival a
-// human driver (and a new one when its driver leaves), and turns the first
-// complete count into the results. It never sends anything itself: what it
-// has to say waits in its outbox, which the relay delivers.
+// human driver (and a new one when its driver leaves), and, once the match
+// has ended by its own clock, turns the humans' counts into the results
+// (what most of them say; see Decide). It never sends anything itself: what
+// it has to say waits in its outbox, which the relay delivers.
 
 #include <cstddef>
 #include <array>
@@ -24,6 +25,18 @@ struct MatchScriptRules {
   // human's op 202; then it starts with those who are ready.
   double joinWaitSeconds = 15;
   double clockPeriodSeconds = 1;
+  // The match's length from its first clock: counts are taken only after it.
+  double matchLengthSeconds = 120;
+  // After the first count, the others are waited for this long at most
+  // (less than the clients wait for the results before they show their own).
+  double countsWaitSeconds = 3;
+  // Two counts agree when no team's share (in ten-thousandths) is further apart.
+  int agreementShares = 200;
+  // The arena's floor in each kind of count: the grid's cells (a lone
+  // human counts the grid) and the glorp texture's pixels (several count
+  // the texture). A count's total may not be more.
+  int gridCells = 40 * 30;
+  int texturePixels = 512 * 384;
   // From the start: a match whose counts never come ends then, without results.
   double resultsWaitSeconds = 600;
   // After the results, the match stays open this long for the results screen.
@@ -77,6 +90,7 @@ class MatchScript {
     bool connected = false;
     bool left = false;
     bool ready = false;
+    bool earlyCountSeen = false;
     int dogId = 0;
   };
   struct Rival {
@@ -135,6 +149,9 @@ class MatchScript {
   Group* FindGroup(int id);
 
   void Counts(const wire::Packet& packet, std::int64_t nowMs);
+  bool AllCounted() const;
+  void Decide(std::int64_t nowMs);
+  void SendResults(const std::array<int, 4>& shares, std::int64_t nowMs);
 
   double Uniform(double lo, double hi);
 
@@ -165,6 +182,9 @@ class MatchScript {
   std::array<int, 4> bonesticksTaken_{};  // by sender: peer 1 at 0
 
   std::vector<Outgoing> outbox_;
+  // Each human's count as shares of the floor, once it came (by peer: peer 1 at 0).
+  std::vector<std::optional<std::array<int, 4>>> counts_;
+  std::optional<std::int64_t> countsDueMs_;  // the first count's time plus the wait
   std::optional<MatchResults> results_;
   bool resultsTaken_ = false;
   std::size_t ignored_ = 0;

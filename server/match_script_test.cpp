@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "wire/rt_ops.h"
@@ -150,12 +152,14 @@ TEST_F(MatchScriptTest, AHumanReadyAfterTheStartGetsTheStartPacketsAlone) {
 TEST_F(MatchScriptTest, TheClockGoesOnEverySecondUntilTheResultsAndTheMatchClosesAfterItsLinger) {
   StartTwo();
   Said();
-  for (int s = 0; s < 130; ++s) Tick(0.5);  // past any match length
+  for (int s = 0; s < 250; ++s) Tick(0.5);  // past the match's length
   const auto clocks = OfOp(Said(), op::kClock);
-  EXPECT_EQ(clocks.size(), 65u);
+  EXPECT_EQ(clocks.size(), 125u);
   EXPECT_EQ(clocks.back().fields.GetLong(1), now_);
   Counts(1, {1, 2, 3, 4, 10});
   Said();
+  Tick(rules_.countsWaitSeconds);  // the other human never counts
+  EXPECT_EQ(OfOp(Said(), op::kResults).size(), 1u);
   Tick(5);
   EXPECT_TRUE(OfOp(Said(), op::kClock).empty());
   EXPECT_EQ(script_->CurrentPhase(), MatchScript::Phase::Finished);
@@ -163,17 +167,36 @@ TEST_F(MatchScriptTest, TheClockGoesOnEverySecondUntilTheResultsAndTheMatchClose
   EXPECT_EQ(script_->CurrentPhase(), MatchScript::Phase::Closed);
 }
 
-TEST_F(MatchScriptTest, TheFirstCompleteCountGivesSharesAndPlaces) {
+// Counts are taken once the match has ended by the relay's own clock, from
+// the humans in it, one each; a count whose teams do not make its total, or
+// that counts more floor than the arena has, is no count.
+TEST_F(MatchScriptTest, OnlyWholeCountsOfTheArenaFromItsHumansAfterTheEndAreTaken) {
   StartTwo();
   Said();
-  Counts(2, {1, 2, 3, 4});            // no total: not complete
-  Counts(2, {1, -2, 3, 4, 10});       // negative
-  Counts(2, {5, 5, 5, 5, 10});        // the teams sum over the total
-  EXPECT_TRUE(Said().empty());
-  EXPECT_EQ(script_->Ignored(), 3u);
+  Tick(10);
+  Counts(1, {1000, 0, 0, 0, 1000});  // ten seconds in
+  Tick(rules_.matchLengthSeconds - 10.001);
+  Counts(1, {1000, 0, 0, 0, 1000});  // a millisecond before the end
+  Tick(0.001);
+  Counts(2, {1, 2, 3, 4});                   // no total
+  Counts(2, {1, -2, 3, 4, 10});              // negative
+  Counts(2, {5, 5, 5, 5, 10});               // the teams sum over the total
+  Counts(2, {1, 2, 3, 3, 10});               // and under it
+  Counts(2, {rules_.texturePixels + 1, 0, 0, 0, rules_.texturePixels + 1});  // more than the texture holds
+  Send(3, op::kCounts, [](wire::Fields& f) {  // a rival's own peer is no human
+    for (int i = 1; i <= 5; ++i) f.SetInt(i, i == 5 ? 1 : i == 1);
+  });
+  Tick(rules_.countsWaitSeconds);
+  EXPECT_TRUE(OfOp(Said(), op::kResults).empty());
+  EXPECT_EQ(script_->Ignored(), 8u);
+  EXPECT_EQ(script_->CurrentPhase(), MatchScript::Phase::Playing);
+
   Counts(1, {1, 2, 3, 4, 10});
-  Counts(2, {10, 0, 0, 0, 10});       // a later count changes nothing
-  const auto results = OfOp(Said(), op::kResults);
+  Counts(1, {10, 0, 0, 0, 10});  // one count a human: the second is ignored
+  EXPECT_EQ(script_->Ignored(), 9u);
+  const int most = rules_.texturePixels / 10 * 10;  // nearly the whole texture, the same shares
+  Counts(2, {most / 10, most / 5, most * 3 / 10, most * 2 / 5, most});
+  const auto results = OfOp(Said(), op::kResults);  // every human counted: no wait
   ASSERT_EQ(results.size(), 1u);
   const int expected[] = {1000, 2000, 3000, 4000};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(results[0].fields.GetInt(1 + i), expected[i]);
@@ -196,10 +219,84 @@ TEST_F(MatchScriptTest, TheFirstCompleteCountGivesSharesAndPlaces) {
   EXPECT_EQ(reported->places[3].playerId, "");
 }
 
+// With one human the count is the grid's: its total is at most the grid's cells.
+TEST_F(MatchScriptTest, ALoneHumansCountStandsAndCountsNoMoreThanTheGrid) {
+  Make({"a"});
+  script_->Connected(1);
+  Send(1, op::kPlayerReady, [](wire::Fields& f) { f.SetInt(1, 0); });
+  Tick(0);
+  Tick(rules_.matchLengthSeconds);
+  Said();
+  Counts(1, {rules_.gridCells + 1, 0, 0, 0, rules_.gridCells + 1});
+  EXPECT_EQ(script_->Ignored(), 1u);
+  Counts(1, {10, 20, 30, 40, 100});
+  const auto results = OfOp(Said(), op::kResults);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].fields.GetInt(4), 4000);
+}
+
+// The results are what most counts say: the counts that agree (no team
+// more than rules.agreementShares apart) with the most others, if they are
+// more than half; each team's median share among them. Without such a
+// majority there are no results, and each count is logged.
+TEST_F(MatchScriptTest, TheResultsAreWhatMostCountsSayAndNoMajorityGivesNone) {
+  const int a = rules_.agreementShares;
+  struct Case {
+    const char* name;
+    int humans;
+    std::vector<std::array<int, 4>> counts;  // in ten-thousandths, by peer; all zero: no count
+    std::optional<std::array<int, 4>> results;
+  };
+  const std::vector<Case> cases = {
+      {"two that agree", 2, {{2000, 3000, 1000, 4000}, {2000 + a, 3000 - a, 1000, 4000}},
+       std::array<int, 4>{2000 + a / 2, 3000 - a / 2, 1000, 4000}},
+      {"two that do not", 2, {{2000, 3000, 1000, 4000}, {2000 + a + 1, 3000 - a - 1, 1000, 4000}}, std::nullopt},
+      {"one liar of three", 3, {{10000, 0, 0, 0}, {2500, 2500, 2500, 2500}, {2500 + a, 2500, 2500 - a, 2500}},
+       std::array<int, 4>{2500 + a / 2, 2500, 2500 - a / 2, 2500}},
+      {"three apart", 3, {{10000, 0, 0, 0}, {0, 10000, 0, 0}, {0, 0, 10000, 0}}, std::nullopt},
+      {"the one of two still there", 2, {{2000, 3000, 1000, 4000}, {0, 0, 0, 0}},
+       std::array<int, 4>{2000, 3000, 1000, 4000}},
+      {"three of four against one", 4,
+       {{2500, 2500, 2500, 2500}, {2500, 2500, 2500, 2500}, {0, 0, 0, 10000}, {2500 - a, 2500 + a, 2500, 2500}},
+       std::array<int, 4>{2500, 2500, 2500, 2500}},
+      {"two against two", 4,
+       {{2500, 2500, 2500, 2500}, {2500, 2500, 2500, 2500}, {0, 0, 0, 10000}, {0, 0, 0, 10000}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> humans;
+    for (int h = 0; h < c.humans; ++h) humans.push_back(std::string(1, static_cast<char>('a' + h)));
+    Make(humans);
+    for (int h = 1; h <= c.humans; ++h) {
+      script_->Connected(h);
+      Send(h, op::kPlayerReady, [](wire::Fields& f) { f.SetInt(1, 0); });
+    }
+    Tick(0);
+    Tick(rules_.matchLengthSeconds);
+    Said();
+    for (int h = 1; h <= c.humans; ++h) {
+      const auto& v = c.counts[static_cast<std::size_t>(h - 1)];
+      if (v[0] + v[1] + v[2] + v[3] > 0) Counts(h, {v[0], v[1], v[2], v[3], 10000});
+    }
+    Tick(rules_.countsWaitSeconds);
+    const auto results = OfOp(Said(), op::kResults);
+    if (!c.results) {
+      EXPECT_TRUE(results.empty()) << c.name;
+      EXPECT_FALSE(script_->TakeResults()) << c.name;
+      EXPECT_EQ(script_->CurrentPhase(), MatchScript::Phase::Finished) << c.name;
+      continue;
+    }
+    ASSERT_EQ(results.size(), 1u) << c.name;
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(results[0].fields.GetInt(1 + t), (*c.results)[static_cast<std::size_t>(t)]) << c.name;
+    EXPECT_TRUE(script_->TakeResults()) << c.name;
+  }
+}
+
 TEST_F(MatchScriptTest, ACountWithATotalOfZeroGivesZeroSharesAndEqualPlaces) {
   StartTwo();
+  Tick(rules_.matchLengthSeconds);
   Said();
   Counts(1, {0, 0, 0, 0, 0});
+  Counts(2, {0, 0, 0, 0, 0});
   const auto results = OfOp(Said(), op::kResults);
   ASSERT_EQ(results.size(), 1u);
   for (int f = 1; f <= 5; ++f) EXPECT_EQ(results[0].fields.GetInt(f), 0);
@@ -358,7 +455,9 @@ TEST_F(BonestickTest, WhatTheScriptSendsIsWhatTheOpTableDeclares) {
   Send(1, op::kFountainTable, [](wire::Fields& f) { FountainTable(f, 5, 0, 0, 1, 1); });
   for (int i = 0; i < 4; ++i) Tick(1);
   script_->Left(1);
+  Tick(rules_.matchLengthSeconds);
   Counts(2, {1, 2, 3, 4, 10});
+  Tick(rules_.countsWaitSeconds);
   const std::vector<MatchScript::Outgoing> said = Said();
 
   std::set<int> sent;

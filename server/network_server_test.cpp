@@ -303,6 +303,7 @@ class NetworkMatchTest : public NetworkServerTest {
  protected:
   void SetUp() override {
     NetworkServerTest::SetUp();
+    options_.matches.script.matchLengthSeconds = 2;  // counts are taken after the end
     Start();
     for (int i = 0; i < 2; ++i) {
       ws_.push_back(std::make_unique<WsClient>(server_->Port()));
@@ -378,16 +379,18 @@ TEST_F(NetworkMatchTest, TokensAdmitOncePacketsAreStampedAndForgeriesDropped) {
   EXPECT_EQ(server_->Host().Relay().Counters().forged, 1u);
 }
 
-TEST_F(NetworkMatchTest, BothFollowOneClockAndAReportedCountEndsWithResults) {
+TEST_F(NetworkMatchTest, BothFollowOneClockAndTheirCountsEndWithResults) {
   Started();
   auto a = relay_[0]->WaitFor(MessageKind::RelayPacket, op::kClock, 3);
   auto b = relay_[1]->WaitFor(MessageKind::RelayPacket, op::kClock, 3);
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->packet.fields.GetLong(1), b->packet.fields.GetLong(1));
+  Run(2.2);  // past the match's end by the relay's clock: a count before it would be ignored
   wire::Fields counts;
   for (int i = 1; i <= 4; ++i) counts.SetInt(i, i);
   counts.SetInt(5, 10);
-  relay_[1]->SendPacket(op::kCounts, counts);
+  // Both humans count alike: the relay decides as soon as the second is in.
+  for (auto& r : relay_) r->SendPacket(op::kCounts, counts);
   for (auto& r : relay_) {
     auto results = r->WaitFor(MessageKind::RelayPacket, op::kResults);
     ASSERT_TRUE(results);

@@ -109,12 +109,15 @@ void Relay::Receive(RelaySession id, wire::Packet& packet, std::span<const int> 
       break;
   }
   if (wire::NamesPlayer(packet.opCode)) {
+    // Field 1 names the dog: a player number of the match (peer id - 1),
+    // checked before it is read as one.
+    const auto player = packet.fields.GetInt(1);
+    if (!player || *player < 0 || *player >= wire::kMaxPeer)
+      return Drop(session, counters_.noDog, "a packet that names no dog of the match");
     // A dog is spoken for only by its own peer or the peer driving that rival.
-    if (const auto player = packet.fields.GetInt(1)) {
-      const int peer = *player + 1;
-      if (peer != session.peer && match.script.DriverOf(peer) != session.peer)
-        return Drop(session, counters_.forged, "a packet for a dog it does not drive");
-    }
+    const int peer = *player + 1;
+    if (peer != session.peer && match.script.DriverOf(peer) != session.peer)
+      return Drop(session, counters_.forged, "a packet for a dog it does not drive");
   }
   auto deliver = [&](int peer) {
     auto target = match.peers.find(peer);

@@ -62,6 +62,7 @@ struct RelayOptions {
 struct RelayCounters {
   std::uint64_t forwarded = 0;        // deliveries of client-to-clients packets
   std::uint64_t forged = 0;           // naming a player the sender does not drive
+  std::uint64_t noDog = 0;            // speaking for a dog without naming a player of the match
   std::uint64_t toRival = 0;          // addressed to a rival's own peer
   std::uint64_t notForClients = 0;    // relay-script ops or unknown ops sent by a client
   std::uint64_t refusedJoins = 0;

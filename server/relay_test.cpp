@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "wire/rt_ops.h"
 
 namespace server {
@@ -162,6 +164,39 @@ TEST_F(RelayTest, AUsersVictimsComeOnlyFromTheDeviceThatDrivesTheUser) {
   EXPECT_EQ(relay_.Counters().forged, 1u);
 }
 
+// A packet that speaks for a dog names it in field 1; one whose field 1 is
+// missing, of another type or no player of the match names no dog at all.
+TEST_F(RelayTest, APacketNamingNoDogOfTheMatchIsDroppedBeforeItsPlayerIsRead) {
+  Joined(2);
+  Ready(1);
+  Ready(2);
+  relay_.Tick();
+  Link(2).packets.clear();
+  const std::vector<std::function<void(wire::Fields&)>> cases = {
+      [](wire::Fields&) {},                                     // no field 1
+      [](wire::Fields& f) { f.SetFloat(1, 0); },                // not an int
+      [](wire::Fields& f) { f.SetLong(1, 0); },                 // not a 32-bit int
+      [](wire::Fields& f) { f.SetInt(1, 2147483647); },         // player + 1 overflows
+      [](wire::Fields& f) { f.SetInt(1, -1); },                 // peer 0, the relay's own stamp
+      [](wire::Fields& f) { f.SetInt(1, -2147483647 - 1); },
+      [](wire::Fields& f) { f.SetInt(1, wire::kMaxPeer); },     // peer 5 of a match of four
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    Send(1, op::kPeeState, {}, wire::Delivery::Reliable, [&](wire::Fields& f) {
+      cases[i](f);
+      f.SetInt(2, 1);
+    });
+    EXPECT_TRUE(Link(2).packets.empty()) << "case " << i;
+  }
+  EXPECT_EQ(relay_.Counters().noDog, cases.size());
+  EXPECT_EQ(relay_.Counters().forged, 0u);
+  Send(1, op::kPeeState, {}, wire::Delivery::Reliable, [](wire::Fields& f) {
+    f.SetInt(1, 0);
+    f.SetInt(2, 1);
+  });
+  EXPECT_EQ(Link(2).packets.size(), 1u);  // its own dog still goes
+}
+
 TEST_F(RelayTest, PacketsForARivalsOwnPeerAndOpsOnlyTheRelayMaySendAreDropped) {
   Joined(2);
   Ready(1);
@@ -200,6 +235,8 @@ TEST_F(RelayTest, ResultsAreReportedOnceAndTheMatchClosesAfterItsLinger) {
   relay_.SetResultsListener(&results);
   Joined(1);
   Ready(1);
+  relay_.Tick();
+  clock_->AdvanceMs(static_cast<std::int64_t>(MatchScriptRules{}.matchLengthSeconds * 1000));
   relay_.Tick();
   Send(1, op::kCounts, {}, wire::Delivery::Reliable, [](wire::Fields& f) {
     for (int i = 1; i <= 4; ++i) f.SetInt(i, i);

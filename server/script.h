@@ -68,6 +68,10 @@ class Script {
     return false;
   }
   json& Out() { return result_.scriptData; }
+  bool Has(const char* key) const {
+    auto it = attributes_.find(key);
+    return it != attributes_.end() && !it->is_null();
+  }
 
   // A whole number, by default within the client's 32-bit range.
   bool Number(const char* key, std::int64_t& out, std::int64_t min = lim::kMinClientInt,

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -59,6 +60,7 @@ class Transform;
   E(OnMatchMakingCanceled) \
   E(OnNetPlayerConnected, int) \
   E(OnNetPlayerDisconnected, int) \
+  E(OnNetSessionLost, std::string) \
   E(OnNetGameSessionReady, int, std::vector<int>) \
   E(OnNetTransformUpdated, int, engine::Vector3) \
   E(OnNetTransformRotUpdated, int, engine::Vector3, engine::Vector4) \

@@ -23,7 +23,7 @@ const std::vector<std::string_view> kEventNames{
     "SendGlorpMapData", "DogDataRetrieved", "Refresh_Positions_Gameplay", "Player_Get_Bone",
     "OnNetLogginError", "OnNetLoggedIn", "OnNetLoggedOut", "OnNetStartMatchmaking",
     "OnNetStartMatchmakingError", "OnMatchMakingCanceled", "OnNetPlayerConnected",
-    "OnNetPlayerDisconnected", "OnNetGameSessionReady", "OnNetTransformUpdated", "OnNetTransformRotUpdated",
+    "OnNetPlayerDisconnected", "OnNetSessionLost", "OnNetGameSessionReady", "OnNetTransformUpdated", "OnNetTransformRotUpdated",
     "OnNetForceTransformRotUpdated", "OnNetPeeUpdated", "OnNetIsPeeingUpdated", "OnNetGlobalResults",
     "OnNetClockSync", "OnNetStartGame", "OnNetRefreshFontState", "OnMatchFound",
     "ClearNetPlayersController", "OnPlayerDataRetrieved", "InstantiateBonestick", "BonestickPicked",
@@ -45,7 +45,7 @@ const std::vector<std::string_view> kEventNames{
 };
 
 TEST(UsedEventsTest, EveryNameInDeclarationOrder) {
-  ASSERT_EQ(UsedEvents::All.size(), 104u);
+  ASSERT_EQ(UsedEvents::All.size(), 105u);
   EXPECT_EQ(std::vector<std::string_view>(UsedEvents::All.begin(), UsedEvents::All.end()), kEventNames);
 }
 

@@ -430,25 +430,30 @@ void LevelMatch::Update() {
   if (_firstPlayerTransform) LeaderCrown();
   const bool hacking = hackObject && hackObject->activeInHierarchy();
   if (tutorialMatch || hacking) return;
+  _timeSinceLastClockSync += dt;
   if (_matchStarted) {
-    _timeSinceLastClockSync += dt;
-    if (_timeSinceLastClockSync > (_gameHasBeenPaused ? kWatchdogAfterPauseSeconds : kWatchdogSeconds)) {
-      engine::Log::Warning("LevelMatch: no clock from the relay for " + FloatText(_timeSinceLastClockSync) +
-                           " s; back to the main menu");
-      _matchIsOver = true;
-      Logout();
-    }
+    if (_timeSinceLastClockSync > (_gameHasBeenPaused ? kWatchdogAfterPauseSeconds : kWatchdogSeconds))
+      Abandon("no clock from the relay for " + FloatText(_timeSinceLastClockSync) + " s");
     return;
   }
-  // Before play the relay may still be getting everyone ready, so only a
-  // session that is gone counts as lost.
+  // Before play the relay may still be getting everyone ready: a session
+  // that is gone counts as lost, and a relay that keeps it but sends no
+  // first clock within its longest wait, or stops the clock it started.
   _timeWithoutRelay = RelayLost() ? _timeWithoutRelay + dt : 0;
-  if (_timeWithoutRelay > kWatchdogSeconds) {
-    engine::Log::Warning("LevelMatch: the relay was lost before play; back to the main menu");
-    _matchIsOver = true;
-    _gameoverPanelEnabled = true;  // there is nothing to show
-    Logout();
-  }
+  if (_timeWithoutRelay > kLostBeforePlaySeconds)
+    Abandon("the relay was lost before play");
+  else if (_timeSinceLastClockSync > (_serverId ? kWatchdogSeconds : kFirstClockWaitSeconds))
+    Abandon("no clock from the relay for " + FloatText(_timeSinceLastClockSync) + " s before play");
+}
+
+// The match is left without results: nothing to show, so the results
+// screen never opens on the local count to claim a place the relay never gave.
+void LevelMatch::Abandon(const std::string& why) {
+  engine::Log::Warning("LevelMatch: " + why + "; back to the main menu");
+  _matchIsOver = true;
+  _gameoverPanelEnabled = true;
+  abandoned_ = true;
+  Logout();
 }
 
 void LevelMatch::LiveRanking(float dt) {

@@ -52,9 +52,20 @@ class LevelMatch : public engine::Component {
     float minValue = 0, maxValue = 0;
   };
 
-  // How long without a clock packet leaves the match (after a pause: the short one).
-  static constexpr float kWatchdogSeconds = 10;
+  // How long without a clock packet leaves the match (after a pause: the
+  // short one). Longer than a relay session lasts without an answer: its
+  // timeout is 12 s (a 10 s outage keeps it), and ENet notices it on its
+  // next retry, up to some 20 s after the cut. So an outage the session
+  // survives never ends the match, and a session that did end is heard as
+  // lost before the watchdog leaves.
+  static constexpr float kWatchdogSeconds = 30;
   static constexpr float kWatchdogAfterPauseSeconds = 2;
+  // A session already gone before play is left after this.
+  static constexpr float kLostBeforePlaySeconds = 10;
+  // How long the scene waits for the relay's first clock: the relay starts
+  // at most 15 s after the match was made (its wait for the players), and
+  // then the watchdog's own time.
+  static constexpr float kFirstClockWaitSeconds = 15 + kWatchdogSeconds;
   static constexpr int kNoLeader = 2147483647;
 
   // ---- authored ----
@@ -130,6 +141,8 @@ class LevelMatch : public engine::Component {
   bool MatchIsOver() const { return _matchIsOver; }
   bool GameOverPanelEnabled() const { return _gameoverPanelEnabled; }
   bool ResultsFromServer() const { return _gameoverDataRetrievedFromServer; }
+  // The watchdog left the match: the relay was lost or its clock stopped.
+  bool Abandoned() const { return abandoned_; }
   std::optional<int> ServerId() const { return _serverId; }
   std::int64_t ServerTimeMs() const { return serverTimeMs_; }
   std::int64_t EndTimeMs() const { return endTimeMs_; }
@@ -151,6 +164,7 @@ class LevelMatch : public engine::Component {
   void LiveRanking(float dt);
   void LeaderCrown();
   bool RelayLost() const;
+  void Abandon(const std::string& why);
   engine::Routine Countdown();
   engine::Routine BonestickSchedule();
   static void PlayFX(const AudioClip& clip, bool fadeIn);
@@ -177,6 +191,7 @@ class LevelMatch : public engine::Component {
   engine::Ref<engine::Transform> _firstPlayerTransform;
   bool _isRadarActive = false;
   bool _gameoverPanelEnabled = false, _gameoverDataRetrievedFromServer = false;
+  bool abandoned_ = false;
   float _elapsedTimeWaitingForData = 0;
   int _currentBones = 0;
   bool _listeningMatchFound = false;

@@ -206,7 +206,6 @@ TEST_F(LevelMatchTest, TheRelaysResultsOpenTheResultsScreenWithItsShares) {
   Match().PlayerGetBone();
   Match().PlayerGetBone();
   Clock(Match().EndTimeMs());
-  EXPECT_FALSE(Match().GameOverPanelEnabled());
   Results(5000, 3000, 2000, 0);
   Frame();
   EXPECT_TRUE(Match().GameOverPanelEnabled());
@@ -241,7 +240,6 @@ TEST_F(LevelMatchTest, WithoutResultsThePodiumFallsBackToThePixelCount) {
   Play();
   Clock(Match().EndTimeMs());
   Seconds(2.9f);
-  EXPECT_FALSE(Match().GameOverPanelEnabled());
   Seconds(0.2f);
   ASSERT_TRUE(Match().GameOverPanelEnabled());
   EXPECT_FALSE(Match().ResultsFromServer());
@@ -281,18 +279,50 @@ TEST_F(LevelMatchTest, AnEmptyFloorGivesSharesOfZeroNotNotANumber) {
   EXPECT_EQ(partial[1], 0.0f);
 }
 
-TEST_F(LevelMatchTest, TenSecondsWithoutAClockDuringPlayLeaveTheMatch) {
+// An outage the relay session survives (up to its 12 s) keeps the match.
+TEST_F(LevelMatchTest, TheWatchdogLeavesAMatchWhoseClockStoppedLongerThanASessionOutage) {
   engine::LogCapture log;
   Build(2);
   Play();
-  Seconds(9.5f);
+  Seconds(12.5f);
   EXPECT_FALSE(Match().MatchIsOver());
-  Clock(kStart + 9000);
-  Seconds(9.9f);
+  Clock(kStart + 12000);
+  Seconds(LevelMatch::kWatchdogSeconds - 0.1f);
   EXPECT_FALSE(Match().MatchIsOver());
   Seconds(0.2f);
   EXPECT_TRUE(Match().MatchIsOver());
+  EXPECT_TRUE(Match().Abandoned());
   EXPECT_TRUE(log.Contains("no clock from the relay"));
+  // An abandoned match has no results to show: no screen on the local count,
+  // so no claim for a place the relay never gave.
+  Seconds(Match().timeFallbackForServerResults + 1);
+  EXPECT_FALSE(scene_.results->gameObject()->activeSelf());
+}
+
+// A relay that keeps the session but never sends a clock: the match is
+// left once the relay's longest wait for the players and the watchdog are over.
+TEST_F(LevelMatchTest, ARelayThatNeverSendsAClockIsLeftToo) {
+  engine::LogCapture log;
+  Build(2);
+  Seconds(LevelMatch::kFirstClockWaitSeconds - 0.2f);
+  EXPECT_FALSE(Match().MatchIsOver());
+  Seconds(0.4f);
+  EXPECT_TRUE(Match().MatchIsOver());
+  EXPECT_TRUE(Match().Abandoned());
+  EXPECT_TRUE(log.Contains("no clock from the relay"));
+  Seconds(Match().timeFallbackForServerResults + 1);
+  EXPECT_FALSE(scene_.results->gameObject()->activeSelf());
+}
+
+// Once the first clock came, the clock runs every second before play too.
+TEST_F(LevelMatchTest, AClockThatStopsBeforePlayLeavesTheMatchAfterTheWatchdog) {
+  Build(2);
+  Clock(kStart);
+  Frame();
+  Seconds(LevelMatch::kWatchdogSeconds - 0.2f);
+  EXPECT_FALSE(Match().MatchIsOver());
+  Seconds(0.4f);
+  EXPECT_TRUE(Match().Abandoned());
 }
 
 TEST_F(LevelMatchTest, AfterAPauseTwoSecondsWithoutAClockAreEnough) {
@@ -346,6 +376,7 @@ TEST_F(LevelMatchTest, LosingTheRelayBeforePlayReturnsToTheMainMenu) {
   Seconds(0.4f);
   EXPECT_TRUE(Match().MatchIsOver());
   EXPECT_TRUE(log.Contains("the relay was lost before play"));
+  EXPECT_TRUE(Match().Abandoned());
   Seconds(5);
   EXPECT_FALSE(scene_.results->gameObject()->activeSelf());
 }

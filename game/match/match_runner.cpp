@@ -22,6 +22,7 @@
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
 #include "game/match/ai/ai_controller.h"
+#include "game/match/arena/arena.h"
 #include "game/match/dog/player_glorp.h"
 #include "game/match/dog/player_movement.h"
 #include "game/match/grid/grid_generator.h"
@@ -117,6 +118,17 @@ Outcome PlayOnline(const Options& o, Mode& mode) {
   // Never 0, which would ask for the system's random source.
   if (o.seed) online.relay.seed = 0x9E3779B97F4A7C15ull * (std::uint64_t{*o.seed} + 1);
   online.root = "MatchRun";
+  MatchScene::Options build = o.scene;
+  if (o.matchLength && *o.matchLength > 0) build.settings.matchLength = *o.matchLength;
+  // The relay in this process plays the scene's match: its length, and the
+  // floor the counts are taken over (the grid's cells, the glorp texture's pixels).
+  if (o.relay == Relay::Embedded) {
+    online.relay.script.matchLengthSeconds = build.settings.matchLength;
+    online.relay.script.texturePixels = build.settings.glorpTextureWidth * build.settings.glorpTextureHeight;
+    if (!build.arena.empty())
+      if (const auto arena = Arena::Load(build.arena))
+        online.relay.script.gridCells = arena->resolutionHorizontal * arena->resolutionVertical;
+  }
   std::optional<Net::GameServices> run = Net::GameServices::Start(std::move(online));
   if (!run) {
     mode.BackendFailed(folder);
@@ -127,8 +139,6 @@ Outcome PlayOnline(const Options& o, Mode& mode) {
   Net::GameSparksManager* manager = &run->Manager();
   mode.Prepared(data, manager);
 
-  MatchScene::Options build = o.scene;
-  if (o.matchLength && *o.matchLength > 0) build.settings.matchLength = *o.matchLength;
   std::optional<MatchScene::Scene> scene;
   bool failed = false;
   std::optional<double> readyAt;

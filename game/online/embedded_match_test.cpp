@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/log.h"
+#include "engine/files/assets.h"
 #include "engine/testing/log_capture.h"
 #include "game/online/game_services.h"
 #include "game/online/testing/online_test_support.h"
@@ -20,6 +21,7 @@ class EmbeddedMatchTest : public OnlineFixture {
     backend.folder = folder_ / "backend";
     backend.backend.hashStrength = server::HashStrength::Minimum;
     backend.matchmaking.rivalsAfterSeconds = 1;
+    backend.relay.script.matchLengthSeconds = kMatchSeconds;
     backend.record = backend.manager = GameServices::Make::No;
     backend_ = GameServices::Start(std::move(backend));
     ASSERT_TRUE(backend_);
@@ -41,6 +43,7 @@ class EmbeddedMatchTest : public OnlineFixture {
     return all;
   }
 
+  static constexpr double kMatchSeconds = 5;
   std::optional<GameServices> backend_;  // after the fixture's services, and gone before them
 };
 
@@ -77,6 +80,11 @@ TEST_F(EmbeddedMatchTest, AComputerOnlyMatchReachesItsResults) {
 
   GlorpMapData counts;
   counts.team1 = 5, counts.team2 = 3, counts.team3 = 2, counts.team4 = 0, counts.total = 10;
+  EXPECT_EQ(manager_->SendGlorpData(counts, {}), 0);  // before the end: not taken
+  ASSERT_TRUE(FramesUntil([&] { return log.Contains("op 201 before the end of the match"); }));
+  EXPECT_TRUE(results->empty());
+  const std::int64_t end = std::get<1>((*clocks)[0]) + static_cast<std::int64_t>(kMatchSeconds * 1000);
+  ASSERT_TRUE(FramesUntil([&] { return std::get<1>(clocks->back()) >= end; }));
   EXPECT_EQ(manager_->SendGlorpData(counts, {}), 0);
   ASSERT_TRUE(FramesUntil([&] { return !results->empty(); }));
   const GlorpMapData& shares = std::get<1>((*results)[0]);
@@ -88,6 +96,23 @@ TEST_F(EmbeddedMatchTest, AComputerOnlyMatchReachesItsResults) {
   ASSERT_TRUE(FramesUntil([&] { return log.Contains("results of match"); }));
   EXPECT_TRUE(log.Contains("peer 1 place 1 share 5000"));
   EXPECT_EQ(manager_->DroppedPackets(), 0u);
+}
+
+// A glorp-server's relay keeps the shipped match's rules: its length, and
+// the floor of the shipped arena's grid and of the glorp texture, which a
+// count may not exceed. The game's own relay takes them from the scene.
+TEST(RelayRules, AServersDefaultsAreTheShippedMatchs) {
+  const auto settings = engine::Assets::LoadJson("Match/MatchSettings");
+  const auto arena = engine::Assets::LoadJson("Arenas/Backyard");
+  ASSERT_TRUE(settings && arena);
+  const server::MatchScriptRules rules;
+  EXPECT_EQ(rules.matchLengthSeconds, (*settings)["matchLength"].get<double>());
+  EXPECT_EQ(rules.texturePixels,
+            (*settings)["glorpTextureWidth"].get<int>() * (*settings)["glorpTextureHeight"].get<int>());
+  EXPECT_EQ(rules.gridCells, (*arena)["grid"]["resolutionHorizontal"].get<int>() *
+                                 (*arena)["grid"]["resolutionVertical"].get<int>());
+  // The relay decides before a client, done waiting, shows its own count.
+  EXPECT_LT(rules.countsWaitSeconds + 1, (*settings)["timeFallbackForServerResults"].get<double>());
 }
 
 }  // namespace

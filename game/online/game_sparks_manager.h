@@ -94,6 +94,10 @@ class GameSparksManager : public GameSparksClient {
   void UnlockCard(int cardID) override;
   void Grant_ELO(int eloAmount);
   void Grant_SoftCoins(int softCoins, Zelvo::Callback<bool> callback);
+  // A match's pay: the backend pays what it booked for this match and says
+  // how much; callback(paid) on an answer, nothing when refused. softCoins
+  // is this device's own count, sent as the amount.
+  void Grant_MatchPay(int softCoins, const std::string& matchId, Zelvo::Callback<std::optional<int>> callback);
   void Grant_HardCoins(int hardCoins, Zelvo::Callback<bool> callback);
   void AddLastMatchPosition(int newPosition, Zelvo::Callback<bool> callback);
 
@@ -305,6 +309,7 @@ class GameSparksManager : public GameSparksClient {
   void StartNewRTSession();
   void OnPlayerConnectedToGame(int peerId);
   void OnPlayerDisconnected(int peerId);
+  void OnSessionLost(const std::string& reason);
   void OnRTReady(bool isReady);
   engine::Routine DelayStart(std::uint64_t sceneLoad);
   int SendPacket(int opCode, platform::RTDelivery delivery, const platform::RTData& data, const Targets& targets,

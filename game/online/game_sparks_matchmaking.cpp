@@ -103,6 +103,9 @@ void GameSparksManager::StartNewRTSession() {
   handlers.onPlayerDisconnect = [current](int peer) {
     if (GameSparksManager* m = current()) m->OnPlayerDisconnected(peer);
   };
+  handlers.onLost = [current](const std::string& reason) {
+    if (GameSparksManager* m = current()) m->OnSessionLost(reason);
+  };
   handlers.onReady = [current](bool ready) {
     if (GameSparksManager* m = current()) m->OnRTReady(ready);
   };
@@ -120,6 +123,10 @@ void GameSparksManager::OnPlayerConnectedToGame(int peerId) {
 
 void GameSparksManager::OnPlayerDisconnected(int peerId) {
   Zelvo::Notifications<int>::Invoke(UsedEvents::OnNetPlayerDisconnected, peerId);
+}
+
+void GameSparksManager::OnSessionLost(const std::string& reason) {
+  Zelvo::Notifications<std::string>::Invoke(UsedEvents::OnNetSessionLost, reason);
 }
 
 void GameSparksManager::OnRTReady(bool isReady) {

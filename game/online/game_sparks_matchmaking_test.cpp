@@ -207,15 +207,18 @@ TEST_F(MatchmakingTest, TheSessionsReadyConnectAndDisconnectBecomeTheirEvents) {
   EXPECT_EQ(manager_->Session()->ActivePeers(), (std::vector<int>{2, 3}));
 }
 
-TEST_F(MatchmakingTest, ALostRelayIsHeardAsEveryOtherPlayerLeaving) {
+// The other players did not leave: this client lost them, and says so once.
+TEST_F(MatchmakingTest, ALostRelayIsHeardAsThisClientsSessionEndingNotAsTheOthersLeaving) {
   Waiting();
   Push(Found());
   relay_.Accept(1, {1, 2});
   Frame();
   auto gone = Listen<int>("OnNetPlayerDisconnected");
+  auto lost = Listen<std::string>("OnNetSessionLost");
   relay_.Events().Lost("timed out");
   Frame();
-  EXPECT_EQ(*gone, (std::vector<std::tuple<int>>{{2}}));
+  EXPECT_TRUE(gone->empty());
+  EXPECT_EQ(*lost, (std::vector<std::tuple<std::string>>{{"timed out"}}));
   EXPECT_FALSE(manager_->Session()->Ready());
   EXPECT_TRUE(relay_.opened[0].closed);
   EXPECT_EQ(manager_->SendPlayerUsesSkill(0, 1, {}), 1);

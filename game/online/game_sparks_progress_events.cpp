@@ -189,6 +189,27 @@ void GameSparksManager::Grant_SoftCoins(int softCoins, Zelvo::Callback<bool> cal
   SendSoftCoins(softCoins, std::move(callback));
 }
 
+void GameSparksManager::Grant_MatchPay(int softCoins, const std::string& matchId,
+                                       Zelvo::Callback<std::optional<int>> callback) {
+  SendLogEvent("GRANT_SOFTCOIN", {Number("AMOUNT", softCoins), Text("MATCH_ID", matchId)},
+               [softCoins, callback](const platform::LogEventResponse& reply) {
+                 if (reply.HasErrors()) {
+                   Call(callback, std::optional<int>{});
+                   return;
+                 }
+                 const platform::BackendData* data = reply.ScriptData();
+                 std::optional<int> paid;
+                 if (data && data->contains("bones") && (*data)["bones"].is_number_integer())
+                   paid = Internal::ClampToInt((*data)["bones"].get<std::int64_t>());
+                 if (!paid) {
+                   engine::Log::Warning("GameSparksManager: the match's pay was accepted without its amount; " +
+                                        std::to_string(softCoins) + " bones shown");
+                   paid = softCoins;
+                 }
+                 Call(callback, paid);
+               });
+}
+
 void GameSparksManager::Grant_HardCoins(int hardCoins, Zelvo::Callback<bool> callback) {
   SendWithCallback("GRANT_HARDCOIN", {Number("AMOUNT", hardCoins)}, nullptr, callback);
 }

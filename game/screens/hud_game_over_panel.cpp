@@ -557,7 +557,11 @@ engine::Routine HUD_GameOverPanel::PopUp_Coroutine() {
   finalSoftCoins = std::max(0, std::min(_extraBones + base, limit - gains));
   if (record) record->bonesticksGainsToday += finalSoftCoins;
   paid_ = true;
-  if (Net::GameSparksManager* online = MatchOnline::Manager()) online->Grant_SoftCoins(finalSoftCoins, {});
+  if (Net::GameSparksManager* online = MatchOnline::Manager()) {
+    ++claimsOut_;
+    online->Grant_MatchPay(finalSoftCoins, online->SessionInfo().GetMatchID(),
+                           Zelvo::Callback<std::optional<int>>::Bind<&HUD_GameOverPanel::PayAnswered>(this));
+  }
   if (finalSoftCoins > 0) SetPersistent(BlackBoardVariables::MatchPlayed, true);
   auto show = [this](int bones, int rating) {
     SetText(softCoinsText, SignedText(bones));
@@ -608,6 +612,49 @@ void HUD_GameOverPanel::RefreshDailyBonestickTime(const Zelvo::DateTime& time) {
   record->bonesticksGainsToday = paid_ ? finalSoftCoins : 0;
 }
 
+// The pay shown is the one the backend answered: a refused pay was not
+// recorded, and an accepted one may be less than this device counted (two
+// dogs at one bonestick each count it; the relay books it once). The day's
+// gains follow.
+void HUD_GameOverPanel::PayAnswered(std::optional<int> paid) {
+  --claimsOut_;
+  payAccepted_ = paid.has_value();
+  const int shown = paid.value_or(0);
+  if (paid && shown == finalSoftCoins) return;
+  if (paid)
+    engine::Log::Warning("HUD_GameOverPanel: the backend paid " + std::to_string(shown) + " bones for the match, not " +
+                         std::to_string(finalSoftCoins));
+  else
+    engine::Log::Warning("HUD_GameOverPanel: the backend refused the match's pay of " +
+                         std::to_string(finalSoftCoins) + " bones; nothing was paid");
+  if (Data::GameData* record = Record())
+    record->bonesticksGainsToday = std::max(0, record->bonesticksGainsToday - finalSoftCoins + shown);
+  finalSoftCoins = shown;
+  SetText(softCoinsText, SignedText(shown));
+}
+
+void HUD_GameOverPanel::AdBonusAnswered(bool accepted) {
+  --claimsOut_;
+  if (accepted) return;
+  engine::Log::Warning("HUD_GameOverPanel: the backend refused the ad's bonus of " + std::to_string(adBonus_) +
+                       " bones; nothing was paid");
+  if (Data::GameData* record = Record())
+    record->bonesticksGainsToday = std::max(0, record->bonesticksGainsToday - adBonus_);
+}
+
+void HUD_GameOverPanel::PlaceAnswered(bool accepted) {
+  --claimsOut_;
+  placeAccepted_ = accepted;
+  if (!accepted)
+    engine::Log::Warning("HUD_GameOverPanel: the backend refused the match's place " +
+                         std::to_string(_playerPosition + 1) + "; it was not booked");
+}
+
+void HUD_GameOverPanel::VictoryAnswered(bool accepted) {
+  --claimsOut_;
+  if (!accepted) engine::Log::Warning("HUD_GameOverPanel: the backend refused the dog's victory; it was not booked");
+}
+
 void HUD_GameOverPanel::Btn_WatchAdd() {
   Zelvo::Ads::AdsManager* ads = Comp::MainGame::adsManager;
   Zelvo::Ads::AdMobProvider* admob = ads ? ads->GetAdMobProvider() : nullptr;
@@ -629,7 +676,12 @@ void HUD_GameOverPanel::RewardedAdClosed(bool completed) {
     rewardedAdSeen = true;
     const int bonus = finalSoftCoins * Remote::rewardedAdMultiplierGameplay;
     if (Data::GameData* record = Record()) record->bonesticksGainsToday += bonus;
-    if (Net::GameSparksManager* online = MatchOnline::Manager()) online->Grant_SoftCoins(bonus + _extraBones, {});
+    if (Net::GameSparksManager* online = MatchOnline::Manager()) {
+      ++claimsOut_;
+      adBonus_ = bonus;
+      online->Grant_SoftCoins(bonus + _extraBones,
+                              Zelvo::Callback<bool>::Bind<&HUD_GameOverPanel::AdBonusAnswered>(this));
+    }
   }
   if (listeningRewarded_) {
     listeningRewarded_ = false;
@@ -682,7 +734,10 @@ void HUD_GameOverPanel::CloseEndGamePanel(int player) {
   _playerPosition = _customOrder.size() == 4 ? std::max(0, GetPlayerPosition(_customOrder[static_cast<std::size_t>(slot)])) : 3;
   const int place = _playerPosition + 1;
   Net::GameSparksManager* online = MatchOnline::Manager();
-  if (online) online->AddLastMatchPosition(place, {});
+  if (online) {
+    ++claimsOut_;
+    online->AddLastMatchPosition(place, Zelvo::Callback<bool>::Bind<&HUD_GameOverPanel::PlaceAnswered>(this));
+  }
   Data::GameData* record = Record();
   const int selected = record ? record->SelectedDog : 0;
   if (record) {
@@ -709,7 +764,10 @@ void HUD_GameOverPanel::CloseEndGamePanel(int player) {
     board.SetVariable(key, board.GetVariable<int>(key, true) + 1, true);
   }
   if (online) {
-    if (place == 1 && record && record->IsGiftEnabled()) online->AddVictory(selected, {});
+    if (place == 1 && record && record->IsGiftEnabled()) {
+      ++claimsOut_;
+      online->AddVictory(selected, Zelvo::Callback<bool>::Bind<&HUD_GameOverPanel::VictoryAnswered>(this));
+    }
     if (place < 4) online->Grant_ELO(PlaceElo(place - 1) - GlobalVariables::ELO_FourthPosition);
   }
   switch (place) {

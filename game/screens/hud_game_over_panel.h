@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,12 @@ class HUD_GameOverPanel : public engine::Component, public GameOverScreen {
   bool PopupClosed() const { return popupClosed; }
   bool Paid() const { return paid_; }
   bool PopUpStarted() const { return popUpStarted_; }
+  // The backend's answers to the match's claims (its pay, its place; the
+  // ad's bonus and the dog's victory are only counted and logged): none
+  // until it answered; a refusal means nothing of it was recorded.
+  std::optional<bool> PayAccepted() const { return payAccepted_; }
+  std::optional<bool> PlaceAccepted() const { return placeAccepted_; }
+  int ClaimsUnanswered() const { return claimsOut_; }
   engine::GameObject* PodiumDog(int slot) const;
 
  protected:
@@ -153,6 +160,10 @@ class HUD_GameOverPanel : public engine::Component, public GameOverScreen {
   void PlayCelebrationSounds();
   int PlayerPlace() const;
   void Booked(const char* what);
+  void PayAnswered(std::optional<int> paid);
+  void AdBonusAnswered(bool accepted);
+  void PlaceAnswered(bool accepted);
+  void VictoryAnswered(bool accepted);
   engine::Routine EndPanelLostConnectionFallback();
   engine::Routine ZoomOutPlayer();
   engine::Routine ShowResultsCoroutine();
@@ -186,6 +197,10 @@ class HUD_GameOverPanel : public engine::Component, public GameOverScreen {
   bool rewardedAdSeen = false;
   bool listeningRewarded_ = false, listeningInterstitial_ = false;
   bool closed_ = false;
+  // The claims sent, and the answers come back.
+  int claimsOut_ = 0;
+  int adBonus_ = 0;
+  std::optional<bool> payAccepted_, placeAccepted_;
 };
 
 namespace ResultsScreen {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/app/log.h"
 #include "engine/render/camera.h"
 #include "engine/objects/world.h"
+#include "engine/testing/log_capture.h"
 #include "framework/core/date_time.h"
 #include "framework/core/rich_text.h"
 #include "game/foundation/global_variables.h"
@@ -125,6 +127,29 @@ class ResultsTest : public MatchTesting::MatchFixture {
   }
 
   void Seconds(float s) { Frame(static_cast<int>(s * 30) + 1); }
+
+  // First place at level 1 with 5 bones picked up and nothing paid today,
+  // up to the moment its pay was claimed.
+  void FirstPlacePaid(int gamesForRewarded) {
+    FoundMatch(2);
+    Record().EloPoints = 0;
+    Record().bonesticksGainsToday = 0;
+    Record().GamesForGameplayRewarded = gamesForRewarded;
+    Open({0.4f, 0.3f, 0.2f, 0.1f}, 5);
+    Seconds(4.4f);
+    ASSERT_TRUE(panel_->Paid());
+  }
+
+  // Answers every waiting request in order, refusing those with this event key.
+  void AnswerAllRefusing(const std::string& key) {
+    while (Waiting() > 0) {
+      const Json request = Json::parse(transport_->pending.front().request);
+      if (request.value("eventKey", "") == key)
+        AnswerError();
+      else
+        AnswerOk();
+    }
+  }
 
   void RecentPlaces(std::vector<int> places) {
     Record().LastMatchesPositions = std::move(places);
@@ -330,6 +355,87 @@ TEST_F(ResultsTest, AWatchedRewardedAdPaysTheMultipliedBonusAndTheBonesticksAgai
   EXPECT_EQ(Attributes(grants[1])["AMOUNT"], 95);
   EXPECT_TRUE(panel_->PopupClosed());  // and the results were booked on the way out
   EXPECT_EQ(Record().LastMatchesPositions.back(), 1);
+}
+
+// Each claim waits for the backend's answer: a refused pay is taken back
+// from the day's gains and shown as nothing, a refused place is logged, and
+// until both answers are in the claims are counted as unanswered.
+TEST_F(ResultsTest, TheBackendsAnswersToTheClaimsAreSeenAndARefusedPayIsShownAsNothing) {
+  engine::LogCapture log;
+  FirstPlacePaid(3);
+  EXPECT_EQ(panel_->FinalSoftCoins(), 45);
+  EXPECT_EQ(panel_->ClaimsUnanswered(), 1);
+  EXPECT_FALSE(panel_->PayAccepted());
+  // Answer in order; the pay's is refused.
+  AnswerAllRefusing("GRANT_SOFTCOIN");
+  ASSERT_TRUE(panel_->PayAccepted());
+  EXPECT_FALSE(*panel_->PayAccepted());
+  EXPECT_EQ(panel_->FinalSoftCoins(), 0);
+  EXPECT_EQ(Record().bonesticksGainsToday, 0);
+  Seconds(1.6f);
+  EXPECT_EQ(panel_->softCoinsText->text, "+0");
+  EXPECT_TRUE(log.Contains("refused the match's pay of 45 bones"));
+
+  panel_->OnPopUpClose(false);
+  EXPECT_EQ(panel_->ClaimsUnanswered(), 1);
+  EXPECT_FALSE(panel_->PlaceAccepted());
+  AnswerAllRefusing("UPDATE_LAST_MATCHES");
+  EXPECT_EQ(panel_->ClaimsUnanswered(), 0);
+  ASSERT_TRUE(panel_->PlaceAccepted());
+  EXPECT_FALSE(*panel_->PlaceAccepted());
+  EXPECT_TRUE(log.Contains("refused the match's place 1"));
+}
+
+// Two dogs at one bonestick: this device counted it, the relay booked it for
+// the other. The claim names its match, and the pop-up shows what the
+// backend paid, not what this device counted.
+TEST_F(ResultsTest, ThePayShownIsTheOneTheBackendAnswered) {
+  engine::LogCapture log;
+  FirstPlacePaid(3);
+  EXPECT_EQ(panel_->FinalSoftCoins(), 45);
+  const auto grants = Requests("GRANT_SOFTCOIN");
+  ASSERT_EQ(grants.size(), 1u);
+  EXPECT_EQ(Attributes(grants[0])["MATCH_ID"], "match-1");
+  while (Waiting() > 0) {
+    const Json request = Json::parse(transport_->pending.front().request);
+    AnswerOk(request.value("eventKey", "") == "GRANT_SOFTCOIN" ? Json{{"scriptData", {{"bones", 44}}}} : Json::object());
+  }
+  EXPECT_EQ(panel_->PayAccepted(), std::optional<bool>(true));
+  EXPECT_EQ(panel_->FinalSoftCoins(), 44);
+  EXPECT_EQ(Record().bonesticksGainsToday, 44);
+  Seconds(1.6f);
+  EXPECT_EQ(panel_->softCoinsText->text, "+44");
+  EXPECT_TRUE(log.Contains("the backend paid 44 bones for the match, not 45"));
+}
+
+TEST_F(ResultsTest, ARefusedAdBonusIsTakenBackFromTheDaysGains) {
+  engine::LogCapture log;
+  FirstPlacePaid(0);  // no ad for a while: this match offers one
+  ASSERT_TRUE(panel_->MatchWithRewardedAd());
+  AnswerAllRefusing("");  // the pay is accepted
+  panel_->RewardedAdClosed(true);
+  EXPECT_EQ(Record().bonesticksGainsToday, 45 + 90);
+  AnswerAllRefusing("GRANT_SOFTCOIN");  // the bonus is not
+  EXPECT_EQ(Record().bonesticksGainsToday, 45);
+  EXPECT_EQ(panel_->PayAccepted(), std::optional<bool>(true));
+  EXPECT_TRUE(log.Contains("refused the ad's bonus of 90 bones"));
+  EXPECT_EQ(panel_->ClaimsUnanswered(), 0);
+}
+
+TEST_F(ResultsTest, AcceptedClaimsKeepThePayShown) {
+  FoundMatch(2);
+  Record().EloPoints = 0;
+  Record().bonesticksGainsToday = 0;
+  Open({0.4f, 0.3f, 0.2f, 0.1f}, 5);
+  Seconds(6);
+  while (Waiting() > 0) AnswerOk();
+  EXPECT_EQ(panel_->PayAccepted(), std::optional<bool>(true));
+  EXPECT_EQ(panel_->FinalSoftCoins(), 45);
+  EXPECT_EQ(panel_->softCoinsText->text, "+45");
+  panel_->OnPopUpClose(false);
+  while (Waiting() > 0) AnswerOk();
+  EXPECT_EQ(panel_->PlaceAccepted(), std::optional<bool>(true));
+  EXPECT_EQ(panel_->ClaimsUnanswered(), 0);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/used_events.h"
+#include "game/match/level_match.h"
 #include "game/match/match_picture.h"
 #include "game/match/match_runner.h"
 #include "game/match/match_scene.h"
@@ -227,8 +228,20 @@ class MainJob final : public MatchRunner::Mode {
       lastTimeOut_ = hud.timeOut->text;
       if (!lastTimeOut_.empty()) out_ << "Last seconds: " << lastTimeOut_ << std::endl;
     }
+    // The watchdog left the match: no results came, so none are shown or booked.
+    if (scene_->match && scene_->match->Abandoned()) {
+      out_ << "Results not received, nothing booked" << std::endl;
+      abandoned_ = true;
+      return true;
+    }
     if (!results_ || !results_->popupButtons || !results_->popupButtons->activeSelf()) return false;
-    Close();
+    // Only what the backend answered is printed: the run waits for its answers.
+    if (results_->ClaimsUnanswered() > 0) return false;
+    if (!closing_) {
+      Close();
+      return false;
+    }
+    PrintBooking();
     return true;
   }
 
@@ -237,8 +250,13 @@ class MainJob final : public MatchRunner::Mode {
   }
 
   // 0 when the match reached its results, they were booked and the picture
-  // (when one was asked for) was written; 1 otherwise.
-  int ExitCode() const { return booked_ && (pictureWritten_ || !options_.picture) ? 0 : 1; }
+  // (when one was asked for) was written; 3 when the watchdog left the match
+  // (the relay lost, or its clock stopped): no results, nothing booked; 1 otherwise.
+  int ExitCode() const {
+    if (abandoned_) return kResultsNotReceived;
+    return booked_ && (pictureWritten_ || !options_.picture) ? 0 : 1;
+  }
+  static constexpr int kResultsNotReceived = 3;
 
  private:
   void Listen() {
@@ -276,6 +294,8 @@ class MainJob final : public MatchRunner::Mode {
     });
     on_.On<int>(UsedEvents::OnNetPlayerDisconnected,
                 [this](const int& peer) { out_ << "Peer " << peer << " left" << std::endl; });
+    on_.On<std::string>(UsedEvents::OnNetSessionLost,
+                        [this](const std::string& why) { out_ << "Lost the relay: " << why << std::endl; });
     on_.On<>(UsedEvents::HalfTimeMatch, [this] { out_ << "HalfTimeMatch at " << scene_->hud.timer->text << std::endl; });
     on_.On<>(UsedEvents::RushTimeMatch, [this] { out_ << "RushTimeMatch at " << scene_->hud.timer->text << std::endl; });
     on_.On<Net::FontData>(UsedEvents::OnNetRefreshFontState, [this](const Net::FontData& f) {
@@ -315,9 +335,14 @@ class MainJob final : public MatchRunner::Mode {
     std::string slots;
     for (std::size_t i = 0; i < order.size(); ++i) slots += (i ? " " : "") + std::to_string(order[i]);
     out_ << "Podium slots show teams " << slots << std::endl;
-    out_ << "Paid " << results_->FinalSoftCoins() << " bones (" << results_->softCoinsText->text << "), rating "
-         << results_->victoryPointsText->text << ", crowns " << results_->crownText->text << "; gains today "
-         << bonesBefore_ << " -> " << data_->GameData().bonesticksGainsToday << std::endl;
+    if (results_->PayAccepted() == false)
+      out_ << "Pay refused by the backend: nothing paid; rating " << results_->victoryPointsText->text << ", crowns "
+           << results_->crownText->text << "; gains today " << bonesBefore_ << " -> "
+           << data_->GameData().bonesticksGainsToday << std::endl;
+    else
+      out_ << "Paid " << results_->FinalSoftCoins() << " bones (" << results_->softCoinsText->text << "), rating "
+           << results_->victoryPointsText->text << ", crowns " << results_->crownText->text << "; gains today "
+           << bonesBefore_ << " -> " << data_->GameData().bonesticksGainsToday << std::endl;
     summary_ = Summarise(*scene_, *results_, dogOfPeer_, *skillUses_, options_.autoplay);
     if (options_.picture) {
       std::string error;
@@ -332,6 +357,15 @@ class MainJob final : public MatchRunner::Mode {
                        results_->victoryPointsText->text + ", crowns " + results_->crownText->text;
     if (pictureWritten_) summary_.picture = *options_.picture;
     results_->OnPopUpClose(false);
+    closing_ = true;
+  }
+
+  // The bookings' answers are in.
+  void PrintBooking() {
+    if (results_->PlaceAccepted() == false) {
+      out_ << "Place refused by the backend: nothing booked" << std::endl;
+      return;
+    }
     const auto& places = data_->GameData().LastMatchesPositions;
     out_ << "Booked: place " << (places.empty() ? 0 : places.back()) << ", recent places " << places.size()
          << std::endl;
@@ -363,7 +397,7 @@ class MainJob final : public MatchRunner::Mode {
   std::map<int, int> dogOfPeer_, driverOf_;
   int myPeer_ = 0, clocks_ = 0, clockToPrint_ = 0, bonesBefore_ = 0;
   std::string lastCountdown_, lastTimeOut_;
-  bool booked_ = false, pictureWritten_ = false;
+  bool booked_ = false, pictureWritten_ = false, closing_ = false, abandoned_ = false;
   Summary summary_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for the backend's late replies
 };

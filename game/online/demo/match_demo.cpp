@@ -91,18 +91,22 @@ int RunMatchDemo(const MatchDemoOptions& options, std::ostream& out) {
   on.On<int>(UsedEvents::OnNetPlayerDisconnected, [&](const int& peer) {
     out << "Peer " << peer << " left" << std::endl;
   });
+  bool resultsIn = false;
   on.On<int, std::int64_t>(UsedEvents::OnNetClockSync, [&](const int&, const std::int64_t& ms) {
     out << "Clock " << ms << std::endl;
-    if (++clocks != options.countsAfterClocks) return;
+    // The relay takes a count only once the match has ended by its clock:
+    // the same count goes with every clock packet until the results come.
+    if (options.countsAfterClocks <= 0 || ++clocks < options.countsAfterClocks || resultsIn) return;
     GlorpMapData counts;
     counts.team1 = 4, counts.team2 = 3, counts.team3 = 2, counts.team4 = 1, counts.total = 10;
     manager->SendGlorpData(counts, {});
-    out << "Sent counts: 4 3 2 1 of 10" << std::endl;
+    if (clocks == options.countsAfterClocks) out << "Sent counts: 4 3 2 1 of 10" << std::endl;
   });
   on.On<int, GlorpMapData>(UsedEvents::OnNetGlobalResults, [&](const int&, const GlorpMapData& r) {
     const int sum = *r.team1 + *r.team2 + *r.team3 + *r.team4;
     out << "Results: " << *r.team1 << " " << *r.team2 << " " << *r.team3 << " " << *r.team4 << " (sum " << sum << ")"
         << std::endl;
+    resultsIn = true;
     if (!options.untilHandover) done = true;
   });
   on.On<int, engine::Vector3, engine::Vector4>(UsedEvents::OnNetTransformRotUpdated,
