@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/backend_client.h"
-#include "platform/lossy_link_test_support.h"
+#include "platform/testing/lossy_link.h"
 #include "server/network_server.h"
 #include "wire/rt_ops.h"
 
