@@ -205,10 +205,9 @@ TEST_F(PlayerCollisionsTest, AfterAChargeHitTheDogSettlesOnTheNearestFreeGridNod
 TEST_F(PlayerCollisionsTest, ADogLetGoInACrowdSettlesOnAFreeNodeBeyondIt) {
   GridGenerator* grid = GridTesting::MakeGrid(GridTesting::Open(12, 12));
   MatchDog::Parts dog = Dog(Breed(), {5, 0, -5}, 0, 0);
-  MatchDog::Parts left = Dog(Breed(), {3.4f, 0, -5}, 0, 1);
-  MatchDog::Parts right = Dog(Breed(), {6.6f, 0, -5}, 0, 2);
-  MatchDog::Parts behind = Dog(Breed(), {5, 0, -6.6f}, 0, 3);
-  MatchDog::Parts ahead = Dog(Breed(), {5, 0, -3.4f}, 0, 4);
+  int player = 0;
+  for (const Vector3& at : {Vector3{3.4f, 0, -5}, Vector3{6.6f, 0, -5}, Vector3{5, 0, -6.6f}, Vector3{5, 0, -3.4f}})
+    Dog(Breed(), at, 0, ++player);
   StartMatch();
   dog.movement->HitTurboChargeStart(nullptr, 1.5f, 0.15f);
   engine::LogCapture log;
