@@ -45,6 +45,8 @@ class Program : public ::testing::Test {
     args.insert(args.begin(), {GLORP_BIN, "--data-dir", (folder_ / "data").string()});
     return args;
   }
+  // A run of this mode exits 0 and logs no warning and no error.
+  void ExpectClean(const std::vector<std::string>& mode) const;
 
   fs::path folder_;
 };
@@ -112,39 +114,40 @@ std::vector<std::string> Complaints(const std::string& log) {
   return found;
 }
 
-// A clean run of a seeded mode logs no warning and no error. (The turbo
-// charge's demonstration and the demonstration of a skill without an
-// effect still do: see the README's known faults.)
+// A clean run of a seeded mode logs no warning and no error.
+void Program::ExpectClean(const std::vector<std::string>& mode) const {
+  std::string name;
+  for (const std::string& a : mode) name += a + " ";
+  Process p(Glorp(mode), folder_ / "out", folder_ / "err");
+  ASSERT_EQ(p.Wait(120s), 0) << name << "\n" << p.Err();
+  // The main job logs to its match folder's file, the others to standard error.
+  const std::string log = mode.front() == "--seed" ? ProcessTest::Read(folder_ / "data" / "match" / "log.txt") : p.Err();
+  EXPECT_FALSE(log.empty()) << name;
+  EXPECT_EQ(Complaints(log), std::vector<std::string>{}) << name;
+  if (mode.front() == "--seed") {
+    EXPECT_NE(p.Out().find("(warnings: 0, errors: 0)"), std::string::npos) << p.Out();
+  }
+}
+
 TEST_F(Program, CleanRunsOfTheSeededModesLogNoWarningOrError) {
-  const std::vector<std::vector<std::string>> modes = {
-      {"--seed", "7"},
+  std::vector<std::vector<std::string>> modes = {
       {"--seed", "7", "--walk"},
       {"--rivals-match", "--seed", "7", "--picture", (folder_ / "rivals.png").string()},
       {"--rivals-match", "--autoplay", "--seed", "7", "--picture", (folder_ / "rivals.png").string()},
       {"--arena-demo"},
-      {"--skill-demo", "0"},
-      {"--skill-demo", "1"},
-      {"--skill-demo", "2"},
-      {"--skill-demo", "3"},
-      {"--skill-demo", "4"},
-      {"--skill-demo", "7"},
       {"--dog-demo"},
       {"--sound-demo"},
   };
-  for (const auto& mode : modes) {
-    std::string name;
-    for (const std::string& a : mode) name += a + " ";
-    Process p(Glorp(mode), folder_ / "out", folder_ / "err");
-    ASSERT_EQ(p.Wait(120s), 0) << name << "\n" << p.Err();
-    // The main job logs to its match folder's file, the others to standard error.
-    const std::string log = mode.front() == "--seed" ? ProcessTest::Read(folder_ / "data" / "match" / "log.txt") : p.Err();
-    EXPECT_FALSE(log.empty()) << name;
-    EXPECT_EQ(Complaints(log), std::vector<std::string>{}) << name;
-    if (mode.front() == "--seed") {
-      EXPECT_NE(p.Out().find("(warnings: 0, errors: 0)"), std::string::npos) << p.Out();
-    }
-  }
+  for (int skill = 0; skill < 8; ++skill) modes.push_back({"--skill-demo", std::to_string(skill)});
+  for (const auto& mode : modes) ExpectClean(mode);
 }
+
+// Every seed the behaviour record plays, one test each.
+class CleanMainJob : public Program, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CleanMainJob, LogsNoWarningOrError) { ExpectClean({"--seed", std::to_string(GetParam())}); }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CleanMainJob, ::testing::Range(1, 41));
 
 // A listening socket on a free loopback port that a test answers by hand.
 class Listener {

@@ -185,7 +185,8 @@ class SkillDemoMode final : public MatchRunner::Mode {
 
   void BeforeFrame(int f) override {
     if (f == kAimFrame) skills_->ShowSkillRange(1);
-    if (f == kUseFrame) skills_->UseSkill(1);
+    // A use without an effect would only be refused: there is nothing to show.
+    if (f == kUseFrame && result_.hasEffect) skills_->UseSkill(1);
   }
 
   bool AfterFrame(int f) override {
@@ -251,9 +252,11 @@ std::optional<Result> Run(Skill_ID skillId, std::string& error) {
 
 void Print(const Result& r, std::ostream& out) {
   out << "glorp: skill " << SkillIdName(r.skill) << " (" << static_cast<int>(r.skill)
-      << "), four dogs in the arena; player 0 aims at frame " << kAimFrame << " and uses it at frame " << r.useFrame
-      << '\n';
-  if (!r.hasEffect) out << "skill " << SkillIdName(r.skill) << " has no effect: its use changes nothing in the arena\n";
+      << "), four dogs in the arena; player 0 aims at frame " << kAimFrame;
+  if (r.hasEffect)
+    out << " and uses it at frame " << r.useFrame << '\n';
+  else
+    out << '\n' << "skill " << SkillIdName(r.skill) << " has no effect to show: player 0 does not use it\n";
   char line[160];
   for (const Frame& f : r.frames) {
     out << "frame " << f.frame << " effect " << (f.effect.empty() ? "idle" : f.effect);

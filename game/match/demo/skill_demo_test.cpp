@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "engine/testing/log_capture.h"
 #include "framework/services/testing/frame_test_support.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST_F(SkillDemoTest, TheTurboChargeSpeedsThePlayerUpHoldsTheDogsItMeetsAndEnds)
 }
 
 // Whatever effects are built, each skill is used once, by the player, at the
-// use frame; the cat never has an effect (and its use may be refused).
+// use frame; the cat never has an effect, so it is not used.
 TEST_F(SkillDemoTest, EverySkillIsUsedOnceAtTheUseFrame) {
   for (int id = 0; id < kSkillIdCount; ++id) {
     SCOPED_TRACE(id);
@@ -89,7 +90,7 @@ TEST_F(SkillDemoTest, EverySkillIsUsedOnceAtTheUseFrame) {
                                              [](const std::string& p) { return p.starts_with("op 600 "); }));
     if (id == static_cast<int>(Skill_ID::CAT)) {
       EXPECT_FALSE(r.hasEffect);
-      EXPECT_LE(uses, 1) << "announced at most: a use that does nothing may be refused";
+      EXPECT_EQ(uses, 0) << "a use that does nothing is not tried";
       continue;
     }
     EXPECT_EQ(uses, 1);
@@ -103,8 +104,12 @@ TEST_F(SkillDemoTest, RunTwiceItPrintsTheSameAndASkillWithoutAnEffectSaysSo) {
   EXPECT_EQ(SkillDemo::RunAndPrint(Skill_ID::TURBO_CHARGE, two, err), 0) << err.str();
   EXPECT_EQ(one.str(), two.str());
 
+  engine::LogCapture log;
   EXPECT_EQ(SkillDemo::RunAndPrint(Skill_ID::CAT, cat, err), 0) << err.str();
-  EXPECT_NE(cat.str().find("skill CAT has no effect"), std::string::npos) << cat.str().substr(0, 300);
+  EXPECT_NE(cat.str().find("\nskill CAT has no effect to show: player 0 does not use it\n"), std::string::npos)
+      << cat.str().substr(0, 300);
+  EXPECT_EQ(cat.str().find("uses it at frame"), std::string::npos);
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u) << "saying so is no warning";
   EXPECT_NE(cat.str().find("dogs affected none, in-match messages 0"), std::string::npos);
 }
 

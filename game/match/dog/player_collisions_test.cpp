@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/testing/log_capture.h"
 #include "game/match/testing/grid_test_support.h"
 #include "game/match/testing/match_dog_test_support.h"
 
@@ -197,6 +198,24 @@ TEST_F(PlayerCollisionsTest, AfterAChargeHitTheDogSettlesOnTheNearestFreeGridNod
   const Vector3 settled = Pos(dog);
   Frames(10, kFrame);
   EXPECT_EQ(Pos(dog), settled);
+}
+
+// A charge lets its line go in a crowd: the charger and the other captives
+// stand around the dog, wider than the ring of nodes next to it.
+TEST_F(PlayerCollisionsTest, ADogLetGoInACrowdSettlesOnAFreeNodeBeyondIt) {
+  GridGenerator* grid = GridTesting::MakeGrid(GridTesting::Open(12, 12));
+  MatchDog::Parts dog = Dog(Breed(), {5, 0, -5}, 0, 0);
+  int player = 0;
+  for (const Vector3& at : {Vector3{3.4f, 0, -5}, Vector3{6.6f, 0, -5}, Vector3{5, 0, -6.6f}, Vector3{5, 0, -3.4f}})
+    Dog(Breed(), at, 0, ++player);
+  StartMatch();
+  dog.movement->HitTurboChargeStart(nullptr, 1.5f, 0.15f);
+  engine::LogCapture log;
+  dog.movement->HitTurboChargeEnd(grid);
+  Frames(PlayerMovement::kSettleCandidates + 2, kFrame);
+  EXPECT_TRUE(dog.movement->IsPositionValidObstacles(Pos(dog)));
+  EXPECT_GT(Vector3::Distance(Pos(dog), {5, 0, -5}), 1.5f) << "beyond the ring of nodes next to it";
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u);
 }
 
 TEST_F(PlayerCollisionsTest, TheSettlingRoutineGivesUpInsteadOfSnappingForEver) {

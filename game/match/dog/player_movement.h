@@ -134,8 +134,10 @@ class PlayerMovement : public engine::Component, public DogAnimatorSlot {
   // node it tries, or when the dog goes away.
   engine::Routine SetOnValidPosition(engine::Ref<GridGenerator> grid);
   bool IsFrontCollider(const engine::SphereCollider* col) const;
-  // Nodes the settling routine tries before it gives up.
-  static constexpr int kSettleCandidates = 8;
+  // Nodes the settling routine tries before it gives up: about three nodes
+  // out, since the charger and the dogs let go with this one stand around it,
+  // wider than the ring of nodes next to it.
+  static constexpr int kSettleCandidates = 24;
 
   // The centre of a dog's sphere as the collision step takes it: the
   // object's position plus its forward times the sphere's local z.

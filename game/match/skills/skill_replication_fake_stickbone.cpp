@@ -219,7 +219,8 @@ engine::Routine SkillReplication_FakeStickbone::FakeStickboneR(int playerID, int
   PlayAt(fakeStickBonePickUpSound, playerID);
   PlayAt(fakeStickBoneAffectedSound, playerID);
   co_await engine::WaitForSeconds{Duration(playerID)};
-  if (DogParticles* p = particles.Get()) p->SkillFakeStickBoneAffectedEnd();
+  // A dog that left the match meanwhile is inactive: its effect goes with it.
+  if (DogParticles* p = particles.Get(); p && p->gameObject()->activeInHierarchy()) p->SkillFakeStickBoneAffectedEnd();
   if (DogSelector* s = selector.Get(); s && i < _originalColors.size() && _originalColors[i])
     s->SetColor(*_originalColors[i]);
   Stop(fakeStickBoneAffectedSound);

@@ -174,6 +174,19 @@ TEST_F(FakeStickboneTest, ADogTouchedAgainRunsTheNewOwnersRecolouringAndReturnsT
   EXPECT_EQ(*messages[0].victimIDs, (std::vector<int>{1}));
 }
 
+TEST_F(FakeStickboneTest, APickerThatLeavesBeforeItsRecolouringEndsIsLeftAloneAndTheOwnerStillHearsOfIt) {
+  Dogs({{0, 0, 0}, {10, 0, 0}}, true);
+  Pickup(1, 0);
+  Frames(10, 0.1f);
+  dogs[1].object->SetActive(false);  // its peer left the match
+  engine::LogCapture log;
+  Frames(35, 0.1f);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u) << (log.Lines().empty() ? "" : log.Lines().front().text);
+  EXPECT_FALSE(fake->Recoloured(1));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].userID, 0);
+}
+
 TEST_F(FakeStickboneTest, AnUntouchedBoneIsSwitchedOffAtTheMatchsEndAndAPickupOutsideTheMatchIsDropped) {
   Dogs({{0, 0, 0}, {10, 0, 0}});
   fake->Skill(0);
