@@ -51,17 +51,65 @@ class Program : public ::testing::Test {
   fs::path folder_;
 };
 
+// A listening socket on a free loopback port that a test answers by hand.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), size) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+  }
+  ~Listener() {
+    if (answering_.joinable()) {
+      ::shutdown(fd_, SHUT_RDWR);
+      answering_.join();
+    }
+    ::close(fd_);
+  }
+  int Port() const { return port_; }
+  // Answers every connection with this text, then closes it.
+  void Answer(std::string text) {
+    answering_ = std::thread([this, text] {
+      for (int c; (c = ::accept(fd_, nullptr, nullptr)) >= 0;) {
+        char ignored[512];
+        (void)!::read(c, ignored, sizeof ignored);
+        (void)!::write(c, text.data(), text.size());
+        ::close(c);
+      }
+    });
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread answering_;
+};
+
+// A port nobody listens on: one just let go.
+int FreePort() { return Listener().Port(); }
+
 // A signal mid-run: the run says it was stopped, exits 130 and shows no
 // ranking of the part played.
 TEST_F(Program, ASignalStopsEveryLongRunWithItsOwnExitCode) {
-  const struct {
+  struct Case {
     std::vector<std::string> args;
     const char* waitFor;  // printed once the run is under way; "" for none
     int signal;
-  } cases[] = {
+  };
+  // The demonstration has no pace of its own and plays a match in
+  // milliseconds: it is stopped while it waits for a server that takes the
+  // connection and never answers.
+  Listener silent;
+  const Case cases[] = {
       {{"--seed", "7", "--realtime"}, "Roster: ", SIGINT},
       {{"--rivals-match", "--seed", "7", "--realtime", "--picture", (folder_ / "rivals.png").string()}, "", SIGTERM},
-      {{"--match-demo"}, "Match found: ", SIGINT},
+      {{"--match-demo", "--server", "127.0.0.1:" + std::to_string(silent.Port())}, "", SIGINT},
       {{"--boot", "--frames", "0"}, "", SIGTERM},
   };
   for (const auto& c : cases) {
@@ -149,48 +197,6 @@ TEST_P(CleanMainJob, LogsNoWarningOrError) { ExpectClean({"--seed", std::to_stri
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CleanMainJob, ::testing::Range(1, 41));
 
-// A listening socket on a free loopback port that a test answers by hand.
-class Listener {
- public:
-  Listener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), size) != 0 || ::listen(fd_, 8) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
-      return;
-    port_ = ntohs(a.sin_port);
-  }
-  ~Listener() {
-    if (answering_.joinable()) {
-      ::shutdown(fd_, SHUT_RDWR);
-      answering_.join();
-    }
-    ::close(fd_);
-  }
-  int Port() const { return port_; }
-  // Answers every connection with this text, then closes it.
-  void Answer(std::string text) {
-    answering_ = std::thread([this, text] {
-      for (int c; (c = ::accept(fd_, nullptr, nullptr)) >= 0;) {
-        char ignored[512];
-        (void)!::read(c, ignored, sizeof ignored);
-        (void)!::write(c, text.data(), text.size());
-        ::close(c);
-      }
-    });
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::thread answering_;
-};
-
-// A port nobody listens on: one just let go.
-int FreePort() { return Listener().Port(); }
 
 // Each way an online run can fail is said in words, and the run exits 1.
 TEST_F(Program, AFailedOnlineRunSaysWhatFailed) {
