@@ -18,9 +18,12 @@ endfunction()
 #     ledger, remote settings fetched.
 #   framework_core, framework_services: bus listeners that hold a test's
 #     locals, the services' vendor stand-ins (ad network, analytics).
-#   game_foundation and the areas above: the same, MainGame's service fields
-#     and the bus listeners of the roots their tests start.
-set(GLORP_RUN_WHOLE wire server)
+#   game_foundation, game_online, game_match, game_tools: the same,
+#     MainGame's service fields and the bus listeners of the roots their
+#     tests start.
+# game_reengagement passes whole in its order, not yet shuffled: the
+# reminder test finds reminders an earlier one scheduled.
+set(GLORP_RUN_WHOLE wire server game_reengagement game_screens)
 
 # glorp_area(<target> <dir> DEPS <libs...> [TEST_DEPS <libs...>])
 #
