@@ -9,6 +9,22 @@ function(glorp_testing_of out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# Test programs not yet run whole in one process, for what their tests still
+# leave behind for the next ones; each gets its <target>_tests.whole entry
+# once they clean up after themselves.
+#   engine: trails kept in statics (world and lifecycle tests), scenes added
+#     to the build list, the input device's sampled frame, the sprite list.
+#   platform: the analytics service's calls and hourly count, the store's
+#     ledger, remote settings fetched.
+#   framework_core, framework_services: bus listeners that hold a test's
+#     locals, the services' vendor stand-ins (ad network, analytics).
+#   game_foundation, game_online, game_match, game_tools: the same,
+#     MainGame's service fields and the bus listeners of the roots their
+#     tests start.
+# game_reengagement passes whole in its order, not yet shuffled: the
+# reminder test finds reminders an earlier one scheduled.
+set(GLORP_RUN_WHOLE wire server game_reengagement game_screens)
+
 # glorp_area(<target> <dir> DEPS <libs...> [TEST_DEPS <libs...>])
 #
 # One library per area of the layout. Sources are every *.cpp under <dir>
@@ -27,6 +43,22 @@ function(glorp_area target dir)
   if(support)
     list(REMOVE_ITEM all ${support})
   endif()
+  # testing/state_probes.cpp installs the area's part of the check after each
+  # test (engine/testing/state_check.h). It is built into the test programs of
+  # the area and of the areas above, never into a library, where nothing
+  # would pull it in.
+  set(probes)
+  set(own_probes "${CMAKE_SOURCE_DIR}/${dir}/testing/state_probes.cpp")
+  if(EXISTS "${own_probes}")
+    list(REMOVE_ITEM support "${own_probes}")
+    list(APPEND probes "${own_probes}")
+  endif()
+  foreach(lib ${A_DEPS} ${A_TEST_DEPS})
+    get_property(below GLOBAL PROPERTY glorp_probes_${lib})
+    list(APPEND probes ${below})
+  endforeach()
+  list(REMOVE_DUPLICATES probes)
+  set_property(GLOBAL PROPERTY glorp_probes_${target} ${probes})
   set(srcs ${all})
   list(FILTER srcs EXCLUDE REGEX "_(test|fuzz)\\.cpp$")
   set(tests ${all})
@@ -57,13 +89,19 @@ function(glorp_area target dir)
   endif()
 
   if(tests)
-    add_executable(${target}_tests ${tests})
+    add_executable(${target}_tests ${tests} ${probes})
     target_link_libraries(${target}_tests PRIVATE ${target}_testing ${A_TEST_DEPS} ${test_deps_testing}
                           GTest::gtest_main)
-    # Each test runs in its own process: the game's services and bus are
-    # process-wide, so no test sees another's state.
+    # Each test runs in its own process, which gives a failure its test's
+    # name: the game's services and bus are process-wide.
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "GLORP_TEST=1")
+    # And the whole program in one process, so a test that leaves state
+    # behind fails the tests after it (and the check after itself).
+    if(target IN_LIST GLORP_RUN_WHOLE)
+      add_test(NAME ${target}_tests.whole COMMAND ${target}_tests)
+      set_tests_properties(${target}_tests.whole PROPERTIES LABELS whole ENVIRONMENT "GLORP_TEST=1" TIMEOUT 900)
+    endif()
   endif()
 
   # Every fuzz target is built in every configuration: with libFuzzer when

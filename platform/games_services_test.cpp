@@ -25,7 +25,12 @@ struct GamesServicesTest : ::testing::Test {
     services.Configure({.requestServerAuthCode = true, .forceRefresh = false});
     services.Activate();
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override {
+    services.SignOut();
+    services.SetDebugLog(false);
+    ::unsetenv("GLORP_GAMES_SERVICES_TEST_ACCOUNT");
+    std::filesystem::remove_all(dir);
+  }
 
   std::optional<bool> Authenticate() {
     std::optional<bool> result;

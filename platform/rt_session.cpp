@@ -127,6 +127,11 @@ void RTSession::SetConnectionFactory(RTConnectionFactory factory) {
   Factory() = std::move(factory);
 }
 
+bool RTSession::HasConnectionFactory() {
+  std::lock_guard lock(FactoryMutex());
+  return static_cast<bool>(Factory());
+}
+
 RTSession::RTSession(std::string host, int port, std::string accessToken, Handlers handlers)
     : host_(std::move(host)),
       port_(port),

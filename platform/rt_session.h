@@ -126,6 +126,7 @@ class RTSession {
 
   // How sessions reach their relay, for the whole process; none: Connect fails.
   static void SetConnectionFactory(RTConnectionFactory factory);
+  static bool HasConnectionFactory();
 
  private:
   struct Inbox;

@@ -52,6 +52,11 @@ void Log::Write(LogLevel level, std::string_view message) {
   }
 }
 
+bool Log::HasSink() {
+  std::lock_guard lock(SinkMutex());
+  return static_cast<bool>(CurrentSink());
+}
+
 Log::Sink Log::SetSink(Sink sink) {
   std::lock_guard lock(SinkMutex());
   Sink previous = std::move(CurrentSink());
@@ -60,5 +65,6 @@ Log::Sink Log::SetSink(Sink sink) {
 }
 
 void Log::SetMinimumLevel(LogLevel level) { g_minimum = static_cast<int>(level); }
+LogLevel Log::MinimumLevel() { return static_cast<LogLevel>(g_minimum.load(std::memory_order_relaxed)); }
 
 }  // namespace engine

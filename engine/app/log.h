@@ -25,8 +25,11 @@ class Log {
   // Replaces the sink; returns the previous one. An empty sink restores the
   // default, which prints to standard error.
   static Sink SetSink(Sink sink);
+  // Whether a sink other than the default is set.
+  static bool HasSink();
   // Messages below this level are dropped before they reach the sink.
   static void SetMinimumLevel(LogLevel level);
+  static LogLevel MinimumLevel();
 };
 
 }  // namespace engine

@@ -78,12 +78,12 @@ TEST(Blackboard, EvaluateSetsAndComparesAsText) {
 TEST(Blackboard, ChangesAreAnnounced) {
   Blackboard b;
   std::vector<std::string> set, removed;
-  Notifications<std::string, std::any>::AddListener(
+  const engine::Connection setHeard = Notifications<std::string, std::any>::Connect(
       "blackboard_setvariable", Callback<std::string, std::any>([&](const std::string& k, const std::any& v) {
         set.push_back(k + "=" + std::to_string(std::any_cast<int>(v)));
       }));
-  Notifications<std::string>::AddListener("blackboard_removevariable",
-                                          Callback<std::string>([&](const std::string& k) { removed.push_back(k); }));
+  const engine::Connection removeHeard = Notifications<std::string>::Connect(
+      "blackboard_removevariable", Callback<std::string>([&](const std::string& k) { removed.push_back(k); }));
   b.SetVariable("Score", 1, true);
   b.SetVariable("Score", 1, true);
   EXPECT_EQ(set, (std::vector<std::string>{"score=1", "score=1"}));

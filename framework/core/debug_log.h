@@ -22,6 +22,7 @@ class DebugLog {
   static void LogWarning(std::string_view s) { Emit(Kind::Warning, s); }
 
   static void SetSink(Sink sink) { sink_ = std::move(sink); }
+  static bool HasSink() { return static_cast<bool>(sink_); }
 
  private:
   static void Emit(Kind kind, std::string_view s) {

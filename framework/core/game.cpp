@@ -9,7 +9,11 @@ Zelvo::Blackboard& Game::Blackboard() {
   return *board;
 }
 
-Game::~Game() = default;
+// The root that started frees its place when it goes (a test's world
+// ends), as a singleton's destroyed instance counts as none.
+Game::~Game() {
+  if (initialized_) created_ = false;
+}
 
 void Game::Awake() {
   if (created_) {

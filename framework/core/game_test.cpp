@@ -68,6 +68,8 @@ struct GameFixture : ::testing::Test {
   TestGame* game = nullptr;
   void SetUp() override {
     g_trace.clear();
+    TestGame::setups = TestGame::initializes = TestGame::deinitializes = 0;
+    TestGame::frameTrace.clear();
     auto* go = engine::GameObject::Create("Root");
     game = go->AddComponent<TestGame>();
   }

@@ -43,6 +43,17 @@
 
 namespace Zelvo {
 
+namespace bus_detail {
+// Listeners of every name and signature, for the tests' check that each
+// test removes what it added.
+inline std::atomic<std::ptrdiff_t> listenerTotal{0};
+}  // namespace bus_detail
+
+// Handlers subscribed on the whole bus, every signature counted.
+inline std::size_t BusListenerTotal() {
+  return static_cast<std::size_t>(bus_detail::listenerTotal.load(std::memory_order_relaxed));
+}
+
 template <class... Args>
 class Notifications {
  public:
@@ -116,7 +127,11 @@ class Notifications {
     {
       std::lock_guard lock(s.mutex);
       for (auto& [key, channel] : s.channels)
-        if (const List* list = channel->list.exchange(nullptr, std::memory_order_acq_rel)) old.push_back(list);
+        if (const List* list = channel->list.exchange(nullptr, std::memory_order_acq_rel)) {
+          bus_detail::listenerTotal.fetch_sub(static_cast<std::ptrdiff_t>(list->handlers.size()),
+                                              std::memory_order_relaxed);
+          old.push_back(list);
+        }
     }
     for (const List* list : old) RetireAfterRaises(list);
   }
@@ -282,6 +297,9 @@ class Notifications {
       const List* current = channel->list.load(std::memory_order_relaxed);
       std::vector<Handler> next = current ? current->handlers : std::vector<Handler>();
       if (edit(next)) {
+        const std::size_t before = current ? current->handlers.size() : 0;
+        bus_detail::listenerTotal.fetch_add(
+            static_cast<std::ptrdiff_t>(next.size()) - static_cast<std::ptrdiff_t>(before), std::memory_order_relaxed);
         channel->list.store(next.empty() ? nullptr : new List{std::move(next)}, std::memory_order_release);
         oldList = current;
       }

@@ -25,7 +25,8 @@ struct TimerFixture : ::testing::Test {
 
 TEST_F(TimerFixture, OneShotFiresOnceAfterOneSecondThenLeaves) {
   std::vector<std::string> order;
-  Notifications<>::AddListener("OnTimerTimeOut", Callback<>([&] { order.push_back("event"); }));
+  const engine::Connection heard =
+      Notifications<>::Connect("OnTimerTimeOut", Callback<>([&] { order.push_back("event"); }));
   int fired = 0;
   TimerPtr t = timers->CreateOneTimer(1.0f, Callback<>([&] {
                                       order.push_back("callback");

@@ -15,6 +15,8 @@ void UseBackendClock(const BackendClock* clock) {
   g_owner = object ? object->Id() : engine::ObjectId{};
 }
 
+bool HasBackendClock() { return g_clock != nullptr; }
+
 Zelvo::DateTime BackendTimeNow() {
   const bool alive = g_clock && (!g_owner || engine::Object::IsAlive(g_owner));
   return alive ? g_clock->ServerTimeNow() : Zelvo::DateTime(0, Zelvo::DateTimeKind::Utc);

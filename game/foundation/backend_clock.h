@@ -18,6 +18,8 @@ class BackendClock {
 // The clock the dog model reads from now on; nullptr takes it back. A clock
 // that is an engine object is not read once that object is destroyed.
 void UseBackendClock(const BackendClock* clock);
+// Whether a clock has been handed over and not taken back.
+bool HasBackendClock();
 
 // Now on the handed clock, or 0001-01-01 (as the client counts before its
 // first reading) when there is none.

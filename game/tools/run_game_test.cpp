@@ -15,6 +15,8 @@
 #include "framework/core/string_helper.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/main_game.h"
+#include "platform/backend_client.h"
+#include "platform/rt_session.h"
 
 namespace {
 
@@ -27,6 +29,15 @@ TEST(RunGameTest, AFreshStartReachesTheIntroAndTheNextRunKeepsTheAccount) {
   GameRun::GameOptions options;
   options.dataDir = dir;
   options.frames = 120;
+
+  // The run here is the program's own, for the whole process: what it
+  // connects goes with the test.
+  struct Disconnect {
+    ~Disconnect() {
+      platform::BackendClient::Instance().SetTransport(nullptr);
+      platform::RTSession::SetConnectionFactory(nullptr);
+    }
+  } disconnect;
 
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);

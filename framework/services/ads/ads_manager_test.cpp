@@ -30,17 +30,18 @@ const std::vector<std::any> kUnits{std::string("unit-interstitial"), std::string
 struct AdsTest : Testing::VendorServiceTest {
   std::vector<std::string> events;  // in order raised
   AdsManager* ads = nullptr;
+  std::vector<engine::Connection> heard;  // the listeners above, removed with the fixture
 
   void SetUp() override {
     VendorServiceTest::SetUp();
     AdNetwork::Get().SetManualDelivery(true);
-    Notifications<bool>::AddListener("Ads_AdCompleted", Callback<bool>([this](bool v) {
-                                       events.push_back(std::string("AdCompleted:") + (v ? "true" : "false"));
-                                     }));
-    Notifications<bool>::AddListener("Ads_RewardedAdCompleted", Callback<bool>([this](bool v) {
-                                       events.push_back(std::string("Rewarded:") + (v ? "true" : "false"));
-                                     }));
-    Notifications<>::AddListener("Ads_LoadFailed", Callback<>([this] { events.push_back("LoadFailed"); }));
+    heard.push_back(Notifications<bool>::Connect("Ads_AdCompleted", Callback<bool>([this](bool v) {
+                                                  events.push_back(std::string("AdCompleted:") + (v ? "true" : "false"));
+                                                })));
+    heard.push_back(Notifications<bool>::Connect("Ads_RewardedAdCompleted", Callback<bool>([this](bool v) {
+                                                  events.push_back(std::string("Rewarded:") + (v ? "true" : "false"));
+                                                })));
+    heard.push_back(Notifications<>::Connect("Ads_LoadFailed", Callback<>([this] { events.push_back("LoadFailed"); })));
     ads = Game::AddManager<AdsManager>();
   }
 

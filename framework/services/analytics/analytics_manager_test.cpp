@@ -36,6 +36,10 @@ struct AnalyticsTest : Testing::VendorServiceTest {
     VendorServiceTest::SetUp();
     Notifications<std::string>::AddListener("SessionEnded", sessionListener);
   }
+  void TearDown() override {
+    Notifications<std::string>::RemoveListener("SessionEnded", sessionListener);
+    VendorServiceTest::TearDown();
+  }
 
   AnalyticsManager* Add(Parameters p) { return Game::AddManager<AnalyticsManager>(p); }
 

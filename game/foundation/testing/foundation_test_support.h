@@ -56,12 +56,30 @@ struct FoundationTest : ::testing::Test {
     // 2024-03-01 10:00:00 UTC, one hour east of UTC.
     clock = std::make_shared<engine::ManualClock>(1709287200000, 60);
     engine::Time::SetClock(clock);
+    KeepEveryField();
   }
   void TearDown() override {
     services.Restore();
     engine::Time::SetClock(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
+  }
+
+  // A root the test starts sets MainGame's fields and the backend clock
+  // itself: the scope puts each back at the end all the same.
+  void KeepEveryField() {
+    using Comp::MainGame;
+    services.Set(MainGame::inputManager, MainGame::inputManager)
+        .Set(MainGame::i18nManager, MainGame::i18nManager)
+        .Set(MainGame::soundManager, MainGame::soundManager)
+        .Set(MainGame::dataManager, MainGame::dataManager)
+        .Set(MainGame::sceneLoader, MainGame::sceneLoader)
+        .Set(MainGame::localNotificationManager, MainGame::localNotificationManager)
+        .Set(MainGame::gamesparksManager, MainGame::gamesparksManager)
+        .Set(MainGame::adsManager, MainGame::adsManager)
+        .Set(MainGame::analyticsManager, MainGame::analyticsManager)
+        .Set(MainGame::purchaseManager, MainGame::purchaseManager)
+        .BackendClock(nullptr);
   }
 
   // Puts the backend clock at the given UTC time.

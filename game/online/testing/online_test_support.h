@@ -43,6 +43,8 @@ class OnlineFixture : public ::testing::Test {
   void SetUp() override { Open(nullptr); }
   // The services go before the test's own members (a relay it plays, say).
   void TearDown() override {
+    // The session the test signed in goes with it, while its services are there.
+    platform::BackendClient::Instance().Reset();
     services_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
