@@ -160,7 +160,7 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Start(const std::filesystem::p
   // Accounts kept under a key that is gone or damaged: a new key would take
   // the place the old one must go back to, so nothing is made or opened.
   std::error_code probe;
-  if (!deviceKeys.GetKey(kDeviceKeyAlias) && std::filesystem::exists(database, probe)) {
+  if (std::filesystem::exists(database, probe) && !deviceKeys.GetKey(kDeviceKeyAlias)) {
     const bool there = std::filesystem::exists(keyFile, probe);
     engine::Log::Error("EmbeddedBackend: the device ids' key " + keyFile.string() +
                        (there ? " cannot be read (not a key of 32 bytes)" : " is missing") + ", and the accounts in " +
