@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#ifndef GLORP_DEBUG_TOOLS
+#define GLORP_DEBUG_TOOLS 0
+#endif
+
 namespace engine {
 
 class Application {
@@ -15,6 +19,8 @@ class Application {
   static void SetPlatformName(std::string p) { platform_ = std::move(p); }
   static const std::string& SystemLanguage() { return language_; }
   static void SetSystemLanguage(std::string l) { language_ = std::move(l); }
+  // A build with the developer tools (the GLORP_DEBUG_TOOLS build option);
+  // tests may turn it off to see what a release build does.
   static bool IsDebugBuild() { return debugBuild_; }
   static void SetDebugBuild(bool d) { debugBuild_ = d; }
 
@@ -44,7 +50,7 @@ class Application {
   static inline std::string version_ = "1.0.0";
   static inline std::string platform_ = "LinuxPlayer";
   static inline std::string language_ = "English";
-  static inline bool debugBuild_ = false;
+  static inline bool debugBuild_ = GLORP_DEBUG_TOOLS != 0;
   static inline int targetFrameRate_ = 30;
   static inline int sleepTimeout_ = -2;
   static inline std::vector<std::string> openedUrls_;
