@@ -22,7 +22,7 @@
 #include <iterator>
 #include <optional>
 
-#include "app/asset_folder.h"
+#include "engine/app/asset_folder.h"
 #include "server/network_server.h"
 
 namespace {
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   std::filesystem::path keyFile = std::filesystem::path(home ? home : ".") / ".config/glorp-server/device_ids.key";
   std::filesystem::path vendorKeys = std::filesystem::path(home ? home : ".") / ".config/glorp-server";
   // The shipped catalogue, found as glorp finds its assets.
-  const AssetFolder::Found assets = AssetFolder::ForThisProgram();
+  const engine::AssetFolder::Found assets = engine::AssetFolder::ForThisProgram();
   std::filesystem::path catalogFile =
       (assets.folder ? *assets.folder : std::filesystem::path(GLORP_SOURCE_DIR) / "assets") / "Backend/VirtualGoods.json";
   std::vector<std::string> testAccounts;

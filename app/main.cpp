@@ -13,7 +13,7 @@
 #include <iostream>
 #include <random>
 
-#include "app/asset_folder.h"
+#include "engine/app/asset_folder.h"
 #include "engine/app/application.h"
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     std::puts("glorp " GLORP_VERSION);
     return 0;
   }
-  const AssetFolder::Found assets = AssetFolder::ForThisProgram();
+  const engine::AssetFolder::Found assets = engine::AssetFolder::ForThisProgram();
   if (!assets.folder) {
     std::fprintf(stderr, "glorp: %s\n", assets.error.c_str());
     return 1;

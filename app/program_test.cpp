@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/asset_folder.h"
+#include "engine/app/asset_folder.h"
 #include "app/testing/process_test_support.h"
 
 namespace {
@@ -271,19 +271,19 @@ TEST_F(Program, TheAssetsAreFoundWhereverTheProgramIs) {
   }
   const fs::path bin = folder_ / "prefix" / "bin", nowhere = folder_ / "nowhere";
   fs::create_directories(bin);
-  EXPECT_EQ(AssetFolder::Find(nullptr, bin, shipped.parent_path() / "none").folder, installed);
-  EXPECT_EQ(AssetFolder::Find("", nowhere, folder_).folder, std::nullopt);
+  EXPECT_EQ(engine::AssetFolder::Find(nullptr, bin, shipped.parent_path() / "none").folder, installed);
+  EXPECT_EQ(engine::AssetFolder::Find("", nowhere, folder_).folder, std::nullopt);
   fs::create_directories(nowhere / "assets");
   fs::rename(shipped, folder_ / "assets");
-  EXPECT_EQ(AssetFolder::Find(nullptr, nowhere, folder_).folder, folder_ / "assets");  // the source folder, last
-  EXPECT_EQ(AssetFolder::Find(installed.c_str(), nowhere, folder_).folder, installed);
+  EXPECT_EQ(engine::AssetFolder::Find(nullptr, nowhere, folder_).folder, folder_ / "assets");  // the source folder, last
+  EXPECT_EQ(engine::AssetFolder::Find(installed.c_str(), nowhere, folder_).folder, installed);
 
-  const AssetFolder::Found none = AssetFolder::Find(nullptr, nowhere, folder_ / "moved");
+  const engine::AssetFolder::Found none = engine::AssetFolder::Find(nullptr, nowhere, folder_ / "moved");
   EXPECT_FALSE(none.folder);
   for (const fs::path& place : {nowhere / "assets", folder_ / "share" / "glorp" / "assets", folder_ / "moved" / "assets"})
     EXPECT_NE(none.error.find(place.string()), std::string::npos) << none.error;
   EXPECT_NE(none.error.find("GLORP_ASSET_DIR"), std::string::npos) << none.error;
-  const AssetFolder::Found wrong = AssetFolder::Find(nowhere.c_str(), bin, folder_);
+  const engine::AssetFolder::Found wrong = engine::AssetFolder::Find(nowhere.c_str(), bin, folder_);
   EXPECT_FALSE(wrong.folder);
   EXPECT_EQ(wrong.error, "GLORP_ASSET_DIR names " + nowhere.string() + ", which holds no game assets (no Dogs/DogList.json in it)");
 

@@ -12,18 +12,12 @@ endfunction()
 # Test programs not yet run whole in one process, for what their tests still
 # leave behind for the next ones; each gets its <target>_tests.whole entry
 # once they clean up after themselves.
-#   engine: trails kept in statics (world and lifecycle tests), scenes added
-#     to the build list, the input device's sampled frame, the sprite list.
-#   platform: the analytics service's calls and hourly count, the store's
-#     ledger, remote settings fetched.
-#   framework_core, framework_services: bus listeners that hold a test's
-#     locals, the services' vendor stand-ins (ad network, analytics).
 #   game_foundation, game_online, game_match, game_tools: the same,
 #     MainGame's service fields and the bus listeners of the roots their
 #     tests start.
 # game_reengagement passes whole in its order, not yet shuffled: the
 # reminder test finds reminders an earlier one scheduled.
-set(GLORP_RUN_WHOLE wire server game_reengagement game_screens)
+set(GLORP_RUN_WHOLE wire server engine platform framework_core framework_services game_reengagement game_screens)
 
 # glorp_area(<target> <dir> DEPS <libs...> [TEST_DEPS <libs...>])
 #

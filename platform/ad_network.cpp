@@ -270,6 +270,20 @@ std::vector<AdNetwork::Request> AdNetwork::Requests() const {
   return requests_;
 }
 
+void AdNetwork::Reset() {
+  std::lock_guard lock(mutex_);
+  queue_.clear();
+  for (auto& scripts : loadScripts_) scripts.clear();
+  for (auto& scripts : showScripts_) scripts.clear();
+  requests_.clear();
+  appId_.clear();
+  rewardSigning_ = nullptr;
+  pauseOnBackground_ = false;
+  manual_ = false;
+  latencyMs_ = 20;
+  wake_.notify_all();
+}
+
 void AdNetwork::SetManualDelivery(bool manual) {
   std::lock_guard lock(mutex_);
   manual_ = manual;

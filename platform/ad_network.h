@@ -149,6 +149,10 @@ class AdNetwork {
 
   std::vector<Request> Requests() const;
 
+  // Back to the network of a new process: nothing queued, scripted or
+  // requested, no app id or reward signing, delivery on its own thread.
+  void Reset();
+
   // Signs a reward's proof with the network's key; called when the ad is
   // shown, on the showing thread. Where the network's signing runs beside a backend, the
   // network signs through it and the app never holds the key; empty: rewards

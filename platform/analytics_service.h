@@ -104,6 +104,10 @@ class AnalyticsService {
   const std::vector<Call>& Calls() const { return calls_; }
   void ClearCalls() { calls_.clear(); }
 
+  // Back to the service of a new process: started, enabled, nothing sent
+  // this hour, no calls or scripted results, writing to the data folder.
+  void Reset() { *this = AnalyticsService(); }
+
   // Where accepted events are written; empty turns writing off.
   void SetLogFile(std::filesystem::path file) { logFile_ = std::move(file); }
   const std::filesystem::path& LogFile() const { return logFile_; }

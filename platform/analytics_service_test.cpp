@@ -19,9 +19,13 @@ struct AnalyticsServiceTest : ::testing::Test {
     engine::Application::SetDataPath(std::filesystem::temp_directory_path() /
                                      ("glorp-analytics-" + std::to_string(::getpid())));
     engine::Time::SetClock(clock);
+    AnalyticsService::Get().Reset();
     AnalyticsService::Get().SetLogFile({});
   }
-  void TearDown() override { engine::Time::SetClock(nullptr); }
+  void TearDown() override {
+    AnalyticsService::Get().Reset();
+    engine::Time::SetClock(nullptr);
+  }
   AnalyticsService& svc = AnalyticsService::Get();
 };
 

@@ -93,11 +93,12 @@ TEST_F(RemoteSettingsTest, ADamagedFileGivesTheCompiledValues) {
 TEST_F(RemoteSettingsTest, FetchReportsTheUpdateInALaterFrame) {
   int updates = 0;
   engine::Connection connection = settings.Updated().Connect([&] { ++updates; });
+  const int before = settings.UpdateCount();
   settings.Fetch();
   EXPECT_EQ(updates, 0);
   VendorDispatcher::RunPending();
   EXPECT_EQ(updates, 1);
-  EXPECT_EQ(settings.UpdateCount(), 1);
+  EXPECT_EQ(settings.UpdateCount(), before + 1);
 }
 
 }  // namespace

@@ -24,8 +24,12 @@ struct StoreLedgerTest : ::testing::Test {
     std::filesystem::remove_all(dir);
     engine::Application::SetDataPath(dir);
     std::filesystem::create_directories(Store::LedgerFile().parent_path());
+    Store::Get().Restart();  // the ledger of this test's folder: none yet
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    Store::Get().Restart();  // and the next test finds no purchase of this one
+  }
 };
 
 std::vector<std::filesystem::path> SetAside() {
@@ -48,6 +52,7 @@ TEST_F(StoreLedgerTest, ADamagedEntryIsSkippedAndTheGoodOnesKept) {
   std::ofstream(Store::LedgerFile()) << text;
   engine::LogCapture log;
   Store& store = Store::Get();
+  store.Restart();  // the app starts again and reads its ledger
   ASSERT_EQ(store.Unconfirmed().size(), 1u) << "the open paid purchase is still handed over";
   EXPECT_EQ(store.Unconfirmed()[0].transactionId, "T1");
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "2 damaged entries of the ledger"));
@@ -76,6 +81,7 @@ TEST_F(StoreLedgerTest, EachUnreadableLedgerIsSetAsideUnderItsOwnName) {
 TEST_F(StoreLedgerTest, OpenPurchasesAreReadBackFromTheLedger) {
   std::ofstream(Store::LedgerFile()) << R"([{"transactionId":"T1","productId":"p","type":"Consumable",
     "purchaseTimeMs":5,"receipt":"r","confirmed":false}])";
+  Store::Get().Restart();  // the app starts again and reads its ledger
   auto open = Store::Get().Unconfirmed();
   ASSERT_EQ(open.size(), 1u);
   EXPECT_EQ(open[0].transactionId, "T1");

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/app/asset_folder.h"
+
 namespace engine {
 
 namespace {
@@ -14,8 +16,11 @@ std::filesystem::path DefaultDataPath() {
   return std::filesystem::current_path() / ".glorp-data";
 }
 
+// The programs' own search; when it finds nothing (the programs stop then,
+// saying why), the folder named or compiled in, for the error to name.
 std::filesystem::path DefaultAssetPath() {
-  if (const char* dir = std::getenv("GLORP_ASSET_DIR"); dir && *dir) return dir;
+  if (const AssetFolder::Found found = AssetFolder::ForThisProgram(); found.folder) return *found.folder;
+  if (const char* dir = std::getenv(AssetFolder::kEnvironment); dir && *dir) return dir;
 #ifdef GLORP_SOURCE_DIR
   return std::filesystem::path(GLORP_SOURCE_DIR) / "assets";
 #else

@@ -466,12 +466,7 @@ const std::vector<Vector2>& Input::TouchPadTouches() { return S().padTouches; }
 
 // --- InputDevice ---
 
-void InputDevice::Reset() {
-  State& s = S();
-  const std::int64_t frame = s.frame;
-  s = State();
-  s.frame = frame;
-}
+void InputDevice::Reset() { S() = State(); }
 
 void InputDevice::TouchDown(int fingerId, float x, float y) {
   if (Finger* f = FindFinger(fingerId)) {

@@ -155,6 +155,8 @@ class InputSettings {
 class InputDevice {
  public:
   // Back to no fingers, keys, buttons, axes or pads; cursor visible and free.
+  // The frame last sampled is forgotten too, so a world whose frames count
+  // from 0 again (a fresh one) is sampled from its first query.
   static void Reset();
 
   static void TouchDown(int fingerId, float x, float y);

@@ -217,6 +217,11 @@ using Plain = Ordered<ExecutionOrder::Default>;
 using Animator = Ordered<ExecutionOrder::Animator>;
 using Rendering = Ordered<ExecutionOrder::Rendering>;
 
+// Each test reads only the hooks of its own frames.
+struct ExecutionOrderTest : ::testing::Test {
+  void SetUp() override { g_order.clear(); }
+};
+
 std::vector<std::string> OrderOf(const std::string& hook) {
   std::vector<std::string> labels;
   for (const std::string& e : g_order)
@@ -224,7 +229,7 @@ std::vector<std::string> OrderOf(const std::string& hook) {
   return labels;
 }
 
-TEST(ExecutionOrderTest, EveryPhaseRunsLowerOrdersFirstAndKeepsTheAddOrderAmongEquals) {
+TEST_F(ExecutionOrderTest, EveryPhaseRunsLowerOrdersFirstAndKeepsTheAddOrderAmongEquals) {
   // Added out of order, on one object and across objects.
   GameObject* a = GameObject::Create("a");
   a->AddComponent<Camera>();
@@ -248,7 +253,7 @@ TEST(ExecutionOrderTest, EveryPhaseRunsLowerOrdersFirstAndKeepsTheAddOrderAmongE
   EXPECT_EQ(OrderOf("OnPostRender"), (std::vector<std::string>{"ai", "move", "plain1", "plain3", "render"}));
 }
 
-TEST(ExecutionOrderTest, ACopyKeepsItsTypesOrder) {
+TEST_F(ExecutionOrderTest, ACopyKeepsItsTypesOrder) {
   GameObject* tpl = GameObject::Create("tpl");
   tpl->AddComponent<Rendering>("render");
   tpl->AddComponent<Input>("input");
@@ -269,7 +274,7 @@ struct Spawner : Component {
   }
 };
 
-TEST(ExecutionOrderTest, AComponentAddedDuringAPhaseStartsBeforeItsFirstUpdate) {
+TEST_F(ExecutionOrderTest, AComponentAddedDuringAPhaseStartsBeforeItsFirstUpdate) {
   GameObject::Create("s")->AddComponent<Spawner>();
   World::Get().Step(0.01f);
   EXPECT_EQ(OrderOf("Start"), (std::vector<std::string>{"late-input"}));

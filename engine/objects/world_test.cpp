@@ -68,9 +68,22 @@ class Counter : public Cloneable<Counter> {
 
 std::vector<std::string> Take() { return std::exchange(g_events, {}); }
 
+// Each test reads only the hooks of its own frames: those the objects of
+// the test before heard as its world went are dropped.
+struct EventTrail : ::testing::Test {
+  void SetUp() override { g_events.clear(); }
+};
+using WorldApplication = EventTrail;
+using WorldDestroy = EventTrail;
+using WorldFrame = EventTrail;
+using WorldInstantiate = EventTrail;
+using WorldLifecycle = EventTrail;
+using WorldQueries = EventTrail;
+using WorldScenes = EventTrail;
+
 using Events = std::vector<std::string>;
 
-TEST(WorldLifecycle, AwakeAndOnEnableRunInsideAddComponentStartIsDeferred) {
+TEST_F(WorldLifecycle, AwakeAndOnEnableRunInsideAddComponentStartIsDeferred) {
   GameObject* go = GameObject::Create("a");
   go->AddComponent<Recorder>();
   EXPECT_EQ(Take(), (Events{"R.Awake", "R.OnEnable"}));
@@ -80,7 +93,7 @@ TEST(WorldLifecycle, AwakeAndOnEnableRunInsideAddComponentStartIsDeferred) {
   EXPECT_EQ(Take(), (Events{"R.FixedUpdate", "R.Update", "R.LateUpdate"}));
 }
 
-TEST(WorldLifecycle, ComponentAddedDuringUpdateStartsAfterThatCallAndBeforeItsFirstUpdate) {
+TEST_F(WorldLifecycle, ComponentAddedDuringUpdateStartsAfterThatCallAndBeforeItsFirstUpdate) {
   GameObject* go = GameObject::Create("a");
   auto* host = go->AddComponent<Recorder>("Host");
   World::Get().Step(0.01f);
@@ -104,7 +117,7 @@ TEST(WorldLifecycle, ComponentAddedDuringUpdateStartsAfterThatCallAndBeforeItsFi
   EXPECT_NE(std::find(e.begin(), e.end(), "New.Update"), e.end());
 }
 
-TEST(WorldLifecycle, InactiveObjectDefersAwakeUntilFirstActivation) {
+TEST_F(WorldLifecycle, InactiveObjectDefersAwakeUntilFirstActivation) {
   GameObject* go = GameObject::Create("a");
   go->SetActive(false);
   go->AddComponent<Recorder>();
@@ -119,7 +132,7 @@ TEST(WorldLifecycle, InactiveObjectDefersAwakeUntilFirstActivation) {
   EXPECT_EQ(Take(), (Events{"R.Start", "R.Update", "R.LateUpdate"}));
 }
 
-TEST(WorldLifecycle, ParentActivationReachesChildren) {
+TEST_F(WorldLifecycle, ParentActivationReachesChildren) {
   GameObject* parent = GameObject::Create("p");
   GameObject* child = GameObject::Create("c");
   child->transform()->SetParent(parent->transform());
@@ -136,7 +149,7 @@ TEST(WorldLifecycle, ParentActivationReachesChildren) {
   EXPECT_EQ(Take(), (Events{"C.OnEnable"}));
 }
 
-TEST(WorldLifecycle, DisabledComponentGetsNoUpdatesAndStartsWhenEnabled) {
+TEST_F(WorldLifecycle, DisabledComponentGetsNoUpdatesAndStartsWhenEnabled) {
   GameObject* go = GameObject::Create("a");
   auto* c = go->AddComponent<Counter>();
   c->SetEnabled(false);
@@ -158,7 +171,9 @@ TEST(WorldLifecycle, DisabledComponentGetsNoUpdatesAndStartsWhenEnabled) {
 }
 
 // Physics steps per frame from a 0.02 s accumulator.
-class FixedStepCase : public ::testing::TestWithParam<std::pair<std::vector<float>, std::vector<int>>> {};
+class FixedStepCase : public ::testing::TestWithParam<std::pair<std::vector<float>, std::vector<int>>> {
+  void SetUp() override { g_events.clear(); }
+};
 
 TEST_P(FixedStepCase, CountsPhysicsStepsPerFrame) {
   const auto& [frames, steps] = GetParam();
@@ -186,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A stall only catches up a third of a second.
         std::pair{std::vector<float>{2.0f}, std::vector<int>{16}}));
 
-TEST(WorldFrame, TimeScaleScalesGameTimeAndPhysicsButNotUnscaledTime) {
+TEST_F(WorldFrame, TimeScaleScalesGameTimeAndPhysicsButNotUnscaledTime) {
   auto* r = GameObject::Create("a")->AddComponent<Recorder>();
   (void)r;
   World::Get().Step(0);
@@ -208,7 +223,7 @@ TEST(WorldFrame, TimeScaleScalesGameTimeAndPhysicsButNotUnscaledTime) {
   Time::SetTimeScale(1);
 }
 
-TEST(WorldFrame, ANegativeOrNonFiniteFrameLengthIsAFrameOfNoTime) {
+TEST_F(WorldFrame, ANegativeOrNonFiniteFrameLengthIsAFrameOfNoTime) {
   GameObject::Create("a")->AddComponent<Recorder>();
   World::Get().Step(0.02f);
   Take();
@@ -226,7 +241,7 @@ TEST(WorldFrame, ANegativeOrNonFiniteFrameLengthIsAFrameOfNoTime) {
   EXPECT_NEAR(Time::GameTime() - t0, 0.02, 1e-6);
 }
 
-TEST(WorldFrame, DeltaTimeReadsTheFixedStepInsideFixedUpdate) {
+TEST_F(WorldFrame, DeltaTimeReadsTheFixedStepInsideFixedUpdate) {
   struct Probe : Component {
     float fixedDelta = -1, updateDelta = -1;
     bool inFixed = false;
@@ -244,7 +259,7 @@ TEST(WorldFrame, DeltaTimeReadsTheFixedStepInsideFixedUpdate) {
   EXPECT_FALSE(Time::InFixedTimeStep());
 }
 
-TEST(WorldFrame, ExceptionInAHookIsLoggedAndTheFrameGoesOn) {
+TEST_F(WorldFrame, ExceptionInAHookIsLoggedAndTheFrameGoesOn) {
   struct Thrower : Component {
     void Update() override { throw std::runtime_error("boom"); }
   };
@@ -259,7 +274,7 @@ TEST(WorldFrame, ExceptionInAHookIsLoggedAndTheFrameGoesOn) {
 
 // ---- destroying ----
 
-TEST(WorldDestroy, DestroyIsDeferredToTheEndOfTheFrame) {
+TEST_F(WorldDestroy, DestroyIsDeferredToTheEndOfTheFrame) {
   GameObject* go = GameObject::Create("a");
   auto* r = go->AddComponent<Recorder>();
   Ref<GameObject> ref(go);
@@ -282,7 +297,7 @@ TEST(WorldDestroy, DestroyIsDeferredToTheEndOfTheFrame) {
   EXPECT_EQ(GameObject::Find("a"), nullptr);
 }
 
-TEST(WorldDestroy, DestroyRequestedInUpdateRunsAfterLateUpdate) {
+TEST_F(WorldDestroy, DestroyRequestedInUpdateRunsAfterLateUpdate) {
   GameObject* go = GameObject::Create("a");
   auto* r = go->AddComponent<Recorder>();
   World::Get().Step(0.01f);
@@ -293,7 +308,7 @@ TEST(WorldDestroy, DestroyRequestedInUpdateRunsAfterLateUpdate) {
                             "R.OnDestroy"}));
 }
 
-TEST(WorldDestroy, DelayedDestroyHappensOnTheFirstFrameAtOrPastTheDelay) {
+TEST_F(WorldDestroy, DelayedDestroyHappensOnTheFirstFrameAtOrPastTheDelay) {
   GameObject* go = GameObject::Create("a");
   Ref<GameObject> ref(go);
   World::Get().Step(0.1f);
@@ -306,7 +321,7 @@ TEST(WorldDestroy, DelayedDestroyHappensOnTheFirstFrameAtOrPastTheDelay) {
   EXPECT_FALSE(ref);
 }
 
-TEST(WorldDestroy, DestroyImmediateIsImmediateAndTakesChildren) {
+TEST_F(WorldDestroy, DestroyImmediateIsImmediateAndTakesChildren) {
   GameObject* parent = GameObject::Create("p");
   GameObject* child = GameObject::Create("c");
   child->transform()->SetParent(parent->transform());
@@ -324,7 +339,7 @@ TEST(WorldDestroy, DestroyImmediateIsImmediateAndTakesChildren) {
   EXPECT_TRUE(Take().empty());
 }
 
-TEST(WorldDestroy, DestroyingAComponentKeepsTheObject) {
+TEST_F(WorldDestroy, DestroyingAComponentKeepsTheObject) {
   GameObject* go = GameObject::Create("a");
   auto* r = go->AddComponent<Recorder>();
   auto* keep = go->AddComponent<Counter>();
@@ -340,7 +355,7 @@ TEST(WorldDestroy, DestroyingAComponentKeepsTheObject) {
   EXPECT_EQ(keep->updates, 3);
 }
 
-TEST(WorldDestroy, NeverActivatedObjectGetsNoOnDestroy) {
+TEST_F(WorldDestroy, NeverActivatedObjectGetsNoOnDestroy) {
   GameObject* go = GameObject::Create("a");
   go->SetActive(false);
   go->AddComponent<Recorder>();
@@ -349,7 +364,7 @@ TEST(WorldDestroy, NeverActivatedObjectGetsNoOnDestroy) {
   EXPECT_TRUE(Take().empty());
 }
 
-TEST(WorldDestroy, DestroyRequestedFromOnDestroyIsCarriedOutInTheSameFrame) {
+TEST_F(WorldDestroy, DestroyRequestedFromOnDestroyIsCarriedOutInTheSameFrame) {
   GameObject* a = GameObject::Create("a");
   GameObject* b = GameObject::Create("b");
   Ref<GameObject> bref(b);
@@ -361,7 +376,7 @@ TEST(WorldDestroy, DestroyRequestedFromOnDestroyIsCarriedOutInTheSameFrame) {
   EXPECT_FALSE(bref);
 }
 
-TEST(WorldDestroy, ADestroyedSlotReusedByANewObjectDoesNotReviveOldHandles) {
+TEST_F(WorldDestroy, ADestroyedSlotReusedByANewObjectDoesNotReviveOldHandles) {
   GameObject* a = GameObject::Create("a");
   Ref<GameObject> old(a);
   ObjectId oldId = a->Id();
@@ -377,7 +392,7 @@ TEST(WorldDestroy, ADestroyedSlotReusedByANewObjectDoesNotReviveOldHandles) {
 
 // ---- scenes ----
 
-TEST(WorldScenes, BuildListAndUnknownNames) {
+TEST_F(WorldScenes, BuildListAndUnknownNames) {
   World& w = World::Get();
   EXPECT_EQ(w.AddSceneToBuild("Boot", {}), 0);
   EXPECT_EQ(w.AddSceneToBuild("Home", {}), 1);
@@ -394,7 +409,7 @@ TEST(WorldScenes, BuildListAndUnknownNames) {
   EXPECT_EQ(w.ActiveScene().name(), "Untitled");
 }
 
-TEST(WorldScenes, LoadReplacesSceneObjectsAndKeepsSurvivors) {
+TEST_F(WorldScenes, LoadReplacesSceneObjectsAndKeepsSurvivors) {
   World& w = World::Get();
   int built = 0;
   w.AddSceneToBuild("Boot", {});
@@ -455,7 +470,7 @@ TEST(WorldScenes, LoadReplacesSceneObjectsAndKeepsSurvivors) {
   EXPECT_EQ(loaded.size(), 2u);
 }
 
-TEST(WorldScenes, LoadRequestedDuringAFrameHappensAtItsEnd) {
+TEST_F(WorldScenes, LoadRequestedDuringAFrameHappensAtItsEnd) {
   World& w = World::Get();
   w.AddSceneToBuild("Next", [](Scene&) { GameObject::Create("next-root"); });
   GameObject* go = GameObject::Create("old");
@@ -469,7 +484,7 @@ TEST(WorldScenes, LoadRequestedDuringAFrameHappensAtItsEnd) {
   EXPECT_NE(GameObject::Find("next-root"), nullptr);
 }
 
-TEST(WorldScenes, ObjectsMovedUnderASurvivorFollowItsScene) {
+TEST_F(WorldScenes, ObjectsMovedUnderASurvivorFollowItsScene) {
   World& w = World::Get();
   w.AddSceneToBuild("Next", {});
   GameObject* keeper = GameObject::Create("keeper");
@@ -489,7 +504,7 @@ TEST(WorldScenes, ObjectsMovedUnderASurvivorFollowItsScene) {
 
 // ---- instantiate ----
 
-TEST(WorldInstantiate, CopiesTheTreeWithComponentsAndWakesTheCopy) {
+TEST_F(WorldInstantiate, CopiesTheTreeWithComponentsAndWakesTheCopy) {
   GameObject* original = GameObject::Create("tpl");
   original->SetTag("Dog");
   original->SetLayer(5);
@@ -523,7 +538,7 @@ TEST(WorldInstantiate, CopiesTheTreeWithComponentsAndWakesTheCopy) {
   EXPECT_EQ(cc->starts, 1);
 }
 
-TEST(WorldInstantiate, UnderAParentTheTemplatePoseIsLocal) {
+TEST_F(WorldInstantiate, UnderAParentTheTemplatePoseIsLocal) {
   struct PoseAtAwake : Cloneable<PoseAtAwake> {
     Vector3 seen;
     void Awake() override { seen = transform()->position(); }
@@ -545,7 +560,7 @@ TEST(WorldInstantiate, UnderAParentTheTemplatePoseIsLocal) {
   EXPECT_FLOAT_EQ(copy->transform()->position().x, 101);
 }
 
-TEST(WorldInstantiate, AnInactiveTemplateGivesAnInactiveCopy) {
+TEST_F(WorldInstantiate, AnInactiveTemplateGivesAnInactiveCopy) {
   GameObject* original = GameObject::Create("tpl");
   original->AddComponent<Counter>();
   original->SetActive(false);
@@ -558,7 +573,7 @@ TEST(WorldInstantiate, AnInactiveTemplateGivesAnInactiveCopy) {
 
 // ---- queries ----
 
-TEST(WorldQueries, FindSkipsInactiveAndDestroyRequestedObjects) {
+TEST_F(WorldQueries, FindSkipsInactiveAndDestroyRequestedObjects) {
   GameObject* a = GameObject::Create("target");
   a->SetActive(false);
   EXPECT_EQ(GameObject::Find("target"), nullptr);
@@ -568,7 +583,7 @@ TEST(WorldQueries, FindSkipsInactiveAndDestroyRequestedObjects) {
   EXPECT_EQ(GameObject::Find("target"), nullptr);
 }
 
-TEST(WorldQueries, FindObjectsOfTypeHonoursIncludeInactive) {
+TEST_F(WorldQueries, FindObjectsOfTypeHonoursIncludeInactive) {
   GameObject* a = GameObject::Create("a");
   GameObject* b = GameObject::Create("b");
   auto* ca = a->AddComponent<Counter>();
@@ -579,14 +594,14 @@ TEST(WorldQueries, FindObjectsOfTypeHonoursIncludeInactive) {
   EXPECT_EQ(World::Get().FindObjectOfType<Counter>(), ca);
 }
 
-TEST(WorldQueries, SceneRootsListOnlyTopLevelObjects) {
+TEST_F(WorldQueries, SceneRootsListOnlyTopLevelObjects) {
   GameObject* a = GameObject::Create("a");
   GameObject* b = GameObject::Create("b");
   b->transform()->SetParent(a->transform());
   EXPECT_EQ(World::Get().ActiveScene().GetRootGameObjects(), (std::vector<GameObject*>{a}));
 }
 
-TEST(WorldApplication, PauseAndQuitReachEveryActiveComponent) {
+TEST_F(WorldApplication, PauseAndQuitReachEveryActiveComponent) {
   struct App : Component {
     std::vector<std::string> seen;
     void OnApplicationPause(bool p) override { seen.push_back(p ? "pause" : "resume"); }
@@ -603,7 +618,7 @@ TEST(WorldApplication, PauseAndQuitReachEveryActiveComponent) {
   EXPECT_EQ(World::Get().Run({}), 0);
 }
 
-TEST(WorldApplication, RunStopsAtTheFrameLimit) {
+TEST_F(WorldApplication, RunStopsAtTheFrameLimit) {
   auto* c = GameObject::Create("a")->AddComponent<Counter>();
   RunOptions options;
   options.maxFrames = 4;
@@ -618,7 +633,7 @@ TEST(WorldApplication, RunStopsAtTheFrameLimit) {
 namespace engine {
 namespace {
 
-TEST(WorldDestroy, OnDestroyMayDestroyASiblingImmediately) {
+TEST_F(WorldDestroy, OnDestroyMayDestroyASiblingImmediately) {
   GameObject* root = GameObject::Create("root");
   GameObject* a = GameObject::Create("a");
   GameObject* b = GameObject::Create("b");
@@ -636,7 +651,7 @@ TEST(WorldDestroy, OnDestroyMayDestroyASiblingImmediately) {
   EXPECT_EQ(std::count(e.begin(), e.end(), "B.OnDestroy"), 1);
 }
 
-TEST(WorldFrame, PostRenderMayDestroyAnotherCameraImmediately) {
+TEST_F(WorldFrame, PostRenderMayDestroyAnotherCameraImmediately) {
   struct Killer : Component {
     GameObject* victim = nullptr;
     void OnPostRender() override {
@@ -662,7 +677,7 @@ TEST(WorldFrame, PostRenderMayDestroyAnotherCameraImmediately) {
 namespace engine {
 namespace {
 
-TEST(WorldDestroy, OnDestroyMayDestroyItsOwnObjectImmediately) {
+TEST_F(WorldDestroy, OnDestroyMayDestroyItsOwnObjectImmediately) {
   GameObject* go = GameObject::Create("self");
   auto* first = go->AddComponent<Recorder>("First");
   go->AddComponent<Recorder>("Second");
@@ -677,7 +692,7 @@ TEST(WorldDestroy, OnDestroyMayDestroyItsOwnObjectImmediately) {
   EXPECT_EQ(std::count(e.begin(), e.end(), "Second.OnDestroy"), 1);
 }
 
-TEST(WorldDestroy, OnDestroyOfAChildMayDestroyItsParentImmediately) {
+TEST_F(WorldDestroy, OnDestroyOfAChildMayDestroyItsParentImmediately) {
   GameObject* parent = GameObject::Create("parent");
   GameObject* child = GameObject::Create("child");
   child->transform()->SetParent(parent->transform());
@@ -701,7 +716,7 @@ TEST(WorldDestroy, OnDestroyOfAChildMayDestroyItsParentImmediately) {
 namespace engine {
 namespace {
 
-TEST(WorldScenes, ObjectsCreatedWhileTheOldSceneIsTornDownBelongToTheNewOne) {
+TEST_F(WorldScenes, ObjectsCreatedWhileTheOldSceneIsTornDownBelongToTheNewOne) {
   World& w = World::Get();
   w.AddSceneToBuild("Next", {});
   GameObject* old = GameObject::Create("old");

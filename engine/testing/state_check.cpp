@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
 
-#include "engine/objects/game_object.h"
+#include "engine/app/application.h"
 #include "engine/objects/world.h"
 
 namespace engine::testing {
@@ -18,16 +20,26 @@ class StateCheck : public ::testing::EmptyTestEventListener {
     for (StateProbe& probe : probes) probes_.push_back(std::move(probe));
   }
 
+  // Each test runs in a world of its own, as it would in a process of its
+  // own: its frames, clock, build list and scenes start from nothing.
   void OnTestStart(const ::testing::TestInfo&) override {
     before_ = Read();
-    objectsBefore_.clear();
-    for (GameObject* object : World::Get().AllObjects()) objectsBefore_.emplace_back(object);
+    dataPath_ = Application::DataPath();
+    assetPath_ = Application::AssetPath();
+    world_ = std::make_unique<World>();
+    current_.emplace(world_->MakeCurrent());
   }
 
   // Runs after the test's object is gone, before the result is printed, so
-  // what it adds counts as the test's own failure.
+  // what it adds counts as the test's own failure. What the test left in its
+  // world goes with the world, hooks and all, before the probes read.
   void OnTestEnd(const ::testing::TestInfo& test) override {
-    DestroyNewObjects();
+    current_.reset();
+    world_.reset();
+    // A test points the folders at its own temporary ones; the next finds
+    // them where they were.
+    Application::SetDataPath(dataPath_);
+    Application::SetAssetPath(assetPath_);
     const std::vector<std::string> after = Read();
     for (std::size_t i = 0; i < after.size() && i < before_.size(); ++i) {
       if (after[i] == before_[i]) continue;
@@ -48,22 +60,11 @@ class StateCheck : public ::testing::EmptyTestEventListener {
     return words;
   }
 
-  // What the test made in the current world goes with it, hooks and all; a
-  // parent takes its children along.
-  void DestroyNewObjects() {
-    std::vector<Ref<GameObject>> made;
-    for (GameObject* object : World::Get().AllObjects()) {
-      const bool old = std::any_of(objectsBefore_.begin(), objectsBefore_.end(),
-                                   [object](const Ref<GameObject>& before) { return before == object; });
-      if (!old) made.emplace_back(object);
-    }
-    for (const Ref<GameObject>& object : made)
-      if (GameObject* alive = object.Get()) World::Get().DestroyImmediate(alive);
-  }
-
   std::vector<StateProbe> probes_;
   std::vector<std::string> before_;
-  std::vector<Ref<GameObject>> objectsBefore_;
+  std::filesystem::path dataPath_, assetPath_;
+  std::unique_ptr<World> world_;
+  std::optional<World::Current> current_;
 };
 
 }  // namespace

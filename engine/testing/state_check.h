@@ -5,8 +5,11 @@
 // layer's testing/state_probes.cpp adds its own probes; cmake/Area.cmake
 // builds those files into the test programs of that layer and those above.
 //
-// The objects a test made in the current world and left there are destroyed
-// after it (their hooks run) before the probes read.
+// Each test runs in a fresh world of its own, made current before it starts;
+// after it the world is destroyed with whatever the test left in it (their
+// hooks run), and the one current before is current again, before the
+// probes read. The application's data and asset folders, which a test points
+// at its own temporary ones, are put back the same way.
 
 #include <functional>
 #include <string>

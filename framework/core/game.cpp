@@ -10,9 +10,10 @@ Zelvo::Blackboard& Game::Blackboard() {
 }
 
 // The root that started frees its place when it goes (a test's world
-// ends), as a singleton's destroyed instance counts as none.
+// ends), as a singleton's destroyed instance counts as none; so does one
+// that quit first.
 Game::~Game() {
-  if (initialized_) created_ = false;
+  if (started_) created_ = false;
 }
 
 void Game::Awake() {
@@ -28,6 +29,7 @@ void Game::Awake() {
   Initialize();
   gameObject()->SetName("Game");
   initialized_ = true;
+  started_ = true;
   created_ = true;
 }
 

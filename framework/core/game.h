@@ -110,6 +110,7 @@ class Game : public engine::Component {
   }
 
   bool initialized_ = false;
+  bool started_ = false;  // this root finished its start-up (and holds the place)
   engine::Connection sceneLoaded_;
 
   static inline engine::Ref<Game> instance_;

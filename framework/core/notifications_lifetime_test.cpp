@@ -12,6 +12,7 @@
 #include "engine/objects/world.h"
 #include "engine/testing/log_capture.h"
 #include "framework/core/notifications.h"
+#include "framework/core/testing/bus_sweep.h"
 
 namespace Zelvo {
 namespace {
@@ -23,6 +24,8 @@ class Listener : public engine::Component {
 };
 
 TEST(NotificationsLifetime, AListenerOfADestroyedObjectIsNeverCalled) {
+  Testing::BusSweep sweep;
+  sweep.Off<int>("Score_During").Off<int>("Score_Before");
   for (bool duringRaise : {false, true}) {
     auto* killer = engine::GameObject::Create("killer")->AddComponent<Listener>();
     auto* method = engine::GameObject::Create("method")->AddComponent<Listener>();

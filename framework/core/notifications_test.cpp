@@ -12,6 +12,7 @@
 #include "engine/app/log.h"
 #include "engine/objects/world.h"
 #include "engine/testing/log_capture.h"
+#include "framework/core/testing/bus_sweep.h"
 
 namespace Zelvo {
 namespace {
@@ -46,6 +47,8 @@ TEST(Notifications, DuplicatesRunTwiceAndRemovalTakesOneAtATime) {
 }
 
 TEST(Notifications, OrderIsKeptAfterRemovingTheMiddleOne) {
+  Testing::BusSweep sweep;
+  sweep.Off<>("E");
   Recorder r;
   Notifications<>::AddListener("E", Callback<>::Bind<&Recorder::A>(&r));
   Notifications<>::AddListener("E", Callback<>::Bind<&Recorder::B>(&r));
@@ -67,6 +70,8 @@ TEST(Notifications, HandlerIdentityIsTargetPlusMethod) {
 }
 
 TEST(Notifications, SignaturesAreSeparateChannels) {
+  Testing::BusSweep sweep;
+  sweep.Off<int>("RefreshBonesHUD").Off<int, engine::Vector3>("RefreshBonesHUD").Off<std::string, std::any>("X");
   Recorder r;
   Notifications<int>::AddListener("RefreshBonesHUD", Callback<int>::Bind<&Recorder::Int>(&r));
   Notifications<int, engine::Vector3>::AddListener(
@@ -87,6 +92,8 @@ TEST(Notifications, SignaturesAreSeparateChannels) {
 }
 
 TEST(Notifications, ChangesDuringARaiseTakeEffectOnTheNextRaise) {
+  Testing::BusSweep sweep;
+  sweep.Off<>("Go");
   std::vector<std::string> calls;
   Callback<> late([&] { calls.push_back("late"); });
   Callback<> self;
@@ -103,6 +110,8 @@ TEST(Notifications, ChangesDuringARaiseTakeEffectOnTheNextRaise) {
 }
 
 TEST(Notifications, NestedRaiseOfTheSameEvent) {
+  Testing::BusSweep sweep;
+  sweep.Off<int>("Nest");
   int depth = 0, calls = 0;
   Notifications<int>::AddListener("Nest", Callback<int>([&](int n) {
                                     ++calls;
@@ -115,6 +124,8 @@ TEST(Notifications, NestedRaiseOfTheSameEvent) {
 }
 
 TEST(Notifications, AThrowingHandlerStopsOnlyThatRaise) {
+  Testing::BusSweep sweep;
+  sweep.Off<>("T");
   std::vector<std::string> calls;
   bool fail = true;
   Notifications<>::AddListener("T", Callback<>([&] { calls.push_back("first"); }));
@@ -131,6 +142,8 @@ TEST(Notifications, AThrowingHandlerStopsOnlyThatRaise) {
 }
 
 TEST(Notifications, ClearAndRemoveAllTouchOnlyTheirTable) {
+  Testing::BusSweep sweep;
+  sweep.Off<bool>("A").Off<>("");
   int ints = 0, bools = 0, plain = 0;
   Notifications<int>::AddListener("A", Callback<int>([&](int) { ++ints; }));
   Notifications<int>::AddListener("B", Callback<int>([&](int) { ++ints; }));
@@ -217,6 +230,8 @@ TEST(Notifications, ACompileTimeNameAndItsTextAreOneChannel) {
 }
 
 TEST(Notifications, CompileTimeNamesKeepSignaturesAndNamesApart) {
+  Testing::BusSweep sweep;
+  sweep.Off<>("Bark").Off<int>("Bark").Off<>("bark");
   Recorder r;
   Notifications<>::AddListener(BusEvent<"Bark">{}, Callback<>::Bind<&Recorder::A>(&r));
   Notifications<int>::AddListener(BusEvent<"Bark", int>{}, Callback<int>::Bind<&Recorder::Int>(&r));
@@ -231,6 +246,8 @@ TEST(Notifications, CompileTimeNamesKeepSignaturesAndNamesApart) {
 }
 
 TEST(Notifications, ChangesDuringACompileTimeRaiseTakeEffectOnTheNextRaise) {
+  Testing::BusSweep sweep;
+  sweep.Off<>("GoFixed").Off<>("MadeDuringARaise");
   using Go = BusEvent<"GoFixed">;
   std::vector<std::string> calls;
   Callback<> late([&] { calls.push_back("late"); });
@@ -250,6 +267,8 @@ TEST(Notifications, ChangesDuringACompileTimeRaiseTakeEffectOnTheNextRaise) {
 }
 
 TEST(Notifications, ADeadListenerIsDroppedOnACompileTimeRaiseWithItsName) {
+  Testing::BusSweep sweep;
+  sweep.Off<>("PingFixed");
   engine::LogCapture log;
   auto* go = engine::GameObject::Create("Listener");
   auto* l = go->AddComponent<Listener>();
@@ -264,6 +283,8 @@ TEST(Notifications, ADeadListenerIsDroppedOnACompileTimeRaiseWithItsName) {
 }
 
 TEST(Notifications, ListenerChangesOnAnotherThreadNeverCorruptARaise) {
+  Testing::BusSweep sweep;
+  sweep.Off<int>("Busy");
   std::atomic<int> heard{0};
   Callback<int> keep([&](int) { heard.fetch_add(1, std::memory_order_relaxed); });
   Notifications<int>::AddListener("Busy", keep);
@@ -286,6 +307,9 @@ TEST(Notifications, ListenerChangesOnAnotherThreadNeverCorruptARaise) {
 // The same with compile-time raises, while the other thread also keeps
 // making new channels, so the index of channels is replaced under the raise.
 TEST(Notifications, NewChannelsOnAnotherThreadNeverCorruptACompileTimeRaise) {
+  Testing::BusSweep sweep;
+  sweep.Off<int>("BusyFixed");
+  for (int n = 0; n < 2000; ++n) sweep.Off<int>("Fresh" + std::to_string(n));
   using Busy = BusEvent<"BusyFixed", int>;
   std::atomic<int> heard{0};
   Notifications<int>::AddListener(Busy{}, Callback<int>([&](int) { heard.fetch_add(1, std::memory_order_relaxed); }));
@@ -355,6 +379,8 @@ static_assert(!SubscribableAs<Pose, void (*)(int), int>);
 static_assert(SubscribableAs<Bones, void (*)(int, engine::Vector3), int, engine::Vector3>);
 
 TEST(Notifications, TheFreeRaiseAndConnectTakeTheDeclaredPayload) {
+  Testing::BusSweep sweep;
+  sweep.Off<int, engine::Vector3>("PoseDeclared");
   Recorder r;
   std::vector<std::string> heard;
   {

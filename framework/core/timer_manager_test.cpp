@@ -63,7 +63,7 @@ TEST_F(TimerFixture, RepeatingTimerWithDelayFiresThreeTimes) {
 
 TEST_F(TimerFixture, EventTimerRaisesItsOwnName) {
   int heard = 0;
-  Notifications<>::AddListener("Bell", Callback<>([&] { ++heard; }));
+  engine::Connection bell = Notifications<>::Connect("Bell", Callback<>([&] { ++heard; }));
   timers->AddTimer(0.1f, 1, std::string("Bell"), true, true);
   timers->AddTimer(0.1f, 1, std::nullopt, true, true);  // no name: raises nothing
   Frames(10);

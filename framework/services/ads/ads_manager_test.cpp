@@ -260,8 +260,8 @@ TEST_F(AdsTest, CallbacksFromAnotherThreadReachTheBusOnTheMainThread) {
   AdMobProvider* p = Ready();
   const auto mainThread = std::this_thread::get_id();
   std::vector<std::thread::id> seenOn;
-  Notifications<bool>::AddListener("Ads_RewardedAdCompleted",
-                                   Callback<bool>([&](bool) { seenOn.push_back(std::this_thread::get_id()); }));
+  heard.push_back(Notifications<bool>::Connect(
+      "Ads_RewardedAdCompleted", Callback<bool>([&](bool) { seenOn.push_back(std::this_thread::get_id()); })));
   constexpr int kRounds = 20;
   for (int i = 0; i < kRounds; ++i) {
     p->PlayRewardedAd();

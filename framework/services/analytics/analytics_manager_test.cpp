@@ -160,7 +160,7 @@ TEST_F(AnalyticsTest, PauseReportsTheSessionAndFlushesWhatItMadeReady) {
     session.SetProperty("length", s);
     session.SetDataReady(true);
   });
-  Notifications<std::string>::AddListener("SessionEnded", fill);
+  engine::Connection filling = Notifications<std::string>::Connect("SessionEnded", fill);
 
   clock->AdvanceSeconds(12.5);
   engine::World::Get().SetPaused(true);

@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 struct LocalizationTest : Testing::FrameTest {
   fs::path root = fs::temp_directory_path() / ("glorp-l10n-" + std::to_string(::getpid()));
   std::vector<std::string> loaded, changed;
+  std::vector<engine::Connection> heard;  // the listeners below, until the tear-down
+  const std::string systemLanguage = engine::Application::SystemLanguage();  // put back at the end
 
   void SetUp() override {
     FrameTest::SetUp();
@@ -33,12 +35,14 @@ struct LocalizationTest : Testing::FrameTest {
     Asset("English", {{"TUTORIAL_026", "Hello"}, {"EMPTY", ""}});
     Asset("Spanish", {{"TUTORIAL_026", "Hola"}});
     Asset("Portuguese", {{"TUTORIAL_026", "Olá"}});
-    Notifications<std::string>::AddListener("LanguageLoaded",
-                                            Callback<std::string>([this](const std::string& s) { loaded.push_back(s); }));
-    Notifications<std::string>::AddListener("OnLanguageChange",
-                                            Callback<std::string>([this](const std::string& s) { changed.push_back(s); }));
+    heard.push_back(Notifications<std::string>::Connect(
+        "LanguageLoaded", Callback<std::string>([this](const std::string& s) { loaded.push_back(s); })));
+    heard.push_back(Notifications<std::string>::Connect(
+        "OnLanguageChange", Callback<std::string>([this](const std::string& s) { changed.push_back(s); })));
   }
   void TearDown() override {
+    heard.clear();
+    engine::Application::SetSystemLanguage(systemLanguage);
     fs::remove_all(root);
     FrameTest::TearDown();
   }

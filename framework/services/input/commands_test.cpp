@@ -146,11 +146,13 @@ TEST_F(CommandsTest, AxesBecomeArrowKeysWithLatches) {
   auto* input = Game::AddManager<InputManager>();
   CommandController pad({std::make_shared<Command>("pad v", "Vertical"), std::make_shared<Command>("pad h", "Horizontal")});
   std::vector<std::string> events;
+  std::vector<engine::Connection> heard;
   for (const char* name : {"OnKeyDownEvent", "OnKeyUpEvent"})
-    Notifications<engine::KeyCode>::AddListener(name, Callback<engine::KeyCode>([&events, name](const engine::KeyCode& k) {
-      events.push_back(std::string(name == std::string("OnKeyDownEvent") ? "down " : "up ") +
-                       std::to_string(static_cast<int>(k)));
-    }));
+    heard.push_back(Notifications<engine::KeyCode>::Connect(
+        name, Callback<engine::KeyCode>([&events, name](const engine::KeyCode& k) {
+          events.push_back(std::string(name == std::string("OnKeyDownEvent") ? "down " : "up ") +
+                           std::to_string(static_cast<int>(k)));
+        })));
   auto step = [&](float v, float h) {
     InputDevice::SetAxis("pad v", v);
     InputDevice::SetAxis("pad h", h);

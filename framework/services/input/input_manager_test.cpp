@@ -44,6 +44,7 @@ struct Recorder {
 struct InputManagerTest : Testing::FrameTest {
   InputManager* input = nullptr;
   Recorder rec;
+  std::vector<engine::Connection> heard;  // the bus listeners below, removed with the fixture
 
   void SetUp() override {
     FrameTest::SetUp();
@@ -58,11 +59,11 @@ struct InputManagerTest : Testing::FrameTest {
     }));
     for (const char* name : {"start", "move", "press", "end"}) {
       std::string event = std::string("OnTouch") + static_cast<char>(std::toupper(name[0])) + (name + 1);
-      Notifications<TouchExPtr>::AddListener(event, rec.Touch(name, true));
+      heard.push_back(Notifications<TouchExPtr>::Connect(event, rec.Touch(name, true)));
     }
-    Notifications<KeyCode>::AddListener("OnKeyDownEvent", rec.Key("keydown"));
-    Notifications<KeyCode>::AddListener("OnKeyPressEvent", rec.Key("keypress"));
-    Notifications<KeyCode>::AddListener("OnKeyUpEvent", rec.Key("keyup"));
+    heard.push_back(Notifications<KeyCode>::Connect("OnKeyDownEvent", rec.Key("keydown")));
+    heard.push_back(Notifications<KeyCode>::Connect("OnKeyPressEvent", rec.Key("keypress")));
+    heard.push_back(Notifications<KeyCode>::Connect("OnKeyUpEvent", rec.Key("keyup")));
     InputDevice::SetMousePosition({100, 100, 0});
     Frame();  // the first pointer frame always reports a move
     rec.Take();

@@ -60,7 +60,13 @@ std::string Describe(const platform::Product* product) {
 
 }  // namespace
 
-PurchaseManager2::~PurchaseManager2() { platform::Store::Get().DetachListener(this); }
+// The store's controller was handed to this service: one started after it
+// waits for its own.
+PurchaseManager2::~PurchaseManager2() {
+  platform::Store::Get().DetachListener(this);
+  _storeController = nullptr;
+  _storeExtensionProvider = nullptr;
+}
 
 bool PurchaseManager2::IsSecureCatalogUrl(std::string_view url) {
   return engine::AbsoluteUrlScheme(url) == "https";

@@ -47,6 +47,7 @@ struct PurchaseTest : Testing::VendorServiceTest {
   std::vector<Product*> purchased, purchasedOnBus;
   std::vector<Failure> failed, failedOnBus;
   int initializedEvents = 0;
+  std::vector<engine::Connection> heard;  // the bus listeners below, removed with the fixture
   PurchaseManager2::PurchaseProductPurchasedHandler onPurchased{[this](Product* p) { purchased.push_back(p); }};
   PurchaseManager2::PurchaseProductPurchaseFailedHandler onFailed{
       [this](Product* p, PurchaseFailureReason r) { failed.push_back({p, r}); }};
@@ -55,13 +56,19 @@ struct PurchaseTest : Testing::VendorServiceTest {
     VendorServiceTest::SetUp();
     PurchaseManager2::OnPurchaseProductPurchased.Add(onPurchased);
     PurchaseManager2::OnPurchaseProductPurchaseFailed.Add(onFailed);
-    Notifications<Product*>::AddListener("PurchaseProductPurchased",
-                                         Callback<Product*>([this](Product* p) { purchasedOnBus.push_back(p); }));
-    Notifications<Product*, PurchaseFailureReason>::AddListener(
+    heard.push_back(Notifications<Product*>::Connect(
+        "PurchaseProductPurchased", Callback<Product*>([this](Product* p) { purchasedOnBus.push_back(p); })));
+    heard.push_back(Notifications<Product*, PurchaseFailureReason>::Connect(
         "PurchaseProductPurchaseFailed",
         Callback<Product*, PurchaseFailureReason>(
-            [this](Product* p, PurchaseFailureReason r) { failedOnBus.push_back({p, r}); }));
-    Notifications<>::AddListener("PurchaseInitialized", Callback<>([this] { ++initializedEvents; }));
+            [this](Product* p, PurchaseFailureReason r) { failedOnBus.push_back({p, r}); })));
+    heard.push_back(Notifications<>::Connect("PurchaseInitialized", Callback<>([this] { ++initializedEvents; })));
+  }
+
+  void TearDown() override {
+    PurchaseManager2::OnPurchaseProductPurchased.Remove(onPurchased);
+    PurchaseManager2::OnPurchaseProductPurchaseFailed.Remove(onFailed);
+    VendorServiceTest::TearDown();
   }
 
   PurchaseManager2* Start(bool validate = true) {
@@ -267,6 +274,7 @@ TEST_F(PurchaseTest, APaymentDeferredByTheStoreIsDeliveredWhenItClears) {
 }
 
 TEST_F(PurchaseTest, BuyingBeforeTheStoreIsReadyOrAnUnknownPackAnswersWithAFailure) {
+  const std::size_t asked = Store::Get().Requests().size();  // what tests before asked the store
   auto* m = Game::AddManager<PurchaseManager2>({CoinPacks(), true});
   engine::LogCapture log;
   m->BuyProduct(Pack(1));  // the store has not answered yet
@@ -280,12 +288,13 @@ TEST_F(PurchaseTest, BuyingBeforeTheStoreIsReadyOrAnUnknownPackAnswersWithAFailu
   ASSERT_EQ(failed.size(), 2u);
   EXPECT_EQ(failed[1].product, nullptr);
   EXPECT_EQ(failed[1].reason, PurchaseFailureReason::ProductUnavailable);
-  for (const auto& r : Store::Get().Requests()) EXPECT_NE(r.kind, "InitiatePurchase");
+  const auto& requests = Store::Get().Requests();
+  for (std::size_t i = asked; i < requests.size(); ++i) EXPECT_NE(requests[i].kind, "InitiatePurchase");
 }
 
 TEST_F(PurchaseTest, AListenerBuyingInsideTheReadyEventFindsTheServiceNotYetReady) {
   PurchaseManager2* m = nullptr;
-  PurchaseManager2::OnPurchaseInitialized.Add(Callback<>([&] { m->BuyProduct(Pack(1)); }));
+  const engine::Connection buying = PurchaseManager2::OnPurchaseInitialized.Connect(Callback<>([&] { m->BuyProduct(Pack(1)); }));
   m = Game::AddManager<PurchaseManager2>({CoinPacks(), true});
   Frame();
   ASSERT_EQ(failed.size(), 1u);

@@ -14,6 +14,9 @@
 #include "engine/time/time.h"
 #include "engine/objects/world.h"
 #include "framework/core/game.h"
+#include "platform/ad_network.h"
+#include "platform/analytics_service.h"
+#include "platform/store.h"
 
 namespace Zelvo::Testing {
 
@@ -28,7 +31,7 @@ struct VendorServiceTest : ::testing::Test {
   std::shared_ptr<engine::ManualClock> clock;
 
   void SetUp() override {
-    // Each test runs in its own process, so the folder is per test.
+    // One folder a process, emptied for each test.
     dataDir = std::filesystem::temp_directory_path() /
               ("glorp-vendor-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dataDir);
@@ -37,12 +40,19 @@ struct VendorServiceTest : ::testing::Test {
     // 2024-03-01 10:00:00 UTC, one hour east of UTC.
     clock = std::make_shared<engine::ManualClock>(1709287200000, 60);
     engine::Time::SetClock(clock);
+    // The vendors' stand-ins as a new process finds them.
+    platform::AdNetwork::Get().Reset();
+    platform::AnalyticsService::Get().Reset();
+    platform::Store::Get().Restart();
     engine::GameObject::Create("Root")->AddComponent<BareGame>();
   }
   void TearDown() override {
+    platform::AdNetwork::Get().Reset();
+    platform::AnalyticsService::Get().Reset();
     engine::Time::SetClock(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
+    platform::Store::Get().Restart();  // no purchase of this test's folder for the next one
   }
 
   // One frame with exactly one physics step.

@@ -1,9 +1,12 @@
 #pragma once
-// Where the programs find the game's assets, wherever they were built,
-// moved or installed to: the folder GLORP_ASSET_DIR names, else beside the
-// executable (<exe dir>/assets, the build's link, or <exe dir>/../share/glorp/assets,
-// an installed program's), else the source folder compiled in, for
-// developers. A folder holds the assets when it has Dogs/DogList.json.
+// Where the game's assets are, wherever the program was built, moved or
+// installed to: the folder GLORP_ASSET_DIR names, else beside the
+// executable (<exe dir>/assets, the build's link, or
+// <exe dir>/../share/glorp/assets, an installed program's), else the source
+// folder compiled in, for developers. A folder holds the assets when it has
+// Dogs/DogList.json. The programs stop when none is found; the engine's
+// default asset path (Application::AssetPath) starts from the same search.
+// All inline: glorp-server, which links nothing of the engine, uses it too.
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace AssetFolder {
+namespace engine::AssetFolder {
 
 inline constexpr const char* kEnvironment = "GLORP_ASSET_DIR";
 inline constexpr const char* kMarker = "Dogs/DogList.json";
@@ -67,4 +70,4 @@ inline Found ForThisProgram() {
   return Find(std::getenv(kEnvironment), ExecutableFolder(), source);
 }
 
-}  // namespace AssetFolder
+}  // namespace engine::AssetFolder
