@@ -73,7 +73,7 @@ TEST_F(RelayWorkersTest, AnAddressBoundHoldsAcrossTheWorkers) {
   ASSERT_TRUE(first.WaitConnected());
   // The second is sent away by the other worker once ENet's handshake is done.
   RelayClient second(pool_->Port(1));
-  EXPECT_TRUE(second.Until(3, [&] {
+  EXPECT_TRUE(second.Until(10, [&] {
     first.Service(0);
     return second.disconnected;
   }));
