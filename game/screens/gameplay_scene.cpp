@@ -1,6 +1,8 @@
 #include "game/screens/gameplay_scene.h"
 
 #include "engine/app/log.h"
+#include "engine/objects/game_object.h"
+#include "engine/ui/canvas_group.h"
 #include "game/match/match_scene.h"
 #include "game/screens/hud_game_over_panel.h"
 #include "game/screens/hud_panel_fade.h"
@@ -10,7 +12,11 @@ namespace GameplayScene {
 bool Build() {
   MatchScene::Options options;
   options.settings = MatchScene::LoadSettings();
-  options.hudPanels = PanelOf<HUD_PanelFade>();
+  // The HUD's panels fade through a group of their own.
+  options.hudPanels = [](engine::GameObject* panel) -> PanelFade* {
+    if (!panel->GetComponent<engine::CanvasGroup>()) panel->AddComponent<engine::CanvasGroup>();
+    return panel->AddComponent<HUD_PanelFade>();
+  };
   options.results = [](const MatchScene::Scene& scene) -> engine::Component* {
     return ResultsScreen::Build({scene.colours, scene.breeds, scene.match, PanelOf<HUD_PanelFade>()});
   };

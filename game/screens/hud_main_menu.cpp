@@ -165,8 +165,6 @@ void HUD_MainMenu::Start() {
   }
   // 12.
   SetActiveCurrentDog(true);
-  if (hooks.shelterAutoSelectDog == nullptr)
-    engine::Log::Info("HUD_MainMenu: no shelter on this screen yet");
   RefreshActivitiesNotification();
   // 13.
   if (Net::GameSparksManager* online = MatchOnline::Manager())

@@ -207,11 +207,13 @@ bool OpenHome(Run& run) {
 void PrintHeader(Run& run) {
   run.Step("Header");
   const engine::GameObject* root = run.home.root;
-  *run.out << "Name: " << TextAt(root, "Header/Name") << "\n";
+  const std::string name = TextAt(root, "Header/Name");
+  *run.out << "Name: " << (name.empty() ? "(none: a device account has no display name)" : name) << "\n";
   *run.out << "Level: " << TextAt(root, "Header/Level") << "\n";
   *run.out << "ELO: " << TextAt(root, "Header/Elo") << "\n";
-  *run.out << "Flag: " << SpriteAt(root, "Header/Flag") << " (country "
-           << Record().CountryCode.value_or("none") << ")\n";
+  const std::string flag = SpriteAt(root, "Header/Flag");
+  *run.out << "Flag: " << (flag.empty() ? "(none yet)" : flag) << " (country "
+           << Record().CountryCode.value_or("not reported") << ")\n";
   *run.out << "Bones: " << TextAt(root, "Currencies/Bones/Number") << ", coins "
            << TextAt(root, "Currencies/Coins/Number") << "\n";
   *run.out << "Play button: " << ButtonState(tree::Find<engine::Button>(root, "Home/Play")) << " \""
