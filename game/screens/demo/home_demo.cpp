@@ -213,7 +213,7 @@ void PrintHeader(Run& run) {
   *run.out << "ELO: " << TextAt(root, "Header/Elo") << "\n";
   const std::string flag = SpriteAt(root, "Header/Flag");
   *run.out << "Flag: " << (flag.empty() ? "(none yet)" : flag) << " (country "
-           << Record().CountryCode.value_or("not reported") << ")\n";
+           << (Record().CountryCode && !Record().CountryCode->empty() ? *Record().CountryCode : "not reported") << ")\n";
   *run.out << "Bones: " << TextAt(root, "Currencies/Bones/Number") << ", coins "
            << TextAt(root, "Currencies/Coins/Number") << "\n";
   *run.out << "Play button: " << ButtonState(tree::Find<engine::Button>(root, "Home/Play")) << " \""
@@ -334,6 +334,13 @@ void PlayMatch(Run& run) {
 
 int Finish(Run& run) {
   run.Step("Summary");
+  if (Comp::MainGame::dataManager) {
+    int adopted = 0;
+    for (const Data::PlayerDogData& dog : Record().DogsData) adopted += dog.adopted ? 1 : 0;
+    *run.out << "Adopted dogs: " << adopted << "; selected #" << Record().SelectedDog << "; bones "
+             << Record().SoftCurrency << ", coins " << Record().HardCurrency << "\n";
+  }
+  *run.out << "Match scene: " << (run.matchScene.empty() ? "not loaded" : run.matchScene) << "\n";
   *run.out << (run.failed ? "The run failed\n" : "Every step done\n");
   if (run.services) {
     platform::BackendClient::Instance().Reset();
