@@ -70,11 +70,12 @@ TEST(HomeFlags, TheLastMatchingLineWinsAndAnUnlistedNameShowsTheDefault) {
 class HomeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Zelvo::PlayerPrefs::DeleteAll();
     std::random_device rd;
     folder_ = std::filesystem::temp_directory_path() / ("home_test_" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(folder_);
+    // The preference store takes the folder in use when first touched.
     engine::Application::SetDataPath(folder_);
+    Zelvo::PlayerPrefs::DeleteAll();
     clock_ = std::make_shared<engine::ManualClock>(LocalMs(2026, 12, 27, 15), kOffset);
     engine::Time::SetClock(clock_);
     run_.out = &out_;

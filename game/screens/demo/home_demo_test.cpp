@@ -17,10 +17,11 @@ namespace {
 class HomeDemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Zelvo::PlayerPrefs::DeleteAll();
     std::random_device rd;
     folder_ = std::filesystem::temp_directory_path() / ("home_demo_" + std::to_string(rd()) + std::to_string(rd()));
+    // The preference store takes the folder in use when first touched.
     engine::Application::SetDataPath(folder_);
+    Zelvo::PlayerPrefs::DeleteAll();
   }
   void TearDown() override {
     Zelvo::PlayerPrefs::DeleteAll();
