@@ -36,6 +36,7 @@
 #include "game/online/demo/account_demo.h"
 #include "game/online/demo/match_demo.h"
 #include "game/online/demo/shop_demo.h"
+#include "game/screens/demo/home_demo.h"
 
 namespace {
 
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
   engine::Log::Info("glorp: data folder " + engine::Application::DataPath().string());
   if (options.accountDemo) return Net::RunAccountDemo(std::cout);
   if (options.shopDemo) return Net::RunShopDemo(std::cout);
+  if (options.homeDemo) return HomeDemo::RunHomeDemo(std::cout);
   engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
 
   if (!options.touchScript.empty()) {

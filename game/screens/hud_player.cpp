@@ -22,6 +22,7 @@
 #include "game/match/match_events.h"
 #include "game/match/roster/net_player_controller.h"
 #include "game/match/skills/skill_center.h"
+#include "game/screens/country_flags.h"
 #include "game/screens/hud_panel_fade.h"
 
 namespace {
@@ -35,17 +36,6 @@ std::string Hex2(float channel) {
   char out[3];
   std::snprintf(out, sizeof out, "%02X", static_cast<unsigned>(static_cast<int>(channel * 255)) & 0xFFu);
   return out;
-}
-
-std::vector<std::string_view> Split(std::string_view text, char at) {
-  std::vector<std::string_view> parts;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t to = text.find(at, from);
-    parts.push_back(text.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from));
-    if (to == std::string_view::npos) return parts;
-    from = to + 1;
-  }
 }
 
 }  // namespace
@@ -146,13 +136,10 @@ void HUD_Player::SetELO(int elo, const std::vector<int>& matches, const std::str
     medal->SetEnabled(shown);
   }
   std::optional<std::string> flag;
-  for (std::string_view line : Split(CountryFileCSV, '\n')) {
-    const auto fields = Split(line, ',');
-    if (fields[0] != desiredCountry) continue;
-    const auto pieces = fields.size() > 1 ? Split(fields[1], '"') : std::vector<std::string_view>{};
-    const std::string path = pieces.size() > 1 ? "Flags/png/" + std::string(pieces[1]) : std::string();
+  CountryFlags::ForEachFlagFile(CountryFileCSV, desiredCountry, [&flag](std::optional<std::string_view> file) {
+    const std::string path = file && !file->empty() ? "Flags/png/" + std::string(*file) : std::string();
     flag = !path.empty() && engine::Assets::Exists(path) ? path : std::string("Flags/png/default");
-  }
+  });
   if (engine::Image* image = playerFlag.Get(); image && flag) image->sprite = *flag;
 }
 

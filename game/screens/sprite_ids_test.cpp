@@ -16,7 +16,9 @@
 #include "engine/objects/world.h"
 #include "engine/ui/sprite.h"
 #include "game/match/level_match.h"
+#include "game/screens/country_flags.h"
 #include "game/screens/hud_game_over_panel.h"
+#include "game/screens/hud_main_menu.h"
 
 namespace {
 
@@ -58,6 +60,17 @@ TEST(SpriteIds, EveryIdTheAssetsAndTheScreensUseIsListed) {
                                &match->backgroundScoreGreen, &match->backgroundScorePurple})
     used.insert(*s);
   used.insert("Flags/png/default");
+  auto* home = engine::GameObject::Create("Home")->AddComponent<HUD_MainMenu>();
+  for (const std::string* s : {&home->femaleSprite, &home->maleSprite, &home->dogNormalCardSprite,
+                               &home->dogLevelUpCardSprite, &home->dogCardsNormalArrowSprite,
+                               &home->dogCardsLevelUpArrowSprite, &home->progressBarNotFilled, &home->progressBarFilled})
+    used.insert(*s);
+  const std::string table = CountryFlags::ShippedTable();
+  for (const std::string_view code : {"BR", "DE", "ES", "FR", "GB", "IT", "JP", "MX", "US"}) {
+    const std::optional<std::string> flag = CountryFlags::FlagSprite(table, code);
+    EXPECT_TRUE(flag) << code << " has no line in the country table";
+    if (flag) used.insert(*flag);
+  }
 
   for (const std::string& id : used) EXPECT_TRUE(list->Has(id)) << id << " is not in assets/Sprites/sprites.json";
 }

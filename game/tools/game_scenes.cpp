@@ -10,7 +10,9 @@
 #include "game/foundation/scenes_names.h"
 #include "game/online/game_sparks_manager.h"
 #include "game/reengagement/local_notification_manager.h"
+#include "game/screens/gameplay_scene.h"
 #include "game/screens/hud_panel_fade.h"
+#include "game/screens/main_menu_scene.h"
 
 namespace GameScenes {
 
@@ -36,8 +38,8 @@ void RegisterScenes() {
     engine::SceneBuilder build;
   } scenes[] = {
       {ScenesNames::Empty, [](engine::Scene&) { BuildBootScene(PanelOf<HUD_PanelFade>()); }},
-      {ScenesNames::MainMenu, NotBuiltYet(ScenesNames::MainMenu)},
-      {kMatchScene, NotBuiltYet(kMatchScene)},
+      {ScenesNames::MainMenu, [](engine::Scene&) { MainMenuScene::Build(); }},
+      {kMatchScene, [](engine::Scene&) { GameplayScene::Build(); }},
       {ScenesNames::Tutorial_Intro, NotBuiltYet(ScenesNames::Tutorial_Intro)},
       {ScenesNames::Tutorial_Gameplay, NotBuiltYet(ScenesNames::Tutorial_Gameplay)},
       {ScenesNames::Tutorial_Skill, NotBuiltYet(ScenesNames::Tutorial_Skill)},

@@ -1,8 +1,9 @@
 #pragma once
 // The table of the build's scenes, each named with its builder: the boot
 // scene (the root, the loading screen and the sign-in flow, built beside
-// their code in the foundation), and the home, match and tutorial scenes
-// (empty until their subsystems exist; each logs that it was loaded).
+// their code in the foundation), the home scene (beside the home screen),
+// the match scene (the one match builder), and the tutorial scenes (empty
+// until their subsystem exists; each logs that it was loaded).
 
 #include <string_view>
 

@@ -101,6 +101,7 @@ constexpr ModeRow kModes[] = {
     {"--record", [](const ProgramOptions& o) { return o.record; }},
     {"--account-demo", [](const ProgramOptions& o) { return o.accountDemo; }},
     {"--shop-demo", [](const ProgramOptions& o) { return o.shopDemo; }},
+    {"--home-demo", [](const ProgramOptions& o) { return o.homeDemo; }},
     {"--bake-arena", [](const ProgramOptions& o) { return !o.bakeArena.empty(); }},
     {"--arena-view", [](const ProgramOptions& o) { return !o.viewArena.empty(); }},
 };
@@ -225,6 +226,8 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       (arg == "--bake-arena" ? o.bakeArena : o.viewArena) = std::string(*text);
     } else if (arg == "--shop-demo") {
       o.shopDemo = true;
+    } else if (arg == "--home-demo") {
+      o.homeDemo = true;
     } else {
       return refuse("unknown option " + Quoted(arg));
     }
@@ -316,6 +319,8 @@ const char* UsageText() {
          "  --arena-view NAME  print the arena's navigation and area views\n"
          "  --shop-demo    list the goods, step the shop rotation, adopt, buy with real money and upgrade\n"
          "                 against an embedded backend of its own, printing the balances\n"
+         "  --home-demo    boot to the home screen with an adopted dog and print each screen step by\n"
+         "                 step: header, dog panel, carousel, sleep and taps, a cancelled search, a found match\n"
          "  --version      the version\n"
          "  --help         this text\n";
 }

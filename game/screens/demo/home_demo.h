@@ -1,0 +1,80 @@
+#pragma once
+// The home screen shown step by step: on the backend in this process, a
+// player with an adopted dog (the demonstration adopts the free first dog
+// through the backend when the account has none) boots to the home scene,
+// and every step prints what a person would see and what was sent and
+// answered: the header, the dog panel, the carousel, the dog asleep at
+// night and woken by taps, a cancelled search, then a found match and the
+// match scene loading, and a summary.
+//
+// Each step group is a function of its own, so other runs (the intro
+// tutorial before it, the options inside it) can be put around them.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "game/online/game_services.h"
+#include "game/screens/main_menu_scene.h"
+
+class DogList;
+class SceneLoader;
+
+namespace engine {
+class ManualClock;
+}
+
+namespace HomeDemo {
+
+// One run: the services, the home scene and what was seen.
+struct Run {
+  std::ostream* out = nullptr;
+  std::optional<Net::GameServices> services;
+  std::shared_ptr<DogList> dogs;
+  std::shared_ptr<engine::ManualClock> clock;  // the device's; none: the system clock
+  SceneLoader* loader = nullptr;
+  MainMenuScene::Scene home;
+  int steps = 0;
+  bool failed = false;
+  std::string matchScene;  // the scene the found match loaded
+  // Frames of 1/30 s until done (or the limit); whether it came.
+  bool Until(const std::function<bool()>& done, int maxFrames = 300);
+  void Frames(int frames);
+  // A step's heading.
+  void Step(const std::string& title);
+  // Says what failed; the run ends with code 1.
+  void Fail(const std::string& what);
+};
+
+// The services on the backend in this process (the application-data
+// folder), the scene loader, the catalogue and the match scene in the build.
+bool StartServices(Run& run);
+// Device sign-in and the account read.
+bool SignIn(Run& run);
+// The free first dog adopted through the backend when the account has no
+// adopted dog.
+bool EnsureAdoptedDog(Run& run);
+// The home scene loaded through the scene loader, and its first frames.
+bool OpenHome(Run& run);
+// What the home screen shows.
+void PrintHeader(Run& run);
+void PrintDogPanel(Run& run);
+void PrintCarousel(Run& run);
+// A tap where the camera looks at the dog (offsetX pixels to its right),
+// as the touch-start event hands it to the screen.
+void TapDog(Run& run, float offsetX = 0);
+// The dog asleep at 22:00 local, then woken by taps.
+void SleepAndWake(Run& run);
+// A search started and cancelled.
+void CancelledSearch(Run& run);
+// The play button finding a match, and the match scene loading.
+void PlayMatch(Run& run);
+// The run's end: a summary, the services closed.
+int Finish(Run& run);
+
+// The whole demonstration: 0 done, 1 failed.
+int RunHomeDemo(std::ostream& out);
+
+}  // namespace HomeDemo

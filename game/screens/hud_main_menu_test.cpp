@@ -1,0 +1,346 @@
+#include "game/screens/hud_main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "engine/app/application.h"
+#include "engine/input/input.h"
+#include "engine/objects/world.h"
+#include "engine/testing/log_capture.h"
+#include "engine/time/time.h"
+#include "engine/ui/sprite.h"
+#include "engine/ui/tree.h"
+#include "engine/ui/ui_driver.h"
+#include "framework/core/date_time.h"
+#include "framework/core/notifications.h"
+#include "framework/core/player_prefs.h"
+#include "framework/core/rich_text.h"
+#include "game/foundation/data_manager.h"
+#include "game/foundation/dog_list.h"
+#include "game/foundation/main_game.h"
+#include "game/online/game_sparks_manager.h"
+#include "game/online/online_events.h"
+#include "game/screens/coin_indicator.h"
+#include "game/screens/country_flags.h"
+#include "game/screens/demo/home_demo.h"
+
+namespace {
+
+namespace tree = engine::tree;
+using engine::UiDriver;
+
+constexpr int kOffset = 60;  // the device: one hour east of UTC
+
+std::int64_t LocalMs(int year, int month, int day, int hour, int minute = 0) {
+  const auto local = *Zelvo::DateTime::FromParts(year, month, day, hour, minute, 0);
+  return (local.Ticks() - Zelvo::DateTime::UnixEpochTicks) / 10'000 - std::int64_t{kOffset} * 60'000;
+}
+
+TEST(HomeLevels, LevelFromRating) {
+  const struct {
+    long long elo;
+    int level;
+  } cases[] = {{299, 1}, {300, 2}, {3999, 11}, {4000, 12}, {100000, 12}, {-5, 1}, {0, 1}};
+  for (const auto& c : cases) EXPECT_EQ(HUD_MainMenu::EvaluatePlayerLevel(c.elo), c.level) << c.elo;
+}
+
+TEST(HomeFlags, TheLastMatchingLineWinsAndAnUnlistedNameShowsTheDefault) {
+  const std::string table = "ES,\"es\",Spain\nXX,\"\",Nowhere\nYY\nES,\"es\"\nZZ,\"zz\"\n";
+  EXPECT_EQ(CountryFlags::FlagSprite(table, "ES"), "Flags/png/es");
+  EXPECT_EQ(CountryFlags::FlagSprite(table, "XX"), "Flags/png/default") << "no name";
+  EXPECT_EQ(CountryFlags::FlagSprite(table, "YY"), std::nullopt) << "a line without its second field";
+  EXPECT_EQ(CountryFlags::FlagSprite(table, "QQ"), std::nullopt) << "no line";
+  std::string error;
+  auto list = engine::SpriteList::Parse(R"({"fallback": "", "families": [{"prefix": "Flags/png/", "fallback":
+      "Flags/png/default"}], "sprites": ["Flags/png/default", "Flags/png/es"]})",
+                                        error);
+  ASSERT_TRUE(list) << error;
+  engine::SpriteList::Use(std::make_shared<engine::SpriteList>(*list));
+  EXPECT_EQ(CountryFlags::FlagSprite(table, "ZZ"), "Flags/png/default") << "not a listed sprite";
+  engine::SpriteList::Use(nullptr);
+  EXPECT_FALSE(CountryFlags::ShippedTable().empty());
+}
+
+// The home scene as the game builds it, on the backend in this process, for
+// a player who signed in by device and adopted the free first dog.
+class HomeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    folder_ = std::filesystem::temp_directory_path() / ("home_test_" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(folder_);
+    // The preference store takes the folder in use when first touched.
+    engine::Application::SetDataPath(folder_);
+    Zelvo::PlayerPrefs::DeleteAll();
+    clock_ = std::make_shared<engine::ManualClock>(LocalMs(2026, 12, 27, 15), kOffset);
+    engine::Time::SetClock(clock_);
+    run_.out = &out_;
+    run_.clock = clock_;
+    ASSERT_TRUE(HomeDemo::StartServices(run_)) << out_.str();
+    ASSERT_TRUE(HomeDemo::SignIn(run_)) << out_.str();
+    ASSERT_TRUE(HomeDemo::EnsureAdoptedDog(run_)) << out_.str();
+  }
+  void TearDown() override {
+    HomeDemo::Finish(run_);
+    Zelvo::PlayerPrefs::DeleteAll();
+    engine::Time::SetClock(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  HUD_MainMenu* Open() {
+    EXPECT_TRUE(HomeDemo::OpenHome(run_)) << out_.str();
+    return run_.home.screen;
+  }
+  Data::GameData& Record() { return Comp::MainGame::dataManager->GameData(); }
+  engine::GameObject* Root() { return run_.home.root; }
+  engine::Button* ButtonAt(std::string_view path) { return tree::Find<engine::Button>(Root(), path); }
+  std::string TextAt(std::string_view path) {
+    const engine::Text* t = tree::Find<engine::Text>(Root(), path);
+    return t ? t->text : "(none)";
+  }
+  std::string SpriteAt(std::string_view path) {
+    const engine::Image* i = tree::Find<engine::Image>(Root(), path);
+    return i ? std::string(i->sprite) : "(none)";
+  }
+  void SetLocal(int day, int hour, int minute = 0) { clock_->SetUtcNowUnixMs(LocalMs(2026, 12, day, hour, minute)); }
+  void TapDog(float offsetX = 0) { HomeDemo::TapDog(run_, offsetX); }
+
+  engine::World world_;
+  engine::World::Current current_ = world_.MakeCurrent();
+  std::filesystem::path folder_;
+  std::shared_ptr<engine::ManualClock> clock_;
+  std::ostringstream out_;
+  HomeDemo::Run run_;
+};
+
+TEST_F(HomeTest, OneAdoptedDogFillsTheHeaderAndThePanelAndTheCarouselStaysOnIt) {
+  Record().CountryCode = "ES";
+  HUD_MainMenu* screen = Open();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->CurrentDog(), 0);
+  EXPECT_TRUE(UiDriver::IsClickable(ButtonAt("Home/Play"))) << "signed in";
+  EXPECT_EQ(TextAt("Header/Level"), "1");
+  EXPECT_EQ(TextAt("Header/Elo"), std::to_string(Record().EloPoints));
+  EXPECT_EQ(SpriteAt("Header/Flag"), "Flags/png/es");
+  EXPECT_EQ(TextAt("Home/DogPanel/Name"), "Biscuit");
+  EXPECT_EQ(TextAt("Home/DogPanel/Race"), "Labrador");
+  EXPECT_TRUE(tree::Find(run_.home.yard, "Dogs")->transform()->GetChild(0)->gameObject()->activeSelf());
+  EXPECT_FALSE(tree::Find(run_.home.yard, "Dogs")->transform()->GetChild(1)->gameObject()->activeSelf());
+  EXPECT_EQ(TextAt("Currencies/Bones/Number"), std::to_string(Record().SoftCurrency));
+  EXPECT_EQ(SpriteAt("Home/Carousel/NextDog/Picture"), "Dogs/Sprites/Labrador_Button");
+  EXPECT_EQ(SpriteAt("Home/Carousel/PreviousDog/Picture"), "Dogs/Sprites/Labrador_Button");
+  EXPECT_TRUE(UiDriver::Click(ButtonAt("Home/Carousel/NextDog")));
+  EXPECT_TRUE(UiDriver::Click(ButtonAt("Home/Carousel/PreviousDog")));
+  EXPECT_EQ(screen->CurrentDog(), 0);
+  EXPECT_TRUE(tree::Find(Root(), "Navigation/HomeTab/Marker")->activeSelf());
+  EXPECT_FALSE(tree::Find(Root(), "Navigation/ShopTab/Marker")->activeSelf());
+  EXPECT_TRUE(UiDriver::IsClickable(ButtonAt("Navigation/ShopTab"))) << "authored unlocked";
+}
+
+TEST_F(HomeTest, TheCarouselStepsRoundTheAdoptedDogsOnlyAndItsSearchIsBoundedByTheCatalogue) {
+  for (int id : {2, 3}) Record().DogsData[static_cast<std::size_t>(id)].adopted = true;
+  Record().SelectedDog = 3;
+  HUD_MainMenu* screen = Open();
+  EXPECT_EQ(screen->GetNewActiveDog(true), 0) << "after the last comes the first";
+  EXPECT_EQ(screen->GetNewActiveDog(false), 2);
+  EXPECT_TRUE(UiDriver::Click(ButtonAt("Home/Carousel/NextDog")));
+  EXPECT_EQ(screen->CurrentDog(), 0);
+  EXPECT_EQ(Record().SelectedDog, 0);
+  EXPECT_EQ(SpriteAt("Home/Carousel/HomeDog"), "Dogs/Sprites/Labrador_Button");
+  EXPECT_TRUE(UiDriver::Click(ButtonAt("Home/Carousel/PreviousDog")));
+  EXPECT_EQ(screen->CurrentDog(), 3);
+  EXPECT_FALSE(tree::Find(run_.home.yard, "Dogs")->transform()->GetChild(0)->gameObject()->activeSelf());
+  // A record longer than the catalogue: the search goes round the catalogue
+  // once and never reaches its extra entries.
+  for (auto& dog : Record().DogsData) dog.adopted = false;
+  Record().DogsData.resize(12);
+  Record().DogsData[10].adopted = true;
+  Record().DogsData[3].adopted = true;
+  EXPECT_EQ(screen->GetNewActiveDog(true), 3) << "the current dog is kept";
+  EXPECT_EQ(screen->GetNewActiveDog(false), 3);
+}
+
+TEST_F(HomeTest, TheFirstAdoptedDogIsSelectedWhenTheRecordsIsNot) {
+  Record().SelectedDog = 2;
+  HUD_MainMenu* screen = Open();
+  EXPECT_EQ(screen->CurrentDog(), 0);
+  EXPECT_EQ(Record().SelectedDog, 0);
+  EXPECT_EQ(SpriteAt("Home/Carousel/HomeDog"), "Dogs/Sprites/Labrador_Button");
+  EXPECT_TRUE(tree::Find(run_.home.yard, "Dogs")->transform()->GetChild(0)->gameObject()->activeSelf());
+}
+
+TEST_F(HomeTest, NamesAreShownAsWrittenAndOpenNoMarkup) {
+  bool renamed = false;
+  run_.services->Manager().ChangeDogName(0, "<b>Rex</b>", EnumKorvane::DogSex::BOY,
+                                         Zelvo::Callback<bool>([&renamed](bool ok) { renamed = ok; }));
+  ASSERT_TRUE(run_.Until([&] { return renamed; }));
+  HUD_MainMenu* screen = Open();
+  const std::string shown = TextAt("Home/DogPanel/Name");
+  EXPECT_NE(shown, "<b>Rex</b>") << "escaped";
+  EXPECT_EQ(shown.find("<b>"), std::string::npos);
+  EXPECT_NE(shown.find("Rex"), std::string::npos);
+  // The display name, as the backend holds it, shown escaped too.
+  screen->EnablePlayButton();
+  EXPECT_EQ(TextAt("Header/Name"), Zelvo::EscapeRichText(run_.services->Manager().DisplayName()));
+}
+
+TEST_F(HomeTest, TheFlagIsLookedUpOncePerCodeAndFallsBackToTheDefault) {
+  Record().CountryCode = "FR";
+  HUD_MainMenu* screen = Open();
+  EXPECT_EQ(SpriteAt("Header/Flag"), "Flags/png/fr");
+  const int lookups = screen->CountryLookups();
+  Zelvo::Raise(UsedEvents::OnPlayerDataRetrieved);
+  EXPECT_EQ(screen->CountryLookups(), lookups) << "the same code is not looked up again";
+  Record().CountryCode = "QQ";  // no line: the flag stays, the code is remembered
+  Zelvo::Raise(UsedEvents::OnPlayerDataRetrieved);
+  EXPECT_EQ(SpriteAt("Header/Flag"), "Flags/png/fr");
+  EXPECT_EQ(screen->CurrentCountryLoaded(), "QQ");
+  Zelvo::Raise(UsedEvents::OnPlayerDataRetrieved);
+  EXPECT_EQ(screen->CountryLookups(), lookups + 1);
+  screen->CountryFileCSV += "ZZ,\"\",broken\n";
+  Record().CountryCode = "ZZ";
+  Zelvo::Raise(UsedEvents::OnPlayerDataRetrieved);
+  EXPECT_EQ(SpriteAt("Header/Flag"), "Flags/png/default");
+}
+
+TEST_F(HomeTest, ACancelledSearchBringsTheHomeViewBack) {
+  Open();
+  engine::LogCapture log;
+  ASSERT_TRUE(UiDriver::Click(ButtonAt("Home/Play")));
+  run_.Frames(15);  // the wait fades in
+  EXPECT_TRUE(run_.services->Manager().IsMatchmakingActive());
+  EXPECT_TRUE(tree::Find(Root(), "Matchmaking")->activeSelf());
+  EXPECT_FALSE(UiDriver::IsClickable(ButtonAt("Home/Play")));
+  EXPECT_TRUE(Record().Analytics_First_Action);
+  ASSERT_TRUE(UiDriver::Click(ButtonAt("Matchmaking/Cancel")));
+  run_.Until([&] { return !run_.services->Manager().IsMatchmakingActive(); }, 60);
+  run_.Frames(30);
+  EXPECT_FALSE(run_.services->Manager().IsMatchmakingActive());
+  EXPECT_FALSE(tree::Find(Root(), "Matchmaking")->activeSelf());
+  EXPECT_TRUE(tree::Find(Root(), "Home")->activeSelf());
+  EXPECT_TRUE(UiDriver::IsClickable(ButtonAt("Home/Play")));
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
+}
+
+TEST_F(HomeTest, ARefusedSearchKeepsTheWaitUntilCancelledAndARatingPastThirtyTwoBitsSaturates) {
+  Open();
+  Record().EloPoints = 5'000'000'000;  // wrapped to 32 bits it would be 705032704, a rating the backend takes
+  std::optional<platform::BackendData> refusal;
+  engine::Connection heard = Zelvo::Connect(UsedEvents::OnNetStartMatchmakingError,
+                                            [&refusal](const platform::BackendData& errors) { refusal = errors; });
+  ASSERT_TRUE(UiDriver::Click(ButtonAt("Home/Play")));
+  run_.Until([&] { return refusal.has_value(); }, 60);
+  ASSERT_TRUE(refusal);
+  EXPECT_NE(refusal->dump().find("INVALID"), std::string::npos) << refusal->dump();
+  run_.Frames(30);
+  EXPECT_TRUE(tree::Find(Root(), "Matchmaking")->activeSelf()) << "the wait stays until the player cancels";
+  EXPECT_FALSE(run_.services->Manager().IsMatchmakingActive());
+  EXPECT_TRUE(UiDriver::Click(ButtonAt("Matchmaking/Cancel")));
+  run_.Frames(30);
+  EXPECT_TRUE(tree::Find(Root(), "Home")->activeSelf());
+}
+
+TEST_F(HomeTest, AFoundMatchLoadsTheMatchScene) {
+  Open();
+  HomeDemo::PlayMatch(run_);
+  EXPECT_FALSE(run_.failed) << out_.str();
+  EXPECT_EQ(run_.matchScene, "Gameplayv7");
+  EXPECT_EQ(Record().InterstitialCount, 1);
+}
+
+TEST_F(HomeTest, AtTenPmTheDogSleepsUntilTappedAndFallsAsleepAgainAMinuteLater) {
+  Record().DogsData[0].feelingsState.timeLastAwake = Zelvo::DateTime::Now();
+  HUD_MainMenu* screen = Open();
+  EXPECT_NE(TextAt("Home/DogPanel/State"), "Lazy") << "awake in the afternoon";
+  SetLocal(27, 22);
+  run_.Frames(160);  // the next 5 s check
+  const DogFeelings& feelings = Record().DogsData[0].feelingsState;
+  ASSERT_TRUE(feelings.DogIsSleeping());
+  EXPECT_EQ(TextAt("Home/DogPanel/State"), "Lazy");
+  const int taps = feelings.touchesToWakeUp;
+  EXPECT_GE(taps, 3);
+  EXPECT_LT(taps, 8);
+  TapDog(engine::Screen::Width() / 2.0f - 1);  // beside the dog: not counted
+  EXPECT_EQ(feelings.touchesToWakeUp, taps);
+  for (int tap = 1; tap < taps; ++tap) TapDog();
+  EXPECT_TRUE(feelings.DogIsSleeping());
+  TapDog();
+  EXPECT_FALSE(feelings.DogIsSleeping()) << "woken by the last tap";
+  EXPECT_NE(TextAt("Home/DogPanel/State"), "Lazy");
+  // Past midnight, more than a minute after it was woken, it sleeps again.
+  SetLocal(28, 0, 5);
+  run_.Frames(160);
+  EXPECT_TRUE(feelings.DogIsSleeping());
+  EXPECT_EQ(TextAt("Home/DogPanel/State"), "Lazy");
+  // A tap while the home view is hidden does nothing.
+  const int left = feelings.touchesToWakeUp;
+  screen->NavigationOnClickShop();
+  run_.Frames(30);
+  TapDog();
+  EXPECT_EQ(feelings.touchesToWakeUp, left);
+}
+
+TEST_F(HomeTest, TheTabsMoveBetweenTheViewsAndAGiftRequestHoldsThem) {
+  HUD_MainMenu* screen = Open();
+  ASSERT_TRUE(UiDriver::Click(ButtonAt("Navigation/ShopTab")));
+  run_.Frames(30);
+  EXPECT_TRUE(tree::Find(Root(), "Shop")->activeSelf());
+  EXPECT_FALSE(tree::Find(Root(), "Home")->activeSelf());
+  EXPECT_FALSE(screen->FeelMinigamesEnabled());
+  EXPECT_TRUE(run_.home.bones->AutoTrigger());
+  EXPECT_TRUE(tree::Find(Root(), "Navigation/ShopTab/Marker")->activeSelf());
+  screen->SetInputWaitingServerResponse(true);
+  screen->NavigationOnClickDogShelter();
+  run_.Frames(30);
+  EXPECT_FALSE(tree::Find(Root(), "Shelter")->activeSelf()) << "ignored while a gift request is out";
+  screen->NavigationOnClickHome();
+  run_.Frames(30);
+  EXPECT_FALSE(tree::Find(Root(), "Shop")->activeSelf()) << "the open shop still fades out";
+  EXPECT_FALSE(tree::Find(Root(), "Home")->activeSelf()) << "and it stops there";
+  screen->SetInputWaitingServerResponse(false);
+  ASSERT_TRUE(UiDriver::Click(ButtonAt("Navigation/HomeTab")));
+  run_.Frames(30);
+  EXPECT_TRUE(tree::Find(Root(), "Home")->activeSelf());
+  EXPECT_TRUE(screen->FeelMinigamesEnabled());
+}
+
+TEST_F(HomeTest, AnInformationPopUpOpensAndCloses) {
+  HUD_MainMenu* screen = Open();
+  ASSERT_TRUE(UiDriver::Click(ButtonAt("Home/PlayInfoButton")));
+  EXPECT_TRUE(tree::Find(Root(), "Home/PlayInfo")->activeSelf());
+  EXPECT_EQ(screen->CurrentActiveInfo(), tree::Find(Root(), "Home/PlayInfo"));
+  ASSERT_TRUE(UiDriver::Click(ButtonAt("CloseInfo")));
+  EXPECT_FALSE(tree::Find(Root(), "Home/PlayInfo")->activeSelf());
+  EXPECT_EQ(screen->CurrentActiveInfo(), nullptr);
+  EXPECT_FALSE(tree::Find(Root(), "CloseInfo")->activeSelf());
+}
+
+#if GLORP_DEBUG_TOOLS
+TEST_F(HomeTest, TheHacksPanelTogglesAndItsMoneyIsAskedOfTheBackend) {
+  HUD_MainMenu* screen = Open();
+  EXPECT_FALSE(tree::Find(Root(), "Hacks")->activeSelf());
+  ASSERT_TRUE(UiDriver::Click(ButtonAt("ToggleHacks")));
+  EXPECT_TRUE(tree::Find(Root(), "Hacks")->activeSelf());
+  int announced = 0;
+  engine::Connection heard = Zelvo::Connect(UsedEvents::AddHardCoins, [&announced](int n) { announced = n; });
+  const std::int64_t before = Record().HardCurrency;
+  ASSERT_TRUE(UiDriver::Click(ButtonAt("Hacks/Hack_GetMoney")));
+  EXPECT_GE(announced, 50);
+  EXPECT_LT(announced, 150);
+  run_.Until([] { return platform::BackendClient::Instance().Outstanding() == 0; });
+  EXPECT_EQ(Record().HardCurrency, before) << "coins are granted only to test accounts";
+  ASSERT_TRUE(UiDriver::Click(ButtonAt("Hacks/Hack_DogState")));
+  EXPECT_EQ(screen->HackState(), 1) << "LAZY has no reference point: the feelings stay";
+  ASSERT_TRUE(UiDriver::Click(ButtonAt("Hacks/Hack_DogState")));
+  EXPECT_EQ(screen->HackState(), 2);
+  EXPECT_EQ(Record().DogsData[0].feelingsState.GetCurrentFeeling(), DogFeelings::FeelingStates::ANXIOUS);
+  EXPECT_FALSE(Record().DogsData[0].healthState.lastFeed > Zelvo::DateTime::Now().AddHours(-12)) << "due";
+}
+#endif
+
+}  // namespace
