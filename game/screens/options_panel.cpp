@@ -9,6 +9,7 @@
 #include "engine/files/assets.h"
 #include "engine/input/input.h"
 #include "engine/ui/tree.h"
+#include "framework/core/rich_text.h"
 #include "framework/services/i18n/localization_manager.h"
 #include "framework/services/i18n/localized_text.h"
 #include "game/foundation/data_manager.h"
@@ -41,12 +42,6 @@ bool UserNameAccount() {
 std::string Message(std::string_view id, std::string_view fallback) {
   const Zelvo::I18n::LocalizationManager* texts = Comp::MainGame::i18nManager;
   return texts ? texts->GetMessage(id, fallback) : std::string(fallback);
-}
-
-std::string Replace(std::string text, std::string_view tag, std::string_view value) {
-  for (std::size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + value.size()))
-    text.replace(at, tag.size(), value);
-  return text;
 }
 
 void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
@@ -116,11 +111,12 @@ void OptionsPanel::Awake() {
   SetActive(userPasswordLoginButton, !userName);
   const Data::GameData* record = Record();
   if (engine::Text* tag = oskelTagText.Get())
-    tag->text = Replace(Message("OSKEL_LOGIN_LABEL", "OSKEL_LOGIN_LABEL not found!"), "<oskelid>",
-                        record ? record->Username.value_or("") : "");
+    tag->text = Zelvo::FillPlaceholders(
+        Message("OSKEL_LOGIN_LABEL", "OSKEL_LOGIN_LABEL not found!"),
+        {{"<oskelid>", Zelvo::EscapeRichText(record ? record->Username.value_or("") : "")}});
   if (engine::Text* tag = socialTagText.Get())
-    tag->text = Replace(Message("SOCIAL_LOGIN_LABEL", "SOCIAL_LOGIN_LABEL not found!"), "<socialcenter>",
-                        kSocialCenter);
+    tag->text = Zelvo::FillPlaceholders(Message("SOCIAL_LOGIN_LABEL", "SOCIAL_LOGIN_LABEL not found!"),
+                                        {{"<socialcenter>", kSocialCenter}});
   PopulateAccountLoginButtons();
   SetHandToggles();
 }
@@ -128,15 +124,16 @@ void OptionsPanel::Awake() {
 void OptionsPanel::OnEnable() {
   Data::GameData* record = Record();
   if (!record) return;
-  float volume = record->MasterVolume;
-  if (!std::isfinite(volume) || volume < 0 || volume > 1) {
-    const float safe = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
-    engine::Log::Warning("OptionsPanel: the saved master volume " + std::to_string(volume) +
-                         " is not between 0 and 1; using " + std::to_string(safe));
-    volume = record->MasterVolume = safe;
-  }
-  if (engine::Slider* slider = audioSlider.Get()) slider->SetValueWithoutNotify(volume);
-  ShowAudioOff(volume);
+  const float volume = record->MasterVolume;
+  const bool inRange = std::isfinite(volume) && volume >= 0 && volume <= 1;
+  const float safe = inRange ? volume : std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+  if (engine::Slider* slider = audioSlider.Get()) slider->SetValueWithoutNotify(safe);
+  ShowAudioOff(safe);
+  if (inRange) return;
+  engine::Log::Warning("OptionsPanel: the saved master volume " + std::to_string(volume) +
+                       " is not between 0 and 1; using " + std::to_string(safe));
+  record->MasterVolume = safe;
+  OnAudioVolumeChanged();  // the level and the mixer follow the safe value
 }
 
 void OptionsPanel::OnDisable() { SaveRecord(); }

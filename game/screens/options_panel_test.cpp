@@ -15,6 +15,7 @@
 #include "engine/ui/ui_driver.h"
 #include "framework/core/game.h"
 #include "framework/core/player_prefs.h"
+#include "framework/core/rich_text.h"
 #include "framework/services/i18n/localization_manager.h"
 #include "framework/services/testing/frame_test_support.h"
 #include "game/foundation/data_manager.h"
@@ -159,6 +160,12 @@ TEST_F(OptionsPanelTest, OpensWithTheLanguagesTheAccountLinesAndTheDeviceAccount
   EXPECT_TRUE(UiDriver::IsShown(panel->buttonTooltip.Get()));
 }
 
+TEST_F(OptionsPanelTest, TheSavedUserNameShowsAsWrittenWithoutOpeningMarkup) {
+  Record().Username = "<b>rex";
+  Open();
+  EXPECT_EQ(panel->oskelTagText->text, "Account: " + Zelvo::EscapeRichText("<b>rex"));
+}
+
 TEST_F(OptionsPanelTest, WithoutTheirTextsTheAccountLinesSayTheIdIsMissing) {
   Zelvo::Game::RemoveManager<Zelvo::I18n::LocalizationManager>();
   Comp::MainGame::i18nManager = nullptr;
@@ -280,6 +287,7 @@ TEST_F(OptionsPanelTest, ASavedVolumeOutOfRangeIsLoggedAndMadeSafe) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "is not between 0 and 1"));
     EXPECT_FLOAT_EQ(panel->audioSlider->value(), c.shown);
     EXPECT_FLOAT_EQ(Record().MasterVolume, c.shown);
+    EXPECT_FLOAT_EQ(Record().MasterVolumeDB, panel->audioCurve.Evaluate(c.shown));
     engine::World::Get().DestroyImmediate(panel->gameObject());
   }
 }
