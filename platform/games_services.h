@@ -35,6 +35,7 @@ class GamesServices {
 
   void Configure(const GamesServicesConfig& config) { config_ = config; }
   void SetDebugLog(bool on) { debugLog_ = on; }
+  bool DebugLog() const { return debugLog_; }
   // Makes this the active social platform.
   void Activate() { active_ = true; }
   bool IsActive() const { return active_; }
