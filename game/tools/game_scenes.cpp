@@ -11,6 +11,7 @@
 #include "game/online/game_sparks_manager.h"
 #include "game/reengagement/local_notification_manager.h"
 #include "game/screens/hud_panel_fade.h"
+#include "game/tutorial/tutorial_intro_scene.h"
 
 namespace GameScenes {
 
@@ -21,6 +22,14 @@ engine::SceneBuilder NotBuiltYet(std::string_view name) {
   return [name = std::string(name)](engine::Scene& scene) {
     engine::Log::Info("Scene \"" + name + "\" loaded (build index " + std::to_string(scene.buildIndex()) +
                       "); its content is not built yet");
+  };
+}
+
+// A scene built by code: it says that it loaded, then builds.
+engine::SceneBuilder Built(std::string_view name, void (*build)()) {
+  return [name = std::string(name), build](engine::Scene& scene) {
+    engine::Log::Info("Scene \"" + name + "\" loaded (build index " + std::to_string(scene.buildIndex()) + ")");
+    build();
   };
 }
 
@@ -38,7 +47,7 @@ void RegisterScenes() {
       {ScenesNames::Empty, [](engine::Scene&) { BuildBootScene(PanelOf<HUD_PanelFade>()); }},
       {ScenesNames::MainMenu, NotBuiltYet(ScenesNames::MainMenu)},
       {kMatchScene, NotBuiltYet(kMatchScene)},
-      {ScenesNames::Tutorial_Intro, NotBuiltYet(ScenesNames::Tutorial_Intro)},
+      {ScenesNames::Tutorial_Intro, Built(ScenesNames::Tutorial_Intro, [] { BuildTutorialIntro(); })},
       {ScenesNames::Tutorial_Gameplay, NotBuiltYet(ScenesNames::Tutorial_Gameplay)},
       {ScenesNames::Tutorial_Skill, NotBuiltYet(ScenesNames::Tutorial_Skill)},
   };
