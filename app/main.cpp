@@ -27,6 +27,7 @@
 #include "game/tools/arena_bake.h"
 #include "game/tools/match_run.h"
 #include "game/tools/program_options.h"
+#include "game/tools/game_scenes.h"
 #include "game/tools/run_game.h"
 #include "game/foundation/demo/dog_demo.h"
 #include "game/foundation/demo/record_demo.h"
@@ -37,6 +38,7 @@
 #include "game/online/demo/match_demo.h"
 #include "game/online/demo/shop_demo.h"
 #include "game/screens/demo/home_demo.h"
+#include "game/tutorial/demo/intro_demo.h"
 
 namespace {
 
@@ -196,6 +198,14 @@ int main(int argc, char** argv) {
   if (options.accountDemo) return Net::RunAccountDemo(std::cout);
   if (options.shopDemo) return Net::RunShopDemo(std::cout);
   if (options.homeDemo) return HomeDemo::RunHomeDemo(std::cout);
+  if (options.introDemo) {
+    IntroDemo::UseFreshFolder();
+    GameScenes::RegisterScenes();
+    engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
+    const int rc = IntroDemo::RunAndPrint(std::cout);
+    world.Quit();
+    return rc;
+  }
   engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
 
   if (!options.touchScript.empty()) {

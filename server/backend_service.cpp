@@ -14,6 +14,7 @@
 #include "server/request_check.h"
 #include "server/server_limits.h"
 #include "server/server_log.h"
+#include "wire/player_name.h"
 
 namespace server {
 
@@ -463,6 +464,13 @@ json BackendService::ChangeUserDetails(const Call& call) {
                   TextField(call.request, "newPassword", newPassword, 1, lim::kMaxPasswordBytes, errors),
                   TextField(call.request, "oldPassword", oldPassword, 0, lim::kMaxPasswordBytes, errors)}))
     return json{{"error", errors}};
+  // A new display name is held to the rule of typed names; names stored
+  // before it stay as they are.
+  if (displayName) {
+    wire::CheckedName checked = wire::CheckName(*displayName);
+    if (!checked.ok()) return Refused("displayName", wire::NameProblemText(checked.problem));
+    displayName = std::move(checked.name);
+  }
 
   std::optional<std::string> currentHash;
   writer_->Run([&](AccountStore& store) {

@@ -243,9 +243,37 @@ TEST_F(Backend, DisplayNameAndUserNameChanges) {
   const std::string token = DeviceLogin();
   EXPECT_EQ(Change(token, {{"userName", "ana"}, {"newPassword", "x"}})["error"]["USERNAME"], "TAKEN");
   EXPECT_EQ(Change(token, {{"displayName", ""}})["error"]["displayName"], "INVALID");
-  EXPECT_EQ(Change(token, {{"displayName", std::string(33, 'a')}})["error"]["displayName"], "INVALID");
+  EXPECT_EQ(Change(token, {{"displayName", std::string(65, 'a')}})["error"]["displayName"], "INVALID");
   EXPECT_FALSE(Change(token, {{"displayName", "Pip"}}).contains("error"));
   EXPECT_EQ(Details(token)["displayName"], "Pip");
+}
+
+TEST_F(Backend, ADisplayNameChangeIsHeldToTheNameRule) {
+  const std::string token = DeviceLogin();
+  std::string longest;  // sixteen code points of four bytes: the byte limit
+  while (longest.size() < 64) longest += "\xF0\x9F\x90\xB6";
+  const struct {
+    std::string typed, problem, stored;
+  } cases[] = {
+      {"  Ann  ", "", "Ann"},
+      {longest, "", longest},
+      {std::string(17, 'a'), "TOO_LONG", ""},
+      {"   ", "EMPTY", ""},
+      {"<i>Ann", "ANGLE_BRACKET", ""},
+      {"An\tn", "CONTROL_CHARACTER", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string before = Details(token)["displayName"];
+    const json reply = Change(token, {{"displayName", c.typed}});
+    if (c.problem.empty()) {
+      EXPECT_FALSE(reply.contains("error")) << reply.dump();
+      EXPECT_EQ(Details(token)["displayName"], c.stored);
+    } else {
+      EXPECT_EQ(reply["error"]["displayName"], c.problem);
+      EXPECT_EQ(Details(token)["displayName"], before);
+    }
+  }
 }
 
 TEST_F(Backend, GamesServicesSignInIsRefusedWithoutAVerifier) {

@@ -26,13 +26,13 @@ std::int64_t EntryLevel(const json* entry) { return entry ? Script::Level(*entry
 bool UnlockDog(Script& s) {
   std::int64_t id = 0;
   std::string name, sex;
-  if (!s.DogId("DOG_ID", id) || !s.Text("DOG_NAME", name) || !s.Sex("DOG_SEX", sex)) return false;
+  if (!s.DogId("DOG_ID", id) || !s.Name("DOG_NAME", name, true) || !s.Sex("DOG_SEX", sex)) return false;
   // A dog already owned is only named again; a new one must have been bought,
   // or be the account's free first dog.
   if (!s.DogUnlocked(id) && !s.ledger.TakeAdoption(static_cast<int>(id)) &&
       !(!AnyDogUnlocked(s.account) && s.ledger.TakeFirstDog()))
     return s.Refuse("DOG_ID", kNotEntitled);
-  json* dog = NameDog(s, id);
+  json* dog = NameDog(s, id, true);
   if (!dog) return false;
   (*dog)["unlocked"] = true;
   // Unlocking never lowers a level already reached.

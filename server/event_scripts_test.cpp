@@ -99,6 +99,12 @@ TEST_F(EventScripts, BadAttributesAreRefusedWithTheirName) {
       {"UNLOCK_DOG", {{"DOG_ID", -1}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}}, "DOG_ID", "UNKNOWN"},
       {"UNLOCK_DOG", {{"DOG_ID", 1}, {"DOG_NAME", 5}, {"DOG_SEX", "M"}}, "DOG_NAME", "INVALID"},
       {"UNLOCK_DOG", {{"DOG_ID", 1}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "X"}}, "DOG_SEX", "INVALID"},
+      {"UNLOCK_DOG", {{"DOG_ID", 1}, {"DOG_NAME", "<b>Rex"}, {"DOG_SEX", "M"}}, "DOG_NAME", "ANGLE_BRACKET"},
+      {"UNLOCK_DOG", {{"DOG_ID", 1}, {"DOG_NAME", "   "}, {"DOG_SEX", "M"}}, "DOG_NAME", "EMPTY"},
+      {"UNLOCK_DOG", {{"DOG_ID", 1}, {"DOG_NAME", std::string(17, 'a')}, {"DOG_SEX", "M"}}, "DOG_NAME", "TOO_LONG"},
+      {"CHANGE_DOG_NAME", {{"DOG_ID", 0}, {"DOG_NAME", ""}, {"DOG_SEX", "F"}}, "DOG_NAME", "EMPTY"},
+      {"CHANGE_DOG_NAME", {{"DOG_ID", 0}, {"DOG_NAME", "Lu\nna"}, {"DOG_SEX", "F"}}, "DOG_NAME", "CONTROL_CHARACTER"},
+      {"CHANGE_DOG_NAME", {{"DOG_ID", 0}, {"DOG_NAME", "Rex>"}, {"DOG_SEX", "F"}}, "DOG_NAME", "ANGLE_BRACKET"},
       {"UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 5}, {"TIME", 1}}, "ACTIVITY", "INVALID"},
       {"UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 0}, {"TIME", -1}}, "TIME", "INVALID"},
       {"UNLOCK_CARD", {{"CARD_ID", 2}}, "CARD_ID", "UNKNOWN"},
@@ -510,7 +516,10 @@ TEST_F(EventScripts, CardCountsAndVictoriesStopAtThe32BitTop) {
 }
 
 TEST_F(EventScripts, TextAttributesHaveAMaximumLength) {
-  const std::string longest(limits::kMaxDogNameBytes, 'a'), tooLong(limits::kMaxDogNameBytes + 1, 'a');
+  // The longest name: sixteen code points of four bytes.
+  std::string longest;
+  while (longest.size() < limits::kMaxDogNameBytes) longest += "\xF0\x9F\x90\xB6";
+  const std::string tooLong(limits::kMaxDogNameBytes + 1, 'a');
   Ok("UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", longest}, {"DOG_SEX", "M"}});
   EXPECT_EQ(Dog(Details(), 0)["name"], longest);
   RefusedUnchanged("UNLOCK_DOG", {{"DOG_ID", 1}, {"DOG_NAME", tooLong}, {"DOG_SEX", "M"}}, "DOG_NAME");
@@ -518,6 +527,17 @@ TEST_F(EventScripts, TextAttributesHaveAMaximumLength) {
   RefusedUnchanged("GRANT_LOOTBOX", {{"JSON", std::string(limits::kMaxLootboxBytes + 1, ' ')}}, "JSON");
   // Texts the script does not read are held to the general limit.
   RefusedUnchanged("GET_TIME", {{"NOTE", std::string(limits::kMaxTextBytes + 1, 'n')}}, "request");
+}
+
+TEST_F(EventScripts, AnUnlockMayLeaveTheNameEmptyAndNamesAreTrimmed) {
+  // The shelter unlocks a dog unnamed; the ceremony names it afterwards.
+  Ok("UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", ""}, {"DOG_SEX", "U"}});
+  EXPECT_EQ(Dog(Details(), 0)["name"], "");
+  EXPECT_EQ(Dog(Details(), 0)["unlocked"], true);
+  Ok("CHANGE_DOG_NAME", {{"DOG_ID", 0}, {"DOG_NAME", "\tNiña "}, {"DOG_SEX", "F"}});
+  EXPECT_EQ(Dog(Details(), 0)["name"], "Niña");
+  Ok("UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", "  Luna "}, {"DOG_SEX", "F"}});
+  EXPECT_EQ(Dog(Details(), 0)["name"], "Luna");
 }
 
 TEST_F(EventScripts, AnAccountsStoredRecordIsCapped) {

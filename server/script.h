@@ -16,6 +16,7 @@
 #include "server/economy_tables.h"
 #include "server/event_scripts.h"
 #include "server/server_limits.h"
+#include "wire/player_name.h"
 
 namespace server::scripts {
 
@@ -90,6 +91,15 @@ class Script {
     if (!value->is_string() || value->get_ref<const std::string&>().size() > TextLimit(key))
       return Refuse(key, "INVALID");
     out = value->get<std::string>();
+    return true;
+  }
+  // A typed name held to the shared rule, trimmed; empty only when allowed.
+  bool Name(const char* key, std::string& out, bool emptyAllowed = false) {
+    if (!Text(key, out)) return false;
+    if (emptyAllowed && out.empty()) return true;
+    wire::CheckedName checked = wire::CheckName(out);
+    if (!checked.ok()) return Refuse(key, wire::NameProblemText(checked.problem));
+    out = std::move(checked.name);
     return true;
   }
   bool DogId(const char* key, std::int64_t& out) {
@@ -190,9 +200,10 @@ inline bool ValidDate(std::int64_t year, std::int64_t month, std::int64_t day) {
 
 
 // Writes "DOG_NAME" and "DOG_SEX" on the entry of "DOG_ID"; the entry or nothing.
-inline json* NameDog(Script& s, std::int64_t& id) {
+// The shelter's unlock names no dog yet: emptyAllowed keeps its empty name.
+inline json* NameDog(Script& s, std::int64_t& id, bool emptyAllowed = false) {
   std::string name, sex;
-  if (!s.DogId("DOG_ID", id) || !s.Text("DOG_NAME", name) || !s.Sex("DOG_SEX", sex)) return nullptr;
+  if (!s.DogId("DOG_ID", id) || !s.Name("DOG_NAME", name, emptyAllowed) || !s.Sex("DOG_SEX", sex)) return nullptr;
   json* dog = s.Dog(id);
   if (!dog) return nullptr;
   (*dog)["name"] = name;

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string_view>
 
+#include "wire/player_name.h"
+
 namespace server::limits {
 
 // --- What one request may carry; anything larger is refused before the
@@ -26,9 +28,9 @@ inline constexpr int kMaxRequestDepth = 8;
 inline constexpr std::size_t kMaxDeviceIdBytes = 128;
 inline constexpr std::size_t kMaxUserNameBytes = 64;
 inline constexpr std::size_t kMaxPasswordBytes = 128;
-inline constexpr std::size_t kMaxDisplayNameBytes = 32;
+inline constexpr std::size_t kMaxDisplayNameBytes = wire::kMaxNameBytes;
 inline constexpr std::size_t kMaxRedirectUriBytes = 2048;
-inline constexpr std::size_t kMaxDogNameBytes = 64;
+inline constexpr std::size_t kMaxDogNameBytes = wire::kMaxNameBytes;
 inline constexpr std::size_t kMaxLootboxBytes = 2048;
 // A virtual good's short code; a vendor's signed text and its signature.
 inline constexpr std::size_t kMaxShortCodeBytes = 64;

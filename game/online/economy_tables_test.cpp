@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/files/assets.h"
 #include "game/foundation/global_variables.h"
 #include "game/online/game_sparks_manager.h"
 #include "server/economy_tables.h"
@@ -95,6 +96,13 @@ TEST(EconomyTables, CardNamesLevelsAndPacksAgree) {
 TEST(EconomyTables, TheBackendsPlayerLevelIsTheGames) {
   for (std::int64_t rating : {-18, 0, 299, 300, 1599, 1600, 3999, 4000, 100000})
     EXPECT_EQ(eco::PlayerLevel(rating), Net::GameSparksManager::EvaluatePlayerLevel(rating)) << rating;
+}
+
+TEST(EconomyTables, TheIntrosRegistrationBonesAreTheBackendsOnce) {
+  // The intro's value is authored; the backend grants exactly this once per account.
+  const auto intro = engine::Assets::LoadJson("Tutorial/Intro");
+  ASSERT_TRUE(intro);
+  EXPECT_EQ(intro->value("softCoinToGiveOnRegistration", -1), eco::kRegistrationBones);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "game/screens/hud_sound_manager.h"
 
+#include <algorithm>
+
 #include "framework/services/sound/sound_manager.h"
 #include "game/foundation/main_game.h"
 
@@ -16,7 +18,7 @@ void HUD_SoundManager::Play(const Clip& clip, bool turnOffMusicWhilePlaying) {
 float HUD_SoundManager::MusicVolumeToZero() {
   float value = 0;
   if (!audioMixer || !audioMixer->GetFloat(kMusicVolume, value)) value = 0;
-  if (audioMixer) audioMixer->SetFloat(kMusicVolume, kLoweredMusicDb);
+  if (audioMixer) audioMixer->SetFloat(kMusicVolume, std::min(value, kLoweredMusicDb));
   return value;
 }
 
@@ -24,8 +26,24 @@ void HUD_SoundManager::SetMusicVolume(float volume) {
   if (audioMixer) audioMixer->SetFloat(kMusicVolume, volume);
 }
 
+void HUD_SoundManager::EndLowering() {
+  if (lowering_ == 0) return;
+  if (--lowering_ == 0) SetMusicVolume(levelBefore_);
+}
+
+void HUD_SoundManager::OnDisable() {
+  if (lowering_ == 0) return;
+  lowering_ = 1;
+  EndLowering();
+}
+
 engine::Routine HUD_SoundManager::TurnOffMusicVolumeWhileAudioAlive(Clip aw) {
-  const float previous = MusicVolumeToZero();
+  // Only the first of overlapping jingles reads the level to come back to.
+  if (lowering_++ == 0) {
+    levelBefore_ = MusicVolumeToZero();
+  } else {
+    MusicVolumeToZero();
+  }
   co_await engine::WaitForSeconds{aw && aw->audio ? aw->audio->length() : 0.0f};
-  SetMusicVolume(previous);
+  EndLowering();
 }

@@ -32,13 +32,24 @@ class HUD_SoundManager : public engine::Component {
   void PlayGiftOpening(bool turnOffMusicWhilePlaying) { Play(giftOpening, turnOffMusicWhilePlaying); }
   void PlayUpgradeSkillDog(bool turnOffMusicWhilePlaying) { Play(upgradeSkillDog, turnOffMusicWhilePlaying); }
 
-  // Lowers the music for the clip's length, then restores what it read.
+  // Lowers the music for the clip's length. Jingles that overlap share one
+  // lowering: the level from before the first comes back when the last ends.
   engine::Routine TurnOffMusicVolumeWhileAudioAlive(Clip aw);
-  // Reads "MusicVolume" (0 when it can't be read), sets it to -10 dB and
-  // returns the value read.
+  // Reads "MusicVolume" (0 when it can't be read), sets it to the lower of
+  // that and -10 dB, never raising it, and returns the value read.
   float MusicVolumeToZero();
   void SetMusicVolume(float volume);
 
+  // Jingles lowering the music now.
+  int LoweringJingles() const { return lowering_; }
+
+  // The routines stop with the object: put the music back.
+  void OnDisable() override;
+
  private:
   void Play(const Clip& clip, bool turnOffMusicWhilePlaying = false);
+  void EndLowering();
+
+  int lowering_ = 0;
+  float levelBefore_ = 0;
 };

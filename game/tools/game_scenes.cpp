@@ -13,6 +13,7 @@
 #include "game/screens/gameplay_scene.h"
 #include "game/screens/hud_panel_fade.h"
 #include "game/screens/main_menu_scene.h"
+#include "game/tutorial/tutorial_intro_scene.h"
 
 namespace GameScenes {
 
@@ -23,6 +24,14 @@ engine::SceneBuilder NotBuiltYet(std::string_view name) {
   return [name = std::string(name)](engine::Scene& scene) {
     engine::Log::Info("Scene \"" + name + "\" loaded (build index " + std::to_string(scene.buildIndex()) +
                       "); its content is not built yet");
+  };
+}
+
+// A scene built by code: it says that it loaded, then builds.
+engine::SceneBuilder Built(std::string_view name, void (*build)()) {
+  return [name = std::string(name), build](engine::Scene& scene) {
+    engine::Log::Info("Scene \"" + name + "\" loaded (build index " + std::to_string(scene.buildIndex()) + ")");
+    build();
   };
 }
 
@@ -40,7 +49,7 @@ void RegisterScenes() {
       {ScenesNames::Empty, [](engine::Scene&) { BuildBootScene(PanelOf<HUD_PanelFade>()); }},
       {ScenesNames::MainMenu, [](engine::Scene&) { MainMenuScene::Build(); }},
       {kMatchScene, [](engine::Scene&) { GameplayScene::Build(); }},
-      {ScenesNames::Tutorial_Intro, NotBuiltYet(ScenesNames::Tutorial_Intro)},
+      {ScenesNames::Tutorial_Intro, Built(ScenesNames::Tutorial_Intro, [] { BuildTutorialIntro(); })},
       {ScenesNames::Tutorial_Gameplay, NotBuiltYet(ScenesNames::Tutorial_Gameplay)},
       {ScenesNames::Tutorial_Skill, NotBuiltYet(ScenesNames::Tutorial_Skill)},
   };

@@ -100,6 +100,7 @@ constexpr ModeRow kModes[] = {
     {"--dog-demo", [](const ProgramOptions& o) { return o.dogDemo; }},
     {"--record", [](const ProgramOptions& o) { return o.record; }},
     {"--account-demo", [](const ProgramOptions& o) { return o.accountDemo; }},
+    {"--intro-demo", [](const ProgramOptions& o) { return o.introDemo; }},
     {"--shop-demo", [](const ProgramOptions& o) { return o.shopDemo; }},
     {"--home-demo", [](const ProgramOptions& o) { return o.homeDemo; }},
     {"--bake-arena", [](const ProgramOptions& o) { return !o.bakeArena.empty(); }},
@@ -168,6 +169,8 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       o.record = true;
     } else if (arg == "--account-demo") {
       o.accountDemo = true;
+    } else if (arg == "--intro-demo") {
+      o.introDemo = true;
     } else if (arg == "--arena-demo") {
       o.arenaDemo = true;
     } else if (arg == "--rivals-match") {
@@ -301,6 +304,8 @@ const char* UsageText() {
          "  --dog-demo     a dog of each breed on a stage for a scripted minute; print each frame\n"
          "  --record       print the stored text and the decoded XML of the player record\n"
          "  --account-demo sign in by device against the embedded backend and print the account\n"
+         "  --intro-demo   a new player plays the intro by script in a fresh \"intro-demo\" folder\n"
+         "                 of the data folder; prints the prompts, the backend's requests and the scene\n"
          "  --arena-demo   a dog walked through the arena by a touch script (default: the shipped\n"
          "                 walk; --touch-script F for another); print each frame's facts\n"
          "  --rivals-match a whole match against three computer rivals without backend or relay;\n"

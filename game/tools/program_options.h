@@ -27,6 +27,7 @@ struct ProgramOptions {
   bool trace = false;
   bool record = false;
   bool accountDemo = false;
+  bool introDemo = false;
   bool arenaDemo = false;  // with touchScript: that script instead of the shipped walk
   // A whole headless match against three computer rivals.
   bool rivalsMatch = false;

@@ -1,0 +1,79 @@
+#include "game/tutorial/demo/intro_demo.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "engine/app/application.h"
+#include "engine/objects/world.h"
+#include "engine/testing/log_capture.h"
+#include "framework/services/testing/frame_test_support.h"
+
+namespace {
+
+struct IntroDemoTest : Zelvo::Testing::FrameTest {
+  std::filesystem::path folder;
+  void SetUp() override {
+    FrameTest::SetUp();
+    folder = std::filesystem::temp_directory_path() /
+             ("intro_demo_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::remove_all(folder);
+    engine::Application::SetDataPath(folder);
+    engine::World::Get().AddSceneToBuild("MainMenu", nullptr);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    FrameTest::TearDown();
+  }
+};
+
+// The lines in this order, others between them allowed; the first missing one.
+std::string MissingInOrder(const std::string& out, std::initializer_list<std::string_view> lines) {
+  std::size_t at = 0;
+  for (std::string_view line : lines) {
+    const std::size_t found = out.find(line, at);
+    if (found == std::string::npos) return std::string(line);
+    at = found + line.size();
+  }
+  return "";
+}
+
+TEST_F(IntroDemoTest, ANewPlayerIsScriptedHomeWithLuna) {
+  IntroDemo::UseFreshFolder();
+  EXPECT_EQ(engine::Application::DataPath(), folder / "intro-demo");
+  engine::LogCapture log;
+  std::ostringstream out;
+  EXPECT_EQ(IntroDemo::RunAndPrint(out), 0) << out.str();
+  const std::string text = out.str();
+  EXPECT_EQ(MissingInOrder(text, {"backend <- DeviceAuthenticationRequest",
+                                  "prompt 1: Welcome to the yard!",
+                                  "tap the dog ShibaInu",
+                                  "tap GirlButton",
+                                  "type \"Lu<na\" into DogNameInput",
+                                  "refused: A name has 1 to 16 letters",
+                                  "type \"Luna\" into DogNameInput",
+                                  "prompt 5: Luna can't wait to know you.",
+                                  "prompt 6: Ann and Luna: what a team!",
+                                  "tap ConfirmButton",
+                                  "backend <- ChangeUserDetailsRequest {\"displayName\":\"Ann\"}",
+                                  "backend -> ok (ChangeUserDetailsRequest)",
+                                  "backend <- LogEventRequest UNLOCK_DOG",
+                                  "backend -> ok (LogEventRequest)",
+                                  "backend <- LogEventRequest GRANT_SOFTCOIN",
+                                  "prompt 7: Congratulations, the adoption is done!\n\nA dog from the shelter costs 2500",
+                                  "prompt 8: Luna is home now.",
+                                  "prompt 9: Here are some bones to start with, Ann!",
+                                  "tap ExitButton",
+                                  "scene loaded: MainMenu",
+                                  "summary: home reached; player \"Ann\"; dog #2 \"Luna\" adopted; bones 300;",
+                                  "0 warnings, 0 errors"}),
+            "")
+      << text;
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
+}
+
+}  // namespace
