@@ -12,12 +12,14 @@ endfunction()
 # Test programs not yet run whole in one process, for what their tests still
 # leave behind for the next ones; each gets its <target>_tests.whole entry
 # once they clean up after themselves.
-#   game_foundation, game_online, game_match, game_tools: the same,
-#     MainGame's service fields and the bus listeners of the roots their
-#     tests start.
+#   game_foundation: the match scene's name, the application's version and
+#     the games-services sign-in the boot tests set, the dog name labels'
+#     language, MainGame's bus listeners.
+#   game_online, game_tools: bus listeners of the roots their tests start,
+#     the store's purchases.
 # game_reengagement passes whole in its order, not yet shuffled: the
 # reminder test finds reminders an earlier one scheduled.
-set(GLORP_RUN_WHOLE wire server engine platform framework_core framework_services game_reengagement game_screens)
+set(GLORP_RUN_WHOLE wire server engine platform framework_core framework_services game_match game_reengagement game_screens)
 
 # glorp_area(<target> <dir> DEPS <libs...> [TEST_DEPS <libs...>])
 #
@@ -93,6 +95,8 @@ function(glorp_area target dir)
     # And the whole program in one process, so a test that leaves state
     # behind fails the tests after it (and the check after itself).
     if(target IN_LIST GLORP_RUN_WHOLE)
+      # Its tests put everything back, so the check fails on every probe.
+      target_compile_definitions(${target}_tests PRIVATE GLORP_STATE_CHECK_WHOLE)
       add_test(NAME ${target}_tests.whole COMMAND ${target}_tests)
       set_tests_properties(${target}_tests.whole PROPERTIES LABELS whole ENVIRONMENT "GLORP_TEST=1" TIMEOUT 900)
     endif()

@@ -481,7 +481,12 @@ void MatchScript::Counts(const wire::Packet& packet, std::int64_t nowMs) {
   if (nowMs < startMs_ + SecondsToMs(rules_.matchLengthSeconds)) {
     // Said once a human: a client may send its count again until it is taken.
     if (std::exchange(h.earlyCountSeen, true)) return void(++ignored_);
-    return Ignore("op 201 before the end of the match (further ones of this peer are only counted)");
+    constexpr const char* kEarly = "op 201 before the end of the match (further ones of this peer are only counted)";
+    if (rules_.earlyCountsExpected) {
+      ++ignored_;
+      return Log::Info(std::string("MatchScript ") + matchId_ + ": ignored " + kEarly + ", as expected");
+    }
+    return Ignore(kEarly);
   }
   if (!h.ready || !h.connected) return Ignore("op 201 from a human who is not in the match");
   auto& slot = counts_[static_cast<std::size_t>(packet.sender - 1)];

@@ -41,6 +41,10 @@ struct MatchScriptRules {
   double resultsWaitSeconds = 600;
   // After the results, the match stays open this long for the results screen.
   double lingerSeconds = 10;
+  // A count before the end is warned of, unless the clients send one early
+  // on purpose (the match demonstration shows that it is not taken): then
+  // the refusal is an info line.
+  bool earlyCountsExpected = false;
   // The bonestick respawn interval before the first op 503.
   float respawnMinSeconds = 6;
   float respawnMaxSeconds = 12;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 
+#include "server/server_log.h"
+#include "server/testing/log_capture.h"
 #include "wire/rt_ops.h"
 
 namespace server {
@@ -165,6 +167,26 @@ TEST_F(MatchScriptTest, TheClockGoesOnEverySecondUntilTheResultsAndTheMatchClose
   EXPECT_EQ(script_->CurrentPhase(), MatchScript::Phase::Finished);
   Tick(rules_.lingerSeconds);
   EXPECT_EQ(script_->CurrentPhase(), MatchScript::Phase::Closed);
+}
+
+// An early count is refused either way; it is warned of unless the clients
+// send one early on purpose, when it is an info line.
+TEST_F(MatchScriptTest, AnEarlyCountIsWarnedOfUnlessItIsExpected) {
+  for (const bool expected : {false, true}) {
+    MatchScriptRules rules;
+    rules.earlyCountsExpected = expected;
+    Make({"a"}, rules);
+    script_->Connected(1);
+    Send(1, op::kPlayerReady, [](wire::Fields& f) { f.SetInt(1, 2); });
+    Tick(0);
+    Tick(10);
+    LogCapture log;
+    Counts(1, {1, 0, 0, 0, 1});
+    EXPECT_EQ(script_->Ignored(), 1u) << expected;
+    const std::string said = "ignored op 201 before the end of the match";
+    EXPECT_EQ(log.Contains(LogLevel::Warning, said), !expected) << expected;
+    EXPECT_EQ(log.Contains(LogLevel::Info, said), expected) << expected;
+  }
 }
 
 // Counts are taken once the match has ended by the relay's own clock, from

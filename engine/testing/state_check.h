@@ -17,6 +17,17 @@
 
 namespace engine::testing {
 
+// A program that passes whole in one process (GLORP_RUN_WHOLE in
+// cmake/Area.cmake, which defines GLORP_STATE_CHECK_WHOLE for it) fails a
+// test on every probe; the others only note what is still left of the state
+// the tests have not all put back yet (bus listeners, MainGame's fields,
+// the games-services sign-in).
+#ifdef GLORP_STATE_CHECK_WHOLE
+inline constexpr bool kStrictProgram = true;
+#else
+inline constexpr bool kStrictProgram = false;
+#endif
+
 struct StateProbe {
   std::string name;                  // what is described ("the log sink")
   std::function<std::string()> read;  // the state in words

@@ -41,7 +41,11 @@ struct SceneLoaderTest : ::testing::Test {
     });
     world.Step();  // calls come from inside frames
   }
-  void TearDown() override { token.Disconnect(); }
+  void TearDown() override {
+    token.Disconnect();
+    Zelvo::Notifications<>::RemoveListener(UsedEvents::EnableLoadingScreen, onEnable);
+    Zelvo::Notifications<>::RemoveListener(UsedEvents::DisableLoadingScreen, onDisable);
+  }
 
   double TimeOf(const std::string& what) const {
     for (const auto& [name, at] : events)

@@ -68,6 +68,7 @@ class EconomyChain : public ::testing::Test {
     std::random_device rd;
     folder_ = std::filesystem::temp_directory_path() / ("economy_chain_" + std::to_string(rd()) + std::to_string(rd()));
     engine::Application::SetDataPath(folder_);
+    platform::Store::Get().Restart();  // the store of this test's folder: no purchase yet
     clock_ = std::make_shared<server::ManualClock>(1709287200000);  // 2024-03-01 10:00 UTC
     Boot();
   }
@@ -75,6 +76,7 @@ class EconomyChain : public ::testing::Test {
     Stop();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+    platform::Store::Get().Restart();  // and none of it for the next test
   }
 
   // A run of the game: its services, the backend it embeds, signed in.

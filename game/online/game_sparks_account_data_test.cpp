@@ -73,8 +73,8 @@ TEST_F(AccountDataTest, RefreshCopiesBalancesAndCountryWithoutSaving) {
 
 TEST_F(AccountDataTest, PlayerDataRetrievedComesBeforeTheDogsAreApplied) {
   std::optional<bool> adoptedWhenRaised;
-  Zelvo::Notifications<>::AddListener("OnPlayerDataRetrieved",
-                                      Zelvo::Callback<>([&] { adoptedWhenRaised = Dog(1).adopted; }));
+  const engine::Connection heard = Zelvo::Notifications<>::Connect(
+      "OnPlayerDataRetrieved", Zelvo::Callback<>([&] { adoptedWhenRaised = Dog(1).adopted; }));
   Refresh(Account(Dogs(Json::array({FullDog(1)}))));
   EXPECT_EQ(adoptedWhenRaised, false);
   EXPECT_TRUE(Dog(1).adopted);
@@ -83,7 +83,8 @@ TEST_F(AccountDataTest, PlayerDataRetrievedComesBeforeTheDogsAreApplied) {
 TEST_F(AccountDataTest, RetrieveDogDataAppliesSavesThenTellsEveryone) {
   Record().SoftCurrency = 5;
   std::optional<std::string> storedWhenRaised;
-  Zelvo::Notifications<>::AddListener("DogDataRetrieved", Zelvo::Callback<>([&] { storedWhenRaised = StoredRecord(); }));
+  const engine::Connection heard =
+      Zelvo::Notifications<>::Connect("DogDataRetrieved", Zelvo::Callback<>([&] { storedWhenRaised = StoredRecord(); }));
   Retrieve(Account(Dogs(Json::array({FullDog(1)}))));
   EXPECT_EQ(answer_, true);
   EXPECT_TRUE(Dog(1).adopted);

@@ -24,7 +24,7 @@ namespace {
        const platform::GamesServices& services = platform::GamesServices::Get();
        return services.IsAuthenticated() ? "signed in as \"" + services.UserDisplayName() + "\"" : std::string("signed out");
      },
-     false},
+     engine::testing::kStrictProgram},
     {"the real-time connection factory",
      [] { return std::string(platform::RTSession::HasConnectionFactory() ? "set" : "none"); }},
 });

@@ -11,7 +11,8 @@
 namespace {
 
 [[maybe_unused]] const bool installed = engine::testing::AddStateProbes({
-    {"bus listeners", [] { return std::to_string(Zelvo::BusListenerTotal()); }, false},
+    {"bus listeners", [] { return std::to_string(Zelvo::BusListenerTotal()); },
+     engine::testing::kStrictProgram},
     {"the debug log sink", [] { return std::string(Zelvo::DebugLog::HasSink() ? "a test's sink" : "none"); }},
     {"the game root", [] { return std::string(Zelvo::Game::Instance() ? "one" : "none"); }},
 });

@@ -13,6 +13,7 @@
 #include "engine/app/application.h"
 #include "engine/time/time.h"
 #include "game/foundation/game_sparks_client.h"
+#include "game/foundation/global_variables.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/service_fields.h"
 
@@ -41,7 +42,36 @@ class ClockOnlyBackend : public Net::GameSparksClient {
   void UnlockCard(int) override {}
 };
 
+// The remote values (Remote's fields) a test or the boot it runs changes,
+// put back when the scope ends.
+class KeptRemoteValues {
+ public:
+  KeptRemoteValues() = default;
+  KeptRemoteValues(const KeptRemoteValues&) = delete;
+  KeptRemoteValues& operator=(const KeptRemoteValues&) = delete;
+  ~KeptRemoteValues() {
+    Remote::publishedVersion = published_;
+    Remote::previewVersion = preview_;
+    Remote::interstitial_Count_Min = interstitialMin_;
+    Remote::interstitial_Count_Max = interstitialMax_;
+    Remote::rewarded_EndGame_Count_Min = rewardedMin_;
+    Remote::rewarded_EndGame_Count_Max = rewardedMax_;
+    Remote::rewardedAdMultiplierFoodWater = foodWater_;
+    Remote::rewardedAdMultiplierExercise = exercise_;
+    Remote::rewardedAdMultiplierWash = wash_;
+    Remote::rewardedAdMultiplierGameplay = gameplay_;
+  }
+
+ private:
+  std::string published_ = Remote::publishedVersion, preview_ = Remote::previewVersion;
+  int interstitialMin_ = Remote::interstitial_Count_Min, interstitialMax_ = Remote::interstitial_Count_Max;
+  int rewardedMin_ = Remote::rewarded_EndGame_Count_Min, rewardedMax_ = Remote::rewarded_EndGame_Count_Max;
+  int foodWater_ = Remote::rewardedAdMultiplierFoodWater, exercise_ = Remote::rewardedAdMultiplierExercise;
+  int wash_ = Remote::rewardedAdMultiplierWash, gameplay_ = Remote::rewardedAdMultiplierGameplay;
+};
+
 struct FoundationTest : ::testing::Test {
+  KeptRemoteValues remoteValues;
   std::filesystem::path dataDir;
   std::shared_ptr<engine::ManualClock> clock;
   ClockOnlyBackend backend;

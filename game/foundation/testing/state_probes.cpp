@@ -30,7 +30,7 @@ std::string SetFields() {
 }
 
 [[maybe_unused]] const bool installed = engine::testing::AddStateProbes({
-    {"MainGame's service fields", SetFields, false},
+    {"MainGame's service fields", SetFields, engine::testing::kStrictProgram},
     {"the backend clock", [] { return std::string(Data::HasBackendClock() ? "set" : "none"); }},
 });
 

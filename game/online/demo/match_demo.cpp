@@ -37,6 +37,8 @@ int RunMatchDemo(const MatchDemoOptions& options, std::ostream& out) {
   GameServices::Options online;
   online.server = options.server;
   online.matchmaking.rivalsAfterSeconds = 1;  // nobody else plays in this process
+  // Its count goes early on purpose: the relay in this process says so as info.
+  online.relay.script.earlyCountsExpected = options.countsAfterClocks > 0;
   online.root = "MatchDemo";
   std::optional<GameServices> run = GameServices::Start(std::move(online));
   if (!run) {

@@ -77,13 +77,27 @@ struct FakeRelay {
   };
 };
 
-// Every payload the event carried, in order.
+// Every payload the event carried, in order, while it lives: reads as a
+// pointer to the payloads, and takes its listener off the bus when it goes.
 template <class... Args>
-std::shared_ptr<std::vector<std::tuple<Args...>>> Listen(std::string_view event) {
-  auto seen = std::make_shared<std::vector<std::tuple<Args...>>>();
-  Zelvo::Notifications<Args...>::AddListener(
-      event, Zelvo::Callback<Args...>([seen](const Args&... args) { seen->emplace_back(args...); }));
-  return seen;
+class Heard {
+ public:
+  using Payloads = std::vector<std::tuple<Args...>>;
+  explicit Heard(std::string_view event)
+      : seen_(std::make_shared<Payloads>()),
+        listening_(Zelvo::Notifications<Args...>::Connect(
+            event, Zelvo::Callback<Args...>([seen = seen_](const Args&... args) { seen->emplace_back(args...); }))) {}
+  Payloads* operator->() const { return seen_.get(); }
+  Payloads& operator*() const { return *seen_; }
+
+ private:
+  std::shared_ptr<Payloads> seen_;
+  engine::Connection listening_;
+};
+
+template <class... Args>
+Heard<Args...> Listen(std::string_view event) {
+  return Heard<Args...>(event);
 }
 
 }  // namespace Net::testing
