@@ -35,6 +35,7 @@
 #include "game/match/demo/skill_demo.h"
 #include "game/online/demo/account_demo.h"
 #include "game/online/demo/match_demo.h"
+#include "game/care/demo/feed_demo.h"
 #include "game/online/demo/shop_demo.h"
 
 namespace {
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
   engine::Log::Info("glorp: data folder " + engine::Application::DataPath().string());
   if (options.accountDemo) return Net::RunAccountDemo(std::cout);
   if (options.shopDemo) return Net::RunShopDemo(std::cout);
+  if (options.feedDemo) return CareDemo::RunFeedDemo(*options.feedDemo, std::cout);
   engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
 
   if (!options.touchScript.empty()) {

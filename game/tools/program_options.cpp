@@ -101,6 +101,7 @@ constexpr ModeRow kModes[] = {
     {"--record", [](const ProgramOptions& o) { return o.record; }},
     {"--account-demo", [](const ProgramOptions& o) { return o.accountDemo; }},
     {"--shop-demo", [](const ProgramOptions& o) { return o.shopDemo; }},
+    {"--feed-demo", [](const ProgramOptions& o) { return o.feedDemo.has_value(); }},
     {"--bake-arena", [](const ProgramOptions& o) { return !o.bakeArena.empty(); }},
     {"--arena-view", [](const ProgramOptions& o) { return !o.viewArena.empty(); }},
 };
@@ -225,6 +226,12 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       (arg == "--bake-arena" ? o.bakeArena : o.viewArena) = std::string(*text);
     } else if (arg == "--shop-demo") {
       o.shopDemo = true;
+    } else if (arg == "--feed-demo") {
+      // The kind is optional: food unless water is named.
+      const auto text = value();
+      if (text && *text != "food" && *text != "water")
+        return refuse("--feed-demo takes food or water, not " + Quoted(*text));
+      o.feedDemo = std::string(text ? *text : "food");
     } else {
       return refuse("unknown option " + Quoted(arg));
     }
@@ -316,6 +323,8 @@ const char* UsageText() {
          "  --arena-view NAME  print the arena's navigation and area views\n"
          "  --shop-demo    list the goods, step the shop rotation, adopt, buy with real money and upgrade\n"
          "                 against an embedded backend of its own, printing the balances\n"
+         "  --feed-demo [food|water]  feed the home dog: the bowl dragged by a touch script, the walk,\n"
+         "                 the meal, the popup's grant and the backend's answers (default food)\n"
          "  --version      the version\n"
          "  --help         this text\n";
 }

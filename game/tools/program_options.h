@@ -51,6 +51,7 @@ struct ProgramOptions {
   std::string bakeArena;  // rebake this arena's cells from its shapes
   std::string viewArena;  // print this arena's debug views
   bool shopDemo = false;
+  std::optional<std::string> feedDemo;  // "food" or "water": the feeding demonstration
   bool help = false;
   bool version = false;
 };
