@@ -41,7 +41,7 @@ void CareReports::Send(const std::shared_ptr<Report>& report) {
   Net::GameSparksClient* backend = Comp::MainGame::gamesparksManager;
   if (!backend) return;  // tried again later, once there is a client
   std::weak_ptr<Report> weak = report;
-  Zelvo::Callback<bool> answered(this, [weak, this](bool ok) {
+  Zelvo::Callback<bool> answered(this, [weak](bool ok) {
     const std::shared_ptr<Report> r = weak.lock();
     if (!r || r->acknowledged) return;
     if (ok) {
