@@ -62,7 +62,7 @@ const std::vector<Area>& Layers() {
         // The online client embeds the backend.
         {"game/online", With(online, {"server"}), {}},
         {"game/match", With(online, {"game/match"}), {}},
-        {"game/care", With(online, {"game/care"}), {}},
+        {"game/care", With(online, {"game/match", "game/care"}), {}},
         {"game/reengagement", With(online, {"game/reengagement"}), {}},
         {"game/screens", screens, {}},
         {"game/tutorial", tutorial, {}},

@@ -103,6 +103,7 @@ constexpr ModeRow kModes[] = {
     {"--intro-demo", [](const ProgramOptions& o) { return o.introDemo; }},
     {"--shop-demo", [](const ProgramOptions& o) { return o.shopDemo; }},
     {"--home-demo", [](const ProgramOptions& o) { return o.homeDemo; }},
+    {"--feed-demo", [](const ProgramOptions& o) { return o.feedDemo.has_value(); }},
     {"--bake-arena", [](const ProgramOptions& o) { return !o.bakeArena.empty(); }},
     {"--arena-view", [](const ProgramOptions& o) { return !o.viewArena.empty(); }},
 };
@@ -231,6 +232,12 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       o.shopDemo = true;
     } else if (arg == "--home-demo") {
       o.homeDemo = true;
+    } else if (arg == "--feed-demo") {
+      // The kind is optional: food unless water is named.
+      const auto text = value();
+      if (text && *text != "food" && *text != "water")
+        return refuse("--feed-demo takes food or water, not " + Quoted(*text));
+      o.feedDemo = std::string(text ? *text : "food");
     } else {
       return refuse("unknown option " + Quoted(arg));
     }
@@ -326,6 +333,8 @@ const char* UsageText() {
          "                 against an embedded backend of its own, printing the balances\n"
          "  --home-demo    boot to the home screen with an adopted dog and print each screen step by\n"
          "                 step: header, dog panel, carousel, sleep and taps, a cancelled search, a found match\n"
+         "  --feed-demo [food|water]  feed the home dog: the bowl dragged by a touch script, the walk,\n"
+         "                 the meal, the popup's grant and the backend's answers (default food)\n"
          "  --version      the version\n"
          "  --help         this text\n";
 }

@@ -53,6 +53,7 @@ struct ProgramOptions {
   std::string viewArena;  // print this arena's debug views
   bool shopDemo = false;
   bool homeDemo = false;  // the home screen, step by step
+  std::optional<std::string> feedDemo;  // "food" or "water": the feeding demonstration
   bool help = false;
   bool version = false;
 };

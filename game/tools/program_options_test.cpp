@@ -116,6 +116,13 @@ TEST(ProgramOptions, FlagsAndValues) {
   EXPECT_TRUE(arena.options->arenaDemo);
   EXPECT_EQ(arena.options->touchScript, "walk.txt");
   EXPECT_TRUE(Parse({"--shop-demo"}).options->shopDemo);
+  // The feeding demonstration: food unless water is named.
+  EXPECT_EQ(Parse({"--feed-demo"}).options->feedDemo, "food");
+  EXPECT_EQ(Parse({"--feed-demo", "water"}).options->feedDemo, "water");
+  EXPECT_EQ(Parse({"--feed-demo", "--data-dir", "d"}).options->feedDemo, "food");
+  const ParsedOptions soup = Parse({"--feed-demo", "soup"});
+  EXPECT_FALSE(soup.options);
+  EXPECT_EQ(soup.error, "glorp: --feed-demo takes food or water, not \"soup\"");
   const ParsedOptions whole = Parse({"--match", "--picture", "floor.png"});
   ASSERT_TRUE(whole.options) << whole.error;
   EXPECT_TRUE(whole.options->match);

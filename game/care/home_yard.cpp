@@ -1,0 +1,224 @@
+#include "game/care/home_yard.h"
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/app/log.h"
+#include "engine/files/assets.h"
+#include "engine/math/rotation.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "game/care/ai_dog_activities.h"
+#include "game/care/dog_touchable_zones.h"
+#include "game/match/arena/arena.h"
+
+namespace {
+
+using Json = nlohmann::json;
+constexpr const char* kAsset = "Care/HomeYard";
+
+engine::Vector3 Vec(const Json& j, std::string_view key, engine::Vector3 fallback) {
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_array() || it->size() != 3 || !(*it)[0].is_number() || !(*it)[1].is_number() ||
+      !(*it)[2].is_number()) {
+    engine::Log::Warning("HomeYard: '" + std::string(key) + "' is not three numbers; the default is used");
+    return fallback;
+  }
+  return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+}
+
+float Num(const Json& j, std::string_view key, float fallback) {
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_number()) {
+    engine::Log::Warning("HomeYard: '" + std::string(key) + "' is not a number; " + std::to_string(fallback) + " is used");
+    return fallback;
+  }
+  return it->get<float>();
+}
+
+bool Flag(const Json& j, std::string_view key, bool fallback) {
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_boolean()) {
+    engine::Log::Warning("HomeYard: '" + std::string(key) + "' is not true or false; the default is used");
+    return fallback;
+  }
+  return it->get<bool>();
+}
+
+const Json& Object(const Json& j, std::string_view key) {
+  static const Json empty = Json::object();
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_object()) {
+    engine::Log::Warning("HomeYard: '" + std::string(key) + "' is missing; its defaults are used");
+    return empty;
+  }
+  return *it;
+}
+
+std::optional<Json> LoadAsset() {
+  std::optional<Json> json = engine::Assets::LoadJson(kAsset);
+  if (!json || !json->is_object()) {
+    engine::Log::Error("HomeYard: the asset " + std::string(kAsset) + " cannot be read; the care defaults are used");
+    return std::nullopt;
+  }
+  return json;
+}
+
+CareSettings Settings(const Json& json) {
+  CareSettings s;
+  const Json& bowls = Object(json, "bowls");
+  s.minDragTime = Num(bowls, "minDragTime", s.minDragTime);
+  s.cancelDistance = Num(bowls, "cancelDistance", s.cancelDistance);
+  s.foodRadius = Num(bowls, "foodRadius", s.foodRadius);
+  s.waterRadius = Num(bowls, "waterRadius", s.waterRadius);
+  s.verticalPosition = Num(bowls, "verticalPosition", s.verticalPosition);
+  s.bowlFadeTime = Num(bowls, "bowlFadeTime", s.bowlFadeTime);
+  s.scaleFactorDragging = Num(bowls, "scaleFactorDragging", s.scaleFactorDragging);
+  const Json& dog = Object(json, "dog");
+  s.dogRadius = Num(dog, "dogRadius", s.dogRadius);
+  s.speedMovement = Num(dog, "speedMovement", s.speedMovement);
+  s.speedWalkMovement = Num(dog, "speedWalkMovement", s.speedWalkMovement);
+  s.speedRotation = Num(dog, "speedRotation", s.speedRotation);
+  s.maxTimeFollowing = Num(dog, "maxTimeFollowing", s.maxTimeFollowing);
+  s.maxBallSpeed = Num(dog, "maxBallSpeed", s.maxBallSpeed);
+  s.mouthSpot = Vec(dog, "mouthSpot", s.mouthSpot);
+  const Json& popup = Object(json, "popup");
+  s.timeEntry = Num(popup, "timeEntry", s.timeEntry);
+  s.timeExit = Num(popup, "timeExit", s.timeExit);
+  s.lifeTime = Num(popup, "lifeTime", s.lifeTime);
+  s.fadeEntry = Flag(popup, "fadeEntry", s.fadeEntry);
+  s.bounceEntry = Flag(popup, "bounceEntry", s.bounceEntry);
+  s.movementSpeed = Num(popup, "movementSpeed", s.movementSpeed);
+  if (const auto it = popup.find("bounce"); it != popup.end() && it->is_array() && !it->empty()) {
+    engine::AnimationCurve curve;
+    bool ok = true;
+    for (const Json& key : *it) {
+      if (!key.is_array() || key.size() != 2 || !key[0].is_number() || !key[1].is_number()) {
+        ok = false;
+        break;
+      }
+      curve.AddKey(key[0].get<float>(), key[1].get<float>());
+    }
+    if (ok) s.bounce = curve;
+    else engine::Log::Warning("HomeYard: the popup's 'bounce' keys are not [time, value] pairs; a straight rise is used");
+  }
+  return s;
+}
+
+engine::GameObject* Child(engine::GameObject* parent, const std::string& name, engine::Vector3 position) {
+  engine::GameObject* go = engine::GameObject::Create(name);
+  go->transform()->SetParent(parent->transform(), false);
+  go->transform()->SetPosition(position);
+  return go;
+}
+
+}  // namespace
+
+CareSettings LoadCareSettings() {
+  const std::optional<Json> json = LoadAsset();
+  return json ? Settings(*json) : CareSettings{};
+}
+
+HomeYard BuildHomeYard(engine::GameObject* parent) {
+  HomeYard yard;
+  const std::optional<Json> json = LoadAsset();
+  const Json asset = json ? *json : Json::object();
+  yard.settings = Settings(asset);
+  yard.root = engine::GameObject::Create("Home Yard");
+  if (parent) yard.root->transform()->SetParent(parent->transform(), false);
+
+  // The floor the tools slide on.
+  const Json& floor = Object(asset, "floor");
+  yard.floor = Child(yard.root, "Floor", Vec(floor, "center", {0, -0.05f, 0}));
+  yard.floor->SetLayer(Arena::EnsureLayer("DraggableSurface"));
+  yard.floor->AddComponent<engine::BoxCollider>()->SetSize(Vec(floor, "size", {16, 0.1f, 12}));
+
+  // The grid and the obstacles, as a match arena builds them.
+  if (const auto it = asset.find("arena"); it != asset.end()) {
+    if (std::optional<Arena::ArenaData> arena = Arena::ParseShapes(*it, "HomeYard")) {
+      Arena::ArenaObjects built = Arena::Build(*arena);
+      built.root->transform()->SetParent(yard.root->transform(), true);
+      yard.grid = built.grid;
+      yard.obstacles = built.obstacles;
+    }
+  } else {
+    engine::Log::Error("HomeYard: no 'arena'; the yard has no grid and no obstacles");
+  }
+
+  const Json& spot = Object(asset, "dogSpot");
+  yard.dogSpot = Child(yard.root, "Dog Spot", Vec(spot, "position", {0, 0, 2}))->transform();
+  yard.dogSpot->SetRotation(engine::Quaternion::Euler(0, Num(spot, "facing", 180), 0));
+  yard.foodSpawn = Child(yard.root, "Food Spawn", Vec(asset, "foodSpawn", {-4, 0.05f, -5}))->transform();
+  yard.waterSpawn = Child(yard.root, "Water Spawn", Vec(asset, "waterSpawn", {5, 0.05f, -5}))->transform();
+
+  if (!engine::Camera::main()) {
+    const Json& camera = Object(asset, "camera");
+    yard.camera = Child(yard.root, "Main Camera", Vec(camera, "position", {0, 9, -10}));
+    yard.camera->SetTag("MainCamera");
+    yard.camera->AddComponent<engine::Camera>();
+    const engine::Vector3 lookAt = Vec(camera, "lookAt", {0, 0, 0});
+    yard.camera->transform()->SetRotation(
+        engine::LookRotation(lookAt - yard.camera->transform()->position(), engine::Vector3::Up()));
+  }
+  return yard;
+}
+
+AI_DogActivities* SetUpHomeDog(engine::GameObject* model, std::string_view breed, const CareSettings& settings) {
+  if (!model) return nullptr;
+  engine::GameObject* mouth = Child(model, "Mouth Spot", model->transform()->TransformPoint(settings.mouthSpot));
+  auto* follower = model->AddComponent<AI_MainMenu_Controller>();
+  follower->playerID = 0;
+  follower->isOwner = true;
+  auto* ai = model->AddComponent<AI_DogActivities>();
+  ai->speedMovement = settings.speedMovement;
+  ai->speedWalkMovement = settings.speedWalkMovement;
+  ai->speedRotation = settings.speedRotation;
+  ai->maxTimeFollowing = settings.maxTimeFollowing;
+  ai->maxBallSpeed = settings.maxBallSpeed;
+  ai->dogRadius = settings.dogRadius;
+  ai->mouthSpot = mouth->transform();
+  ai->dogInfo.developmentName = std::string(breed);
+
+  // The touch zones: spheres of the authored layout, scaled by breed.
+  const std::optional<Json> json = LoadAsset();
+  const Json& zones = json ? Object(*json, "touchZones") : Object(Json::object(), "touchZones");
+  const std::string breedName(breed);
+  const float scale = zones.contains(breedName) && zones[breedName].is_object()
+                          ? Num(zones[breedName], "scale", 1)
+                          : 1;
+  auto* touchable = model->AddComponent<DogTouchableZones>();
+  const int layer = Arena::EnsureLayer("TouchZone");
+  if (const auto it = zones.find("zones"); it != zones.end() && it->is_array()) {
+    for (const Json& z : *it) {
+      TouchZone zone = TouchZone::NONE;
+      if (!z.is_object() || !z.contains("zone") || !z["zone"].is_string() ||
+          !TouchZoneFromName(z["zone"].get<std::string>(), zone)) {
+        engine::Log::Warning("HomeYard: a touch zone without a known 'zone' name is left out");
+        continue;
+      }
+      const engine::Vector3 at = model->transform()->TransformPoint(Vec(z, "center", {0, 0.5f, 0}) * scale);
+      const float radius = Num(z, "radius", 0.2f) * scale;
+      // Two colliders a zone: the wash's (off until a wash) and home play's
+      // (taps on the dog, the ball), which the home screen's zones name.
+      auto sphere = [&](const std::string& name, bool enabled) {
+        engine::GameObject* go = Child(model, name + " " + TouchZoneName(zone), at);
+        go->SetLayer(layer);
+        auto* collider = go->AddComponent<engine::SphereCollider>();
+        collider->SetRadius(radius);
+        collider->SetIsTrigger(true);
+        collider->SetEnabled(enabled);
+        return collider;
+      };
+      engine::SphereCollider* wash = sphere("Wash", false);
+      engine::SphereCollider* play = sphere("Touch", true);
+      touchable->touchableZones.push_back(TouchableZone{zone, {wash}});
+      touchable->mainMenuIdleBreakerZones.push_back(TouchableZone{zone, {play}});
+      touchable->exerciseColliders.emplace_back(play);
+      if (zone == TouchZone::HEAD) touchable->postMatchHead = play;
+      if (zone == TouchZone::NECK) touchable->postMatchNeck.emplace_back(play);
+    }
+  }
+  return ai;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The home yard: the floor the care tools slide on ("DraggableSurface"),
+// the fences and the kennel ("Obstacles"), a small grid in the match's
+// arena format that answers the home dog's path requests, the bowls' spawn
+// points and the dog's spot; and the authored care values beside it, all
+// read from assets/Care/HomeYard.json. The home scene's builder calls
+// BuildHomeYard; SetUpHomeDog puts the home behaviour and the touch zones
+// on a dog model.
+
+#include <vector>
+
+#include "engine/animation/animation_curve.h"
+#include "engine/math/vector.h"
+#include "engine/objects/game_object.h"
+
+class GridGenerator;
+class AI_DogActivities;
+
+struct CareSettings {
+  // The bowls.
+  float minDragTime = 0.4f;
+  float cancelDistance = 0.9f;
+  float foodRadius = 0.45f;
+  float waterRadius = 0.45f;
+  float verticalPosition = 0.05f;
+  float bowlFadeTime = 0.6f;
+  float scaleFactorDragging = 1;
+  // The home dog.
+  float dogRadius = 0.7f;
+  float speedMovement = 5;
+  float speedWalkMovement = 2.2f;
+  float speedRotation = 6;
+  float maxTimeFollowing = 8;
+  float maxBallSpeed = 1.5f;
+  engine::Vector3 mouthSpot{0, 0.45f, 0.75f};
+  // The reward popup.
+  float timeEntry = 0.3f;
+  float timeExit = 0.4f;
+  float lifeTime = 1.2f;
+  bool fadeEntry = true;
+  bool bounceEntry = true;
+  float movementSpeed = 0.6f;
+  engine::AnimationCurve bounce = engine::AnimationCurve::Linear(0, 0, 1, 1);
+};
+
+struct HomeYard {
+  engine::GameObject* root = nullptr;
+  engine::GameObject* floor = nullptr;
+  GridGenerator* grid = nullptr;
+  std::vector<engine::GameObject*> obstacles;
+  engine::Transform* foodSpawn = nullptr;
+  engine::Transform* waterSpawn = nullptr;
+  engine::Transform* dogSpot = nullptr;
+  engine::GameObject* camera = nullptr;  // made only when the scene has no main camera
+  CareSettings settings;
+};
+
+// The authored values alone; the defaults above, logged, when the asset
+// cannot be read.
+CareSettings LoadCareSettings();
+
+// Builds the yard under parent (the scene's root when none). A yard whose
+// asset is missing or damaged is logged and has a bare floor and no grid.
+HomeYard BuildHomeYard(engine::GameObject* parent);
+
+// The home behaviour on a home dog model of the given breed
+// ("Labrador", ...): AI_DogActivities with the authored speeds and radius,
+// its path follower, a mouth spot, and the touch zones (spheres on the
+// layer "TouchZone") in DogTouchableZones.
+AI_DogActivities* SetUpHomeDog(engine::GameObject* model, std::string_view breed, const CareSettings& settings);
