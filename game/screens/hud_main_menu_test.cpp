@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -175,10 +176,14 @@ TEST_F(HomeTest, TheFirstAdoptedDogIsSelectedWhenTheRecordsIsNot) {
 }
 
 TEST_F(HomeTest, NamesAreShownAsWrittenAndOpenNoMarkup) {
-  bool renamed = false;
+  // The backend refuses a new name with markup; one stored before that rule
+  // stays as it is and is shown escaped.
+  std::optional<bool> renamed;
   run_.services->Manager().ChangeDogName(0, "<b>Rex</b>", EnumKorvane::DogSex::BOY,
                                          Zelvo::Callback<bool>([&renamed](bool ok) { renamed = ok; }));
-  ASSERT_TRUE(run_.Until([&] { return renamed; }));
+  ASSERT_TRUE(run_.Until([&] { return renamed.has_value(); }));
+  EXPECT_FALSE(*renamed);
+  Record().DogsData[0].name = "<b>Rex</b>";
   HUD_MainMenu* screen = Open();
   const std::string shown = TextAt("Home/DogPanel/Name");
   EXPECT_NE(shown, "<b>Rex</b>") << "escaped";
