@@ -198,7 +198,19 @@ int main(int argc, char** argv) {
   engine::Log::Info("glorp: data folder " + engine::Application::DataPath().string());
   if (options.accountDemo) return Net::RunAccountDemo(std::cout);
   if (options.shopDemo) return Net::RunShopDemo(std::cout);
-  if (options.homeDemo) return HomeDemo::RunHomeDemo(std::cout);
+  if (options.homeDemo) {
+    // A new player plays the intro first, in a world of its own; the next
+    // run finds the adopted dog and goes straight home.
+    if (!HomeDemo::HasAdoptedDog()) {
+      std::cout << "A new player: the intro tutorial comes first\n";
+      engine::World intro;
+      auto current = intro.MakeCurrent();
+      GameScenes::RegisterScenes();
+      engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
+      if (const int rc = IntroDemo::RunAndPrint(std::cout); rc != 0) return rc;
+    }
+    return HomeDemo::RunHomeDemo(std::cout);
+  }
   if (options.introDemo) {
     IntroDemo::UseFreshFolder();
     GameScenes::RegisterScenes();

@@ -25,6 +25,7 @@
 #include "game/screens/hud_main_menu.h"
 #include "game/screens/hud_panel_fade.h"
 #include "game/screens/hud_sound_manager.h"
+#include "game/screens/options_panel.h"
 
 namespace MainMenuScene {
 
@@ -273,7 +274,11 @@ Scene Build(const Options& options) {
   screen->dogShelterContentTransform = tree::Node<engine::RectTransform>(shelter->gameObject(), "Content");
 
   // The panels other code fills in.
-  screen->optionsPanel = PanelOn(canvas, "Options", panels, false);
+  OptionsPanelSetup optionsSetup;
+  optionsSetup.dogs = breeds;
+  OptionsPanel* optionsPanel = BuildOptionsPanel(canvas, optionsSetup);
+  optionsPanel->refreshHome = Zelvo::Callback<>(screen, [screen] { screen->RefreshDogInfo(); });
+  screen->optionsPanel = optionsPanel->gameObject()->GetComponent<HUD_PanelFade>();
   screen->debugPanel = PanelOn(canvas, "Debug", panels, false);
   screen->dogAdoptedPanel = PanelOn(canvas, "DogAdopted", panels, false);
 

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "engine/app/application.h"
 #include "engine/app/log.h"
@@ -14,6 +16,7 @@
 #include "engine/ui/ui_driver.h"
 #include "framework/core/date_time.h"
 #include "framework/core/notifications.h"
+#include "framework/services/demo/demo_root.h"
 #include "framework/services/i18n/localization_manager.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
@@ -24,6 +27,7 @@
 #include "game/match/level_match.h"
 #include "game/online/game_sparks_manager.h"
 #include "game/screens/coin_indicator.h"
+#include "game/screens/demo/options_demo.h"
 #include "game/screens/gameplay_scene.h"
 #include "game/screens/hud_main_menu.h"
 
@@ -105,9 +109,10 @@ bool StartServices(Run& run) {
   }
   engine::GameObject* root = run.services->Root();
   engine::DontDestroyOnLoad(root);
-  // The texts in English, as a device set to it shows them.
-  auto* i18n = root->AddComponent<Zelvo::I18n::LocalizationManager>();
-  i18n->Initialize({std::string("Localization"), std::string()});
+  // The texts in English, as a device set to it shows them: a manager of
+  // the game's root, where the screens' localised labels look for it.
+  Zelvo::Demo::EnsureRoot();
+  auto* i18n = Zelvo::Game::AddManager<Zelvo::I18n::LocalizationManager>({std::string("Localization"), std::string()});
   i18n->LoadLanguage(std::string("English"));
   run.services->Fields().Set(Comp::MainGame::i18nManager, i18n);
   run.loader = root->AddComponent<SceneLoader>();
@@ -332,6 +337,15 @@ void PlayMatch(Run& run) {
            << "\n";
 }
 
+void UseOptions(Run& run) {
+  run.Step("Options and account");
+  if (run.failed || !run.services || !run.services->Backend()) return;
+  const std::optional<OptionsDemo::Summary> summary =
+      OptionsDemo::Run(run.home.root, *run.services->Backend(), *run.out);
+  if (!summary || !summary->ok()) run.Fail("the options and account panels did not do what a person asked");
+  run.Until([&] { return platform::BackendClient::Instance().Outstanding() == 0; });
+}
+
 int Finish(Run& run) {
   run.Step("Summary");
   if (Comp::MainGame::dataManager) {
@@ -349,6 +363,19 @@ int Finish(Run& run) {
   return run.failed ? 1 : 0;
 }
 
+bool HasAdoptedDog() {
+  engine::World world;
+  auto current = world.MakeCurrent();
+  std::ostringstream quiet;
+  Run run;
+  run.out = &quiet;
+  bool adopted = false;
+  if (StartServices(run) && SignIn(run))
+    for (const Data::PlayerDogData& dog : Record().DogsData) adopted = adopted || dog.adopted;
+  Finish(run);
+  return adopted;
+}
+
 int RunHomeDemo(std::ostream& out) {
   engine::World world;
   auto current = world.MakeCurrent();
@@ -362,6 +389,7 @@ int RunHomeDemo(std::ostream& out) {
     PrintHeader(run);
     PrintDogPanel(run);
     PrintCarousel(run);
+    UseOptions(run);
     SleepAndWake(run);
     CancelledSearch(run);
     PlayMatch(run);

@@ -71,8 +71,14 @@ void SleepAndWake(Run& run);
 void CancelledSearch(Run& run);
 // The play button finding a match, and the match scene loading.
 void PlayMatch(Run& run);
+// The options and account panels used as a person would (their own run).
+void UseOptions(Run& run);
 // The run's end: a summary, the services closed.
 int Finish(Run& run);
+
+// Whether the account of this device (the application-data folder) has an
+// adopted dog: when not, the player is new and the intro comes first.
+bool HasAdoptedDog();
 
 // The whole demonstration: 0 done, 1 failed.
 int RunHomeDemo(std::ostream& out);

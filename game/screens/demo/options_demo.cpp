@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <ostream>
+#include <random>
+#include <string>
 #include <string_view>
 
+#include "engine/objects/world.h"
 #include "engine/ui/tree.h"
 #include "engine/ui/ui_driver.h"
 #include "framework/services/i18n/localization_manager.h"
@@ -21,7 +24,6 @@ namespace {
 using engine::UiDriver;
 
 // A user-name account made by the second device for this run.
-constexpr const char* kOtherUser = "biscuit_walker";
 constexpr const char* kOtherPassword = "right-bone-42";
 constexpr const char* kWrongPassword = "wrong-bone-7";
 constexpr int kMaxFrames = 900;  // thirty seconds of frames for any answer
@@ -98,7 +100,11 @@ std::optional<Summary> Run(engine::GameObject* screenRoot, Net::EmbeddedBackend&
     return std::nullopt;
   }
   Data::GameData& record = data->GameData();
-  SecondDevice other(backend, "options-demo-second-device");
+  // A new second device and user name each run, so that a data folder the
+  // demonstration ran in before does not already hold them.
+  const std::string run = std::to_string(100000 + std::random_device{}() % 900000);
+  const std::string otherUser = "walker_" + run;
+  SecondDevice other(backend, "options-demo-second-device-" + run);
   auto until = [&](const std::function<bool()>& done) {
     for (int frame = 0; frame < kMaxFrames && !done(); ++frame) {
       UiDriver::Step();
@@ -109,7 +115,9 @@ std::optional<Summary> Run(engine::GameObject* screenRoot, Net::EmbeddedBackend&
   Summary summary;
   const std::string ownId = online->PlayerID();
 
-  OptionsPanel* panel = BuildOptionsPanel(screenRoot);
+  // The screen's own options panel, else one built for the run.
+  OptionsPanel* panel = engine::World::Get().FindObjectOfType<OptionsPanel>(true);
+  if (!panel) panel = BuildOptionsPanel(screenRoot);
   auto* account = panel->gameObject()->GetComponent<AccountOptions>();
   HUD_PanelFade* fade = panel->Panel() ? panel->Panel() : panel->gameObject()->GetComponent<HUD_PanelFade>();
   fade->Enable({});
@@ -161,19 +169,19 @@ std::optional<Summary> Run(engine::GameObject* screenRoot, Net::EmbeddedBackend&
                       (!mixerRead || mixerLevel == record.MasterVolumeDB);
 
   std::string otherErrors;
-  other.SignUp(kOtherUser, kOtherPassword, [&](bool accepted, std::string errors) {
+  other.SignUp(otherUser, kOtherPassword, [&](bool accepted, std::string errors) {
     summary.secondDeviceSignedUp = accepted;
     otherErrors = std::move(errors);
   });
   until([&] { return other.Answered(); });
   out << "5. Second device: signed in by device and sent a sign-up with a user name of "
-      << std::string_view(kOtherUser).size() << " letters: "
+      << otherUser.size() << " characters: "
       << (summary.secondDeviceSignedUp ? "accepted" : "refused " + otherErrors) << "\n";
 
   UiDriver::Click(panel->userPasswordLoginButton.Get());
   AccountOptionsForm* form = account->loginForm.Get();
   until([&] { return UiDriver::IsReachable(form->fieldUsername.Get()); });
-  UiDriver::Type(form->fieldUsername.Get(), kOtherUser);
+  UiDriver::Type(form->fieldUsername.Get(), otherUser);
   UiDriver::Type(form->fieldPassword.Get(), kWrongPassword);
   out << "6. Log-in form " << Label(engine::tree::Find<engine::Text>(form->gameObject(), "Title")) << ": user name \"" << form->fieldUsername->textComponent->text
       << "\", password \"" << form->fieldPassword->textComponent->text << "\"\n";
