@@ -104,8 +104,8 @@ class MatchScript {
   struct Rival {
     int peer = 0;
     int driver = 0;
-    int firstDriver = 0;  // given at the start; it takes the rival back when it returns
     int dogId = 0;
+    int firstDriver = 0;  // given at the start; it takes the rival back when it returns
   };
   struct Fountain {
     int id = 0;
