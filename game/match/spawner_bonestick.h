@@ -29,6 +29,8 @@ class Spawner_Bonestick : public engine::Component {
   // sendToServer, stops the ring and hides the stick; whether a stick was
   // there to take. An empty point reports nothing.
   virtual bool GetBonestick(bool sendToServer, int picker);
+  // Whether the relay hears of a pickup here, and so books it to the picker.
+  virtual bool ReportsPickup() const { return true; }
   // Shows the stick exactly when one is there.
   void RefreshBonestickStatus();
 

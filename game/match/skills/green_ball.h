@@ -147,6 +147,7 @@ class GreenBall : public engine::Cloneable<GreenBall> {
 class Bonestick_GreenBall : public engine::Cloneable<Bonestick_GreenBall, Spawner_Bonestick> {
  public:
   bool GetBonestick(bool sendToServer, int picker) override;
+  bool ReportsPickup() const override { return false; }
 
  protected:
   void Awake() override;

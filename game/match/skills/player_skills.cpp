@@ -253,6 +253,8 @@ void PlayerSkills::OnTriggerEnter(engine::Collider* other) {
   SkillPackets::SendBonestickAmount(PlayerNumber(), _currentBoneSticks);
   if (!_isAI) {
     SendPositionBone(where);
-    Zelvo::Notifications<>::Invoke(UsedEvents::Player_Get_Bone);
+    // The match's pay counts only the sticks the relay books: a knocked-out
+    // one is never reported.
+    if (spawner->ReportsPickup()) Zelvo::Notifications<>::Invoke(UsedEvents::Player_Get_Bone);
   }
 }
