@@ -210,10 +210,10 @@ TEST_F(OnlinePlay, AClientForgingAnotherPlayersPacketsHasThemDropped) {
   EXPECT_NE(server_->Err().find("a packet for a dog it does not drive"), std::string::npos) << Tail(server_->Err());
 }
 
-// Two clients whose server is gone mid-match: the watchdog leaves the
-// match, no results screen opens on the local count, nothing is paid or
-// booked, and each run says so with an exit code of its own; neither says
-// the other left.
+// Two clients whose server is gone mid-match: each hears its relay session
+// lost, the watchdog leaves the match, no results screen opens on the local
+// count, nothing is paid or booked, and each run says so with an exit code
+// of its own; neither says the other left.
 TEST_F(OnlinePlay, ClientsThatLostTheServerSayNoResultsCameAndBookNothing) {
   const int port = StartServer("5");  // both clients are in before the rivals come
   ASSERT_GT(port, 0) << Diagnose(*server_);
@@ -226,6 +226,7 @@ TEST_F(OnlinePlay, ClientsThatLostTheServerSayNoResultsCameAndBookNothing) {
     ASSERT_EQ(p->Wait(60s), 3) << Diagnose(*p);
     const std::string out = p->Out();
     EXPECT_EQ(Lines(out, "Results not received, nothing booked").size(), 1u) << out;
+    EXPECT_EQ(Lines(out, "Lost the relay: ").size(), 1u) << out;
     for (const char* never : {"Peer ", "Paid ", "Booked: ", "Podium shares", "Results from the relay"})
       EXPECT_TRUE(Lines(out, never).empty()) << never << "\n" << out;
   }

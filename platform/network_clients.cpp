@@ -252,12 +252,13 @@ class ENetConnection final : public RTConnection {
     std::lock_guard lock(mutex_);
     if (events_) fn(*events_);
   }
-  void Lose(const std::string& why) {
+  // forGood: the relay let the session go (refused, or its match is over).
+  void Lose(const std::string& why, bool forGood = false) {
     {
       std::lock_guard lock(mutex_);
       lost_ = true;
     }
-    Tell([&](Events& e) { e.Lost(why); });
+    Tell([&](Events& e) { forGood ? e.Over(why) : e.Lost(why); });
   }
 
   void Run() {
@@ -285,7 +286,10 @@ class ENetConnection final : public RTConnection {
           const auto join = wire::EncodeJoin(token_);
           enet_peer_send(peer, 0, enet_packet_create(join.data(), join.size(), ENET_PACKET_FLAG_RELIABLE));
         } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-          Lose(connected ? "the relay ended the session or was lost" : "cannot reach the relay");
+          if (connected && event.data == wire::kDisconnectMatchOver)
+            Lose("the match is over", true);
+          else
+            Lose(connected ? "the relay ended the session or was lost" : "cannot reach the relay");
           done = true;
           peer = nullptr;
         } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
@@ -330,7 +334,9 @@ class ENetConnection final : public RTConnection {
         Tell([&](Events& e) { e.Accepted(m.peer, m.peers); });
         return false;
       case K::Refused:
-        Lose("refused by the relay: " + m.text);
+        // A place still held by this session's last connection frees once
+        // the relay notices that one gone; any other refusal is final.
+        Lose("refused by the relay: " + m.text, m.text != "IN_USE");
         return true;
       case K::PeerConnected:
         Tell([&](Events& e) { e.PeerConnected(m.peer); });

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include "engine/app/log.h"
+#include "engine/time/time.h"
 
 namespace platform {
 
@@ -92,7 +94,7 @@ std::optional<engine::Vector4> RTData::GetVector4(unsigned number) const {
 
 // The connection's events, queued with the frame they came in, until Update.
 struct RTSession::Inbox : RTConnection::Events {
-  enum class Kind { Accepted, Connected, Disconnected, Packet, Lost };
+  enum class Kind { Accepted, Connected, Disconnected, Packet, Lost, Over };
   struct Item {
     std::uint64_t frame;
     Kind kind;
@@ -115,6 +117,7 @@ struct RTSession::Inbox : RTConnection::Events {
   void PeerDisconnected(int peerId) override { Push({0, Kind::Disconnected, peerId, {}, {}, {}}); }
   void Packet(wire::Packet packet) override { Push({0, Kind::Packet, 0, {}, std::move(packet), {}}); }
   void Lost(std::string reason) override { Push({0, Kind::Lost, 0, {}, {}, std::move(reason)}); }
+  void Over(std::string reason) override { Push({0, Kind::Over, 0, {}, {}, std::move(reason)}); }
 
   std::mutex mutex;
   std::vector<Item> items;
@@ -143,6 +146,10 @@ RTSession::~RTSession() { Disconnect(); }
 
 void RTSession::Connect() {
   if (connection_ || lost_) return;
+  Open();
+}
+
+void RTSession::Open() {
   RTConnectionFactory factory;
   {
     std::lock_guard lock(FactoryMutex());
@@ -156,6 +163,14 @@ void RTSession::Connect() {
   connection_->Open(inbox_);
 }
 
+// The connection goes, and whatever it said that was not handed over yet.
+void RTSession::CloseConnection() {
+  if (connection_) connection_->Close();
+  connection_.reset();
+  std::lock_guard lock(inbox_->mutex);
+  inbox_->items.clear();
+}
+
 void RTSession::Disconnect() {
   {
     std::lock_guard lock(inbox_->mutex);
@@ -166,6 +181,7 @@ void RTSession::Disconnect() {
   connection_.reset();
   ready_ = false;
   lost_ = true;
+  rejoining_ = false;
   activePeers_.clear();
 }
 
@@ -177,8 +193,7 @@ int RTSession::SendData(int opCode, RTDelivery delivery, const RTData& data, con
 void RTSession::Lose(const Handlers& handlers, const std::string& reason) {
   ready_ = false;
   lost_ = true;
-  if (connection_) connection_->Close();
-  connection_.reset();
+  CloseConnection();
   // The others are not known to have left: this client lost them.
   activePeers_.clear();
   auto inbox = inbox_;
@@ -190,8 +205,41 @@ void RTSession::Lose(const Handlers& handlers, const std::string& reason) {
   if (handlers.onReady && !gone()) handlers.onReady(false);
 }
 
+// A new connection of a lost session did not get in: another one after a
+// pause, until the attempts run out or the relay lets the session go.
+void RTSession::AttemptFailed(const std::string& reason, bool forGood) {
+  CloseConnection();
+  if (forGood || --attemptsLeft_ <= 0) {
+    rejoining_ = false;
+    engine::Log::Warning("RTSession: could not get back into the match (" + reason + "); the session is over");
+    return;
+  }
+  engine::Log::Info("RTSession: getting back into the match failed (" + reason + "); trying again");
+  retryAt_ = engine::Time::RealtimeSinceStartup() + kRejoinPauseSeconds;
+}
+
+// Admitted again: whoever came or went while this client was away is heard now.
+void RTSession::Back(const Handlers& handlers, const std::vector<int>& before) {
+  engine::Log::Info("RTSession: back in the match as peer " + std::to_string(peerId_));
+  auto inbox = inbox_;
+  auto gone = [&inbox] {
+    std::lock_guard lock(inbox->mutex);
+    return inbox->detached;
+  };
+  auto has = [](const std::vector<int>& peers, int peer) {
+    return std::find(peers.begin(), peers.end(), peer) != peers.end();
+  };
+  const std::vector<int> now = activePeers_;
+  if (handlers.onReady) handlers.onReady(true);
+  for (int peer : before)
+    if (peer != peerId_ && !has(now, peer) && handlers.onPlayerDisconnect && !gone()) handlers.onPlayerDisconnect(peer);
+  for (int peer : now)
+    if (peer != peerId_ && !has(before, peer) && handlers.onPlayerConnect && !gone()) handlers.onPlayerConnect(peer);
+}
+
 void RTSession::Update() {
   ++frame_;
+  if (rejoining_ && !connection_ && engine::Time::RealtimeSinceStartup() >= retryAt_) Open();
   std::vector<Inbox::Item> due;
   {
     std::lock_guard lock(inbox_->mutex);
@@ -213,14 +261,21 @@ void RTSession::Update() {
       if (inbox->detached) return;
     }
     switch (item.kind) {
-      case Inbox::Kind::Accepted:
+      case Inbox::Kind::Accepted: {
+        const bool back = std::exchange(rejoining_, false);
         ready_ = true;
+        lost_ = false;
         peerId_ = item.peer;
         activePeers_ = item.peers;
         if (std::find(activePeers_.begin(), activePeers_.end(), peerId_) == activePeers_.end())
           activePeers_.push_back(peerId_);
-        if (handlers.onReady) handlers.onReady(true);
+        if (back) {
+          Back(handlers, peersBeforeLoss_);
+        } else if (handlers.onReady) {
+          handlers.onReady(true);
+        }
         break;
+      }
       case Inbox::Kind::Connected:
         if (std::find(activePeers_.begin(), activePeers_.end(), item.peer) == activePeers_.end())
           activePeers_.push_back(item.peer);
@@ -236,9 +291,25 @@ void RTSession::Update() {
         break;
       }
       case Inbox::Kind::Lost:
+      case Inbox::Kind::Over: {
+        const bool forGood = item.kind == Inbox::Kind::Over;
+        if (rejoining_) return AttemptFailed(item.reason, forGood);
         engine::Log::Warning("RTSession: the session with the relay ended: " + item.reason);
+        const bool wasReady = ready_;
+        peersBeforeLoss_ = activePeers_;
         Lose(handlers, item.reason);
+        {
+          std::lock_guard lock(inbox->mutex);
+          if (inbox->detached) return;
+        }
+        // Admitted once and only cut off: the place is still this session's.
+        if (wasReady && !forGood) {
+          rejoining_ = true;
+          attemptsLeft_ = kRejoinAttempts;
+          retryAt_ = engine::Time::RealtimeSinceStartup();
+        }
         return;
+      }
     }
   }
 }

@@ -8,6 +8,12 @@
 // once a frame on its main thread, so an event always arrives in a later
 // frame than the one it happened in.
 //
+// A session that was admitted and then lost (a cut longer than the
+// session's timeout) tries to get back in: it makes a new connection with
+// the same token, a few times, a second apart, until the relay admits it
+// again (the game hears it ready once more, and who came or went meanwhile)
+// or lets it go for good (refused, or its match is over).
+//
 // How a session reaches its relay is a process-wide choice: the relay
 // embedded in the game, or one across the network (SetConnectionFactory).
 
@@ -75,8 +81,11 @@ class RTConnection {
     virtual void PeerConnected(int peerId) = 0;
     virtual void PeerDisconnected(int peerId) = 0;
     virtual void Packet(wire::Packet packet) = 0;
-    // Refused, closed by the relay, or the relay is gone.
+    // Cut off: the relay is gone or unreachable, or its place is still held
+    // by this session's last connection. A new connection may get back in.
     virtual void Lost(std::string reason) = 0;
+    // Let go for good: the token was refused or the match is over.
+    virtual void Over(std::string reason) = 0;
   };
 
   virtual ~RTConnection() = default;
@@ -96,7 +105,8 @@ class RTSession {
     std::function<void(int peerId)> onPlayerConnect;
     std::function<void(int peerId)> onPlayerDisconnect;
     // This client's own session ended (refused, closed by the relay, or the
-    // relay is gone); nobody else is heard leaving for it.
+    // relay is gone); nobody else is heard leaving for it. Once a session,
+    // however many times it tries to get back in.
     std::function<void(const std::string& reason)> onLost;
     std::function<void(bool ready)> onReady;
     std::function<void(const RTPacket& packet)> onPacket;
@@ -128,9 +138,19 @@ class RTSession {
   static void SetConnectionFactory(RTConnectionFactory factory);
   static bool HasConnectionFactory();
 
+  // How many new connections a lost session tries, and how long apart.
+  static constexpr int kRejoinAttempts = 20;
+  static constexpr double kRejoinPauseSeconds = 1;
+  // Trying to get back in after it was lost.
+  bool Rejoining() const { return rejoining_; }
+
  private:
   struct Inbox;
   void Lose(const Handlers& handlers, const std::string& reason);
+  void Open();
+  void CloseConnection();
+  void AttemptFailed(const std::string& reason, bool forGood);
+  void Back(const Handlers& handlers, const std::vector<int>& before);
 
   std::string host_;
   int port_;
@@ -140,8 +160,12 @@ class RTSession {
   std::unique_ptr<RTConnection> connection_;
   bool ready_ = false;
   bool lost_ = false;
+  bool rejoining_ = false;
+  int attemptsLeft_ = 0;
+  double retryAt_ = 0;
   int peerId_ = 0;
   std::vector<int> activePeers_;
+  std::vector<int> peersBeforeLoss_;
   std::uint64_t frame_ = 0;
 };
 

@@ -48,8 +48,9 @@ class ENetRelayServer::Link final : public RelayLink {
   }
   void Closed() override {
     if (!peer_) return;
-    // What is queued still goes out before the connection ends.
-    enet_peer_disconnect_later(peer_, 0);
+    // What is queued still goes out before the connection ends; the client
+    // learns the match is over, so it does not try to join again.
+    enet_peer_disconnect_later(peer_, wire::kDisconnectMatchOver);
     auto it = server_.peers_.find(peer_);
     if (it != server_.peers_.end()) it->second->session = 0;
   }

@@ -15,8 +15,8 @@ struct MatchPlace {
   bool computer = false;
   int place = 0;           // 1..4; equal shares share the better place
   int share = 0;           // of the floor, in ten-thousandths
-  // Bonesticks whose pickup this peer reported (op 501), those of the rivals
-  // it drove included: the most the match's pay may add for them.
+  // Bonesticks this human's own dog picked up (op 501; none for a rival,
+  // whoever drove it): the most the match's pay may add for them.
   int bonesticks = 0;
 };
 

@@ -63,9 +63,25 @@ void MatchScript::Ignore(const char* why) {
   Log::Warning(std::string("MatchScript ") + matchId_ + ": ignored " + why);
 }
 
+bool MatchScript::MayJoin(int peer) const {
+  return IsHuman(peer) && (phase_ == Phase::Waiting || phase_ == Phase::Playing);
+}
+
 void MatchScript::Connected(int peer) {
   if (!IsHuman(peer)) return;
-  humans_[peer - 1].connected = true;
+  Human& h = humans_[peer - 1];
+  const bool back = h.left;
+  h.connected = true;
+  h.left = false;
+  if (phase_ != Phase::Playing) return;
+  if (back) Log::Info("MatchScript " + matchId_ + ": peer " + std::to_string(peer) + " is back");
+  // Ready before the start, but away when it came: its start packets now.
+  if (h.ready && !h.started) {
+    for (const wire::Packet& p : startPackets_) Broadcast(p, peer);
+    h.started = true;
+    started_.push_back(h.playerId);
+  }
+  if (back) GiveBackRivalsOf(peer);
 }
 
 void MatchScript::Left(int peer) {
@@ -79,6 +95,16 @@ void MatchScript::Left(int peer) {
   if (phase_ == Phase::Playing || phase_ == Phase::Finished) HandOverRivalsOf(peer);
   // The counts waited for were this human's: the others' are all in.
   if (phase_ == Phase::Playing && countsDueMs_ && AllCounted()) Decide(lastTickMs_);
+}
+
+void MatchScript::SendDriver(const Rival& rival) {
+  wire::Packet p;
+  p.opCode = wire::op::kRivalDriver;
+  p.fields.SetInt(1, rival.peer);
+  p.fields.SetInt(2, rival.driver);
+  Broadcast(std::move(p));
+  Log::Info("MatchScript " + matchId_ + ": rival " + std::to_string(rival.peer) + " now driven by peer " +
+            std::to_string(rival.driver));
 }
 
 // A rival whose driver left goes to the connected human driving the fewest
@@ -95,13 +121,18 @@ void MatchScript::HandOverRivalsOf(int peer) {
     }
     if (best == 0) return;
     r.driver = best;
-    wire::Packet p;
-    p.opCode = wire::op::kRivalDriver;
-    p.fields.SetInt(1, r.peer);
-    p.fields.SetInt(2, best);
-    Broadcast(std::move(p));
-    Log::Info("MatchScript " + matchId_ + ": rival " + std::to_string(r.peer) + " now driven by peer " +
-              std::to_string(best));
+    SendDriver(r);
+  }
+}
+
+// The reverse: a human back in the match takes the rivals it was given at
+// the start from whoever drives them now; every client hears the new driver,
+// so the one that held a rival lets it go.
+void MatchScript::GiveBackRivalsOf(int peer) {
+  for (Rival& r : rivals_) {
+    if (r.firstDriver != peer || r.driver == peer) continue;
+    r.driver = peer;
+    SendDriver(r);
   }
 }
 
@@ -176,10 +207,11 @@ void MatchScript::Start(std::int64_t nowMs) {
   for (int p = 1; p <= static_cast<int>(humans_.size()); ++p)
     if (humans_[p - 1].ready && humans_[p - 1].connected) {
       drivers.push_back(p);
+      humans_[p - 1].started = true;
       started_.push_back(humans_[p - 1].playerId);
     }
   for (std::size_t i = 0; i < rivals_.size(); ++i)
-    rivals_[i].driver = drivers.empty() ? 0 : drivers[i % drivers.size()];
+    rivals_[i].driver = rivals_[i].firstDriver = drivers.empty() ? 0 : drivers[i % drivers.size()];
 
   wire::Packet roster;
   roster.opCode = wire::op::kRoster;
@@ -252,6 +284,7 @@ void MatchScript::PlayerReady(const wire::Packet& packet) {
   // Ready after the start: the start packets go to that human alone.
   if (phase_ == Phase::Playing) {
     for (const wire::Packet& p : startPackets_) Broadcast(p, packet.sender);
+    h.started = true;
     started_.push_back(h.playerId);
   }
 }
@@ -413,6 +446,9 @@ void MatchScript::RespawnInterval(const wire::Packet& packet) {
   respawnMax_ = NonNegative(std::max(*lo, *hi));
 }
 
+// Field 3 names the dog that picked the stick (its player number). Only a
+// human's own pickup is credited, to that human: the rivals a device drives
+// earn its player nothing. A report without its picker still frees the point.
 void MatchScript::BonestickTaken(const wire::Packet& packet, std::int64_t nowMs) {
   const auto id = packet.fields.GetInt(1), group = packet.fields.GetInt(2);
   if (!id || !group) return Ignore("op 501 without its spawner or group id");
@@ -422,7 +458,11 @@ void MatchScript::BonestickTaken(const wire::Packet& packet, std::int64_t nowMs)
     // Each stick is taken once; a second report of the same pickup changes nothing.
     if (s.group != *group || s.state != Point::Out || !g) return Ignore("op 501 for a point with no stick");
     --g->out;
-    if (packet.sender >= 1 && packet.sender <= static_cast<int>(bonesticksTaken_.size()))
+    const auto picker = packet.fields.GetInt(3);
+    if (!picker || *picker < 0 || *picker >= kPlaces)
+      Log::Warning("MatchScript " + matchId_ + ": op 501 of peer " + std::to_string(packet.sender) +
+                   " names no dog of the match as its picker; the stick is credited to nobody");
+    else if (*picker + 1 == packet.sender)
       ++bonesticksTaken_[static_cast<std::size_t>(packet.sender - 1)];
     s.state = nowMs < g->untilMs ? Point::Respawning : Point::Idle;
     s.respawnAtMs = nowMs + SecondsToMs(Uniform(respawnMin_, respawnMax_));

@@ -2,7 +2,8 @@
 // The relay's match script: one per match. It starts the match once the
 // humans are ready, runs the clock, the fountains and the bonestick points
 // from the tables the clients upload, gives every computer-driven rival a
-// human driver (and a new one when its driver leaves), and, once the match
+// human driver (and a new one when its driver leaves, its own again when
+// that one comes back), and, once the match
 // has ended by its own clock, turns the humans' counts into the results
 // (what most of them say; see Decide). It never sends anything itself: what
 // it has to say waits in its outbox, which the relay delivers.
@@ -67,8 +68,14 @@ class MatchScript {
   MatchScript(std::string matchId, std::vector<std::string> humanPlayerIds, const MatchScriptRules& rules,
               std::uint64_t seed, std::int64_t nowMs);
 
+  // A human's session began: the first time, or again after its session
+  // ended (a cut longer than the session's timeout), when its rivals come
+  // back to it.
   void Connected(int peer);
+  // A human's session ended; it may come back while the match plays.
   void Left(int peer);
+  // Whether the human may join (again): until the results are sent.
+  bool MayJoin(int peer) const;
   // A client-to-relay packet; the sender is the relay's stamp.
   void Receive(const wire::Packet& packet, std::int64_t nowMs);
   void Tick(std::int64_t nowMs);
@@ -94,6 +101,7 @@ class MatchScript {
     bool connected = false;
     bool left = false;
     bool ready = false;
+    bool started = false;  // its start packets went out
     bool earlyCountSeen = false;
     int dogId = 0;
   };
@@ -101,6 +109,7 @@ class MatchScript {
     int peer = 0;
     int driver = 0;
     int dogId = 0;
+    int firstDriver = 0;  // given at the start; it takes the rival back when it returns
   };
   struct Fountain {
     int id = 0;
@@ -136,6 +145,8 @@ class MatchScript {
   void Ignore(const char* why);
   bool FromTableOwner(int& owner, int sender) const;
   void HandOverRivalsOf(int peer);
+  void GiveBackRivalsOf(int peer);
+  void SendDriver(const Rival& rival);
   void SendClock(std::int64_t nowMs);
 
   void PlayerReady(const wire::Packet& packet);
@@ -183,7 +194,7 @@ class MatchScript {
   std::vector<Spawner> spawners_;
   float respawnMin_;
   float respawnMax_;
-  std::array<int, 4> bonesticksTaken_{};  // by sender: peer 1 at 0
+  std::array<int, 4> bonesticksTaken_{};  // a human's own pickups: peer 1 at 0
 
   std::vector<Outgoing> outbox_;
   // Each human's count as shares of the floor, once it came (by peer: peer 1 at 0).

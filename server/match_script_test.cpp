@@ -340,6 +340,55 @@ TEST_F(MatchScriptTest, ADriversRivalsGoToAnotherHumanAndTheMatchClosesWhenTheLa
   EXPECT_EQ(script_->CurrentPhase(), MatchScript::Phase::Closed);
 }
 
+// A human whose session ended comes back while the match plays: the rival it
+// was given at the start comes back to it from the survivor, every human
+// hears so, and its count is taken again.
+TEST_F(MatchScriptTest, AHumanBackInTheMatchTakesItsRivalBackAndCountsAgain) {
+  StartTwo();
+  Said();
+  ASSERT_TRUE(script_->TakeStarted());
+  script_->Left(1);
+  ASSERT_EQ(script_->DriverOf(3), 2);
+  EXPECT_TRUE(script_->MayJoin(1));
+  Said();
+  script_->Connected(1);
+  const auto back = OfOp(Said(), op::kRivalDriver);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].fields.GetInt(1), 3);
+  EXPECT_EQ(back[0].fields.GetInt(2), 1);
+  EXPECT_EQ(script_->DriverOf(3), 1);
+  EXPECT_EQ(script_->DriverOf(4), 2);  // the survivor's own rival stays
+  EXPECT_FALSE(script_->TakeStarted());  // its start was booked once, before it left
+
+  Tick(rules_.matchLengthSeconds);
+  Counts(1, {1, 1, 1, 1, 4});
+  Counts(2, {1, 1, 1, 1, 4});
+  const auto results = OfOp(Said(), op::kResults);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].fields.GetInt(1), 2500);
+  EXPECT_FALSE(script_->MayJoin(1));  // the match is over for everyone
+}
+
+// Ready before the start but away when it came: back, it gets the start
+// packets alone and is reported started then.
+TEST_F(MatchScriptTest, AHumanAwayAtTheStartGetsTheStartPacketsWhenItComesBack) {
+  Make({"a", "b"});
+  script_->Connected(1);
+  script_->Connected(2);
+  Send(1, op::kPlayerReady, [](wire::Fields& f) { f.SetInt(1, 2); });
+  Send(2, op::kPlayerReady, [](wire::Fields& f) { f.SetInt(1, 3); });
+  script_->Left(2);
+  Tick(0);
+  ASSERT_EQ(script_->CurrentPhase(), MatchScript::Phase::Playing);
+  EXPECT_EQ(script_->TakeStarted()->playerIds, std::vector<std::string>{"a"});
+  Said();
+  script_->Connected(2);
+  const auto said = Said();
+  ASSERT_EQ(Ops(said), (std::vector<int>{op::kRoster, op::kStartSpots, op::kColours, op::kRivals}));
+  for (const auto& o : said) EXPECT_EQ(o.peer, 2);
+  EXPECT_EQ(script_->TakeStarted()->playerIds, std::vector<std::string>{"b"});
+}
+
 TEST_F(MatchScriptTest, TablesAndCountsBeforeTheStartAndBadReadiesAreIgnored) {
   Make({"a"});
   script_->Connected(1);
@@ -462,10 +511,12 @@ class BonestickTest : public MatchScriptTest {
     for (const Packet& p : OfOp(Said(), op::kBonestickAppears)) ids.push_back(*p.fields.GetInt(1));
     return ids;
   }
-  void Take(int sender, int spawner, int group = 1) {
+  // picker: the player number of the dog that took it; by default the sender's own.
+  void Take(int sender, int spawner, int group = 1, std::optional<int> picker = std::nullopt) {
     Send(sender, op::kBonestickTaken, [&](wire::Fields& f) {
       f.SetInt(1, spawner);
       f.SetInt(2, group);
+      f.SetInt(3, picker.value_or(sender - 1));
     });
   }
 };
@@ -549,6 +600,51 @@ TEST_F(BonestickTest, OnlyTheFirstSendersTablesCount) {
   Take(1, out[0]);
   Tick(1);
   EXPECT_TRUE(Appeared().empty());
+}
+
+// Each stick is credited to the dog that took it: a human's own pickups to
+// that human, none for the rivals a device drives, none for a report that
+// names no dog of the match (its point is freed all the same).
+TEST_F(BonestickTest, OnlyAHumansOwnPickupsAreCreditedToIt) {
+  Upload(2, 60);
+  struct Pickup {
+    int sender;
+    std::optional<int> picker;  // nullopt: the field is left out
+    bool credited;
+  } pickups[] = {
+      {1, 0, true},          // human 1's own dog
+      {1, 2, false},         // rival 3, driven by human 1
+      {2, 1, true},          // human 2's own dog
+      {2, 3, false},         // rival 4, driven by human 2
+      {2, 0, false},         // human 1's dog, reported by human 2
+      {1, 9, false},         // no dog of the match
+      {1, std::nullopt, false},
+  };
+  std::array<int, 4> expected{};
+  Tick(2);
+  std::vector<int> out = Appeared();
+  for (const Pickup& p : pickups) {
+    ASSERT_FALSE(out.empty());
+    const int point = out.front();
+    out.erase(out.begin());
+    const std::size_t ignored = script_->Ignored();
+    Send(p.sender, op::kBonestickTaken, [&](wire::Fields& f) {
+      f.SetInt(1, point);
+      f.SetInt(2, 1);
+      if (p.picker) f.SetInt(3, *p.picker);
+    });
+    EXPECT_EQ(script_->Ignored(), ignored);  // taken, credited or not
+    if (p.credited) ++expected[static_cast<std::size_t>(p.sender - 1)];
+    Tick(3.1);  // its point gets a stick again after the 3 s interval
+    for (int id : Appeared()) out.push_back(id);
+  }
+  Tick(rules_.matchLengthSeconds);
+  Counts(1, {1, 1, 1, 1, 4});
+  Counts(2, {1, 1, 1, 1, 4});
+  const auto results = script_->TakeResults();
+  ASSERT_TRUE(results);
+  for (const MatchPlace& place : results->places)
+    EXPECT_EQ(place.bonesticks, expected[static_cast<std::size_t>(place.peerId - 1)]) << "peer " << place.peerId;
 }
 
 }  // namespace

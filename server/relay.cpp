@@ -42,7 +42,7 @@ Relay::NewMatch Relay::CreateMatch(const std::vector<std::string>& playerIds) {
                                                           playerIds.size(), wire::kMaxPeer)));
   auto match = std::make_unique<Match>(made.matchId, humans, options_.script, seeds_(), clock_->NowMs());
   for (std::size_t i = 0; i < humans.size(); ++i) {
-    // A per-player secret: the place is taken only by whoever holds it, once.
+    // A per-player secret: the place is taken only by whoever holds it.
     std::string token = RandomHex(32);
     tokens_[token] = {match.get(), static_cast<int>(i) + 1};
     match->tokens.push_back(token);
@@ -59,19 +59,34 @@ JoinResult Relay::Join(std::string_view token, std::shared_ptr<RelayLink> link) 
   if (it == tokens_.end() || !link) {
     ++counters_.refusedJoins;
     result.refusal = "UNKNOWN_TOKEN";
-    Log::Warning("Relay: refused a peer with an unknown or used access token");
+    Log::Warning("Relay: refused a peer with an unknown access token or one of a closed match");
     return result;
   }
-  Token t = it->second;
-  tokens_.erase(it);
+  const Token t = it->second;
   Match& match = *t.match;
-  auto& tokens = match.tokens;
-  tokens.erase(std::remove(tokens.begin(), tokens.end(), std::string(token)), tokens.end());
+  // One session a place: a second one with the token while the first holds
+  // it is refused (the first may only be waiting out a short cut).
+  if (match.peers.count(t.peer)) {
+    ++counters_.refusedJoins;
+    result.refusal = "IN_USE";
+    Log::Warning("Relay: refused a second session for peer " + std::to_string(t.peer) + " of match " +
+                 match.script.MatchId() + " while its first one lasts");
+    return result;
+  }
+  if (!match.script.MayJoin(t.peer)) {
+    ++counters_.refusedJoins;
+    result.refusal = "MATCH_OVER";
+    Log::Warning("Relay: refused peer " + std::to_string(t.peer) + " of match " + match.script.MatchId() +
+                 ": its match is over for it");
+    return result;
+  }
 
   const RelaySession id = nextSession_++;
   sessions_[id] = Session{&match, t.peer, link};
   for (const auto& [peer, other] : match.peers) sessions_[other].link->PeerConnected(t.peer);
   match.peers[t.peer] = id;
+  // What the script says to a peer coming back (its rivals) waits in its
+  // outbox for the next tick, so it reaches that peer after its acceptance.
   match.script.Connected(t.peer);
   result.session = id;
   result.peerId = t.peer;

@@ -1,6 +1,9 @@
 #pragma once
 // The real-time relay: matches of four places, each with its match script.
-// A peer joins with the access token made for its place, once; from then on
+// A peer joins with the access token made for its place. The token holds
+// the place while its match lasts: one session at a time, and one that
+// ended (a cut longer than the session's timeout) can join again with it
+// and gets its place back; from then on
 // the relay stamps the sender of everything it sends, forwards the
 // client-to-clients packets to their targets (empty list: every other human
 // of the match, never back to the sender), hands the client-to-relay packets
@@ -105,7 +108,7 @@ class Relay {
         : script(std::move(id), std::move(players), rules, seed, nowMs) {}
     MatchScript script;
     std::map<int, RelaySession> peers;  // connected humans
-    std::vector<std::string> tokens;    // access tokens not used yet
+    std::vector<std::string> tokens;    // every token of the match, to forget at its close
   };
   struct Token {
     Match* match;

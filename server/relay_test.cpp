@@ -86,6 +86,13 @@ class RelayTest : public ::testing::Test {
       f.SetVector4(3, 0, 0, 0, 1);
     });
   }
+  // Op 201: teams 1, 2, 3 and 4 of 10.
+  void Count(int peer) {
+    Send(peer, op::kCounts, {}, wire::Delivery::Reliable, [](wire::Fields& f) {
+      for (int i = 1; i <= 4; ++i) f.SetInt(i, i);
+      f.SetInt(5, 10);
+    });
+  }
   FakeLink& Link(int peer) { return *links_.at(peer - 1); }
 
   std::shared_ptr<ManualClock> clock_;
@@ -102,7 +109,7 @@ TEST_F(RelayTest, ATokenAdmitsItsPeerOnceAndTheOthersHearOfIt) {
   const JoinResult one = relay_.Join(match_.tokens[0], first);
   ASSERT_TRUE(one.Ok());
   EXPECT_EQ(one.activePeers, (std::vector<int>{1}));
-  EXPECT_FALSE(relay_.Join(match_.tokens[0], second).Ok());  // used
+  EXPECT_FALSE(relay_.Join(match_.tokens[0], second).Ok());  // held by the first
   const JoinResult two = relay_.Join(match_.tokens[1], second);
   ASSERT_TRUE(two.Ok());
   EXPECT_EQ(two.peerId, 2);
@@ -238,10 +245,7 @@ TEST_F(RelayTest, ResultsAreReportedOnceAndTheMatchClosesAfterItsLinger) {
   relay_.Tick();
   clock_->AdvanceMs(static_cast<std::int64_t>(MatchScriptRules{}.matchLengthSeconds * 1000));
   relay_.Tick();
-  Send(1, op::kCounts, {}, wire::Delivery::Reliable, [](wire::Fields& f) {
-    for (int i = 1; i <= 4; ++i) f.SetInt(i, i);
-    f.SetInt(5, 10);
-  });
+  Count(1);
   EXPECT_EQ(Link(1).Last(op::kResults)->fields.GetInt(4), 4000);
   relay_.Tick();
   relay_.Tick();
@@ -299,6 +303,89 @@ TEST_F(RelayTest, WhenADriverLeavesTheOtherHumanIsToldItDrivesTheRival) {
   EXPECT_EQ(handed->fields.GetInt(2), 2);
   relay_.Leave(sessions_[1]);
   EXPECT_EQ(relay_.MatchCount(), 0u);
+}
+
+// A peer whose session ended joins again with its token: same place, the
+// others hear it came back, the rival it was given at the start comes back
+// to it after its acceptance (the next tick), and the match ends with
+// results from both counts.
+TEST_F(RelayTest, APeerWhoseSessionEndedJoinsAgainWithItsTokenAndTakesItsRivalBack) {
+  Results results;
+  relay_.SetResultsListener(&results);
+  Joined(2);
+  Ready(1);
+  Ready(2);
+  relay_.Tick();
+  relay_.Leave(sessions_[0]);
+  ASSERT_EQ(Link(2).Last(op::kRivalDriver)->fields.GetInt(2), 2);
+
+  auto back = std::make_shared<FakeLink>();
+  const JoinResult again = relay_.Join(match_.tokens[0], back);
+  ASSERT_TRUE(again.Ok()) << again.refusal;
+  EXPECT_EQ(again.peerId, 1);
+  EXPECT_EQ(again.activePeers, (std::vector<int>{1, 2}));
+  EXPECT_EQ(Link(2).connected, (std::vector<int>{1}));
+  EXPECT_TRUE(back->packets.empty());  // nothing before its acceptance reaches it
+  links_[0] = back;
+  sessions_[0] = again.session;
+  clock_->AdvanceMs(1000);  // and the next clock
+  relay_.Tick();
+  for (FakeLink* link : {back.get(), &Link(2)}) {
+    const wire::Packet* driver = link->Last(op::kRivalDriver);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->fields.GetInt(1), 3);
+    EXPECT_EQ(driver->fields.GetInt(2), 1);
+  }
+  EXPECT_NE(back->Last(op::kClock), nullptr);
+  Position(1, 2);  // it speaks for its rival again
+  EXPECT_EQ(relay_.Counters().forged, 0u);
+
+  clock_->AdvanceMs(static_cast<std::int64_t>(MatchScriptRules{}.matchLengthSeconds * 1000));
+  relay_.Tick();
+  for (int peer : {1, 2}) Count(peer);
+  relay_.Tick();
+  ASSERT_NE(back->Last(op::kResults), nullptr);
+  EXPECT_EQ(back->Last(op::kResults)->fields.GetInt(4), 4000);
+  ASSERT_EQ(results.seen.size(), 1u);
+  EXPECT_EQ(results.starts.size(), 1u);  // its start is not booked again
+}
+
+// A token holds one place of one match, one session at a time, and only
+// while that match plays.
+TEST_F(RelayTest, ATokenIsRefusedTwiceAtOnceAfterItsMatchEndedAndForAnyOtherMatch) {
+  Joined(2);
+  const Relay::NewMatch other = relay_.CreateMatch({"x", "y"});
+  auto second = std::make_shared<FakeLink>();
+  const JoinResult twice = relay_.Join(match_.tokens[0], second);
+  EXPECT_FALSE(twice.Ok());
+  EXPECT_EQ(twice.refusal, "IN_USE");
+
+  // Another match's token gives that match's place, never this one's.
+  const JoinResult there = relay_.Join(other.tokens[1], second);
+  ASSERT_TRUE(there.Ok());
+  EXPECT_EQ(there.peerId, 2);
+  EXPECT_EQ(there.activePeers, (std::vector<int>{2}));
+  EXPECT_EQ(Link(1).connected, (std::vector<int>{2}));  // only its own match's peer
+
+  Ready(1);
+  Ready(2);
+  relay_.Tick();
+  clock_->AdvanceMs(static_cast<std::int64_t>(MatchScriptRules{}.matchLengthSeconds * 1000));
+  relay_.Tick();
+  for (int peer : {1, 2}) Count(peer);
+  ASSERT_NE(Link(1).Last(op::kResults), nullptr);
+  relay_.Leave(sessions_[0]);  // after the results: the match stays for its results screen
+  auto late = std::make_shared<FakeLink>();
+  const JoinResult afterResults = relay_.Join(match_.tokens[0], late);
+  EXPECT_FALSE(afterResults.Ok());
+  EXPECT_EQ(afterResults.refusal, "MATCH_OVER");
+  clock_->AdvanceMs(static_cast<std::int64_t>(MatchScriptRules{}.lingerSeconds * 1000));
+  relay_.Tick();
+  const JoinResult afterClose = relay_.Join(match_.tokens[0], late);
+  EXPECT_FALSE(afterClose.Ok());
+  EXPECT_EQ(afterClose.refusal, "UNKNOWN_TOKEN");
+  EXPECT_TRUE(late->packets.empty());
+  EXPECT_EQ(relay_.Counters().refusedJoins, 3u);
 }
 
 // A seeded relay plays its matches again: the same ids, rival dogs and

@@ -14,4 +14,9 @@ using LogLine = std::function<void(std::string_view line)>;
 // why, once for the process.
 bool StartENet(const LogLine& logError);
 
+// The data of the relay's disconnect when it lets a session go because its
+// match is over: that session's token admits nobody any more, so the client
+// does not try to join again.
+inline constexpr unsigned kDisconnectMatchOver = 1;
+
 }  // namespace wire

@@ -112,6 +112,8 @@ inline constexpr FieldSpec kClock[] = {{1, Long}};
 inline constexpr FieldSpec kRivalEntry[] = {{1, Int, Range::Peer}, {2, Int, Range::Peer}, {3, Int}, {4, Int}};
 inline constexpr FieldSpec kRivalDriver[] = {{1, Int, Range::Peer}, {2, Int, Range::Peer}};
 inline constexpr FieldSpec kTwoFloats[] = {{1, Float}, {2, Float}};
+// The point, its group, and the player number of the dog that took the stick.
+inline constexpr FieldSpec kBonestickTaken[] = {{1, Int}, {2, Int}, {3, Int, Range::Player}};
 inline constexpr FieldSpec kGroupTiming[] = {{1, Int}, {2, Float}, {3, Float}, {4, Float}, {5, Float}, {6, Int}};
 inline constexpr FieldSpec kBonestickAmount[] = {{1, Int, Range::Player}, {2, Int, Range::NonNegative}};
 inline constexpr FieldSpec kSkill[] = {{1, Int, Range::Player}, {2, Int, Range::SkillId}};
@@ -153,7 +155,7 @@ inline constexpr OpSpec kOps[] = {
     {op::kRivals, OpClass::RelayToClients, false, fields::kEntryCount, fields::kRivalEntry},
     {op::kRivalDriver, OpClass::RelayToClients, false, fields::kRivalDriver},
     {op::kBonestickAppears, OpClass::RelayToClients, false, fields::kOneInt},
-    {op::kBonestickTaken, OpClass::ClientToRelay, false, fields::kTwoInts},
+    {op::kBonestickTaken, OpClass::ClientToRelay, false, fields::kBonestickTaken},
     {op::kSpawnerTable, OpClass::ClientToRelay, false, fields::kTwoInts},
     {op::kRespawnInterval, OpClass::ClientToRelay, false, fields::kTwoFloats},
     {op::kGroupTiming, OpClass::ClientToRelay, false, fields::kGroupTiming},

@@ -299,6 +299,35 @@ TEST_F(LevelMatchTest, TheWatchdogLeavesAMatchWhoseClockStoppedLongerThanASessio
   EXPECT_FALSE(scene_.results->gameObject()->activeSelf());
 }
 
+// A session lost mid-play that gets back in: the match goes on with this
+// player's dog as it was, the rival it drives stays its own, and the
+// returning clock holds the watchdog off again.
+TEST_F(LevelMatchTest, ASessionLostMidPlayThatGetsBackInKeepsTheMatchAndItsDog) {
+  Build(2);
+  MatchFixture::Roster({0, 1, 2, 3});
+  Rivals({{3, 1, 4, 5}, {4, 2, 6, 7}});
+  Play();
+  engine::Transform* mine = scene_.roster->GetPlayer(0);
+  ASSERT_NE(mine, nullptr);
+  Seconds(5);
+  relay_.Events().Lost("the relay ended the session or was lost");
+  Frame(2);
+  ASSERT_EQ(relay_.opened.size(), 2u);  // a new connection, the same token
+  EXPECT_EQ(relay_.opened[1].token, relay_.opened[0].token);
+  Seconds(15);
+  EXPECT_FALSE(Match().MatchIsOver());
+  relay_.Accept(1, {1, 2});
+  Frame();
+  Clock(kStart + 20000);
+  Seconds(LevelMatch::kWatchdogSeconds - 1);
+  EXPECT_FALSE(Match().MatchIsOver());
+  EXPECT_FALSE(Match().Abandoned());
+  EXPECT_EQ(scene_.roster->GetPlayer(0), mine);
+  EXPECT_TRUE(mine->gameObject()->GetComponent<NetPlayerController>()->IsPlayer());
+  EXPECT_TRUE(scene_.roster->GetPlayer(2)->gameObject()->GetComponent<NetPlayerController>()->IsPlayer());
+  EXPECT_NE(scene_.roster->GetPlayer(1), nullptr);  // the other was never heard leaving
+}
+
 // A relay that keeps the session but never sends a clock: the match is
 // left once the relay's longest wait for the players and the watchdog are over.
 TEST_F(LevelMatchTest, ARelayThatNeverSendsAClockIsLeftToo) {

@@ -71,11 +71,11 @@ engine::Routine Spawner_Bonestick::Appear() {
   _appear = {};
 }
 
-bool Spawner_Bonestick::GetBonestick(bool sendToServer) {
+bool Spawner_Bonestick::GetBonestick(bool sendToServer, int picker) {
   const bool taken = _bonestickEnabled;
   if (sendToServer && taken)
     if (Net::GameSparksManager* online = MatchOnline::Manager())
-      online->SendPickedBonestick(spawnerID, spawnerGroupID, {});
+      online->SendPickedBonestick(spawnerID, spawnerGroupID, picker, {});
   if (ControlFX_BoneStick* ring = _particles.Get()) ring->DisableBonestickEffect();
   _bonestickEnabled = false;
   if (engine::GameObject* stick = _bonestick.Get()) stick->SetActive(false);

@@ -25,10 +25,12 @@ class Spawner_Bonestick : public engine::Component {
 
   // Heard on "InstantiateBonestick": for this point's id, a stick appears.
   void InstantiateBonestick(int idSpawner);
-  // Reports the pickup to the relay when sendToServer, stops the ring and
-  // hides the stick; whether a stick was there to take. An empty point
-  // reports nothing.
-  virtual bool GetBonestick(bool sendToServer);
+  // Reports the pickup by the dog of player number picker to the relay when
+  // sendToServer, stops the ring and hides the stick; whether a stick was
+  // there to take. An empty point reports nothing.
+  virtual bool GetBonestick(bool sendToServer, int picker);
+  // Whether the relay hears of a pickup here, and so books it to the picker.
+  virtual bool ReportsPickup() const { return true; }
   // Shows the stick exactly when one is there.
   void RefreshBonestickStatus();
 

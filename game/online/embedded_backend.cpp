@@ -75,7 +75,8 @@ class EmbeddedConnection final : public platform::RTConnection {
     const server::JoinResult joined = host->Relay().Join(token_, link_);
     if (!joined.Ok()) {
       link_.reset();
-      return events->Lost("refused: " + joined.refusal);
+      if (joined.refusal == "IN_USE") return events->Lost("refused: " + joined.refusal);
+      return events->Over("refused: " + joined.refusal);
     }
     session_ = joined.session;
     events->Accepted(joined.peerId, joined.activePeers);
@@ -116,7 +117,7 @@ class EmbeddedConnection final : public platform::RTConnection {
       if (auto e = Events_()) e->PeerDisconnected(peer);
     }
     void Closed() override {
-      if (auto e = Events_()) e->Lost("the match is over");
+      if (auto e = Events_()) e->Over("the match is over");
     }
 
    private:

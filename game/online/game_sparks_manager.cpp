@@ -73,7 +73,7 @@ void GameSparksManager::ManagerUpdate() {
 
 void GameSparksManager::LogoutPlayer() {
   if (!_playerAuthenticated) return;
-  if (_session && _session->Ready()) _session->Disconnect();
+  if (_session && (_session->Ready() || _session->Rejoining())) _session->Disconnect();
   // A wait for a match ends, and the player is signed out all the same:
   // the cancel leaves with the session it was started in.
   if (_matchMakingStarted) EndMatchmaking();

@@ -142,7 +142,9 @@ class GameSparksManager : public GameSparksClient {
   int SendGlorpData(const GlorpMapData& glorpMap, const Targets& targetPlayers);
   int SendPlayerReady(int dogID, const Targets& targetPlayers);
   int SendPlayerLevel(int playerID, int level, const Targets& targetPlayers);
-  int SendPickedBonestick(int spawnerID, int groupId, const Targets& targetPlayers);
+  // picker: the player number of the dog that took the stick; the relay
+  // credits a human's own pickups to it, none to the rivals a device drives.
+  int SendPickedBonestick(int spawnerID, int groupId, int picker, const Targets& targetPlayers);
   int SendBonestickSpawnerData(int spawnerID, int spawnerGroupId, const Targets& targetPlayers);
   int SendBonestickSpawnerModification(float minTime, float maxTime, const Targets& targetPlayers);
   int SendBonestickGroupModification(int groupId, float activation, float activation_maxValue, float deactivation,

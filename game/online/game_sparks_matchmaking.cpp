@@ -83,7 +83,13 @@ void GameSparksManager::OnMatchFoundMessage(const platform::BackendMessage& mess
 
 void GameSparksManager::OnMatchNotFoundMessage(const platform::BackendMessage&) {}
 
-void GameSparksManager::OnSessionTerminatedMessage(const platform::BackendMessage&) { LogoutPlayer(); }
+// The sign-out ends the relay's session too, quietly: a match still being
+// played hears first that its session is gone, and why.
+void GameSparksManager::OnSessionTerminatedMessage(const platform::BackendMessage&) {
+  if (_playerAuthenticated && _session && _session->Ready())
+    OnSessionLost("the backend ended this player's session (the server is gone or cut off)");
+  LogoutPlayer();
+}
 
 void GameSparksManager::StartNewRTSession() {
   // The previous match's session is left and released first.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/objects/world.h"
+#include "engine/time/time.h"
 #include "game/foundation/scenes_names.h"
 #include "game/online/testing/online_test_support.h"
 #include "game/online/testing/realtime_test_support.h"
@@ -37,6 +38,14 @@ class MatchmakingTest : public ScriptedFixture {
     AnswerOk();
     ASSERT_TRUE(manager_->IsMatchmakingActive());
     Forget();
+  }
+
+  // In a found match, admitted by the relay as peer 1 of 1 and 2.
+  void Admitted() {
+    Waiting();
+    Push(Found());
+    relay_.Accept(1, {1, 2});
+    Frame();
   }
 
   FakeRelay relay_;
@@ -209,10 +218,7 @@ TEST_F(MatchmakingTest, TheSessionsReadyConnectAndDisconnectBecomeTheirEvents) {
 
 // The other players did not leave: this client lost them, and says so once.
 TEST_F(MatchmakingTest, ALostRelayIsHeardAsThisClientsSessionEndingNotAsTheOthersLeaving) {
-  Waiting();
-  Push(Found());
-  relay_.Accept(1, {1, 2});
-  Frame();
+  Admitted();
   auto gone = Listen<int>("OnNetPlayerDisconnected");
   auto lost = Listen<std::string>("OnNetSessionLost");
   relay_.Events().Lost("timed out");
@@ -259,9 +265,95 @@ TEST_F(MatchmakingTest, LogoutDisconnectsAReadySessionOnly) {
 TEST_F(MatchmakingTest, TheSessionTerminatedMessageSignsOut) {
   SignInByDevice();
   auto out = Listen<>("OnNetLoggedOut");
+  auto lost = Listen<std::string>("OnNetSessionLost");
   Push(Json{{"@class", "SessionTerminatedMessage"}});
   EXPECT_EQ(out->size(), 1u);
   EXPECT_FALSE(manager_->IsPlayerAuthenticated());
+  EXPECT_TRUE(lost->empty());  // no match was being played
+}
+
+// The sign-out ends a match's session too: the match hears first that its
+// session is gone, once, and not that the others left; nothing tries to get back in.
+TEST_F(MatchmakingTest, ASignOutByTheServerMidMatchIsHeardAsTheSessionLost) {
+  Admitted();
+  auto lost = Listen<std::string>("OnNetSessionLost");
+  auto gone = Listen<int>("OnNetPlayerDisconnected");
+  Push(Json{{"@class", "SessionTerminatedMessage"}});
+  Frame(3);
+  ASSERT_EQ(lost->size(), 1u);
+  EXPECT_NE(std::get<0>((*lost)[0]).find("the backend ended this player's session"), std::string::npos);
+  EXPECT_TRUE(gone->empty());
+  EXPECT_TRUE(relay_.opened[0].closed);
+  EXPECT_EQ(relay_.opened.size(), 1u);
+}
+
+// A session cut off after it was admitted makes a new connection with the
+// same token; admitted again, the game hears it ready once more, and who
+// came and went while it was away, but lost only once.
+TEST_F(MatchmakingTest, ALostSessionGetsBackInWithItsTokenAndHearsWhoCameAndWent) {
+  Admitted();
+  auto ready = Listen<int, std::vector<int>>("OnNetGameSessionReady");
+  auto lost = Listen<std::string>("OnNetSessionLost");
+  auto came = Listen<int>("OnNetPlayerConnected");
+  auto gone = Listen<int>("OnNetPlayerDisconnected");
+  relay_.Events().Lost("timed out");
+  Frame(2);
+  ASSERT_EQ(relay_.opened.size(), 2u);
+  EXPECT_TRUE(relay_.opened[0].closed);
+  EXPECT_EQ(relay_.opened[1].token, "token-1");
+  EXPECT_EQ(relay_.opened[1].port, 7001);
+  EXPECT_TRUE(manager_->Session()->Rejoining());
+  EXPECT_EQ(manager_->SendPlayerUsesSkill(0, 1, {}), 1);  // nothing goes out while away
+
+  relay_.Accept(1, {1, 3});
+  Frame();
+  EXPECT_TRUE(manager_->Session()->Ready());
+  EXPECT_FALSE(manager_->Session()->Rejoining());
+  EXPECT_EQ(*ready, (std::vector<std::tuple<int, std::vector<int>>>{{1, {1, 3}}}));
+  EXPECT_EQ(*gone, (std::vector<std::tuple<int>>{{2}}));
+  EXPECT_EQ(*came, (std::vector<std::tuple<int>>{{3}}));
+  EXPECT_EQ(lost->size(), 1u);
+  EXPECT_EQ(manager_->SendPlayerUsesSkill(0, 1, {}), 0);
+}
+
+// An attempt that does not get in is tried again a pause later; a relay that
+// lets the session go (its match over, or the token refused) ends the tries.
+TEST_F(MatchmakingTest, AFailedAttemptIsTriedAgainAfterAPauseAndTheRelayLettingGoEndsTheTries) {
+  auto clock = std::make_shared<engine::ManualClock>();
+  engine::Time::SetClock(clock);
+  struct PutBack {
+    ~PutBack() { engine::Time::SetClock(nullptr); }
+  } putBack;
+  Admitted();
+  auto lost = Listen<std::string>("OnNetSessionLost");
+  relay_.Events().Lost("timed out");
+  Frame(2);
+  ASSERT_EQ(relay_.opened.size(), 2u);
+  relay_.Events().Lost("cannot reach the relay");
+  Frame(3);
+  EXPECT_EQ(relay_.opened.size(), 2u);  // not before the pause
+  clock->AdvanceSeconds(platform::RTSession::kRejoinPauseSeconds);
+  Frame(2);
+  ASSERT_EQ(relay_.opened.size(), 3u);
+  EXPECT_TRUE(relay_.opened[1].closed);
+  relay_.Events().Over("refused: UNKNOWN_TOKEN");
+  Frame(2);
+  EXPECT_FALSE(manager_->Session()->Rejoining());
+  clock->AdvanceSeconds(10);
+  Frame(3);
+  EXPECT_EQ(relay_.opened.size(), 3u);
+  EXPECT_EQ(lost->size(), 1u);
+}
+
+// A session let go for good (its match is over) does not try to get back in.
+TEST_F(MatchmakingTest, ASessionWhoseMatchIsOverTriesNothing) {
+  Admitted();
+  auto lost = Listen<std::string>("OnNetSessionLost");
+  relay_.Events().Over("the match is over");
+  Frame(3);
+  EXPECT_EQ(*lost, (std::vector<std::tuple<std::string>>{{"the match is over"}}));
+  EXPECT_EQ(relay_.opened.size(), 1u);
+  EXPECT_FALSE(manager_->Session()->Rejoining());
 }
 
 // --- The arena's ready (op 202) ---

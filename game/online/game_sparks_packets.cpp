@@ -179,9 +179,9 @@ int GameSparksManager::SendPlayerLevel(int playerID, int level, const Targets& t
   return SendPacket(op::kPlayerLevel, RTDelivery::Reliable, *data, targetPlayers, false);
 }
 
-int GameSparksManager::SendPickedBonestick(int spawnerID, int groupId, const Targets& targetPlayers) {
+int GameSparksManager::SendPickedBonestick(int spawnerID, int groupId, int picker, const Targets& targetPlayers) {
   auto data = RTData::Get();
-  data->SetInt(1, spawnerID).SetInt(2, groupId);
+  data->SetInt(1, spawnerID).SetInt(2, groupId).SetInt(3, picker);
   return SendPacket(op::kBonestickTaken, RTDelivery::Reliable, *data, targetPlayers, false);
 }
 

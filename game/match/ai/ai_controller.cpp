@@ -121,6 +121,18 @@ void AI_Controller::SetOwnership() {
   EnterSplash();
 }
 
+void AI_Controller::ReleaseOwnership() {
+  isOwner = false;
+  if (_currentState) _currentState->OnStateExit();
+  _currentState = nullptr;
+  ClearPath();
+  _movementDirection = engine::Vector3::Zero();
+  if (auto* net = gameObject()->GetComponent<NetTransform>()) {
+    net->StopNetTransformSync();
+    net->SetEnabled(false);
+  }
+}
+
 void AI_Controller::SetOwnershipTutorial() {
   isOwner = true;
   if (auto* movement = gameObject()->GetComponent<PlayerMovement>()) movement->SetInputModule(this);

@@ -55,6 +55,7 @@ class AI_Controller : public PlayerInput, public MatchAIControl {
   // ---- ownership ----
   void SetFirstOwner(int playerNumber) override;
   void SetOwnership() override;
+  void ReleaseOwnership() override;
   void SetOwnershipTutorial();
 
   // ---- states ----

@@ -320,6 +320,30 @@ TEST_F(AIControllerTest, AHandedOverRivalSendsAsItsOwnNumberAndHearsOnlyItsPaths
   EXPECT_EQ(dog.ai->Waypoints().size(), 1u);
 }
 
+// The relay gave the rival back to the client it came from: this one stops
+// thinking, steering and sending its pose.
+TEST_F(AIControllerTest, ARivalGivenBackStopsDrivingAndSendingItsPose) {
+  AIDog dog = Rival({0, 0, 0}, 2, 1, /*owned=*/false);
+  auto* net = dog.parts.object->AddComponent<NetTransform>();
+  StartMatch();
+  dog.ai->SetOwnership();
+  GivePath(2, {{5, 0, 0}});
+  Frame();
+  ASSERT_FALSE(AI_Controller::IsZero(dog.ai->Direction()));
+  ASSERT_TRUE(net->IsSending());
+
+  dog.ai->ReleaseOwnership();
+  EXPECT_FALSE(dog.ai->isOwner);
+  EXPECT_TRUE(dog.ai->Waypoints().empty());
+  EXPECT_EQ(dog.ai->CurrentState(), nullptr);
+  EXPECT_FALSE(net->IsSending());
+  Frame(10);
+  EXPECT_TRUE(AI_Controller::IsZero(dog.ai->Direction()));
+  GivePath(2, {{5, 0, 0}});
+  Frame();
+  EXPECT_TRUE(AI_Controller::IsZero(dog.ai->Direction()));
+}
+
 TEST_F(AIControllerTest, RushTimeLastsAndEnablingAgainStartsAfresh) {
   AIDog dog = Rival({0, 0, 0}, 1);
   StartMatch();

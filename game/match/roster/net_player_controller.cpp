@@ -140,6 +140,15 @@ void NetPlayerController::PlaceAt(engine::Vector3 position, engine::Quaternion r
   _goToRotation = rotation;
 }
 
+void NetPlayerController::SetAsRemote() {
+  _isPlayer = false;
+  if (NetTransform* net = gameObject()->GetComponent<NetTransform>()) {
+    net->StopNetTransformSync();
+    net->SetEnabled(false);
+  }
+  PlaceAt(transform()->position(), transform()->rotation());
+}
+
 void NetPlayerController::SetPosition(engine::Vector3 position) { _goToPosition = position; }
 
 void NetPlayerController::SetRotation(engine::Vector4 r) {
@@ -242,6 +251,8 @@ void NetTransform::StartNetTransformSync(int id) {
   SendPosition();
   InvokeRepeating("SendPosition", _updateRate, _updateRate);
 }
+
+void NetTransform::StopNetTransformSync() { CancelInvoke("SendPosition"); }
 
 void NetTransform::SendPosition() {
   if (Net::GameSparksManager* online = MatchOnline::Manager())

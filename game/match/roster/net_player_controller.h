@@ -41,6 +41,9 @@ class NetPlayerController : public engine::Component, public MatchPlayerInfo {
   void SetIdentity(bool isPlayer, int playerNumber, bool isAI);
   // A rival handed to this client: it drives it from now on.
   void SetAsPlayer() { _isPlayer = true; }
+  // A rival handed back to another client: it stays where it is until that
+  // client's first pose comes.
+  void SetAsRemote();
   void SetActive(bool active);
 
   // Puts the dog at a pose and makes it the target, so a dog driven
@@ -118,6 +121,8 @@ class NetTransform : public engine::Component {
   void SendPosition();
   void OnLoggedOut();
   bool IsSending() const;
+  // Another client sends the dog's pose from now on.
+  void StopNetTransformSync();
 
  protected:
   void Awake() override;

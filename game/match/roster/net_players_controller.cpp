@@ -92,6 +92,10 @@ NetPlayerController* NetPlayersController::Participant(int peerId) const {
 void NetPlayersController::OnNetSessionStarted(int myPeerId, const std::vector<int>&) {
   engine::Log::Info("Session Ready: " + std::to_string(myPeerId));
   _myPeerId = myPeerId;
+  // Ready again mid-match: the session was lost and got back in. The others
+  // built this player's dog anew, so they hear its level again.
+  if (NetPlayerController* me = _matchReady ? Participant(_myPeerId) : nullptr; me && me->IsPlayer() && !me->IsAI())
+    me->SendPlayerLevel();
 }
 
 NetPlayerController* NetPlayersController::TakeDog() {
@@ -203,6 +207,11 @@ void NetPlayersController::OnAIPlayerConnected(int peerId, int ownerId, int aiNa
   Place(rival, ((peerId - 1) % 4 + 4) % 4);
 }
 
+// A human whose session ended takes its dog out of the arena here (its
+// paint stays on the floor). Should it come back (its session lost to a cut
+// and joined again), "OnNetPlayerConnected" builds the dog anew on its start
+// spot and its own poses move it from there: the simplest way that needs no
+// stand-in driver while it is away and no hand-back of its dog.
 void NetPlayersController::OnNetPlayerDisconnected(int peerId) {
   auto it = _playersDict.find(peerId);
   if (it == _playersDict.end()) return;
@@ -231,18 +240,35 @@ void NetPlayersController::LogParticipants() const {
                       (ref ? ref->gameObject()->Name() : std::string("(gone)")));
 }
 
+namespace {
+
+MatchAIControl* AIOf(const NetPlayerController& rival) {
+  MatchAIControl* ai = nullptr;
+  for (const auto& c : rival.gameObject()->components())
+    if (auto* face = engine::ComponentCast<MatchAIControl>(c.get()); face && !c->IsDestroyRequested()) ai = face;
+  return ai;
+}
+
+}  // namespace
+
 void NetPlayersController::OnAIChangeOwnership(int player, int owner) {
   engine::Log::Info("OnAIChangeOwnership ::: Owner = " + std::to_string(owner) + " | My peer Id = " +
                     std::to_string(_myPeerId) + " | Player: " + std::to_string(player));
-  if (owner != _myPeerId) return;
+  if (owner != _myPeerId) {
+    // Given back to the client it came from: this one drove it meanwhile.
+    NetPlayerController* rival = Participant(player);
+    if (!rival || !rival->IsAI() || !rival->IsPlayer()) return;
+    engine::Log::Info("OnAIChangeOwnership ::: rival " + std::to_string(player) + " goes back to peer " +
+                      std::to_string(owner));
+    if (MatchAIControl* ai = AIOf(*rival)) ai->ReleaseOwnership();
+    rival->SetAsRemote();
+    return;
+  }
   LogParticipants();
   NetPlayerController* rival = Participant(player);
   if (!rival) return;
   rival->SetAsPlayer();
-  MatchAIControl* ai = nullptr;
-  for (const auto& c : rival->gameObject()->components())
-    if (auto* face = engine::ComponentCast<MatchAIControl>(c.get()); face && !c->IsDestroyRequested()) ai = face;
-  if (ai) {
+  if (MatchAIControl* ai = AIOf(*rival)) {
     ai->SetOwnership();
   } else if (NetTransform* net = rival->gameObject()->GetComponent<NetTransform>()) {
     // No controller runs the rival yet: its pose still goes out from here.

@@ -98,6 +98,47 @@ TEST_F(RosterTest, ADuplicateConnectKeepsTheDogItHas) {
   EXPECT_EQ(Roster().Players().size(), 2u);
 }
 
+// Peer 2's session ends and its rival is handed to this client; when peer 2
+// is back, its dog is built anew on its spot, and the relay's hand-back of
+// the rival makes this client stop driving it and follow peer 2's poses.
+TEST_F(RosterTest, ASurvivorThatTookOverARivalGivesItBackWhenItsDriverReturns) {
+  Build(2);
+  MatchFixture::Roster({0, 1, 2, 3});
+  Rivals({{3, 1, 4, 5}, {4, 2, 6, 7}});
+  auto driver = [](int rival, int owner) {
+    Fields f;
+    f.SetInt(1, rival);
+    f.SetInt(2, owner);
+    return f;
+  };
+  relay_.Events().PeerDisconnected(2);
+  Frame();
+  EXPECT_EQ(Roster().GetPlayer(1), nullptr);
+  Receive(op::kRivalDriver, kRelay, driver(4, 1));
+  auto* rival = Roster().GetPlayer(3)->gameObject()->GetComponent<NetPlayerController>();
+  ASSERT_TRUE(rival->IsPlayer());
+  Frame(10);
+
+  relay_.Events().PeerConnected(2);
+  Frame();
+  engine::Transform* back = Roster().GetPlayer(1);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->position(), engine::Vector3(10, 0, 10));  // its start spot, until its first pose
+  EXPECT_FALSE(back->gameObject()->GetComponent<NetPlayerController>()->IsPlayer());
+
+  const engine::Vector3 held = rival->Dog()->position();
+  Receive(op::kRivalDriver, kRelay, driver(4, 2));
+  EXPECT_FALSE(rival->IsPlayer());
+  EXPECT_TRUE(rival->IsAI());
+  EXPECT_EQ(rival->GoToPosition(), held);
+  if (auto* net = rival->gameObject()->GetComponent<NetTransform>()) {
+    EXPECT_FALSE(net->IsSending());
+  }
+  Pose(2, 3, {4, 0, 4});  // its driver's poses move it again
+  EXPECT_EQ(rival->GoToPosition(), engine::Vector3(4, 0, 4));
+  EXPECT_TRUE(Roster().GetPlayer(2)->gameObject()->GetComponent<NetPlayerController>()->IsPlayer());  // its own rival stays
+}
+
 TEST_F(RosterTest, TheMatchColoursMustBeAnOrderOfTheFourPaletteColours) {
   Build(2);
   MatchFixture::Roster({0, 1, 2, 3});

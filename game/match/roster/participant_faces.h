@@ -15,6 +15,8 @@ class MatchAIControl {
   virtual void SetFirstOwner(int playerID) = 0;
   // The relay handed the rival to this client during the match.
   virtual void SetOwnership() = 0;
+  // The relay gave the rival back to another client: this one stops driving it.
+  virtual void ReleaseOwnership() = 0;
 };
 
 // The name tag over a dog.

@@ -362,7 +362,7 @@ void Bonestick_GreenBall::Awake() {
     _particles = ring->GetComponent<ControlFX_BoneStick>();
 }
 
-bool Bonestick_GreenBall::GetBonestick(bool /*sendToServer*/) {
+bool Bonestick_GreenBall::GetBonestick(bool /*sendToServer*/, int /*picker*/) {
   // Two dogs can reach it in one step: only the first takes it.
   if (_taken) return false;
   _taken = true;

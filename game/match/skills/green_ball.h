@@ -146,7 +146,8 @@ class GreenBall : public engine::Cloneable<GreenBall> {
 // it; the picker's count goes out as usual.
 class Bonestick_GreenBall : public engine::Cloneable<Bonestick_GreenBall, Spawner_Bonestick> {
  public:
-  bool GetBonestick(bool sendToServer) override;
+  bool GetBonestick(bool sendToServer, int picker) override;
+  bool ReportsPickup() const override { return false; }
 
  protected:
   void Awake() override;

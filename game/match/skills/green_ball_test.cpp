@@ -383,8 +383,8 @@ TEST_F(GreenBallTest, ADroppedBonestickIsTakenOnceAndGoesForGood) {
   ASSERT_EQ(bones.size(), 1u);
   Bonestick_GreenBall* bone = bones[0];
   EXPECT_NE(bone->Ring(), nullptr);
-  EXPECT_TRUE(bone->GetBonestick(true));
-  EXPECT_FALSE(bone->GetBonestick(true)) << "a second dog in the same step gets nothing";
+  EXPECT_TRUE(bone->GetBonestick(true, 0));
+  EXPECT_FALSE(bone->GetBonestick(true, 1)) << "a second dog in the same step gets nothing";
   Frames(1);
   EXPECT_EQ(Dropped(), 0);
 }

@@ -242,17 +242,19 @@ void PlayerSkills::OnTriggerEnter(engine::Collider* other) {
   if (DogSounds* sounds = _dogSounds.Get()) sounds->Bark();
   if (!spawner) return;
   if (!ControlledHere()) {
-    spawner->GetBonestick(false);
+    spawner->GetBonestick(false, PlayerNumber());
     return;
   }
   // Two dogs can reach one stick in the same step: only the one that took
   // it counts it.
   const engine::Vector3 where = other->transform()->position();
-  if (!spawner->GetBonestick(true)) return;
+  if (!spawner->GetBonestick(true, PlayerNumber())) return;
   _currentBoneSticks = std::min(_currentBoneSticks + 1, _maxBones);
   SkillPackets::SendBonestickAmount(PlayerNumber(), _currentBoneSticks);
   if (!_isAI) {
     SendPositionBone(where);
-    Zelvo::Notifications<>::Invoke(UsedEvents::Player_Get_Bone);
+    // The match's pay counts only the sticks the relay books: a knocked-out
+    // one is never reported.
+    if (spawner->ReportsPickup()) Zelvo::Notifications<>::Invoke(UsedEvents::Player_Get_Bone);
   }
 }
