@@ -187,7 +187,8 @@ class EmbeddedRoadTest : public OnlineFixture {
 
 TEST_F(EmbeddedRoadTest, CareAndFeelingsReachTheBackendAndComeBack) {
   int retrieved = 0;
-  Zelvo::Notifications<>::AddListener("OnPlayerDataRetrieved", Zelvo::Callback<>([&] { ++retrieved; }));
+  engine::Connection heard =
+      Zelvo::Notifications<>::Connect("OnPlayerDataRetrieved", Zelvo::Callback<>([&] { ++retrieved; }));
   manager_->DeviceLoginPlayer({});
   Settle();
   ASSERT_TRUE(manager_->IsPlayerAuthenticated());

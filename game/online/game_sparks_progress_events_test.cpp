@@ -147,7 +147,8 @@ TEST_F(ProgressEventsTest, RefusedFeelingsChangeNothing) {
 
 TEST_F(ProgressEventsTest, UnlockDogAdoptsAnswersThenStartsTheDogOff) {
   int unlocked = 0;
-  Zelvo::Notifications<>::AddListener("DogUnlocked", Zelvo::Callback<>([&] { ++unlocked; }));
+  engine::Connection heard =
+      Zelvo::Notifications<>::Connect("DogUnlocked", Zelvo::Callback<>([&] { ++unlocked; }));
   std::size_t sentWhenAnswered = 0;
   manager_->UnlockDog(3, "Bolt", EnumKorvane::DogSex::UNDEFINED, "Dog Shelter",
                       Zelvo::Callback<bool>([&](bool ok) {

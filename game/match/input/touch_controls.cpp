@@ -54,7 +54,8 @@ void TouchControl::Start() {
 }
 
 const std::vector<TouchExPtr>& TouchControl::Touches() const {
-  return inputManager ? inputManager->Touches() : NoTouches();
+  const Zelvo::In::InputManager* input = inputManager.Get();
+  return input ? input->Touches() : NoTouches();
 }
 
 void TouchControl::ForgetLifted(TouchExPtr& role) const {

@@ -71,7 +71,8 @@ class TouchControl : public PlayerInput {
   engine::Vector3 _clickPoint;              // tap-to-move: the ground point, y = 0
   engine::Vector3 _currentPosition;         // tap-to-move: the dog, y = 0
 
-  Zelvo::In::InputManager* inputManager = nullptr;
+  // Checked each use: the services may go before the match's controls do.
+  engine::Ref<Zelvo::In::InputManager> inputManager;
   engine::Ref<engine::EventSystem> _eventSystem;
   engine::Ref<engine::GraphicRaycaster> raycaster;
   engine::PointerEventData m_PointerEventData;
