@@ -15,11 +15,13 @@ endfunction()
 #   game_foundation: the match scene's name, the application's version and
 #     the games-services sign-in the boot tests set, the dog name labels'
 #     language, MainGame's bus listeners.
-#   game_online, game_tools: bus listeners of the roots their tests start,
-#     the store's purchases.
+#   game_online: a listener holding a test's local (matchmaking test).
+#   game_tools: MainGame's service fields, left pointing at the services the
+#     boot test's root removed.
+#   game_tutorial: one intro test.
 # game_reengagement passes whole in its order, not yet shuffled: the
 # reminder test finds reminders an earlier one scheduled.
-set(GLORP_RUN_WHOLE wire server engine platform framework_core framework_services game_match game_reengagement game_screens)
+set(GLORP_RUN_WHOLE wire server engine platform framework_core framework_services game_match game_reengagement game_screens game_care)
 
 # glorp_area(<target> <dir> DEPS <libs...> [TEST_DEPS <libs...>])
 #
