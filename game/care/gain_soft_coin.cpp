@@ -122,10 +122,15 @@ void Gain_SoftCoin::Pay(const char* when) {
   }
   engine::Log::Info("Gain_SoftCoin: " + std::to_string(bones) + " bone(s) asked of the backend (" + when + ")");
   // The popup is gone when the answer comes: the answer needs nothing of it.
-  backend->Grant_SoftCoins(bones, Zelvo::Callback<bool>([bones](bool granted) {
+  backend->Grant_SoftCoins(bones, Zelvo::Callback<bool>([bones, expected = refusalExpected](bool granted) {
     if (!granted) {
-      engine::Log::Warning("Gain_SoftCoin: the backend refused the grant of " + std::to_string(bones) +
-                           " bone(s); nothing is added");
+      const std::string line =
+          "Gain_SoftCoin: the backend refused the grant of " + std::to_string(bones) + " bone(s); nothing is added";
+      if (expected) {
+        engine::Log::Info(line + ", as expected");
+      } else {
+        engine::Log::Warning(line);
+      }
       return;
     }
     Zelvo::Notifications<int>::Invoke(UsedEvents::AddSoftCoins, bones);

@@ -40,6 +40,9 @@ class Gain_SoftCoin final : public engine::Cloneable<Gain_SoftCoin> {
 
   // The bones to pay, shown as "+<value>".
   void SetValue(int value);
+  // A demonstration's forged grant, whose refusal is its point: the refusal
+  // is said as info instead of a warning.
+  bool refusalExpected = false;
   int Value() const { return _coinsValue; }
   bool IsAlive() const { return _isAlive; }
   bool Paid() const { return _paid; }

@@ -345,6 +345,7 @@ class FeedDemo {
     engine::GameObject* copy = engine::GameObject::Instantiate(*templ, {0, 1, 0}, engine::Quaternion::Identity());
     copy->SetActive(true);
     copy->GetComponent<Gain_SoftCoin>()->SetValue(forged);
+    copy->GetComponent<Gain_SoftCoin>()->refusalExpected = true;
     Step(30);
     Settle();
     manager_->RefreshPlayerData({});
