@@ -259,7 +259,7 @@ TEST_F(NetworkClientsTest, AClientCutLongerThanASessionLastsGetsBackIntoItsMatch
   link.Cut(14s);
   ASSERT_TRUE(until([&] { return !heard[0].lost.empty(); }, 30s));
   EXPECT_TRUE(sessions[0]->Rejoining());
-  ASSERT_TRUE(until([&] { return sessions[0]->Ready() && heard[0].drivers.size() == 3; }, 40s))
+  ASSERT_TRUE(until([&] { return sessions[0]->Ready() && heard[0].drivers.size() == 3; }, 60s))
       << "lost: " << heard[0].lost.size() << ", readies: " << heard[0].readies.size();
   EXPECT_EQ(sessions[0]->PeerId(), cutPeer);
   EXPECT_EQ(heard[0].readies, (std::vector<bool>{true, false, true}));

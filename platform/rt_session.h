@@ -138,8 +138,10 @@ class RTSession {
   static void SetConnectionFactory(RTConnectionFactory factory);
   static bool HasConnectionFactory();
 
-  // How many new connections a lost session tries, and how long apart.
-  static constexpr int kRejoinAttempts = 20;
+  // How many new connections a lost session tries, and how long apart. The
+  // relay refuses them ("IN_USE") until it has let the old session go, which
+  // a loaded relay may take up to ENet's longest timeout (30 s) to do.
+  static constexpr int kRejoinAttempts = 45;
   static constexpr double kRejoinPauseSeconds = 1;
   // Trying to get back in after it was lost.
   bool Rejoining() const { return rejoining_; }
