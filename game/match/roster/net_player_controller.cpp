@@ -182,8 +182,8 @@ void NetPlayerController::SetELO(int elo, const std::vector<int>& recentPosition
   if (auto* tag = dynamic_cast<MatchNameTag*>(ingameObjectHUD.Get())) tag->SetELO(elo, recentPositions, countryCode);
 }
 
-void NetPlayerController::SendPlayerLevel() {
-  if (Net::GameSparksManager* online = MatchOnline::Manager()) online->SendPlayerLevel(_playerNumber, _playerLevel, {});
+void NetPlayerController::SendPlayerLevel(const std::vector<int>& to) {
+  if (Net::GameSparksManager* online = MatchOnline::Manager()) online->SendPlayerLevel(_playerNumber, _playerLevel, to);
 }
 
 NetPlayerController::LevelRange NetPlayerController::AILevelRange(int L, float avg, int k) {

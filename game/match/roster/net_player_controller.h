@@ -64,8 +64,8 @@ class NetPlayerController : public engine::Component, public MatchPlayerInfo {
   const std::vector<int>& RecentPositions() const { return _recentPositions; }
   const std::string& CountryCode() const { return _countryCode; }
 
-  // Op 204 with this participant's number and level, to every peer.
-  void SendPlayerLevel();
+  // Op 204 with this participant's number and level, to those peers (none: every peer).
+  void SendPlayerLevel(const std::vector<int>& to = {});
   // The level of a rival driven here, scaled to how the local player has
   // done lately (one integer draw of the shared generator when the band
   // gives a range).

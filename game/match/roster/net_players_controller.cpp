@@ -232,6 +232,7 @@ void NetPlayersController::Reset() {
   }
   _playersDict.clear();
   players.clear();
+  _levelsTold = false;
 }
 
 void NetPlayersController::LogParticipants() const {
@@ -280,7 +281,20 @@ void NetPlayersController::OnAIChangeOwnership(int player, int owner) {
 void NetPlayersController::OnPlayerLevel(int player, int level) {
   LogParticipants();
   engine::Log::Info("Received level " + std::to_string(level) + " for player nº " + std::to_string(player));
-  if (NetPlayerController* participant = Participant(player + 1)) participant->SetPlayerLevel(level);
+  NetPlayerController* participant = Participant(player + 1);
+  if (!participant) return;
+  // A human's first level heard after this client told its own: that human
+  // got the start after the telling (late, or back in) and missed it.
+  const bool missedTheTelling =
+      _levelsTold && !participant->HasPlayerLevel() && !participant->IsPlayer() && !participant->IsAI();
+  participant->SetPlayerLevel(level);
+  if (missedTheTelling) SendDrivenLevels({player + 1});
+}
+
+void NetPlayersController::SendDrivenLevels(const std::vector<int>& to) {
+  for (const auto& [peer, ref] : _playersDict)
+    if (NetPlayerController* participant = ref.Get(); participant && participant->IsPlayer())
+      participant->SendPlayerLevel(to);
 }
 
 void NetPlayersController::OnSetRandomColors(const std::vector<int>& newColors) {
@@ -301,9 +315,8 @@ void NetPlayersController::OnSetRandomColors(const std::vector<int>& newColors) 
 
 void NetPlayersController::InvokeRefreshColors() {
   Notifications<>::Invoke(UsedEvents::RefreshColorSetting);
-  for (const auto& [peer, ref] : _playersDict)
-    if (NetPlayerController* participant = ref.Get(); participant && participant->IsPlayer())
-      participant->SendPlayerLevel();
+  SendDrivenLevels({});
+  _levelsTold = true;
 }
 
 NetPlayerController* NetPlayersController::Opponent(int senderId) const {

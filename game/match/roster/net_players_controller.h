@@ -6,7 +6,10 @@
 // this client drives it, and, for a rival, a made-up profile every client
 // derives alike. The roster applies the match's colours (op 206), moves a
 // rival to this client when the relay says so (op 401), and hands the
-// pose and pee packets of the other dogs to their participants.
+// pose and pee packets of the other dogs to their participants. A second
+// after the colours it tells the others the levels of the dogs it drives
+// (op 204); a human first heard from after that missed them and is told
+// again, alone, so its copies of those dogs have the drivers' levels.
 //
 // Participant dogs are made by the scene's dog builder; a participant who
 // leaves takes its dog with it (each participant gets a fresh dog, so a
@@ -86,6 +89,8 @@ class NetPlayersController : public engine::Component {
   // Puts the dog on start spot k (a child of the scene's "LevelMatch").
   bool Place(NetPlayerController* participant, int spot) const;
   NetPlayerController* Opponent(int senderId) const;
+  // Op 204 for every participant driven here; to: those peers, none: all.
+  void SendDrivenLevels(const std::vector<int>& to);
   void LogParticipants() const;
 
   std::map<int, engine::Ref<NetPlayerController>> _playersDict;
@@ -94,4 +99,5 @@ class NetPlayersController : public engine::Component {
   bool _matchReady = false;
   Net::PlayerListInfo _currentMatchPlayerInfo;
   int _aiOwnershipCount = 0;
+  bool _levelsTold = false;  // the levels of the dogs driven here went out
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include "engine/math/random.h"
 #include "game/match/roster/ai_names.h"
@@ -27,6 +29,13 @@ class RosterTest : public MatchFixture {
     f.SetVector3(2, at.x, at.y, at.z);
     f.SetVector4(3, 0, 0, 0, 1);
     Receive(op::kPositionRotation, sender, f);
+  }
+  // Fields 1 and 2 of a two-number packet (op 204's player and level, op 401's rival and driver).
+  static Fields Two(int first, int second) {
+    Fields f;
+    f.SetInt(1, first);
+    f.SetInt(2, second);
+    return f;
   }
   static bool Finite(engine::Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -105,16 +114,10 @@ TEST_F(RosterTest, ASurvivorThatTookOverARivalGivesItBackWhenItsDriverReturns) {
   Build(2);
   MatchFixture::Roster({0, 1, 2, 3});
   Rivals({{3, 1, 4, 5}, {4, 2, 6, 7}});
-  auto driver = [](int rival, int owner) {
-    Fields f;
-    f.SetInt(1, rival);
-    f.SetInt(2, owner);
-    return f;
-  };
   relay_.Events().PeerDisconnected(2);
   Frame();
   EXPECT_EQ(Roster().GetPlayer(1), nullptr);
-  Receive(op::kRivalDriver, kRelay, driver(4, 1));
+  Receive(op::kRivalDriver, kRelay, Two(4, 1));
   auto* rival = Roster().GetPlayer(3)->gameObject()->GetComponent<NetPlayerController>();
   ASSERT_TRUE(rival->IsPlayer());
   Frame(10);
@@ -127,7 +130,7 @@ TEST_F(RosterTest, ASurvivorThatTookOverARivalGivesItBackWhenItsDriverReturns) {
   EXPECT_FALSE(back->gameObject()->GetComponent<NetPlayerController>()->IsPlayer());
 
   const engine::Vector3 held = rival->Dog()->position();
-  Receive(op::kRivalDriver, kRelay, driver(4, 2));
+  Receive(op::kRivalDriver, kRelay, Two(4, 2));
   EXPECT_FALSE(rival->IsPlayer());
   EXPECT_TRUE(rival->IsAI());
   EXPECT_EQ(rival->GoToPosition(), held);
@@ -137,6 +140,62 @@ TEST_F(RosterTest, ASurvivorThatTookOverARivalGivesItBackWhenItsDriverReturns) {
   Pose(2, 3, {4, 0, 4});  // its driver's poses move it again
   EXPECT_EQ(rival->GoToPosition(), engine::Vector3(4, 0, 4));
   EXPECT_TRUE(Roster().GetPlayer(2)->gameObject()->GetComponent<NetPlayerController>()->IsPlayer());  // its own rival stays
+}
+
+// A human who gets the start after this client told the others its levels
+// (it came late, or got back in) missed them: its copies of this client's
+// dogs would take its own record's levels, and so other tanks and stats.
+// Its first level, heard after that, is answered with this client's levels,
+// to it alone and once; one heard before is left to the telling.
+TEST_F(RosterTest, AHumanHeardAfterTheLevelsWereToldHearsThemAgainOnce) {
+  Build(2);
+  MatchFixture::Roster({0, 1, 2, 3});
+  Rivals({{3, 1, 4, 5}, {4, 2, 6, 7}});
+  auto told = [&] {
+    std::map<int, std::pair<int, std::vector<int>>> out;  // player: level, targets
+    for (const auto* s : SentOf(op::kPlayerLevel))
+      out[s->fields.GetInt(1).value_or(-1)] = {s->fields.GetInt(2).value_or(-1), s->targets};
+    return out;
+  };
+  auto levelOf = [&](int player) {
+    return Roster().GetPlayer(player)->gameObject()->GetComponent<NetPlayerController>()->PlayerLevel();
+  };
+
+  // Heard before the telling: the telling covers it.
+  Receive(op::kPlayerLevel, 2, Two(1, 9));
+  EXPECT_EQ(SentCount(op::kPlayerLevel), 0u);
+  FourValues(op::kColours, {0, 1, 2, 3});
+  Frame(40);
+  const auto first = told();
+  ASSERT_EQ(first.size(), 2u);  // this client's human and the rival it drives
+  for (const auto& [player, sent] : first) {
+    EXPECT_TRUE(player == 0 || player == 2) << player;
+    EXPECT_EQ(sent.first, levelOf(player)) << player;
+    EXPECT_TRUE(sent.second.empty()) << player;  // to everyone
+  }
+
+  // Peer 2 leaves and comes back: its new dog is heard from after the telling.
+  relay_.Events().PeerDisconnected(2);
+  Frame();
+  relay_.Events().PeerConnected(2);
+  Frame();
+  relay_.sent.clear();
+  Receive(op::kPlayerLevel, 2, Two(1, 7));
+  EXPECT_EQ(levelOf(1), 7);
+  const auto again = told();
+  ASSERT_EQ(again.size(), 2u);
+  for (const auto& [player, sent] : again) {
+    EXPECT_EQ(sent.first, first.at(player).first) << player;
+    EXPECT_EQ(sent.second, std::vector<int>{2}) << player;  // to peer 2 alone
+  }
+
+  // Its later levels, and a rival's, are not answered.
+  relay_.sent.clear();
+  Receive(op::kPlayerLevel, 2, Two(1, 8));
+  Receive(op::kPlayerLevel, 2, Two(3, 5));
+  EXPECT_EQ(SentCount(op::kPlayerLevel), 0u);
+  EXPECT_EQ(levelOf(1), 8);
+  EXPECT_EQ(levelOf(3), 5);
 }
 
 TEST_F(RosterTest, TheMatchColoursMustBeAnOrderOfTheFourPaletteColours) {
