@@ -10,6 +10,7 @@
 #include "engine/math/rotation.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/ui/tree.h"
 #include "game/care/ai_dog_activities.h"
 #include "game/care/dog_touchable_zones.h"
 #include "game/match/arena/arena.h"
@@ -108,8 +109,7 @@ CareSettings Settings(const Json& json) {
 }
 
 engine::GameObject* Child(engine::GameObject* parent, const std::string& name, engine::Vector3 position) {
-  engine::GameObject* go = engine::GameObject::Create(name);
-  go->transform()->SetParent(parent->transform(), false);
+  engine::GameObject* go = engine::tree::Child(parent, name);
   go->transform()->SetPosition(position);
   return go;
 }
