@@ -32,6 +32,7 @@
 #include "game/match/skills/dog_selector.h"
 #include "game/online/game_sparks_manager.h"
 #include "game/online/online_events.h"
+#include "game/screens/hud_activity_button.h"
 #include "game/screens/hud_panel_fade.h"
 
 using Zelvo::Callback;
@@ -471,16 +472,7 @@ std::string HUD_GameOverPanel::SignedText(int value) {
   return value >= 0 ? "+" + std::to_string(value) : std::to_string(value);
 }
 
-std::string HUD_GameOverPanel::CrownTimerText(Zelvo::TimeSpan remaining) {
-  if (remaining.TotalSeconds() <= 0) return {};
-  if (remaining.TotalHours() >= 1) {
-    const int h = remaining.Days() * 24 + remaining.Hours();
-    if (remaining.Minutes() == 0) return Zelvo::NumberFormat::Format("{0}h", {h});
-    return Zelvo::NumberFormat::Format("{0}h {1}min", {h, remaining.Minutes()});
-  }
-  if (remaining.TotalMinutes() >= 1) return Zelvo::NumberFormat::Format("{0}min", {remaining.Minutes()});
-  return Zelvo::NumberFormat::Format("{0}s", {remaining.Seconds()});
-}
+std::string HUD_GameOverPanel::CrownTimerText(Zelvo::TimeSpan remaining) { return CountdownText(remaining); }
 
 void HUD_GameOverPanel::UpdateCrownTimer() {
   engine::Text* label = crownTimerText.Get();
