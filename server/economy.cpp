@@ -18,8 +18,8 @@ constexpr std::size_t kMatchesKept = 8;
 constexpr std::size_t kAdCreditsKept = 8;
 // An ad credit is drawn within this time of the reward, or not at all.
 constexpr std::int64_t kAdCreditMs = 60LL * 60 * 1000;
-// A care sitting's rewarded-ad bonus is drawn within this time of the report
-// that ended the sitting, or not at all.
+// A care ad bonus is drawn within this time of the report that opened it,
+// or not at all.
 constexpr std::int64_t kCareSittingMs = 10LL * 60 * 1000;
 
 std::int64_t Int(const json& object, const char* key, std::int64_t fallback = 0) {
@@ -202,11 +202,14 @@ bool Ledger::TakeAdCredit(std::int64_t notBeforeMs) {
 void Ledger::NoteCareReport(std::int64_t activity) {
   if (activity < 0 || activity > 3) return;
   json& care = DayCounter("care");
-  // A report with nothing paid since the last ends no sitting: the last one's bonus stays.
-  if (const std::int64_t paid = Int(care, "sinceReport"); paid > 0) {
-    care["bonus"] = paid * (CareFactor(activity) - 1);
-    care["bonusMs"] = nowMs_;
-  }
+  // The report closes the interval since the last one and binds the next ad
+  // bonus to its activity; bones paid after it, up to the claim, join the
+  // base (the food and water popups pay after their report).
+  care["closed"] = Int(care, "unclaimed");
+  care["unclaimed"] = 0;
+  care["activity"] = activity;
+  care["bonusMs"] = nowMs_;
+  care["bonusOpen"] = true;
   care["sinceReport"] = 0;
 }
 
@@ -248,19 +251,27 @@ bool Ledger::DrawBones(std::int64_t amount, std::int64_t tutorialTopUp) {
   }
   if (amount == eco::kRegistrationBones && TakeTutorial("registration")) return credit(amount);
   // Care is done to a dog the account has, and reported at the end of each
-  // sitting (UPDATE_DOG_TIMER): its payouts come before that report.
+  // sitting (UPDATE_DOG_TIMER), at most kCareBonesPerReport between two reports.
   json& care = DayCounter("care");
   if (amount <= eco::kMaxCarePayout && Int(care, "bones") + amount <= eco::kCareBonesPerDay &&
       Int(care, "sinceReport") + amount <= eco::kCareBonesPerReport && AnyDogUnlocked(account_)) {
     care["bones"] = Int(care, "bones") + amount;
     care["sinceReport"] = Int(care, "sinceReport") + amount;
+    care["unclaimed"] = Int(care, "unclaimed") + amount;
     return credit(amount);
   }
-  // The bonus of the sitting the last report ended, for an ad watched after that report.
-  const std::int64_t bonus = Int(care, "bonus"), bonusMs = Int(care, "bonusMs");
-  if (bonus > 0 && amount <= bonus && bonusMs + kCareSittingMs >= nowMs_ && TakeAdCredit(bonusMs)) {
-    care["bonus"] = 0;
-    return credit(amount);
+  // The ad bonus of the last report's activity, for an ad watched after that
+  // report: its closed interval and what was paid since, times the factor less one.
+  if (Flag(care, "bonusOpen")) {
+    const std::int64_t base = Int(care, "closed") + Int(care, "unclaimed");
+    const std::int64_t bonus = base * (CareFactor(Int(care, "activity", -1)) - 1);
+    const std::int64_t bonusMs = Int(care, "bonusMs");
+    if (amount <= bonus && bonusMs + kCareSittingMs >= nowMs_ && TakeAdCredit(bonusMs)) {
+      care["bonusOpen"] = false;
+      care["closed"] = 0;
+      care["unclaimed"] = 0;
+      return credit(amount);
+    }
   }
   if (amount <= tutorialTopUp && TakeTutorial("giftBones")) return credit(amount);
   // Less than a match's pay or its ad bonus: the client counted the day's

@@ -11,7 +11,7 @@
 //   "matchDay"   match bones booked this server day (the daily limit)
 //   "adCredits"  rewarded ads the ad network signed and nothing drew yet
 //   "care"       care bones paid this server day and since the last care
-//                report, and the ad bonus of the sitting that report ended
+//                report, and the base of the ad bonus that report opened
 //   "tutorial"   the tutorials' one-time grants already drawn, and the dog
 //                and level the gift tutorial tops up (set by the first gift)
 //   "goods"      virtual goods bought and not yet consumed, by short code
@@ -56,7 +56,7 @@ class Ledger {
   // A soft-coin grant drawn, in this order, from: a match's pay or its
   // rewarded-ad bonus of exactly this amount, the first tutorial's gift, a
   // care payout (an owned dog's, under the caps of a payout, a report and a
-  // day), the rewarded-ad bonus of the last care sitting, the gift
+  // day), the rewarded-ad bonus of the last care report, the gift
   // tutorial's top-up (at most tutorialTopUp), part of a match's pay or of
   // its ad bonus. Zero is always granted, and changes nothing.
   bool DrawBones(std::int64_t amount, std::int64_t tutorialTopUp);
@@ -67,8 +67,9 @@ class Ledger {
   std::optional<std::int64_t> DrawMatchPay(const std::string& matchId, std::int64_t counted);
   void AddAdCredit(const std::string& rewardId);
   // A new care report of an owned dog (0 food, 1 water, 2 wash, 3 exercise):
-  // it ends the sitting whose bones were paid since the last one, whose ad
-  // bonus is then the activity's, and opens the next one's allowance.
+  // it opens the next allowance, and the ad bonus of its activity, whose base
+  // is the bones of the interval it closed (not yet in a drawn bonus) and
+  // those paid after it up to the claim.
   void NoteCareReport(std::int64_t activity);
 
   // --- Tutorial grants, once per account ---

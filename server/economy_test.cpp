@@ -289,11 +289,12 @@ TEST_F(Economy, CareBonesFollowTheCareReportsOfAnOwnedDog) {
   EXPECT_EQ(care(1, 3), 3);
 }
 
-// A rewarded ad after a sitting multiplies the sitting's bones by the factor
-// of the activity reported at its end, whatever is reported after it.
-TEST_F(Economy, ACareAdMultipliesTheBonesOfItsOwnSitting) {
+// A rewarded ad after a report multiplies, by the factor of the activity
+// reported, the bones of the interval that report closed and those paid
+// after it up to the claim.
+TEST_F(Economy, ACareAdMultipliesTheBonesAroundTheLastReport) {
   Ok(token_, "UNLOCK_DOG", {{"DOG_ID", 0}, {"DOG_NAME", "Rex"}, {"DOG_SEX", "M"}});
-  // A wash pays three popups of one bone; its ad multiplies them by 3 (bonus 2 x 3).
+  // A wash pays its popups before its report; its ad multiplies them by 3 (bonus 3 x 2).
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 1}}));
   Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 2}, {"TIME", 1}});
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 6}});  // no ad watched
@@ -302,19 +303,35 @@ TEST_F(Economy, ACareAdMultipliesTheBonesOfItsOwnSitting) {
   EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 6}}));
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 6}});
   EXPECT_EQ(Currency(3), 3 + 6);
-  // An exercise of 9 bones, then a food report: the ad pays the exercise's 9 x (2 - 1), not 9 x (5 - 1).
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 3}}));
+  // An exercise pays two fetches before its report and the third after: 9 x (2 - 1).
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 3}}));
   Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 3}, {"TIME", 2}});
-  Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 0}, {"TIME", 3}});
+  ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 3}}));
   ASSERT_FALSE(Reward(token_, AdReward("care-ad-2", user_)).contains("error"));
-  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 36}});
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 10}});
   EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 9}}));
   EXPECT_EQ(Currency(3), 3 + 6 + 9 + 9);
-  // An ad watched before the sitting's report pays nothing of it.
-  ASSERT_FALSE(Reward(token_, AdReward("care-ad-3", user_)).contains("error"));
-  clock_->AdvanceMs(1);
+  // Food reports first and pays its bone after: 1 x (5 - 1). The bones of a
+  // bonus already drawn are in no other.
+  Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 0}, {"TIME", 3}});
   ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 1}}));
-  Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 1}, {"TIME", 4}});
+  ASSERT_FALSE(Reward(token_, AdReward("care-ad-3", user_)).contains("error"));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 5}});
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 4}}));
+  // Bound to the last report's activity: an exercise reported after a food
+  // sitting that paid 6 gives 6 x (2 - 1), not the food's 6 x (5 - 1).
+  Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 0}, {"TIME", 4}});
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 3}}));
+  Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 3}, {"TIME", 5}});
+  ASSERT_FALSE(Reward(token_, AdReward("care-ad-4", user_)).contains("error"));
+  RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 24}});
+  EXPECT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 6}}));
+  EXPECT_EQ(Currency(3), 3 + 6 + 9 + 9 + 1 + 4 + 6 + 6);
+  // An ad watched before the report pays nothing of it.
+  ASSERT_FALSE(Reward(token_, AdReward("care-ad-5", user_)).contains("error"));
+  clock_->AdvanceMs(1);
+  Ok(token_, "UPDATE_DOG_TIMER", {{"DOG_ID", 0}, {"ACTIVITY", 1}, {"TIME", 6}});
+  ASSERT_TRUE(Accepted("GRANT_SOFTCOIN", {{"AMOUNT", 1}}));
   RefusedUnchanged("GRANT_SOFTCOIN", {{"AMOUNT", 4}});
 }
 
