@@ -13,6 +13,7 @@
 #include "engine/render/material.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/tree.h"
 #include "framework/core/date_time.h"
 #include "game/foundation/enum_korvane.h"
 
@@ -63,3 +64,25 @@ class HUD_ActivityGiftButton final : public engine::Cloneable<HUD_ActivityGiftBu
  protected:
   Zelvo::DateTime DueTime() const override;
 };
+
+// A care button as the home scene has it, made under parent: its own image
+// and button, the badge of a due need, the tick and the countdown of a
+// served one, the icon with its second button.
+template <class Button>
+Button* MakeActivityButton(engine::GameObject* parent, std::string_view name, EnumKorvane::DogActivities type,
+                           std::string caption, const engine::MaterialPtr& grey) {
+  namespace tree = engine::tree;
+  engine::GameObject* go = tree::ButtonOn(parent, name, std::move(caption))->gameObject();
+  auto* care = go->AddComponent<Button>();
+  care->activityType = type;
+  care->grayScaleMaterial = grey;
+  care->notification = tree::Child(go, "Notification");
+  care->tick = tree::Child(go, "Tick");
+  care->tick->SetActive(false);
+  care->timer = tree::Child(go, "Timer");
+  care->timer->SetActive(false);
+  care->timerText = tree::Label(care->timer.Get(), "Text", "");
+  care->activityIcon = tree::Node<engine::Image>(go, "Icon");
+  care->iconButton = tree::ButtonOn(go, "IconButton", "");
+  return care;
+}

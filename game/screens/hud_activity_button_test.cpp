@@ -27,17 +27,8 @@ class ActivityButtonTest : public Net::testing::ScriptedFixture {
 
   template <class Button>
   Button* Make(EnumKorvane::DogActivities type) {
-    engine::GameObject* go = tree::Node<engine::Image>(nullptr, "ActivityButton")->gameObject();
-    go->AddComponent<engine::Button>();
-    auto* button = go->AddComponent<Button>();
-    button->activityType = type;
-    button->grayScaleMaterial = grey;
-    button->notification = tree::Child(go, "Notification");
-    button->tick = tree::Child(go, "Tick");
-    button->timer = tree::Child(go, "Timer");
-    button->timerText = tree::Label(button->timer.Get(), "Text", "");
-    button->activityIcon = tree::Node<engine::Image>(go, "Icon");
-    button->iconButton = tree::ButtonOn(go, "IconButton", "");
+    auto* button = MakeActivityButton<Button>(nullptr, "ActivityButton", type, "", grey);
+    Frame();  // awake, with the timer shown once served
     return button;
   }
 

@@ -201,9 +201,17 @@ void HUD_MainMenu::Subscribe() {
   if (Zelvo::In::InputManager* input = Comp::MainGame::inputManager)
     Keep(input->OnTouchStart.Connect(this, [this](const Zelvo::In::TouchExPtr& touch) { OnDogTouched(touch); }));
   RegisterMethod("CheckIfDogShouldSleep", [this] { CheckIfDogShouldSleep(); });
+  RegisterMethod("StartFoodActivity", [this] { StartFoodActivity(); });
+  RegisterMethod("StartWaterActivity", [this] { StartWaterActivity(); });
+  RegisterMethod("StartWashActivity", [this] { StartWashActivity(); });
+  RegisterMethod("StartExerciseActivity", [this] { StartExerciseActivity(); });
+  RegisterMethod("ShowRewardedAdPanel", [this] { ShowRewardedAdPanel(); });
 }
 
-void HUD_MainMenu::Update() { _elapsedTimeSinceLastServerTimeRequest += engine::Time::UnscaledDeltaTime(); }
+void HUD_MainMenu::Update() {
+  UpdateFeelsBubbles();
+  _elapsedTimeSinceLastServerTimeRequest += engine::Time::UnscaledDeltaTime();
+}
 
 void HUD_MainMenu::SaveServerTime(Zelvo::DateTime serverTime) {
   _serverUTCTime = serverTime;

@@ -8,9 +8,10 @@
 // One class over several files: hud_main_menu.cpp (start, header, tabs,
 // pop-ups, matchmaking, hacks), hud_main_menu_dog_panel.cpp (the dog panel,
 // carousel, sleep, taps and sound loops) and hud_main_menu_care.cpp (the
-// care, gift, bonus and upgrade flows, hooks until they are built). Every
-// delayed call and routine of the screen is the component's own, so
-// cancelling them (the start of a care activity) reaches all of it.
+// care buttons, the rewarded bonus and the interstitials; the feels bubbles
+// and the gift are hooks until their code is built). Every delayed call and
+// routine of the screen is the component's own, so cancelling them (the
+// start of a care activity) reaches all of it.
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "engine/math/vector.h"
 #include "engine/objects/component.h"
 #include "engine/objects/game_object.h"
+#include "engine/time/routine.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -32,7 +34,11 @@
 #include "game/foundation/touch_zone.h"
 
 class CoinIndicator;
+class DogActivity;
 class DogAnimator;
+class FoodActivity;
+class HUD_ActivityButton;
+class WaterActivity;
 class DogList;
 class DogSounds;
 class HUD_SoundManager;
@@ -106,19 +112,42 @@ class HUD_MainMenu : public engine::Component {
   engine::Ref<engine::Image> dogSkillFrame;
   engine::Ref<engine::Text> dogSkillCost, dogSkillParam1_Name, dogSkillParam1_Value, dogSKillParam1_Improvement,
       dogSkillParam2_Name, dogSkillParam2_Value, dogSKillParam2_Improvement;
-  // ---- care and upgrades (their flows fill these in) ----
+  // ---- care and upgrades ----
   engine::Ref<engine::GameObject> activitiesButtonPanel;
   engine::Ref<engine::GameObject> upgradePanel;
+  engine::Ref<PanelFade> activitiesPanel;  // shown while an activity runs
+  engine::Ref<FoodActivity> foodActivity;
+  engine::Ref<WaterActivity> waterActivity;
+  // The wash and the exercise come with their own code: started through the
+  // base, the dog handed over by hooks.
+  engine::Ref<DogActivity> washActivity, exerciseActivity;
+  engine::Ref<HUD_ActivityButton> foodActivityButton, waterActivityButton, washActivityButton,
+      exerciseActivityButton, giftActivityButton;
+  engine::Ref<engine::Image> waterActivityImage, foodActivityImage, exerciseActivityImage, washActivityImage;
+  // ---- the rewarded bonus offer ----
+  engine::Ref<PanelFade> panelAds, panelAdsTick, panelAdsBoneImage, panelAdsCloseButton;
+  engine::Ref<engine::Image> activityIcon;
+  engine::Ref<engine::Text> rewardedBonus, bonesAcquiredFromActivity;
+  engine::Ref<engine::GameObject> panelAdsVideoButton;
+  // Where a refused grant is said to the player.
+  engine::Ref<engine::Text> careMessage;
+  // ---- feels bubbles ----
+  std::vector<engine::Ref<engine::Transform>> feelsMinigamesSpawnPoints;
 
   // What the later parts of the home screen and their neighbours do; each
   // logs what it would do until the code that does it is built.
   struct Hooks {
     // The gift drawn but never opened, opened again (restored: true).
     std::function<void(bool restored)> openGift;
-    // The care buttons' badges.
-    std::function<void()> refreshActivitiesNotification;
-    // The end of a care activity or of the gift ("ActivityFinished").
-    std::function<void(bool isGift)> hideActivityPanel;
+    // The dog handed to the wash / the exercise once started.
+    std::function<void(DogActivity* activity, engine::GameObject* model)> handOverWash, handOverExercise;
+    // The daily gift asked for (its answer comes to OpenGift).
+    std::function<void()> askGift;
+    // The feels minigames: how many the scene has, a bubble for minigame i
+    // at a spawn point, minigame i started.
+    std::function<int()> feelsMinigameCount;
+    std::function<void(engine::Transform* at, int minigame)> spawnFeelsBubble;
+    std::function<void(int minigame)> startFeelsMinigame;
     // The shelter's choice of dog when it opens (-1: none).
     std::function<void(int dog)> shelterAutoSelectDog;
     // The adoption ceremony's dog.
@@ -195,13 +224,36 @@ class HUD_MainMenu : public engine::Component {
   void OnDogTouched(const Zelvo::In::TouchExPtr& touch);
   void SoundsUpdate(bool activate);
 
-  // ---- care, gift, bonus (the care flows' own code fills the hooks) ----
-  void HideActivityPanel(bool isGift);
+  // ---- care ----
+  void GiveDogFood();
+  void GiveDogDrink();
+  void GiveDogWash();
+  void GiveDogExercise();
+  void StartFoodActivity();
+  void StartWaterActivity();
+  void StartWashActivity();
+  void StartExerciseActivity();
+  void EnableActivityPanel();
+  // "ActivityFinished": the gift ends with extra true and goes straight home;
+  // a care activity leads to the bonus offer.
+  void HideActivityPanel(bool extra);
   void RefreshActivitiesNotification();
+  // ---- the gift (a hook until its code is built) ----
+  void UnlockGift(engine::GameObject* infoGo);
+  void ShowInfoGift(engine::GameObject* infoGo);
   void OpenGift(bool restored);
-  // The start of a care activity: every pending delayed call and routine of
-  // the screen is cancelled first, then the dog is woken.
-  void StartCareActivity(const std::string& activity);
+  // ---- the rewarded bonus and the interstitials ----
+  void ShowRewardedAdPanel();
+  void WathRewardedAd();
+  void RewardedAdClosed(bool completed);
+  void HideRewarededAdPanel();
+  void SendActivityDiscardRewardedAnalytics();
+  engine::Routine ActivatePanelAds();
+  engine::Routine Bounce(engine::Ref<engine::GameObject> goToScale, float minScale, float maxScale, float timeToScale);
+  // ---- feels minigames ----
+  void PlayFeelsMinigame(int i);
+  void FeelsMinigameEnded();
+  engine::Routine DelayFeelsMinigame(int i);
 
   // ---- read-back ----
   int CurrentDog() const { return _currentDog; }
@@ -214,6 +266,9 @@ class HUD_MainMenu : public engine::Component {
   engine::GameObject* CurrentActiveInfo() const { return _currentActiveInfo.Get(); }
   int HackState() const { return hackState; }
   const std::optional<Zelvo::DateTime>& ServerUTCTime() const { return _serverUTCTime; }
+  DogActivity* CurrentActivity() const { return _currentActivity.Get(); }
+  int CurrentRewardedBonus() const { return _currentRewardedBonus; }
+  bool ListeningRewardedAd() const { return listeningRewarded_; }
 
  protected:
   void Start() override;
@@ -236,6 +291,17 @@ class HUD_MainMenu : public engine::Component {
   int CatalogueSize() const;
   DogFeelings* CurrentFeelings();
   bool CurrentDogSleeping();
+  // The four care buttons' shared steps, and a start operation's.
+  void GiveCare(const char* firstAction, void (DogAnimator::*flag)(), void (HUD_MainMenu::*start)(),
+                const char* startName);
+  void BeginActivity(DogActivity* activity);
+  void StartHandedOver(DogActivity* activity, const std::function<void(DogActivity*, engine::GameObject*)>& handOver,
+                       const char* missing);
+  void InterstitialRule();
+  void SendActivityEnd(bool rewarded);
+  void BackHome();
+  void ShowCareMessage(const std::string& text);
+  void UpdateFeelsBubbles();
 
   int _currentDog = 0;
   engine::Ref<DogAnimator> _currentDogAnimator;
@@ -251,4 +317,8 @@ class HUD_MainMenu : public engine::Component {
   float _elapsedTimeSinceLastServerTimeRequest = 0;
   int hackState = 0;
   int countryLookups_ = 0;
+  engine::Ref<DogActivity> _currentActivity;
+  float _timeToSpawnFeelMinigame = 0;
+  int _currentRewardedBonus = 0;
+  bool listeningRewarded_ = false;
 };

@@ -20,6 +20,14 @@
 #include "framework/core/notifications.h"
 #include "framework/core/player_prefs.h"
 #include "framework/core/rich_text.h"
+#include "framework/services/ads/ad_mob_provider.h"
+#include "framework/services/ads/ads_manager.h"
+#include "game/care/dog_activity.h"
+#include "game/care/food_activity.h"
+#include "game/foundation/blackboard_variables.h"
+#include "game/foundation/global_variables.h"
+#include "game/foundation/used_events.h"
+#include "platform/ad_network.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/main_game.h"
@@ -347,5 +355,233 @@ TEST_F(HomeTest, TheHacksPanelTogglesAndItsMoneyIsAskedOfTheBackend) {
   EXPECT_FALSE(Record().DogsData[0].healthState.lastFeed > Zelvo::DateTime::Now().AddHours(-12)) << "due";
 }
 #endif
+
+// The home screen's care on the same backend, with the ad network's stand-in
+// delivering by hand.
+class HomeCareTest : public HomeTest {
+ protected:
+  void SetUp() override {
+    HomeTest::SetUp();
+    platform::AdNetwork::Get().SetManualDelivery(true);
+    ads_ = Zelvo::Game::AddManager<Zelvo::Ads::AdsManager>();
+    run_.services->Fields().Set(Comp::MainGame::adsManager, ads_);
+    ads_->SetAdMobConfig("glorp-test-app", 0, {std::string("glorp-test-rewarded")});
+    added_ = Zelvo::Notifications<int>::Connect(UsedEvents::AddSoftCoins,
+                                                Zelvo::Callback<int>([this](int n) { added.push_back(n); }));
+  }
+  void TearDown() override {
+    added_.Disconnect();
+    Zelvo::Game::Blackboard().RemoveVariable(BlackBoardVariables::InterstitialTriggerCount, true);
+    Zelvo::Game::RemoveManager<Zelvo::Ads::AdMobProvider>();
+    Zelvo::Game::RemoveManager<Zelvo::Ads::AdsManager>();
+    platform::AdNetwork::Get().Reset();
+    HomeTest::TearDown();
+  }
+
+  Zelvo::Ads::AdMobProvider* AdMob() { return ads_->GetAdMobProvider(); }
+  // The network delivers what it has, and the frames turn it into bus events.
+  void Deliver() {
+    platform::AdNetwork::Get().RunPending();
+    run_.Frames(AdMob()->kLateRewardFrames + 2);
+  }
+  void Settle() {
+    run_.Until([] { return platform::BackendClient::Instance().Outstanding() == 0; });
+    run_.Frames(2);
+  }
+  int Requests(const char* kind, platform::AdKind ad) {
+    int n = 0;
+    for (const auto& r : platform::AdNetwork::Get().Requests()) n += r.kind == kind && r.ad == ad;
+    return n;
+  }
+  bool Shown(std::string_view path) {
+    const engine::GameObject* go = tree::Find(Root(), path);
+    return go && go->activeInHierarchy();
+  }
+  // The food or the water: the button, the popup's bone (asked of the
+  // backend and queued on the counter only once granted), then the dog's
+  // end of it (its reports and "ActivityFinished").
+  void Care(HUD_MainMenu* screen, bool water, bool report = true) {
+    EXPECT_TRUE(UiDriver::Click(ButtonAt(water ? "Home/Activities/Water" : "Home/Activities/Food")));
+    run_.Frames(10);
+    DogActivity* activity = water ? static_cast<DogActivity*>(screen->waterActivity.Get())
+                                  : static_cast<DogActivity*>(screen->foodActivity.Get());
+    EXPECT_EQ(screen->CurrentActivity(), activity);
+    std::optional<bool> paid;
+    run_.services->Manager().Grant_SoftCoins(1, Zelvo::Callback<bool>([&paid](bool granted) {
+      paid = granted;
+      if (granted) Zelvo::Raise(UsedEvents::AddSoftCoins, 1);
+    }));
+    EXPECT_TRUE(run_.Until([&paid] { return paid.has_value(); }));
+    if (report)
+      Zelvo::Notifications<>::Invoke(water ? "ActivityFinished_Water" : "ActivityFinished_Food");
+    else
+      Zelvo::Notifications<bool>::Invoke(UsedEvents::ActivityFinished, false);
+  }
+  // The offer comes 2.5 s after the end and counts the queued bones.
+  void WaitForTheOffer() {
+    run_.Until([this] { return Shown("BonusOffer/Close"); }, 200);
+    run_.Frames(10);
+  }
+
+  Zelvo::Ads::AdsManager* ads_ = nullptr;
+  std::vector<int> added;
+  engine::Connection added_;
+};
+
+TEST_F(HomeCareTest, AFoodButtonStartsTheActivityAndCancelsThePendingCallsOfTheScreen) {
+  HUD_MainMenu* screen = Open();
+  ASSERT_TRUE(screen->IsInvoking("CheckIfDogShouldSleep"));
+  EXPECT_TRUE(UiDriver::Click(ButtonAt("Home/Activities/Food")));
+  EXPECT_FALSE(screen->IsInvoking("CheckIfDogShouldSleep")) << "every pending call of the screen went";
+  EXPECT_EQ(screen->CurrentActivity(), static_cast<DogActivity*>(screen->foodActivity.Get()));
+  EXPECT_TRUE(screen->foodActivity->gameObject()->activeSelf());
+  ASSERT_NE(screen->foodActivity->CurrentBowl(), nullptr) << "a bowl at its spawn point";
+  EXPECT_FALSE(run_.home.bones->AutoTrigger()) << "the bones wait on the counter until the offer closes";
+  EXPECT_FALSE(screen->FeelMinigamesEnabled());
+  run_.Frames(30);
+  EXPECT_TRUE(Shown("Activity"));
+  EXPECT_FALSE(Shown("Home"));
+  EXPECT_FALSE(Shown("Navigation"));
+}
+
+TEST_F(HomeCareTest, ACareButtonWakesASleepingDogAndStartsASecondLater) {
+  Record().DogsData[0].feelingsState.timeLastAwake = Zelvo::DateTime::Now();
+  HUD_MainMenu* screen = Open();
+  SetLocal(27, 22);
+  run_.Frames(160);
+  const DogFeelings& feelings = Record().DogsData[0].feelingsState;
+  ASSERT_TRUE(feelings.DogIsSleeping());
+  EXPECT_TRUE(UiDriver::Click(ButtonAt("Home/Activities/Water")));
+  EXPECT_FALSE(feelings.DogIsSleeping()) << "woken";
+  EXPECT_EQ(screen->CurrentActivity(), nullptr);
+  run_.Frames(25);
+  EXPECT_EQ(screen->CurrentActivity(), nullptr);
+  run_.Frames(10);
+  EXPECT_EQ(screen->CurrentActivity(), static_cast<DogActivity*>(screen->waterActivity.Get()));
+}
+
+TEST_F(HomeCareTest, AWatchedAdMultipliesTheConfirmedBonesOnceTheBackendHasItsReward) {
+  const std::int64_t before = Record().SoftCurrency;
+  AdMob()->LoadRewardedAd();
+  Deliver();
+  ASSERT_TRUE(AdMob()->IsRewardedAdLoaded());
+  HUD_MainMenu* screen = Open();
+  Care(screen, false);
+  ASSERT_EQ(run_.home.bones->GetCoinsInQueue(), 1) << "the popup's bone, granted";
+  WaitForTheOffer();
+  EXPECT_EQ(TextAt("BonusOffer/Factor"), "x5");
+  EXPECT_EQ(TextAt("BonusOffer/Bones"), "+1");
+  EXPECT_TRUE(screen->ListeningRewardedAd());
+  EXPECT_TRUE(UiDriver::Click(ButtonAt("BonusOffer/Watch")));
+  Deliver();
+  Settle();
+  EXPECT_FALSE(screen->ListeningRewardedAd());
+  EXPECT_EQ(added, (std::vector<int>{1, 4})) << "the bonus reached the counter once granted";
+  EXPECT_EQ(Record().SoftCurrency, before + 1 + 4);
+  EXPECT_TRUE(run_.home.bones->AutoTrigger());
+  EXPECT_FALSE(Shown("CareMessage"));
+  EXPECT_TRUE(Shown("Home"));
+  EXPECT_GE(Requests("Load", platform::AdKind::RewardedVideo), 2) << "the next video";
+}
+
+TEST_F(HomeCareTest, AnAdClosedEarlyOrNeverLoadedPaysNoBonusAndTheBonesStillCount) {
+  HUD_MainMenu* screen = Open();
+  for (bool loaded : {true, false}) {
+    SCOPED_TRACE(loaded ? "closed early" : "never loaded");
+    added.clear();
+    if (loaded) {
+      AdMob()->LoadRewardedAd();
+      Deliver();
+      platform::AdNetwork::Get().ScriptShow(platform::AdKind::RewardedVideo, {false, false});
+    }
+    Care(screen, !loaded);  // the food, then the water
+    WaitForTheOffer();
+    const int loads = Requests("Load", platform::AdKind::RewardedVideo);
+    EXPECT_TRUE(UiDriver::Click(ButtonAt("BonusOffer/Watch")));
+    Deliver();
+    Settle();
+    EXPECT_EQ(added, (std::vector<int>{1})) << "no bonus";
+    EXPECT_FALSE(screen->ListeningRewardedAd());
+    EXPECT_TRUE(run_.home.bones->AutoTrigger()) << "the queued bone counts up";
+    EXPECT_GT(Requests("Load", platform::AdKind::RewardedVideo), loads) << "a new video asked for";
+    EXPECT_TRUE(Shown("Home"));
+    run_.Frames(120);
+  }
+}
+
+TEST_F(HomeCareTest, ARefusedBonusIsShownAndNeverCounted) {
+  const std::int64_t before = Record().SoftCurrency;
+  AdMob()->LoadRewardedAd();
+  Deliver();
+  Care(Open(), false, false);  // no care report: the backend opened no bonus
+  WaitForTheOffer();
+  EXPECT_TRUE(UiDriver::Click(ButtonAt("BonusOffer/Watch")));
+  Deliver();
+  Settle();
+  EXPECT_EQ(added, (std::vector<int>{1})) << "the refused bonus never reached the counter";
+  EXPECT_TRUE(Shown("CareMessage"));
+  run_.services->Manager().RefreshPlayerData({});
+  Settle();
+  EXPECT_EQ(Record().SoftCurrency, before + 1);
+  EXPECT_EQ(TextAt("CareMessage"), "The bonus could not be paid. Your bones are safe.");
+}
+
+TEST_F(HomeCareTest, DecliningTheOfferShowsAnInterstitialOnceItsCountReachesTheTrigger) {
+  const struct {
+    int count, trigger;
+    bool loaded;
+    bool played;
+    int countAfter;
+  } cases[] = {
+      {4, 5, true, true, 0},
+      {4, 5, false, false, 5},
+      {0, 0, true, true, 0},  // never set: the first declined offer shows one
+      {1, 5, true, false, 2},
+  };
+  auto& board = Zelvo::Game::Blackboard();
+  HUD_MainMenu* screen = Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " of " + std::to_string(c.trigger));
+    if (c.loaded && !AdMob()->IsAdLoaded()) {
+      AdMob()->LoadAd();
+      Deliver();
+    }
+    ASSERT_EQ(AdMob()->IsAdLoaded(), c.loaded);
+    Record().InterstitialCount = c.count;
+    board.SetVariable(BlackBoardVariables::InterstitialTriggerCount, c.trigger, true);
+    const int shows = Requests("Show", platform::AdKind::Interstitial);
+    const int loads = Requests("Load", platform::AdKind::Interstitial);
+    screen->HideRewarededAdPanel();
+    EXPECT_EQ(Requests("Show", platform::AdKind::Interstitial) - shows, c.played ? 1 : 0);
+    EXPECT_EQ(Record().InterstitialCount, c.countAfter);
+    const int trigger = board.GetVariable<int>(BlackBoardVariables::InterstitialTriggerCount, true);
+    if (c.played) {
+      EXPECT_GE(trigger, 5);
+      EXPECT_LE(trigger, 9);
+    } else {
+      EXPECT_EQ(trigger, c.trigger);
+    }
+    if (!c.loaded) {
+      EXPECT_EQ(Requests("Load", platform::AdKind::Interstitial) - loads, 1) << "a new one asked for";
+    }
+    Deliver();
+  }
+}
+
+TEST_F(HomeCareTest, TheButtonsBadgesFollowTheDogsNeeds) {
+  HUD_MainMenu* screen = Open();
+  // As the backend's next read brings them; the home view's refresh shows them.
+  Data::PlayerDogData& dog = Record().DogsData[0];
+  const Zelvo::DateTime now = run_.services->Manager().ServerTimeNow();
+  dog.healthState.lastFeed = now - Zelvo::TimeSpan::FromHours(GlobalVariables::hoursHungry + 1);
+  dog.healthState.lastDrink = now;
+  screen->NavigationOnClickHome();
+  EXPECT_TRUE(Shown("Home/Activities/Food/Notification")) << "hungry";
+  EXPECT_FALSE(Shown("Home/Activities/Food/Timer"));
+  EXPECT_FALSE(Shown("Home/Activities/Water/Notification"));
+  EXPECT_TRUE(Shown("Home/Activities/Water/Tick"));
+  run_.Frames(2);
+  EXPECT_FALSE(TextAt("Home/Activities/Water/Timer/Text").empty()) << "counting down";
+}
 
 }  // namespace

@@ -15,6 +15,9 @@
 #include "engine/ui/outline.h"
 #include "engine/ui/tree.h"
 #include "framework/services/i18n/localization_manager.h"
+#include "game/care/dog_touchable_zones.h"
+#include "game/care/food_activity.h"
+#include "game/care/home_yard.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/dog_model.h"
@@ -22,6 +25,7 @@
 #include "game/match/skills/skill_set_scriptable.h"
 #include "game/screens/coin_indicator.h"
 #include "game/screens/country_flags.h"
+#include "game/screens/hud_activity_button.h"
 #include "game/screens/hud_main_menu.h"
 #include "game/screens/hud_panel_fade.h"
 #include "game/screens/hud_sound_manager.h"
@@ -110,6 +114,8 @@ Scene Build(const Options& options) {
   eye->AddComponent<engine::Camera>();
   GameObject* dogs = tree::Child(made.yard, "Dogs");
   const int touchLayer = TouchZoneLayer();
+  // The yard the care activities play in: floor, obstacles, the grid, the bowls' spawn points.
+  const HomeYard yard = BuildHomeYard(made.yard);
   for (const DogInfo& info : breeds ? breeds->list : std::vector<DogInfo>{}) {
     GameObject* model = info.dogPrefabMainMenu.empty() ? nullptr : DogModel::Create(info.dogPrefabMainMenu, dogs->transform());
     if (!model) {
@@ -122,6 +128,7 @@ Scene Build(const Options& options) {
     auto* body = zone->AddComponent<engine::SphereCollider>();
     body->SetCenter({0, 0.5f, 0});
     body->SetRadius(0.6f);
+    SetUpHomeDog(model, info.developmentName, yard.settings);
     model->SetActive(false);
   }
 
@@ -136,6 +143,19 @@ Scene Build(const Options& options) {
   screen->skillSet = options.skills ? options.skills : SkillSetScriptable::Shipped();
   for (const DogInfo& info : breeds ? breeds->list : std::vector<DogInfo>{}) screen->dogHomeButtons.push_back(info.dogButton);
   screen->CountryFileCSV = options.countryTable.empty() ? CountryFlags::ShippedTable() : options.countryTable;
+  // The dog's touch zones: the wash's and the exercise's colliders, and the
+  // zone a tap lands on (the body where no zone of its own is hit).
+  screen->hooks.setTouchColliders = [](GameObject* model, bool wash, bool exercise) {
+    if (DogTouchableZones* zones = model ? model->GetComponent<DogTouchableZones>() : nullptr) {
+      zones->SetActiveWashColliders(wash);
+      zones->SetActiveExerciseColliders(exercise);
+    }
+  };
+  screen->hooks.touchZoneOf = [](GameObject* model, const engine::Collider* hit) {
+    const DogTouchableZones* zones = model ? model->GetComponent<DogTouchableZones>() : nullptr;
+    const TouchZone zone = zones ? zones->GetTouchZoneMainMenu(hit) : TouchZone::NONE;
+    return zone == TouchZone::NONE ? TouchZone::BODY : zone;
+  };
 
   // The header.
   PanelFade* header = PanelOn(canvas, "Header", panels, true);
@@ -224,6 +244,74 @@ Scene Build(const Options& options) {
   GameObject* activities = tree::Child(v, "Activities");
   screen->activitiesButtonPanel = activities;
   screen->rectTransformActivities.push_back(activities->AddComponent<engine::RectTransform>());
+  static const auto grey = std::make_shared<engine::Material>("UI/GrayScale");
+  using Type = EnumKorvane::DogActivities;
+  const struct {
+    const char* name;
+    Type type;
+    const char* text;
+    engine::Ref<HUD_ActivityButton> HUD_MainMenu::*button;
+    engine::Ref<engine::Image> HUD_MainMenu::*image;
+    void (HUD_MainMenu::*give)();
+  } careButtons[] = {
+      {"Food", Type::FOOD, "CARE_FOOD", &HUD_MainMenu::foodActivityButton, &HUD_MainMenu::foodActivityImage,
+       &HUD_MainMenu::GiveDogFood},
+      {"Water", Type::WATER, "CARE_WATER", &HUD_MainMenu::waterActivityButton, &HUD_MainMenu::waterActivityImage,
+       &HUD_MainMenu::GiveDogDrink},
+      {"Wash", Type::WASH, "CARE_WASH", &HUD_MainMenu::washActivityButton, &HUD_MainMenu::washActivityImage,
+       &HUD_MainMenu::GiveDogWash},
+      {"Exercise", Type::EXERCISE, "CARE_EXERCISE", &HUD_MainMenu::exerciseActivityButton,
+       &HUD_MainMenu::exerciseActivityImage, &HUD_MainMenu::GiveDogExercise},
+  };
+  for (const auto& b : careButtons) {
+    HUD_ActivityButton* care = MakeActivityButton<HUD_ActivityButton>(activities, b.name, b.type, Localized(b.text), grey);
+    screen->*b.button = care;
+    screen->*b.image = care->activityIcon;
+    care->gameObject()->GetComponent<engine::Button>()->onClick.AddListener(screen, b.name,
+                                                                     [screen, give = b.give] { (screen->*give)(); });
+  }
+  auto* gift = MakeActivityButton<HUD_ActivityGiftButton>(activities, "Gift", Type::GIFT, Localized("CARE_GIFT"), grey);
+  gift->crownsPanel = tree::Child(gift->gameObject(), "Crowns");
+  gift->crownsText = tree::Label(gift->crownsPanel.Get(), "Text", "");
+  for (int i = 0; i < 3; ++i)
+    gift->crowns.emplace_back(tree::Node<engine::Image>(gift->crownsPanel.Get(), "Crown" + std::to_string(i)));
+  GameObject* giftInfo = tree::Child(v, "GiftInfo");
+  tree::Label(giftInfo, "Text", Localized("CARE_GIFT_INFO"));
+  giftInfo->SetActive(false);
+  gift->gameObject()->GetComponent<engine::Button>()->onClick.AddListener(screen, "UnlockGift", [screen, giftInfo] { screen->UnlockGift(giftInfo); });
+  gift->iconButton->onClick.AddListener(screen, "ShowInfoGift", [screen, giftInfo] { screen->ShowInfoGift(giftInfo); });
+  screen->giftActivityButton = gift;
+
+  // While an activity runs, and the rewarded bonus offer after it.
+  screen->activitiesPanel = PanelOn(canvas, "Activity", panels, false);
+  PanelFade* offer = PanelOn(canvas, "BonusOffer", panels, false);
+  GameObject* o = offer->gameObject();
+  screen->panelAds = offer;
+  screen->activityIcon = tree::Node<engine::Image>(o, "Icon");
+  screen->rewardedBonus = tree::Label(o, "Factor", "");
+  screen->panelAdsTick = PanelOn(o, "Tick", panels, false);
+  screen->panelAdsBoneImage = PanelOn(o, "Bone", panels, false);
+  screen->bonesAcquiredFromActivity = tree::Label(o, "Bones", "");
+  engine::Button* watch = tree::ButtonOn(o, "Watch", Localized("CARE_BONUS_WATCH"));
+  watch->onClick.AddListener(screen, "WathRewardedAd", [screen] { screen->WathRewardedAd(); });
+  screen->panelAdsVideoButton = watch->gameObject();
+  PanelFade* close = PanelOn(o, "Close", panels, false);
+  tree::ButtonOn(close->gameObject(), "Button", Localized("CARE_BONUS_CLOSE"))
+      ->onClick.AddListener(screen, "HideRewarededAdPanel", [screen] { screen->HideRewarededAdPanel(); });
+  screen->panelAdsCloseButton = close;
+  engine::Text* careMessage = tree::Label(canvas, "CareMessage", "");
+  careMessage->gameObject()->SetActive(false);
+  screen->careMessage = careMessage;
+
+  // The food and water activities, each beside its bowl's spawn point.
+  auto* food = tree::Child(made.yard, "Food Activity");
+  food->SetActive(false);
+  screen->foodActivity = food->AddComponent<FoodActivity>();
+  screen->foodActivity->Configure(yard.settings, yard.foodSpawn);
+  auto* water = tree::Child(made.yard, "Water Activity");
+  water->SetActive(false);
+  screen->waterActivity = water->AddComponent<WaterActivity>();
+  screen->waterActivity->Configure(yard.settings, yard.waterSpawn);
 
   // The matchmaking wait. Its cancel stops the search and brings the home
   // view back, with the tab bar and the header.
