@@ -584,4 +584,58 @@ TEST_F(HomeCareTest, TheButtonsBadgesFollowTheDogsNeeds) {
   EXPECT_FALSE(TextAt("Home/Activities/Water/Timer/Text").empty()) << "counting down";
 }
 
+// A wash stand-in: the wash itself comes with its own code; the screen
+// starts it through the base and hands the dog over by its hook.
+class StandInWash final : public engine::Cloneable<StandInWash, DogActivity> {
+ public:
+  void StartActivity() override {
+    currentActivity = ActivityType::Wash;
+    gameObject()->SetActive(true);
+  }
+  void EndActivity() override { ++ended; }
+  void ActivityCompleted() override {}
+  void DraggablePlaced() override {}
+  void DraggableNotPlaced() override {}
+  int ended = 0;
+};
+
+TEST_F(HomeCareTest, TheWashOffersItsOwnFactorAndTheGiftGoesStraightHome) {
+  HUD_MainMenu* screen = Open();
+  auto* wash = engine::tree::Child(run_.home.yard, "Wash Activity")->AddComponent<StandInWash>();
+  screen->washActivity = wash;
+  engine::GameObject* handed = nullptr;
+  screen->hooks.handOverWash = [&handed](DogActivity*, engine::GameObject* model) { handed = model; };
+  Record().DogsData[0].healthState.lastWash = {};
+  screen->NavigationOnClickHome();
+  run_.Frames(30);  // the home view fades in
+  ASSERT_TRUE(Shown("Home/Activities/Wash/Notification")) << "dirty";
+  ASSERT_TRUE(UiDriver::Click(ButtonAt("Home/Activities/Wash")));
+  EXPECT_EQ(screen->CurrentActivity(), wash);
+  EXPECT_NE(handed, nullptr) << "the dog's model handed over after the start";
+  Zelvo::Raise(UsedEvents::AddSoftCoins, 10);
+  Zelvo::Notifications<bool>::Invoke(UsedEvents::ActivityFinished, false);
+  EXPECT_EQ(wash->ended, 1);
+  WaitForTheOffer();
+  EXPECT_EQ(TextAt("BonusOffer/Factor"), "x3");
+  EXPECT_EQ(TextAt("BonusOffer/Bones"), "+10");
+  EXPECT_EQ(screen->CurrentRewardedBonus(), 3);
+  screen->HideRewarededAdPanel();
+  run_.Frames(30);
+  EXPECT_TRUE(Shown("Home"));
+
+  // The gift's end: no offer, the home view at once.
+  Zelvo::Notifications<bool>::Invoke(UsedEvents::ActivityFinished, true);
+  EXPECT_TRUE(Shown("Home"));
+  run_.Frames(100);
+  EXPECT_FALSE(Shown("BonusOffer"));
+
+  // While a gift request is out the care buttons do nothing.
+  screen->SetInputWaitingServerResponse(true);
+  screen->GiveDogWash();
+  EXPECT_EQ(wash->ended, 2) << "ended by the gift's finish only";
+  EXPECT_TRUE(run_.home.bones->AutoTrigger());
+  EXPECT_TRUE(Shown("Home"));
+  screen->SetInputWaitingServerResponse(false);
+}
+
 }  // namespace
