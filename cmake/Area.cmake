@@ -21,7 +21,7 @@ endfunction()
 #   game_tutorial: one intro test.
 # game_reengagement passes whole in its order, not yet shuffled: the
 # reminder test finds reminders an earlier one scheduled.
-set(GLORP_RUN_WHOLE wire server engine platform framework_core framework_services game_match game_reengagement game_screens game_care)
+set(GLORP_RUN_WHOLE wire server engine platform framework_core framework_services game_match game_reengagement game_screens game_care game_tools game_tutorial)
 
 # glorp_area(<target> <dir> DEPS <libs...> [TEST_DEPS <libs...>])
 #

@@ -206,11 +206,7 @@ TEST_F(NetworkClientsTest, ACutClientHearsItLostTheRelayNotThatTheOtherLeft) {
 // gets back into its match with the same token, as the same peer, and takes
 // back the rival it drove; the other hears it left and came back, and both
 // get the same results from their counts.
-// Disabled: on a loaded machine the relay sometimes keeps the cut client's
-// old session past its timeout and refuses every try to get back in with
-// "IN_USE" (seen in two of four full runs); it passes alone. Until that is
-// found, it is run by hand: --gtest_also_run_disabled_tests.
-TEST_F(NetworkClientsTest, DISABLED_AClientCutLongerThanASessionLastsGetsBackIntoItsMatch) {
+TEST_F(NetworkClientsTest, AClientCutLongerThanASessionLastsGetsBackIntoItsMatch) {
   Serve(30);
   ASSERT_NE(server_, nullptr);
   const auto match = server_->Host().Relay().CreateMatch({"a", "b"});

@@ -1,6 +1,7 @@
 #include "server/enet_relay.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <algorithm>
 
@@ -53,6 +54,23 @@ class ENetRelayServer::Link final : public RelayLink {
     enet_peer_disconnect_later(peer_, wire::kDisconnectMatchOver);
     auto it = server_.peers_.find(peer_);
     if (it != server_.peers_.end()) it->second->session = 0;
+  }
+  // Acknowledgements count: ENet pings a quiet peer, so a live one is heard
+  // from every second or so even when it sends nothing itself.
+  bool Silent() const override {
+    return !peer_ ||
+           ENET_TIME_DIFFERENCE(enet_time_get(), peer_->lastReceiveTime) >= server_.options_.peerTimeoutMs;
+  }
+  void Replaced() override {
+    if (!peer_) return;
+    auto it = server_.peers_.find(peer_);
+    if (it != server_.peers_.end()) {
+      it->second->session = 0;
+      it->second->closing = true;
+    }
+    // Should it still be there, it hears the session ended, as after a timeout.
+    enet_peer_disconnect(peer_, 0);
+    peer_ = nullptr;
   }
 
  private:

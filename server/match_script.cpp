@@ -84,17 +84,17 @@ void MatchScript::Connected(int peer) {
   if (back) GiveBackRivalsOf(peer);
 }
 
-void MatchScript::Left(int peer) {
+void MatchScript::Left(int peer, bool returning) {
   if (!IsHuman(peer) || phase_ == Phase::Closed) return;
   Human& h = humans_[peer - 1];
   h.connected = false;
   h.left = true;
   const bool anyConnected = std::any_of(humans_.begin(), humans_.end(), [](const Human& x) { return x.connected; });
   const bool allLeft = std::all_of(humans_.begin(), humans_.end(), [](const Human& x) { return x.left; });
-  if ((phase_ != Phase::Waiting && !anyConnected) || allLeft) return Close("every human has left");
+  if (!returning && ((phase_ != Phase::Waiting && !anyConnected) || allLeft)) return Close("every human has left");
   if (phase_ == Phase::Playing || phase_ == Phase::Finished) HandOverRivalsOf(peer);
   // The counts waited for were this human's: the others' are all in.
-  if (phase_ == Phase::Playing && countsDueMs_ && AllCounted()) Decide(lastTickMs_);
+  if (!returning && phase_ == Phase::Playing && countsDueMs_ && AllCounted()) Decide(lastTickMs_);
 }
 
 void MatchScript::SendDriver(const Rival& rival) {

@@ -73,7 +73,9 @@ class MatchScript {
   // back to it.
   void Connected(int peer);
   // A human's session ended; it may come back while the match plays.
-  void Left(int peer);
+  // returning: a new session of its own takes over at once, so the match
+  // neither closes nor decides its results for want of it.
+  void Left(int peer, bool returning = false);
   // Whether the human may join (again): until the results are sent.
   bool MayJoin(int peer) const;
   // A client-to-relay packet; the sender is the relay's stamp.

@@ -65,8 +65,12 @@ JoinResult Relay::Join(std::string_view token, std::shared_ptr<RelayLink> link) 
   const Token t = it->second;
   Match& match = *t.match;
   // One session a place: a second one with the token while the first holds
-  // it is refused (the first may only be waiting out a short cut).
-  if (match.peers.count(t.peer)) {
+  // it is refused (the first may only be waiting out a short cut), unless
+  // the first has been silent for longer than a session lasts. Its transport
+  // may be slow to say so (ENet's retries double, and a loaded host lets
+  // them run late), and the peer coming back must not wait for it.
+  const auto held = match.peers.find(t.peer);
+  if (held != match.peers.end() && !sessions_[held->second].link->Silent()) {
     ++counters_.refusedJoins;
     result.refusal = "IN_USE";
     Log::Warning("Relay: refused a second session for peer " + std::to_string(t.peer) + " of match " +
@@ -79,6 +83,13 @@ JoinResult Relay::Join(std::string_view token, std::shared_ptr<RelayLink> link) 
     Log::Warning("Relay: refused peer " + std::to_string(t.peer) + " of match " + match.script.MatchId() +
                  ": its match is over for it");
     return result;
+  }
+  if (held != match.peers.end()) {
+    Log::Info("Relay: peer " + std::to_string(t.peer) + " of match " + match.script.MatchId() +
+              " came back while its old session was silent; that one is let go");
+    const RelaySession old = held->second;
+    sessions_[old].link->Replaced();
+    Release(old, true);
   }
 
   const RelaySession id = nextSession_++;
@@ -160,13 +171,21 @@ void Relay::Leave(RelaySession id) {
   auto it = sessions_.find(id);
   if (it == sessions_.end()) return;
   Match& match = *it->second.match;
+  Release(id, false);
+  if (match.script.CurrentPhase() == MatchScript::Phase::Closed) CloseMatch(match);
+}
+
+void Relay::Release(RelaySession id, bool returning) {
+  auto it = sessions_.find(id);
+  if (it == sessions_.end()) return;
+  Match& match = *it->second.match;
   const int peer = it->second.peer;
   sessions_.erase(it);
   match.peers.erase(peer);
   for (const auto& [other, session] : match.peers) sessions_[session].link->PeerDisconnected(peer);
-  match.script.Left(peer);
+  match.script.Left(peer, returning);
+  // Before a returning peer is back: what its leaving changed is the others' news, not its own.
   Flush(match);
-  if (match.script.CurrentPhase() == MatchScript::Phase::Closed) CloseMatch(match);
 }
 
 void Relay::Flush(Match& match) {

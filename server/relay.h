@@ -42,6 +42,12 @@ class RelayLink {
   virtual void PeerDisconnected(int peerId) = 0;
   // The match is over: the relay has let go of this peer.
   virtual void Closed() = 0;
+  // True once nothing was heard from the peer for longer than a session
+  // lasts: it is gone, though its transport has not said so yet.
+  virtual bool Silent() const { return false; }
+  // A new session of the same place took over from this silent one: the
+  // relay has let go of it.
+  virtual void Replaced() {}
 };
 
 using RelaySession = std::uint64_t;
@@ -116,6 +122,9 @@ class Relay {
   };
 
   void Flush(Match& match);  // delivers the script's outbox
+  // Ends a session: the others hear its peer left. returning: a new session
+  // of its own takes the place now, so the match stays open for it.
+  void Release(RelaySession id, bool returning);
   void CloseMatch(Match& match);
   void Drop(Session& session, std::uint64_t& counter, const char* why);
   std::string NewMatchId();

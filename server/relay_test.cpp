@@ -20,6 +20,8 @@ struct FakeLink : RelayLink {
   void PeerConnected(int peer) override { connected.push_back(peer); }
   void PeerDisconnected(int peer) override { disconnected.push_back(peer); }
   void Closed() override { closed = true; }
+  bool Silent() const override { return silent; }
+  void Replaced() override { replaced = true; }
 
   std::vector<int> Ops() const {
     std::vector<int> ops;
@@ -36,6 +38,8 @@ struct FakeLink : RelayLink {
   std::vector<wire::Delivery> deliveries;
   std::vector<int> connected, disconnected;
   bool closed = false;
+  bool silent = false;  // what its transport says: nothing heard for longer than a session lasts
+  bool replaced = false;
 };
 
 struct Results : MatchResultsListener {
@@ -348,6 +352,91 @@ TEST_F(RelayTest, APeerWhoseSessionEndedJoinsAgainWithItsTokenAndTakesItsRivalBa
   EXPECT_EQ(back->Last(op::kResults)->fields.GetInt(4), 4000);
   ASSERT_EQ(results.seen.size(), 1u);
   EXPECT_EQ(results.starts.size(), 1u);  // its start is not booked again
+}
+
+// A peer coming back before the relay's transport noticed its old session
+// gone: refused while that session is still heard from, let in once it has
+// been silent for longer than a session lasts, as if it had timed out just
+// then: the others hear the peer leave and come back, its rival goes round
+// to the other human and back, and the old session is heard no more.
+TEST_F(RelayTest, AComingBackPeerTakesOverItsSilentSessionButNotALiveOne) {
+  Joined(2);
+  Ready(1);
+  Ready(2);
+  relay_.Tick();
+  auto back = std::make_shared<FakeLink>();
+  const JoinResult early = relay_.Join(match_.tokens[0], back);
+  EXPECT_FALSE(early.Ok());
+  EXPECT_EQ(early.refusal, "IN_USE");
+  EXPECT_FALSE(Link(1).replaced);
+
+  const auto old = links_[0];
+  const RelaySession oldSession = sessions_[0];
+  old->silent = true;
+  const JoinResult again = relay_.Join(match_.tokens[0], back);
+  ASSERT_TRUE(again.Ok()) << again.refusal;
+  EXPECT_EQ(again.peerId, 1);
+  EXPECT_EQ(again.activePeers, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(old->replaced);
+  EXPECT_FALSE(old->closed);
+  EXPECT_EQ(Link(2).disconnected, (std::vector<int>{1}));
+  EXPECT_EQ(Link(2).connected, (std::vector<int>{1}));
+  EXPECT_TRUE(back->packets.empty());  // nothing before its acceptance reaches it
+  links_[0] = back;
+  sessions_[0] = again.session;
+  const std::size_t oldHeard = old->packets.size();
+  clock_->AdvanceMs(1000);
+  relay_.Tick();
+
+  auto drivers = [](const FakeLink& link) {
+    std::vector<std::pair<int, int>> seen;
+    for (const auto& p : link.packets)
+      if (p.opCode == op::kRivalDriver) seen.emplace_back(*p.fields.GetInt(1), *p.fields.GetInt(2));
+    return seen;
+  };
+  EXPECT_EQ(drivers(Link(2)), (std::vector<std::pair<int, int>>{{3, 2}, {3, 1}}));
+  EXPECT_EQ(drivers(*back), (std::vector<std::pair<int, int>>{{3, 1}}));
+  EXPECT_NE(back->Last(op::kClock), nullptr);
+  EXPECT_EQ(old->packets.size(), oldHeard);
+  const std::size_t secondHeard = Link(2).packets.size();
+  wire::Packet stale;
+  stale.opCode = op::kPositionRotation;
+  stale.fields.SetInt(1, 0);
+  relay_.Receive(oldSession, stale, {}, wire::Delivery::UnreliableSequenced);
+  EXPECT_EQ(Link(2).packets.size(), secondHeard);
+  Position(1, 0);
+  EXPECT_EQ(Link(2).packets.size(), secondHeard + 1);
+  EXPECT_EQ(relay_.Counters().refusedJoins, 1u);
+}
+
+// A lone human coming back over its silent session keeps its match, which
+// would close had that session ended first; once the match is over for it,
+// a silent session is no reason to let anyone in.
+TEST_F(RelayTest, ALoneHumanTakesOverItsSilentSessionUntilItsMatchIsOver) {
+  Joined(1);
+  Ready(1);
+  relay_.Tick();
+  links_[0]->silent = true;
+  auto back = std::make_shared<FakeLink>();
+  const JoinResult again = relay_.Join(match_.tokens[0], back);
+  ASSERT_TRUE(again.Ok()) << again.refusal;
+  EXPECT_EQ(again.activePeers, (std::vector<int>{1}));
+  EXPECT_EQ(relay_.MatchCount(), 1u);
+  links_[0] = back;
+  sessions_[0] = again.session;
+
+  clock_->AdvanceMs(static_cast<std::int64_t>(MatchScriptRules{}.matchLengthSeconds * 1000));
+  relay_.Tick();
+  Count(1);
+  relay_.Tick();
+  ASSERT_NE(back->Last(op::kResults), nullptr);
+  back->silent = true;
+  auto late = std::make_shared<FakeLink>();
+  const JoinResult afterResults = relay_.Join(match_.tokens[0], late);
+  EXPECT_FALSE(afterResults.Ok());
+  EXPECT_EQ(afterResults.refusal, "MATCH_OVER");
+  EXPECT_FALSE(back->replaced);
+  EXPECT_TRUE(late->packets.empty());
 }
 
 // A token holds one place of one match, one session at a time, and only

@@ -1,6 +1,7 @@
 #include "game/foundation/main_game.h"
 
 #include <exception>
+#include <utility>
 
 #include "engine/app/application.h"
 #include "engine/app/log.h"
@@ -86,6 +87,7 @@ void MainGame::Initialize() {
 }
 
 void MainGame::AddServices() {
+  setFields_ = true;
   Game::AddManager<Zelvo::Timer::TimerManager>();
   engine::Log::Info("MainGame: added TimerManager");
   inputManager = Game::AddManager<Zelvo::In::InputManager>();
@@ -234,6 +236,23 @@ void MainGame::DeInitialize() {
   if (Game* root = Game::Instance()) root->OnLevelLoaded.Remove(Zelvo::Callback<int>::Bind<&MainGame::LevelLoaded>(this));
   Zelvo::Notifications<>::RemoveListener(UsedEvents::PlayMenuMusic, MenuMusicHandler(this));
   Zelvo::Notifications<>::RemoveListener(UsedEvents::EnableLoadingScreen, SplashHandler(this));
+}
+
+// The services are this root's components: once it goes, a field naming one
+// would dangle (those the quit removed are gone already). The fields stay
+// until then, as what runs after the quit (the run's summary) may read them.
+void MainGame::OnDestroy() {
+  if (!std::exchange(setFields_, false)) return;  // a second root, which set none
+  inputManager = nullptr;
+  i18nManager = nullptr;
+  soundManager = nullptr;
+  dataManager = nullptr;
+  sceneLoader = nullptr;
+  localNotificationManager = nullptr;
+  gamesparksManager = nullptr;
+  adsManager = nullptr;
+  analyticsManager = nullptr;
+  purchaseManager = nullptr;
 }
 
 }  // namespace Comp

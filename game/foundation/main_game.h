@@ -99,6 +99,7 @@ class MainGame : public Zelvo::Game {
   void GameOnGUI() override;
   void Start() override;
   void OnApplicationPause(bool paused) override;
+  void OnDestroy() override;
 
  private:
   void LevelLoaded(int level);
@@ -113,6 +114,7 @@ class MainGame : public Zelvo::Game {
   // The session events of this run, kept until the analytics service has sent them.
   std::vector<std::unique_ptr<Analytics_Events::Session>> sessionEvents_;
   bool remoteSettingsUpdated_ = false;
+  bool setFields_ = false;  // this root filled the service fields
 };
 
 // The game's root as the boot scene makes it: "Root" with MainGame, the dog

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/app/log.h"
+#include "engine/files/preferences.h"
 #include "engine/objects/world.h"
 #include "engine/testing/log_capture.h"
 #include "framework/core/player_prefs.h"
@@ -60,9 +61,12 @@ TEST(RunGameTest, AFreshStartReachesTheIntroAndTheNextRunKeepsTheAccount) {
   EXPECT_TRUE(log.Contains("EmptyScene: signed in by device"));
   // The run ends with where things are.
   const std::string text = summary.str();
+  // The preference store is the process's, opened in the data folder of its
+  // first use: this folder's when this test comes first, as in a program's run.
+  const std::filesystem::path record = engine::Preferences::Get().File();
   for (const std::string& line : {std::string("glorp: run summary\n"), std::string("  account:   user "),
                                  std::string("  scene:     Tutorial_Intro after 120 frames"),
-                                 "  record:    " + (dir / "preferences.json").string() + " (key \"Gamedata\")\n",
+                                 "  record:    " + record.string() + " (key \"Gamedata\")\n",
                                  "  analytics: " + (dir / "analytics" / "events.jsonl").string() + "\n",
                                  "  backend:   " + (dir / "backend.sqlite").string() + "\n",
                                  std::string("  log:       standard error")})

@@ -20,6 +20,7 @@
 #include "engine/ui/tree.h"
 #include "engine/ui/ui_driver.h"
 #include "framework/core/game.h"
+#include "framework/core/player_prefs.h"
 #include "framework/services/i18n/localization_manager.h"
 #include "framework/services/testing/frame_test_support.h"
 #include "game/foundation/data_manager.h"
@@ -112,6 +113,9 @@ class IntroRig : public Zelvo::Testing::FrameTest {
     platform::BackendClient::Instance().Reset();
     services_.reset();
     backend_.reset();
+    // The record the intro saved lives in the process's preference store,
+    // where the next test would load it as its own.
+    Zelvo::PlayerPrefs::DeleteAll();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
     FrameTest::TearDown();
