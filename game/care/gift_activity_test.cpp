@@ -114,6 +114,8 @@ TEST_F(Gift, TheFirstGiftIsGrantedOpenedAndShownItemByItem) {
   for (int i = 0; i < 100 && answers.empty(); ++i) Frame();
   ASSERT_EQ(answers, std::vector<bool>{true}) << gift_->SentText();
   EXPECT_EQ(transport_->Count("GRANT_LOOTBOX"), 1);
+  // The first gift was given: the next one draws its dog cards from the tables.
+  EXPECT_TRUE(manager_->Tutorial_Gift());
   ASSERT_TRUE(gift_->CurrentLootbox());
   const Lootbox box = *gift_->CurrentLootbox();
   // The first gift: two cards of the one adopted dog (doubled for a happy dog).
@@ -142,6 +144,7 @@ TEST_F(Gift, TheFirstGiftIsGrantedOpenedAndShownItemByItem) {
   EXPECT_EQ(gift_->ShownKind(), "bones");
   Settle();
   EXPECT_EQ(Record().SoftCurrency, bonesBefore + box.earnedSoftcoins);
+  EXPECT_TRUE(manager_->Tutorial_Gift()) << "the account read again says so too";
   const std::vector<std::string> seen = TapThrough();
   EXPECT_EQ(seen, (std::vector<std::string>{"bones +" + std::to_string(box.earnedSoftcoins),
                                             "coins +" + std::to_string(box.earnedHardcoins),
