@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -32,7 +33,9 @@
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
 #include "game/online/game_services.h"
+#include "game/match/match_runner.h"
 #include "game/online/game_sparks_manager.h"
+#include "game/online/online_events.h"
 #include "server/server_clock.h"
 
 namespace CareDemo {
@@ -44,13 +47,55 @@ constexpr float kFrame = 1.0f / 30;
 constexpr std::int64_t kServerMs = 1770735600000;
 constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
 
+// The seeds of three matches this account plays one after the other and
+// wins (its rating and recent places change its rivals, so the order counts).
+constexpr std::uint32_t kWinningSeeds[] = {1, 2, 5};
+
+// Hears a match's result: the relay's shares, and which team is this client's.
+class WinWatch : public MatchRunner::Mode {
+ public:
+  WinWatch() {
+    on_.On<int, std::vector<int>>(UsedEvents::OnNetGameSessionReady,
+                                  [this](const int& peer, const std::vector<int>&) { team_ = peer - 1; });
+    on_.On<int, Net::GlorpMapData>(UsedEvents::OnNetGlobalResults, [this](const int&, const Net::GlorpMapData& r) {
+      shares_ = {r.team1.value_or(0), r.team2.value_or(0), r.team3.value_or(0), r.team4.value_or(0)};
+      results = true;
+    });
+  }
+  bool SceneBuilt(MatchScene::Scene& scene) override {
+    scene_ = &scene;
+    return true;
+  }
+  bool AfterFrame(int) override { return results && ++after_ > 30; }
+  // The next match has a world of its own objects only.
+  void Finished() override {
+    if (!scene_) return;
+    MatchScene::Destroy(*scene_);
+    engine::World::Get().Step(0);
+  }
+  // 1 to 4: the teams with a larger share, plus one.
+  int Place() const {
+    if (team_ < 0 || team_ > 3) return 0;
+    int place = 1;
+    for (int t = 0; t < 4; ++t) place += shares_[static_cast<std::size_t>(t)] > shares_[static_cast<std::size_t>(team_)];
+    return place;
+  }
+  bool results = false;
+
+ private:
+  Zelvo::Subscriptions on_;
+  MatchScene::Scene* scene_ = nullptr;
+  int team_ = -1, after_ = 0;
+  std::array<int, 4> shares_{};
+};
+
 class GiftDemo {
  public:
   explicit GiftDemo(std::ostream& out) : out_(out) {}
 
   int Run() {
     CountWarnings();
-    const bool ok = Start() && Victories() && OpenTheGift() && Restart() && Refusals();
+    const bool ok = Matches() && Start() && Victories() && OpenTheGift() && Restart() && Refusals();
     Summary(ok);
     Stop();
     return ok ? 0 : 1;
@@ -104,14 +149,36 @@ class GiftDemo {
     return true;
   }
 
-  bool Start() {
+  // Three matches on the relay in this process, each won: the relay
+  // reports the first place and the backend records a victory due.
+  bool Matches() {
     out_ << "glorp: the dog's gift, headless, on a backend of its own in this process (its clock fixed at "
-            "2026-02-10 15:00 UTC)\n";
+            "2026-02-10 15:00 UTC for the gift)\n";
     previousData_ = engine::Application::DataPath();
     folder_ = std::filesystem::temp_directory_path() / ("glorp-gift-demo-" + std::to_string(::getpid()));
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
+    std::filesystem::create_directories(folder_, ec);
     engine::Application::SetDataPath(folder_);
+    Step("Three matches won on the relay in this process");
+    for (const std::uint32_t seed : kWinningSeeds) {
+      WinWatch watch;
+      MatchRunner::Options run;
+      run.relay = MatchRunner::Relay::Embedded;
+      run.seed = seed;
+      run.localDog = MatchRunner::LocalDog::Computer;
+      run.scene.arena = "Backyard";
+      run.scene.settings = MatchScene::LoadSettings();
+      MatchRunner::Play(run, watch);
+      if (!watch.results) return Fail("the match of seed " + std::to_string(seed) + " gave no results");
+      Line("match of seed " + std::to_string(seed) + ": place " + std::to_string(watch.Place()) + " of 4");
+      if (watch.Place() != 1) return Fail("the match of seed " + std::to_string(seed) + " is no longer won");
+    }
+    Line("the relay reported three first places; the backend holds a victory due for each");
+    return true;
+  }
+
+  bool Start() {
     engine::Random::InitState(7);
     Zelvo::RandomHelper::Seed(7);
     Zelvo::Demo::EnsureRoot();
@@ -166,12 +233,8 @@ class GiftDemo {
   }
 
   bool Victories() {
-    Step("Three first places the backend recorded");
-    Line("(the relay's reports of three won matches, booked by the backend in this process; each then drawn by ADD_VICTORY)");
-    const std::string user = manager_->PlayerID();
+    Step("The three victories, drawn for Rex");
     for (int i = 1; i <= 3; ++i) {
-      if (!backend_->Backend()->Service().BookMatchResult("gift-demo-win-" + std::to_string(i), user, 1, 0))
-        return Fail("the backend did not book the first place");
       manager_->AddVictory(0, {});
       Settle();
     }
