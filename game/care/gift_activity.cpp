@@ -348,6 +348,8 @@ void GiftActivity::ReceiveGiftBox() {
     }
   }
   if (Net::GameSparksManager* backend = Backend()) backend->RefreshPlayerData({});
+  // The gift tutorial waits for this to go on.
+  Zelvo::Notifications<>::Invoke(UsedEvents::Tutorial_Gift_Opened);
 }
 
 void GiftActivity::ShowLootboxContent() {

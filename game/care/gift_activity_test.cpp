@@ -132,8 +132,10 @@ TEST_F(Gift, TheFirstGiftIsGrantedOpenedAndShownItemByItem) {
   EXPECT_FALSE(Shown("GiftContent"));
 
   // The model's animation opens it: confetti, the card, the dog's gift booked.
+  CareTesting::Heard opened("Tutorial_Gift_Opened");
   for (int i = 0; i < 30 * 4 && !Shown("GiftContent"); ++i) Frame();
   ASSERT_TRUE(Shown("GiftContent"));
+  EXPECT_EQ(opened.count, 1);
   EXPECT_TRUE(gift_->ConfettiRain());
   EXPECT_EQ(Record().DogsData.at(0).victories, 0);
   // A touch while the card animates only skips the animation.
