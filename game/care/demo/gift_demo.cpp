@@ -32,11 +32,11 @@
 #include "game/foundation/dog_model.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
+#include "game/online/fixed_backend_clock.h"
 #include "game/online/game_services.h"
 #include "game/match/match_runner.h"
 #include "game/online/game_sparks_manager.h"
 #include "game/online/online_events.h"
-#include "server/server_clock.h"
 
 namespace CareDemo {
 
@@ -187,7 +187,7 @@ class GiftDemo {
     i18n_->LoadLanguage(std::string("English"));
     i18nBefore_ = std::exchange(Comp::MainGame::i18nManager, i18n_);
 
-    clock_ = std::make_shared<server::ManualClock>(kServerMs);
+    clock_ = std::make_shared<Net::FixedBackendClock>(kServerMs);
     Net::GameServices::Options backend;
     backend.folder = folder_;
     backend.record = backend.manager = Net::GameServices::Make::No;
@@ -392,7 +392,7 @@ class GiftDemo {
   std::ostream& out_;
   int step_ = 0;
   std::filesystem::path previousData_, folder_;
-  std::shared_ptr<server::ManualClock> clock_;
+  std::shared_ptr<Net::FixedBackendClock> clock_;
   std::optional<Net::GameServices> backend_, services_;
   std::shared_ptr<TracedTransport> transport_;
   Net::GameSparksManager* manager_ = nullptr;
