@@ -185,6 +185,7 @@ TEST_F(Program, CleanRunsOfTheSeededModesLogNoWarningOrError) {
       {"--arena-demo"},
       {"--dog-demo"},
       {"--sound-demo"},
+      {"--gift-demo"},
   };
   for (int skill = 0; skill < 8; ++skill) modes.push_back({"--skill-demo", std::to_string(skill)});
   for (const auto& mode : modes) ExpectClean(mode);

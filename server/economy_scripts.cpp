@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "server/dog_feelings.h"
 #include "server/script.h"
 
 namespace server::scripts {
@@ -355,10 +356,12 @@ bool FitsTheTables(std::int64_t coins, std::int64_t bones, const BoxCards& dog, 
   return true;
 }
 
-// The same, or a happy dog's gift: every amount doubled.
+// The same, or, for a dog happy by the feelings the backend holds, that gift
+// with every amount doubled.
 bool IsAGiftOfTheTables(std::int64_t coins, std::int64_t bones, const BoxCards& dog, const BoxCards& skill,
-                        const BoxRules& rules) {
+                        const BoxRules& rules, bool happy) {
   if (FitsTheTables(coins, bones, dog, skill, rules)) return true;
+  if (!happy) return false;
   auto halve = [](const BoxCards& cards, BoxCards& out) {
     for (const auto& [code, amount] : cards.amounts) {
       if (amount % 2 != 0) return false;
@@ -405,13 +408,16 @@ bool GrantLootbox(Script& s) {
   BoxRules rules{Script::Level(*dog), s.PlayerLevel(), !s.account.scriptData.value("TUTORIAL_GIFT", false), {}};
   for (std::int64_t id = 0; lim::IsDogId(id); ++id)
     if (s.DogUnlocked(id)) rules.dogCodes.emplace_back(lim::kDogCards[id]);
-  if (!IsAGiftOfTheTables(coins, bones, dogCards, skillCards, rules)) return s.Refuse("JSON", "OUTSIDE_THE_GIFT");
+  const bool happy = feelings::Current(*dog, s.context.nowMs) == feelings::Feeling::HAPPY;
+  if (!IsAGiftOfTheTables(coins, bones, dogCards, skillCards, rules, happy)) return s.Refuse("JSON", "OUTSIDE_THE_GIFT");
   if (!s.Add(s.account.Bones(), bones, "SOFTCOIN") || !s.Add(s.account.Coins(), coins, "HARDCOIN")) return false;
   for (const auto* cards : {&dogCards, &skillCards})
     for (const auto& [code, amount] : cards->amounts)
       if (!s.AddCards(code, amount)) return false;
   (*dog)["time_gift"] = timeGift;
   (*dog)["victories"] = 0;
+  // The account's first credited box is the gift tutorial's gift.
+  if (!s.ledger.AnyGift()) s.account.scriptData["TUTORIAL_GIFT"] = true;
   s.ledger.BookGift(dogId, rules.dogLevel);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "server/event_scripts.h"
 
+#include "server/dog_feelings.h"
 #include "server/server_limits.h"
 #include "server/testing/backend_test_support.h"
 
@@ -23,6 +24,16 @@ class EventScripts : public BackendFixture {
   void Coins(std::int64_t amount) { Fund(token_, 0, amount); }
   void Cards(const std::string& name, std::int64_t amount) { Fund(token_, 0, 0, {{name, amount}}); }
   void UnlockDog(int id) { Adopt(token_, id); }
+  // The dog's feelings stored as 0, 0, 0 `hoursAgo` whole hours before the backend's clock.
+  void HappyNow(int id, int hoursAgo = 0) {
+    const std::int64_t hour = server::feelings::SecondsSinceYearOne(clock_->NowMs()) / 3600 * 3600;
+    Ok("UPDATE_DOG_FEELINGS",
+       {{"DOG_ID", id}, {"LOVE", 0}, {"JOY", 0}, {"DISCIPLINE", 0}, {"TIME", hour - hoursAgo * 3600}});
+  }
+  // A happy dog's level-1 gift before the gift tutorial: everything doubled.
+  static constexpr const char* kHappyFirstBox =
+      R"({"dogID":1, "timeGift":500, "softcoins":24, "hardcoins":2, "dogcards":[{"dogCardID":"DOG_0001", )"
+      R"("dogCardAmount":4}], "skillcards":[{"skillCardID":"SKILL_0007", "skillCardAmount":2}]})";
   // Refused, and the account reads back exactly as before.
   void RefusedUnchanged(const std::string& key, json attrs, const std::string& errorKey) {
     const json before = Details();
@@ -409,17 +420,30 @@ TEST_F(EventScripts, LootboxCreditsItsContentsAndResetsTheDogsGift) {
   UnlockDog(1);
   for (int i = 0; i < 3; ++i) Ok("ADD_VICTORY", {{"DOG_ID", 1}});  // the gift tutorial's victories
   // A happy dog's level-1 gift before the gift tutorial: everything doubled.
-  const std::string box =
-      R"({"dogID":1, "timeGift":500, "softcoins":24, "hardcoins":2, "dogcards":[{"dogCardID":"DOG_0001", )"
-      R"("dogCardAmount":4}], "skillcards":[{"skillCardID":"SKILL_0007", "skillCardAmount":2}]})";
-  Ok("GRANT_LOOTBOX", {{"JSON", box}});
+  HappyNow(1);
+  EXPECT_FALSE(Details()["scriptData"].value("TUTORIAL_GIFT", false));
+  Ok("GRANT_LOOTBOX", {{"JSON", kHappyFirstBox}});
   const json details = Details();
+  EXPECT_TRUE(details["scriptData"].value("TUTORIAL_GIFT", false)) << "the first box is the gift tutorial's";
   EXPECT_EQ(details["currency3"], 24);
   EXPECT_EQ(details["currency4"], 2);
   EXPECT_EQ(details["currencies"]["DOG_0001"], 4);
   EXPECT_EQ(details["currencies"]["SKILL_0007"], 2);
   EXPECT_EQ(Dog(details, 1)["time_gift"], 500);
   EXPECT_EQ(Dog(details, 1)["victories"], 0);
+}
+
+TEST_F(EventScripts, OnlyADogHappyByTheFeelingsTheBackendHoldsGivesADoubledGift) {
+  UnlockDog(1);
+  for (int i = 0; i < 3; ++i) Ok("ADD_VICTORY", {{"DOG_ID", 1}});
+  // Each feeling falls a point an hour: after 20 hours (-20, -20, -20) is no longer happy.
+  HappyNow(1, 20);
+  RefusedUnchanged("GRANT_LOOTBOX", {{"JSON", kHappyFirstBox}}, "JSON");
+  Ok("UPDATE_DOG_FEELINGS", {{"DOG_ID", 1}, {"LOVE", 90}, {"JOY", 0}, {"DISCIPLINE", 0}, {"TIME", 1}});
+  RefusedUnchanged("GRANT_LOOTBOX", {{"JSON", kHappyFirstBox}}, "JSON");
+  // After 19 hours it still is.
+  HappyNow(1, 19);
+  Ok("GRANT_LOOTBOX", {{"JSON", kHappyFirstBox}});
 }
 
 TEST_F(EventScripts, LootboxBeyondTheGiftTablesIsRefusedWhole) {

@@ -21,6 +21,7 @@
 #include "game/care/draggable_object.h"
 #include "game/care/food_activity.h"
 #include "game/care/gain_soft_coin.h"
+#include "game/care/testing/care_backend.h"
 #include "game/care/testing/care_test_support.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/service_fields.h"
@@ -32,66 +33,16 @@
 
 namespace {
 
-using Json = platform::BackendData;
-
-// Between the client and the backend: the replies to the first `drops`
-// events of the named key never come back.
-class LossyTransport : public platform::Transport {
- public:
-  explicit LossyTransport(std::shared_ptr<platform::Transport> inner) : inner_(std::move(inner)) {}
-  void Send(std::string request, ReplyCallback onReply) override {
-    const Json parsed = Json::parse(request, nullptr, false);
-    const std::string key = parsed.is_object() ? parsed.value("eventKey", "") : "";
-    sent.push_back(key);
-    if (!key.empty() && key == dropKey && drops > 0) {
-      --drops;
-      return inner_->Send(std::move(request), [](std::string) {});
-    }
-    inner_->Send(std::move(request), std::move(onReply));
-  }
-  void SetMessageCallback(MessageCallback onMessage) override { inner_->SetMessageCallback(std::move(onMessage)); }
-  void SetPlayer(const std::string& playerId) override { inner_->SetPlayer(playerId); }
-
-  std::string dropKey;
-  int drops = 0;
-  std::vector<std::string> sent;  // event keys in order ("" for other requests)
-
- private:
-  std::shared_ptr<platform::Transport> inner_;
-};
-
 class FeedingRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    folder_ = std::filesystem::temp_directory_path() / ("feeding_road_" + std::to_string(rd()) + std::to_string(rd()));
-    engine::Application::SetDataPath(folder_);
-    if (!Zelvo::Game::Instance()) engine::GameObject::Create("Root")->AddComponent<Zelvo::Testing::BareGame>();
-    Net::GameServices::Options backend;
-    backend.backend.hashStrength = server::HashStrength::Minimum;
-    backend.record = backend.manager = Net::GameServices::Make::No;
-    backend_ = Net::GameServices::Start(std::move(backend));
-    ASSERT_TRUE(backend_);
-    transport_ = std::make_shared<LossyTransport>(backend_->Backend()->Transport());
-    Net::GameServices::Options client;
-    client.embedded = false;
-    client.transport = transport_;
-    services_ = Net::GameServices::Start(std::move(client));
-    ASSERT_TRUE(services_);
-    Record().RefreshDogIndexing(Net::testing::Catalogue(4));
-    manager_ = &services_->Manager();
+    account_.frame = [this] { Frame(); };
+    account_.Open();
+    if (HasFatalFailure()) return;
+    transport_ = account_.transport.get();
+    manager_ = account_.manager;
     sound_ = Zelvo::Game::AddManager<Zelvo::Sound::SoundManager>({std::any(32)});
     fields_.Set(Comp::MainGame::soundManager, sound_);
-    manager_->DeviceLoginPlayer({});
-    Settle();
-    ASSERT_TRUE(manager_->IsPlayerAuthenticated());
-    // The adopted dog, and the server's clock known.
-    manager_->UnlockDog(0, "Rex", EnumKorvane::DogSex::BOY, "Tutorial", {});
-    manager_->Get_ServerTime();
-    Settle();
-    ASSERT_TRUE(Record().DogsData.at(0).adopted);
-    Record().SelectedDog = 0;
-    transport_->sent.clear();  // the adoption's own reports
 
     home_.Build();
     activityObject_ = engine::GameObject::Create("Food Activity");
@@ -112,11 +63,7 @@ class FeedingRoad : public ::testing::Test {
     finished_.Disconnect();
     fields_.Restore();
     Zelvo::Game::RemoveManager<Zelvo::Sound::SoundManager>();
-    platform::BackendClient::Instance().Reset();
-    services_.reset();
-    backend_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    account_.Close();
   }
 
   void Frame(int n = 1) {
@@ -125,13 +72,8 @@ class FeedingRoad : public ::testing::Test {
       engine::World::Get().Step(1.0f / 30.0f);
     }
   }
-  void Settle() {
-    for (int i = 0; i < 100; ++i) {
-      Frame();
-      if (platform::BackendClient::Instance().Outstanding() == 0 && i > 3) break;
-    }
-  }
-  Data::GameData& Record() { return services_->Record().GameData(); }
+  void Settle() { account_.Settle(); }
+  Data::GameData& Record() { return account_.Record(); }
 
   // As the food button starts it: the activity, then the dog.
   void StartFeeding() {
@@ -147,14 +89,10 @@ class FeedingRoad : public ::testing::Test {
     Frame(static_cast<int>(seconds * 30));
     finger_.Lift();
   }
-  int CountSent(std::string_view key) const {
-    return static_cast<int>(std::count(transport_->sent.begin(), transport_->sent.end(), key));
-  }
+  int CountSent(std::string_view key) const { return transport_->Count(key); }
 
-  std::filesystem::path folder_;
-  std::optional<Net::GameServices> backend_;
-  std::shared_ptr<LossyTransport> transport_;
-  std::optional<Net::GameServices> services_;
+  CareTesting::HomeAccount account_;
+  CareTesting::SentLog* transport_ = nullptr;
   Net::GameSparksManager* manager_ = nullptr;
   Zelvo::Sound::SoundManager* sound_ = nullptr;
   Comp::ServiceFields fields_;

@@ -105,4 +105,14 @@ TEST(EconomyTables, TheIntrosRegistrationBonesAreTheBackendsOnce) {
   EXPECT_EQ(intro->value("softCoinToGiveOnRegistration", -1), eco::kRegistrationBones);
 }
 
+TEST(EconomyTables, TheGiftsAuthoredCountsAreTheBackends) {
+  // The backend checks a loot box against them: a gift drawn with others is refused.
+  const auto gift = engine::Assets::LoadJson("Care/Gift");
+  ASSERT_TRUE(gift);
+  EXPECT_EQ(gift->value("maxDogDifferentCards", -1), eco::kGiftMaxDogCodes);
+  EXPECT_EQ(gift->value("maxDifferentCards", -1), eco::kGiftMaxSkillCodes);
+  EXPECT_EQ(gift->value("minDogCardsToAdd", -1), eco::kGiftMinDogCardsToAdd);
+  EXPECT_EQ(gift->value("minCardsToAdd", -1), eco::kGiftMinCardsToAdd);
+}
+
 }  // namespace

@@ -437,6 +437,8 @@ void GameSparksManager::GrantLootbox(std::string lootbox, Zelvo::Callback<bool> 
                    return;
                  }
                  engine::Log::Info("Lootbox: Saved To GameSparks...");
+                 // The backend marks the account's first credited box as the gift tutorial's.
+                 if (self) self->_tutorialGift = true;
                  Call(callback, true);
                });
 }

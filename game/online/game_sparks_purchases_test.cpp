@@ -237,10 +237,12 @@ TEST_F(PurchasesTest, CardPurchasesAndConversionsCallBackWithTheAnswer) {
   EXPECT_EQ(Record().SoftCurrency, 0);  // the pop-up books the conversion itself
 }
 
-TEST_F(PurchasesTest, ALootBoxIsLoggedEitherWay) {
+TEST_F(PurchasesTest, ALootBoxIsLoggedEitherWayAndAGrantedOneIsTheFirstGift) {
   engine::LogCapture log;
+  EXPECT_FALSE(manager_->Tutorial_Gift());
   manager_->GrantLootbox("{\"dogID\":1}", Keep());
   AnswerOk();
+  EXPECT_TRUE(manager_->Tutorial_Gift());
   manager_->GrantLootbox("{\"dogID\":1}", Keep());
   AnswerError(Json{{"JSON", "GIFT_NOT_DUE"}});
   EXPECT_EQ(answers_, (std::vector<bool>{true, false}));

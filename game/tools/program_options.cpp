@@ -104,6 +104,7 @@ constexpr ModeRow kModes[] = {
     {"--shop-demo", [](const ProgramOptions& o) { return o.shopDemo; }},
     {"--home-demo", [](const ProgramOptions& o) { return o.homeDemo; }},
     {"--feed-demo", [](const ProgramOptions& o) { return o.feedDemo.has_value(); }},
+    {"--gift-demo", [](const ProgramOptions& o) { return o.giftDemo; }},
     {"--bake-arena", [](const ProgramOptions& o) { return !o.bakeArena.empty(); }},
     {"--arena-view", [](const ProgramOptions& o) { return !o.viewArena.empty(); }},
 };
@@ -238,6 +239,8 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       if (text && *text != "food" && *text != "water")
         return refuse("--feed-demo takes food or water, not " + Quoted(*text));
       o.feedDemo = std::string(text ? *text : "food");
+    } else if (arg == "--gift-demo") {
+      o.giftDemo = true;
     } else {
       return refuse("unknown option " + Quoted(arg));
     }
@@ -335,6 +338,8 @@ const char* UsageText() {
          "                 step: header, dog panel, carousel, sleep and taps, a cancelled search, a found match\n"
          "  --feed-demo [food|water]  feed the home dog: the bowl dragged by a touch script, the walk,\n"
          "                 the meal, the popup's grant and the backend's answers (default food)\n"
+         "  --gift-demo    the dog's gift on an embedded backend of its own: the draw, the grant, the items\n"
+         "                 one per touch, the stored box after a restart, refused boxes\n"
          "  --version      the version\n"
          "  --help         this text\n";
 }

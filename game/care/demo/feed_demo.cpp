@@ -23,6 +23,7 @@
 #include "framework/services/input/input_manager.h"
 #include "game/care/ai_dog_activities.h"
 #include "game/care/care_reports.h"
+#include "game/care/demo/traced_transport.h"
 #include "game/care/draggable_object.h"
 #include "game/care/food_activity.h"
 #include "game/care/gain_soft_coin.h"
@@ -53,37 +54,6 @@ std::string Vec(engine::Vector3 v) {
   std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", v.x, v.y, v.z);
   return text;
 }
-
-// Between the client and the backend in this process: prints every event
-// sent and its answer.
-class TracedTransport : public platform::Transport {
- public:
-  TracedTransport(std::shared_ptr<platform::Transport> inner, std::function<void(const std::string&)> print)
-      : inner_(std::move(inner)), print_(std::move(print)) {}
-  void Send(std::string request, ReplyCallback onReply) override {
-    const Json parsed = Json::parse(request, nullptr, false);
-    std::string key = parsed.is_object() ? parsed.value("eventKey", "") : "";
-    if (key.empty() || !traced) return inner_->Send(std::move(request), std::move(onReply));
-    std::string attributes = parsed.value("attributes", Json::object()).dump();
-    print_("sent     " + key + " " + attributes);
-    ++sent;
-    inner_->Send(std::move(request), [this, key, onReply = std::move(onReply)](std::string reply) {
-      const Json answer = Json::parse(reply, nullptr, false);
-      const bool refused = answer.is_object() && answer.contains("error");
-      print_("answered " + key + ": " + (refused ? "refused " + answer["error"].dump() : std::string("ok")));
-      onReply(std::move(reply));
-    });
-  }
-  void SetMessageCallback(MessageCallback onMessage) override { inner_->SetMessageCallback(std::move(onMessage)); }
-  void SetPlayer(const std::string& playerId) override { inner_->SetPlayer(playerId); }
-
-  bool traced = false;
-  int sent = 0;
-
- private:
-  std::shared_ptr<platform::Transport> inner_;
-  std::function<void(const std::string&)> print_;
-};
 
 class FeedDemo {
  public:

@@ -1,0 +1,122 @@
+#pragma once
+// Test support for the care activities against the backend embedded in the
+// process: a player signed in by device with its first dog adopted and the
+// server's clock known, its client's requests going through a transport
+// that keeps the event keys it sent and can lose the replies to some.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/app/application.h"
+#include "engine/objects/game_object.h"
+#include "framework/core/game.h"
+#include "framework/services/testing/vendor_test_support.h"
+#include "game/foundation/data_manager.h"
+#include "game/online/game_services.h"
+#include "game/online/game_sparks_manager.h"
+#include "game/online/testing/online_test_support.h"
+#include "platform/backend_client.h"
+
+namespace CareTesting {
+
+// Between the client and the backend: the replies to the first `drops`
+// events of the named key never come back.
+class SentLog : public platform::Transport {
+ public:
+  explicit SentLog(std::shared_ptr<platform::Transport> inner) : inner_(std::move(inner)) {}
+  void Send(std::string request, ReplyCallback onReply) override {
+    const platform::BackendData parsed = platform::BackendData::parse(request, nullptr, false);
+    const std::string key = parsed.is_object() ? parsed.value("eventKey", "") : "";
+    sent.push_back(key);
+    if (!key.empty() && key == dropKey && drops > 0) {
+      --drops;
+      return inner_->Send(std::move(request), [](std::string) {});
+    }
+    inner_->Send(std::move(request), std::move(onReply));
+  }
+  void SetMessageCallback(MessageCallback onMessage) override { inner_->SetMessageCallback(std::move(onMessage)); }
+  void SetPlayer(const std::string& playerId) override { inner_->SetPlayer(playerId); }
+  int Count(std::string_view key) const { return static_cast<int>(std::count(sent.begin(), sent.end(), key)); }
+
+  std::string dropKey;
+  int drops = 0;
+  std::vector<std::string> sent;  // event keys in order ("" for other requests)
+
+ private:
+  std::shared_ptr<platform::Transport> inner_;
+};
+
+struct HomeAccount {
+  std::filesystem::path folder;
+  std::optional<Net::GameServices> backend;
+  std::shared_ptr<SentLog> transport;
+  std::optional<Net::GameServices> services;
+  Net::GameSparksManager* manager = nullptr;
+  // Steps one frame; the test's own (a finger held, say).
+  std::function<void()> frame;
+
+  // A fresh folder, the backend and the client, a new player's record,
+  // the sign-in, dog 0 adopted as "Rex", the server's clock read. The
+  // keys sent on the way are forgotten.
+  void Open(bool backendClock = false) {
+    std::random_device rd;
+    folder = std::filesystem::temp_directory_path() / ("care_" + std::to_string(rd()) + std::to_string(rd()));
+    engine::Application::SetDataPath(folder);
+    if (!Zelvo::Game::Instance()) engine::GameObject::Create("Root")->AddComponent<Zelvo::Testing::BareGame>();
+    Net::GameServices::Options server;
+    server.backend.hashStrength = server::HashStrength::Minimum;
+    server.record = server.manager = Net::GameServices::Make::No;
+    backend = Net::GameServices::Start(std::move(server));
+    ASSERT_TRUE(backend);
+    transport = std::make_shared<SentLog>(backend->Backend()->Transport());
+    Net::GameServices::Options client;
+    client.embedded = false;
+    client.transport = transport;
+    client.backendClock = backendClock;
+    services = Net::GameServices::Start(std::move(client));
+    ASSERT_TRUE(services);
+    // The preference store is the process's: a record an earlier test of it left is not this player's.
+    Record() = Data::GameData();
+    Record().RefreshDogIndexing(Net::testing::Catalogue(4));
+    manager = &services->Manager();
+    manager->DeviceLoginPlayer({});
+    Settle();
+    ASSERT_TRUE(manager->IsPlayerAuthenticated());
+    manager->UnlockDog(0, "Rex", EnumKorvane::DogSex::BOY, "Tutorial", {});
+    manager->Get_ServerTime();
+    Settle();
+    ASSERT_TRUE(Record().DogsData.at(0).adopted);
+    Record().SelectedDog = 0;
+    transport->sent.clear();
+  }
+  void Close() {
+    platform::BackendClient::Instance().Reset();
+    services.reset();
+    backend.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  // Frames until no request waits for its reply (at least five).
+  void Settle() {
+    for (int i = 0; i < 100; ++i) {
+      Step();
+      if (platform::BackendClient::Instance().Outstanding() == 0 && i > 3) break;
+    }
+  }
+  void Step() {
+    if (frame) frame();
+    else engine::World::Get().Step(1.0f / 30.0f);
+  }
+  Data::GameData& Record() { return services->Record().GameData(); }
+};
+
+}  // namespace CareTesting
