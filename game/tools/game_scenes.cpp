@@ -14,6 +14,8 @@
 #include "game/screens/hud_panel_fade.h"
 #include "game/screens/main_menu_scene.h"
 #include "game/tutorial/tutorial_intro_scene.h"
+#include "platform/build_settings.h"
+#include "game/tools/remote_logger.h"
 
 namespace GameScenes {
 
@@ -46,7 +48,14 @@ void RegisterScenes() {
     std::string_view name;
     engine::SceneBuilder build;
   } scenes[] = {
-      {ScenesNames::Empty, [](engine::Scene&) { BuildBootScene(PanelOf<HUD_PanelFade>()); }},
+      {ScenesNames::Empty, [](engine::Scene&) {
+         BuildBootScene(PanelOf<HUD_PanelFade>());
+#if GLORP_DEBUG_TOOLS
+         // The boot scene carries the remote log, when a collector is set.
+         if (!platform::BuildSettings::Current().remoteLogUrl.empty())
+           RemoteLogger::Create(platform::BuildSettings::Current().remoteLogUrl);
+#endif
+       }},
       {ScenesNames::MainMenu, [](engine::Scene&) { MainMenuScene::Build(); }},
       {kMatchScene, [](engine::Scene&) { GameplayScene::Build(); }},
       {ScenesNames::Tutorial_Intro, Built(ScenesNames::Tutorial_Intro, [] { BuildTutorialIntro(); })},
