@@ -59,7 +59,7 @@ struct DevToolsTest : Zelvo::Testing::FrameTest {
   std::vector<engine::Ref<engine::GameObject>> made;
 };
 
-TEST_F(DevToolsTest, TheAudioPanelKeepsThePartsFormulaWithinTheMixersRange) {
+TEST_F(DevToolsTest, TheAudioPanelKeepsItsFormulaWithinTheMixersRange) {
   engine::GameObject* go = Make("DebugPanel");
   auto* panel = go->AddComponent<DebugPanel>();
   panel->audioMixer = engine::AudioMixer::Create("Mixer");
