@@ -21,6 +21,7 @@
 
 #include "engine/app/asset_folder.h"
 #include "app/testing/process_test_support.h"
+#include "game/tools/testing/loopback_collector.h"
 
 namespace {
 
@@ -189,6 +190,28 @@ TEST_F(Program, CleanRunsOfTheSeededModesLogNoWarningOrError) {
   };
   for (int skill = 0; skill < 8; ++skill) modes.push_back({"--skill-demo", std::to_string(skill)});
   for (const auto& mode : modes) ExpectClean(mode);
+}
+
+// The boot run with a collector set: a build with the developer tools sends
+// its log there, without the lines logged private (the sign-in's name and
+// account); a build without them sends nothing, not even the separator.
+TEST_F(Program, TheRemoteLogSendsOnlyFromADebugBuild) {
+  Tools::Testing::LoopbackCollector collector;
+  ASSERT_TRUE(collector.Ok());
+  fs::create_directories(folder_ / "data");
+  std::ofstream(folder_ / "data" / "build_settings.json") << R"({"remote_log_url":")" + collector.Url() + R"("})";
+  Process run(Glorp({"--boot", "--frames", "90"}), folder_ / "out.txt", folder_ / "err.txt");
+  ASSERT_EQ(run.Wait(120s), 0) << run.Err();
+  std::this_thread::sleep_for(200ms);  // a request the run left in flight
+  const std::vector<std::string> requests = collector.Requests();
+#if GLORP_DEBUG_TOOLS
+  ASSERT_GE(requests.size(), 2u) << run.Err();
+  EXPECT_TRUE(requests[0].ends_with("&addSeparator=true")) << requests[0];
+  for (const std::string& r : requests) EXPECT_EQ(r.find("signed+in"), std::string::npos) << r;
+#else
+  EXPECT_TRUE(requests.empty()) << requests.front();
+  EXPECT_FALSE(fs::exists(folder_ / "data" / "remote_log_id"));
+#endif
 }
 
 // Every seed the behaviour record plays, one test each.

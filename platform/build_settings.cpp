@@ -76,6 +76,7 @@ void ApplyFile(BuildSettings& s) {
   std::string keyFile;
   ReadString(j, "receipt_signing_key_file", keyFile);
   if (!keyFile.empty()) s.receiptSigningKeyFile = keyFile;
+  ReadString(j, "remote_log_url", s.remoteLogUrl);
   if (j.contains("receipt_signing_key"))
     engine::Log::Warning(
         "Build settings: \"receipt_signing_key\" is ignored; give the key through "
@@ -101,6 +102,7 @@ void ApplyEnvironment(BuildSettings& s) {
   }
   if (const char* v = Env("GLORP_RECEIPT_SIGNING_KEY_FILE")) s.receiptSigningKeyFile = v;
   if (const char* v = Env("GLORP_RECEIPT_SIGNING_KEY")) s.receiptSigningKeyBase64 = v;
+  if (const char* v = Env("GLORP_REMOTE_LOG_URL")) s.remoteLogUrl = v;
 }
 
 std::optional<BuildSettings>& CurrentStorage() {

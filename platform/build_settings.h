@@ -12,6 +12,7 @@
 //   remote_catalog_enabled      GLORP_REMOTE_CATALOG_ENABLED   (true/false/1/0)
 //   remote_catalog_max_bytes    GLORP_REMOTE_CATALOG_MAX_BYTES
 //   receipt_signing_key_file    GLORP_RECEIPT_SIGNING_KEY_FILE
+//   remote_log_url              GLORP_REMOTE_LOG_URL           (debug builds' remote log; no default)
 //   (environment only)          GLORP_RECEIPT_SIGNING_KEY      (Base64 Ed25519 seed)
 //
 // The signing key itself is never read from the JSON file: it comes from the
@@ -35,6 +36,8 @@ struct BuildSettings {
   std::filesystem::path receiptSigningKeyFile;
   // The Base64 seed from the environment; held only in memory.
   std::string receiptSigningKeyBase64;
+  // The remote log's collector (debug builds only); empty: no remote log.
+  std::string remoteLogUrl;
 
   // Reads the file and the environment now. Bad values are logged and the
   // defaults kept.

@@ -31,12 +31,15 @@ TEST_F(BuildSettingsTest, DefaultsHoldWithoutFileOrEnvironment) {
   EXPECT_FALSE(s.adAppId.empty());
   EXPECT_FALSE(s.remoteCatalogEnabled);
   EXPECT_TRUE(s.receiptSigningKeyBase64.empty());
+  EXPECT_TRUE(s.remoteLogUrl.empty());
 }
 
 TEST_F(BuildSettingsTest, FileValuesApplyAndTheEnvironmentWins) {
   WriteFile(R"({"store_package_id":"com.example.file","ad_app_id":"app-file",
-                "remote_catalog_enabled":true,"remote_catalog_max_bytes":1000})");
+                "remote_catalog_enabled":true,"remote_catalog_max_bytes":1000,
+                "remote_log_url":"https://logs.example/file"})");
   ::setenv("GLORP_AD_APP_ID", "app-env", 1);
+  ::setenv("GLORP_REMOTE_LOG_URL", "https://logs.example/env", 1);
   ::setenv("GLORP_AD_REWARDED_UNIT_ID", "rewarded-env", 1);
   BuildSettings s = BuildSettings::Load();
   EXPECT_EQ(s.storePackageId, "com.example.file");
@@ -44,6 +47,9 @@ TEST_F(BuildSettingsTest, FileValuesApplyAndTheEnvironmentWins) {
   EXPECT_EQ(s.adRewardedUnitId, "rewarded-env");
   EXPECT_TRUE(s.remoteCatalogEnabled);
   EXPECT_EQ(s.remoteCatalogMaxBytes, 1000u);
+  EXPECT_EQ(s.remoteLogUrl, "https://logs.example/env");
+  ::unsetenv("GLORP_REMOTE_LOG_URL");
+  EXPECT_EQ(BuildSettings::Load().remoteLogUrl, "https://logs.example/file");
 }
 
 TEST_F(BuildSettingsTest, BadValuesAreLoggedAndDefaultsKept) {

@@ -84,7 +84,7 @@ void GamesServices::Authenticate(std::function<void(bool success)> callback) {
         issuedCodes_[code_] = account->playerId;
       }
       ok = true;
-      if (debugLog_) engine::Log::Info("GamesServices: signed in as " + account->displayName);
+      if (debugLog_) engine::Log::PrivateInfo("GamesServices: signed in as " + account->displayName);
     }
   } else {
     signedIn_.reset();

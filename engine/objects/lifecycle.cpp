@@ -20,7 +20,7 @@ void ReportFailure(const Component* c, std::string_view what, std::string_view m
   }
   text += ": ";
   text += message;
-  Log::Error(text);
+  Log::Exception(text);  // an error to the sink, an exception to listeners
 }
 
 void ReportCurrentException(const Component* c, std::string_view what) {

@@ -202,7 +202,7 @@ void EmptyScene::OnDeviceLogin(std::uint64_t chain, const Reply& reply) {
 void EmptyScene::LoadNextLevel(std::uint64_t chain, const Reply& reply, const char* how) {
   Net::GameSparksClient* backend = Backend();
   if (!backend || !DataService()) return;
-  engine::Log::Info(std::string("EmptyScene: signed in by ") + how + " as \"" + reply.DisplayName() + "\" (user " +
+  engine::Log::PrivateInfo(std::string("EmptyScene: signed in by ") + how + " as \"" + reply.DisplayName() + "\" (user " +
                     reply.UserId() + (reply.NewPlayer().value_or(false) ? ", new player)" : ")"));
   backend->Get_ServerTime();
   if (reply.NewPlayer().value_or(false)) {

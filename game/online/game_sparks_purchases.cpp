@@ -55,7 +55,7 @@ void GameSparksManager::SignByStandIn(const char* kind, std::string data,
         if (!self) return;
         const auto& body = reply.JSONData();
         if (reply.HasErrors() || !body.contains("signature") || !body["signature"].is_string()) {
-          engine::Log::Warning(std::string("GameSparksManager: ") + kind + " was refused: " + reply.JSONString());
+          engine::Log::PrivateWarning(std::string("GameSparksManager: ") + kind + " was refused: " + reply.JSONString());
           return done(std::nullopt);
         }
         done(body["signature"].get<std::string>());
@@ -335,7 +335,7 @@ void GameSparksManager::SendAdReward(platform::Reward proof) {
         GameSparksManager* m = self.Get();
         if (!m) return;
         if (reply.HasErrors())
-          engine::Log::Warning("GameSparksManager: the backend refused a rewarded ad's reward: " + reply.JSONString());
+          engine::Log::PrivateWarning("GameSparksManager: the backend refused a rewarded ad's reward: " + reply.JSONString());
         m->AdRewardAnswered();
       });
 }
@@ -431,7 +431,7 @@ void GameSparksManager::GrantLootbox(std::string lootbox, Zelvo::Callback<bool> 
   SendLogEvent("GRANT_LOOTBOX", {Text("JSON", std::move(lootbox))},
                [self, callback](const platform::LogEventResponse& reply) {
                  if (reply.HasErrors()) {
-                   engine::Log::Info("Lootbox: Error Saving Player lootbox... " + reply.JSONString());
+                   engine::Log::PrivateInfo("Lootbox: Error Saving Player lootbox... " + reply.JSONString());
                    Call(callback, false);
                    if (self) self->PutRecordBack();
                    return;

@@ -71,9 +71,9 @@ std::optional<RTSessionInfo> RTSessionInfo::FromMessage(const BackendData& messa
     std::string country = "B";
     auto location = data->find("LOCATION");
     if (location != data->end() && location->is_object()) {
-      engine::Log::Info("RTSessionInfo: LOCATION " + location->dump(-1, ' ', false, BackendData::error_handler_t::replace));
+      engine::Log::PrivateInfo("RTSessionInfo: LOCATION " + location->dump(-1, ' ', false, BackendData::error_handler_t::replace));
       if (auto c = location->find("country"); c != location->end() && c->is_string()) country = c->get<std::string>();
-      engine::Log::Info("RTSessionInfo: country " + country);
+      engine::Log::PrivateInfo("RTSessionInfo: country " + country);
     }
     std::optional<std::vector<int>> matches;
     if (auto last = data->find("LAST_MATCHES"); last != data->end() && last->is_array()) {

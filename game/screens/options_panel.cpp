@@ -282,7 +282,7 @@ void AccountOptions::ChangeToUsernamePassCallback(const platform::ChangeUserDeta
   if (form) form->SetWaiting(false);
   if (reply.HasErrors()) {
     // A refusal is the backend's answer, shown to the player; what was typed stays.
-    engine::Log::Info("Error Changing player auth data... " + ErrorsText(reply));
+    engine::Log::PrivateInfo("Error Changing player auth data... " + ErrorsText(reply));
     if (form) form->ShowMessage("ACCOUNT_SIGNUP_REFUSED");
     return;
   }
@@ -341,7 +341,7 @@ void AccountOptions::SignInAgain() {
     if (!account) return;
     account->signedBackIn_ = !r.HasErrors();
     if (r.HasErrors())
-      engine::Log::Warning("AccountOptions: signing in again to the account of before failed: " + ErrorsText(r));
+      engine::Log::PrivateWarning("AccountOptions: signing in again to the account of before failed: " + ErrorsText(r));
   });
   const bool userName = previous_->username && !previous_->username->empty() && previous_->password &&
                         !previous_->password->empty();

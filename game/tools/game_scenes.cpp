@@ -1,6 +1,7 @@
 #include "game/tools/game_scenes.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/app/log.h"
 #include "engine/objects/world.h"
@@ -14,6 +15,9 @@
 #include "game/screens/hud_panel_fade.h"
 #include "game/screens/main_menu_scene.h"
 #include "game/tutorial/tutorial_intro_scene.h"
+#include "platform/build_settings.h"
+#include "game/tools/remote_logger.h"
+#include "game/tools/test_scenes.h"
 
 namespace GameScenes {
 
@@ -37,24 +41,52 @@ engine::SceneBuilder Built(std::string_view name, void (*build)()) {
 
 }  // namespace
 
-void RegisterScenes() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  // Every scene of the build and its builder, in build order.
-  const struct {
-    std::string_view name;
-    engine::SceneBuilder build;
-  } scenes[] = {
-      {ScenesNames::Empty, [](engine::Scene&) { BuildBootScene(PanelOf<HUD_PanelFade>()); }},
+namespace {
+
+struct SceneOfTheBuild {
+  std::string_view name;
+  engine::SceneBuilder build;
+};
+
+// Every scene of the build and its builder, in build order; the test scenes
+// last, and only in a build that reports a debug build.
+std::vector<SceneOfTheBuild> Table() {
+  std::vector<SceneOfTheBuild> scenes = {
+      {ScenesNames::Empty, [](engine::Scene&) {
+         BuildBootScene(PanelOf<HUD_PanelFade>());
+#if GLORP_DEBUG_TOOLS
+         // The boot scene carries the remote log, when a collector is set.
+         if (!platform::BuildSettings::Current().remoteLogUrl.empty())
+           RemoteLogger::Create(platform::BuildSettings::Current().remoteLogUrl);
+#endif
+       }},
       {ScenesNames::MainMenu, [](engine::Scene&) { MainMenuScene::Build(); }},
       {kMatchScene, [](engine::Scene&) { GameplayScene::Build(); }},
       {ScenesNames::Tutorial_Intro, Built(ScenesNames::Tutorial_Intro, [] { BuildTutorialIntro(); })},
       {ScenesNames::Tutorial_Gameplay, NotBuiltYet(ScenesNames::Tutorial_Gameplay)},
       {ScenesNames::Tutorial_Skill, NotBuiltYet(ScenesNames::Tutorial_Skill)},
   };
+#if GLORP_DEBUG_TOOLS
+  if (engine::Application::IsDebugBuild())
+    for (const TestScenes::Entry& test : TestScenes::All()) scenes.push_back({test.name, Built(test.name, test.build)});
+#endif
+  return scenes;
+}
+
+}  // namespace
+
+std::vector<std::string_view> SceneNames() {
+  std::vector<std::string_view> names;
+  for (const SceneOfTheBuild& scene : Table()) names.push_back(scene.name);
+  return names;
+}
+
+void RegisterScenes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   auto& world = engine::World::Get();
-  for (const auto& scene : scenes) world.AddSceneToBuild(std::string(scene.name), scene.build);
+  for (const auto& scene : Table()) world.AddSceneToBuild(std::string(scene.name), scene.build);
 }
 
 void InstallUpperServices() {

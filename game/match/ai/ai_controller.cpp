@@ -171,7 +171,7 @@ void AI_Controller::OnPathReceived(int player, const AStar::GridPath& path) {
     // The way to where a search gave up leads nowhere the state wanted: the
     // dog stops, and the state chooses what to ask next.
     _followingPath = true;
-    if (logEnabled) engine::Log::Info(DogName() + " - No path to the destination");
+    if (logEnabled) engine::Log::PrivateInfo(DogName() + " - No path to the destination");
     if (_currentState) _currentState->OnPathFailed();
     return;
   }
@@ -179,7 +179,7 @@ void AI_Controller::OnPathReceived(int player, const AStar::GridPath& path) {
   for (const GridNode* node : path) {
     // Only nodes of one grid can be held by id; an answer of others is dropped.
     if (!node || node->Grid() != _pathGrid.Get() || Waypoint(node->id) != node) {
-      engine::Log::Warning(DogName() + ": a path answer holds nodes of no grid or of two; it is dropped");
+      engine::Log::PrivateWarning(DogName() + ": a path answer holds nodes of no grid or of two; it is dropped");
       _pathWaypoints.clear();
       break;
     }
@@ -187,7 +187,7 @@ void AI_Controller::OnPathReceived(int player, const AStar::GridPath& path) {
   }
   _followingPath = true;
   if (logEnabled && !_pathWaypoints.empty())
-    engine::Log::Info(DogName() + " - Distance to destination new path: " +
+    engine::Log::PrivateInfo(DogName() + " - Distance to destination new path: " +
                       std::to_string(engine::Vector3::Distance(transform()->position(), path.back()->position)));
 }
 

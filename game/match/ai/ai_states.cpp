@@ -70,7 +70,7 @@ void AI_State::Start(AI_Controller* c, engine::Transform* t) {
 }
 
 void AI_State::Log(const std::string& line) const {
-  if (controller && controller->logEnabled) engine::Log::Info(controller->DogName() + line);
+  if (controller && controller->logEnabled) engine::Log::PrivateInfo(controller->DogName() + line);
 }
 
 engine::Vector3 AI_State::DogPosition() const {
@@ -126,7 +126,7 @@ void AI_State_LookingForWater::LookForFountain() {
   _fountainWasOff = false;
   const std::vector<FontDynamic*> near = Nearest(2);
   if (near.empty()) {
-    engine::Log::Warning(controller->DogName() + ": no fountain in the scene to drink at");
+    engine::Log::PrivateWarning(controller->DogName() + ": no fountain in the scene to drink at");
     return;
   }
   FontDynamic* first = near[0];
@@ -509,7 +509,7 @@ engine::Transform* AI_State_Trigger_Skill_Area::EvaluateRival() const {
     if (!rival && c->PlayerNumber() == b) rival = c->transform();
   });
   if (!rival)
-    engine::Log::Warning(controller->DogName() + ": no participant has player number " + std::to_string(b) +
+    engine::Log::PrivateWarning(controller->DogName() + ": no participant has player number " + std::to_string(b) +
                          "; the area skill has no target");
   return rival;
 }

@@ -237,7 +237,7 @@ void NetPlayersController::Reset() {
 
 void NetPlayersController::LogParticipants() const {
   for (const auto& [peer, ref] : _playersDict)
-    engine::Log::Info("Key = " + std::to_string(peer) + ", Value = " +
+    engine::Log::PrivateInfo("Key = " + std::to_string(peer) + ", Value = " +
                       (ref ? ref->gameObject()->Name() : std::string("(gone)")));
 }
 
