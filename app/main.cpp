@@ -39,6 +39,7 @@
 #include "game/care/demo/feed_demo.h"
 #include "game/online/demo/shop_demo.h"
 #include "game/screens/demo/home_demo.h"
+#include "game/screens/demo/shelter_demo.h"
 #include "game/tutorial/demo/intro_demo.h"
 
 namespace {
@@ -220,6 +221,7 @@ int main(int argc, char** argv) {
     return rc;
   }
   if (options.feedDemo) return CareDemo::RunFeedDemo(*options.feedDemo, std::cout);
+  if (options.shelterDemo) return ShelterDemo::RunShelterDemo(std::cout);
   engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
 
   if (!options.touchScript.empty()) {

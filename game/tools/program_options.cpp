@@ -104,6 +104,7 @@ constexpr ModeRow kModes[] = {
     {"--shop-demo", [](const ProgramOptions& o) { return o.shopDemo; }},
     {"--home-demo", [](const ProgramOptions& o) { return o.homeDemo; }},
     {"--feed-demo", [](const ProgramOptions& o) { return o.feedDemo.has_value(); }},
+    {"--shelter-demo", [](const ProgramOptions& o) { return o.shelterDemo; }},
     {"--bake-arena", [](const ProgramOptions& o) { return !o.bakeArena.empty(); }},
     {"--arena-view", [](const ProgramOptions& o) { return !o.viewArena.empty(); }},
 };
@@ -232,6 +233,8 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       o.shopDemo = true;
     } else if (arg == "--home-demo") {
       o.homeDemo = true;
+    } else if (arg == "--shelter-demo") {
+      o.shelterDemo = true;
     } else if (arg == "--feed-demo") {
       // The kind is optional: food unless water is named.
       const auto text = value();
@@ -335,6 +338,8 @@ const char* UsageText() {
          "                 step: header, dog panel, carousel, sleep and taps, a cancelled search, a found match\n"
          "  --feed-demo [food|water]  feed the home dog: the bowl dragged by a touch script, the walk,\n"
          "                 the meal, the popup's grant and the backend's answers (default food)\n"
+         "  --shelter-demo the shelter's cards, a bones shortage bought with coins, adoptions for bones\n"
+         "                 and real money with their ceremonies, and adoptions with no good refused\n"
          "  --version      the version\n"
          "  --help         this text\n";
 }
