@@ -344,6 +344,10 @@ void DogShelterController::Update() {
   const Net::GameSparksManager* online = MatchOnline::Manager();
   if (!online || !online->HasServerTime() || online->NextShopRefreshTime() == Zelvo::DateTime()) return;
   if ((online->NextShopRefreshTime() - online->ServerTimeNow()).TotalSeconds() > 0) return;
+  // The client learns the next rotation time a little after the list comes:
+  // one request per rotation time.
+  if (_refreshedFor == online->NextShopRefreshTime()) return;
+  _refreshedFor = online->NextShopRefreshTime();
   HideCards();
   AwaitList();
 }

@@ -22,6 +22,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "framework/core/callback.h"
+#include "framework/core/date_time.h"
 #include "game/foundation/panel_fade.h"
 #include "game/online/offer_records.h"
 
@@ -184,6 +185,7 @@ class DogShelterController : public engine::Component {
   std::optional<DogShelterItem::DogShelterItemData> _selectedItem;
   bool _waitingOnRefresh = false;
   bool _listening = false;
+  Zelvo::DateTime _refreshedFor;  // the rotation time a list was last asked for
   int _missingOffers = 0;
   engine::Connection _listArrived;
 };

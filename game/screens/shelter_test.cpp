@@ -18,12 +18,15 @@
 #include "engine/ui/tree.h"
 #include "engine/ui/ui_driver.h"
 #include "framework/core/number_format.h"
+#include "framework/core/notifications.h"
 #include "framework/core/player_prefs.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/main_game.h"
+#include "game/foundation/used_events.h"
 #include "game/online/game_sparks_manager.h"
+#include "game/online/online_events.h"
 #include "game/screens/demo/home_demo.h"
 #include "game/screens/demo/shelter_demo.h"
 #include "game/screens/dog_shelter.h"
@@ -66,9 +69,9 @@ class ShelterTest : public ::testing::Test {
     engine::Time::SetClock(clock_);
     run_.out = &out_;
     run_.clock = clock_;
-    run_.configure = [](Net::GameServices::Options& options) {
+    run_.configure = [this](Net::GameServices::Options& options) {
       ShelterDemo::SellDogForRealMoney(options);
-      options.backend.clock = std::make_shared<server::ManualClock>(kStartMs);
+      options.backend.clock = serverClock_;
     };
     ASSERT_TRUE(HomeDemo::StartServices(run_)) << out_.str();
     ShelterDemo::StartPurchases(run_);
@@ -146,6 +149,7 @@ class ShelterTest : public ::testing::Test {
   engine::World::Current current_ = world_.MakeCurrent();
   std::filesystem::path folder_;
   std::shared_ptr<engine::ManualClock> clock_;
+  std::shared_ptr<server::ManualClock> serverClock_ = std::make_shared<server::ManualClock>(kStartMs);
   std::ostringstream out_;
   HomeDemo::Run run_;
 };
@@ -249,6 +253,23 @@ TEST_F(ShelterTest, TheCardsShowTheLandedRotationWithTheirPrices) {
     EXPECT_EQ(TextAt(card->reward), ScreenTexts::Text(run_.dogs->list[static_cast<std::size_t>(sequence[i])].raceName, "?"));
     EXPECT_EQ(Shelter()->dogItemsCanvasGroup[i].Get()->alpha(), 1.0f);
   }
+}
+
+TEST_F(ShelterTest, PassingTheRotationTimeWhileTheShelterIsOpenListsAgainOnce) {
+  OpenShelter();
+  const Zelvo::DateTime next = Online().NextShopRefreshTime();
+  ASSERT_GT((next - Online().ServerTimeNow()).TotalSeconds(), 0);
+  int lists = 0;
+  auto heard = Zelvo::Notifications<>::Connect(UsedEvents::GetDogShelterData, Zelvo::Callback<>([&] { ++lists; }));
+  run_.Frames(30);
+  EXPECT_EQ(lists, 0) << "before the rotation time";
+  serverClock_->SetMs((next.Ticks() - Zelvo::DateTime::UnixEpochTicks) / 10'000 + 1000);
+  Online().Get_ServerTime();
+  Settle();
+  run_.Frames(60);
+  EXPECT_EQ(lists, 1);
+  EXPECT_GT((Online().NextShopRefreshTime() - Online().ServerTimeNow()).TotalSeconds(), 0) << "the next period";
+  EXPECT_FALSE(Shelter()->WaitingOnRefresh());
 }
 
 TEST_F(ShelterTest, ASequenceDogWithNoOfferBecomesAComingSoonCardAndTheOthersStillShow) {
