@@ -40,6 +40,7 @@
 #include "game/care/demo/gift_demo.h"
 #include "game/online/demo/shop_demo.h"
 #include "game/screens/demo/home_demo.h"
+#include "game/screens/demo/shelter_demo.h"
 #include "game/tutorial/demo/intro_demo.h"
 
 namespace {
@@ -222,6 +223,7 @@ int main(int argc, char** argv) {
   }
   if (options.feedDemo) return CareDemo::RunFeedDemo(*options.feedDemo, std::cout);
   if (options.giftDemo) return CareDemo::RunGiftDemo(std::cout);
+  if (options.shelterDemo) return ShelterDemo::RunShelterDemo(std::cout);
   engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
 
   if (!options.touchScript.empty()) {

@@ -148,9 +148,9 @@ class HUD_MainMenu : public engine::Component {
     std::function<int()> feelsMinigameCount;
     std::function<void(engine::Transform* at, int minigame)> spawnFeelsBubble;
     std::function<void(int minigame)> startFeelsMinigame;
-    // The shelter's choice of dog when it opens (-1: none).
+    // The shelter's choice of dog when it opens (-1: none); BuildDogShelter fills it.
     std::function<void(int dog)> shelterAutoSelectDog;
-    // The adoption ceremony's dog.
+    // The adoption ceremony's dog; BuildAdoptionCeremony fills it.
     std::function<void(int dog)> adoptionCeremonyDog;
     // The dog's touchable zones: wash and exercise colliders on or off, and
     // the zone of a collider hit on the home screen.

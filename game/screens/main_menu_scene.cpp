@@ -26,10 +26,13 @@
 #include "game/screens/coin_indicator.h"
 #include "game/screens/country_flags.h"
 #include "game/screens/hud_activity_button.h"
+#include "game/screens/dog_shelter.h"
+#include "game/screens/hud_dog_adopted_panel.h"
 #include "game/screens/hud_main_menu.h"
 #include "game/screens/hud_panel_fade.h"
 #include "game/screens/hud_sound_manager.h"
 #include "game/screens/options_panel.h"
+#include "game/screens/shortage_popups.h"
 
 namespace MainMenuScene {
 
@@ -369,6 +372,12 @@ Scene Build(const Options& options) {
   screen->optionsPanel = optionsPanel->gameObject()->GetComponent<HUD_PanelFade>();
   screen->debugPanel = PanelOn(canvas, "Debug", panels, false);
   screen->dogAdoptedPanel = PanelOn(canvas, "DogAdopted", panels, false);
+
+  // The shelter's adoption, its shortage pop-ups and the adoption ceremony.
+  const ShortagePopups shortage = BuildShortagePopups(canvas, screen, panels);
+  made.notEnoughBones = shortage.bones;
+  made.shelter = BuildDogShelter(shelter, screen, shortage.bones, panels, breeds, ShippedShelterLook(breeds.get())).controller;
+  made.ceremony = BuildAdoptionCeremony(screen->dogAdoptedPanel.Get(), screen, panels, ShippedCeremonyCamera());
 
   // Information pop-ups: the info of the play button, and the two closers.
   GameObject* playInfo = tree::Child(v, "PlayInfo");

@@ -15,6 +15,9 @@
 #include "game/foundation/panel_fade.h"
 
 class CoinIndicator;
+class DogShelterController;
+class HUD_DogAdoptedPanel;
+class HUD_NotEnoughBones;
 class DogList;
 class HUD_MainMenu;
 class SkillSetScriptable;
@@ -38,6 +41,9 @@ struct Scene {
   HUD_MainMenu* screen = nullptr;
   CoinIndicator* bones = nullptr;
   CoinIndicator* coins = nullptr;
+  DogShelterController* shelter = nullptr;
+  HUD_DogAdoptedPanel* ceremony = nullptr;
+  HUD_NotEnoughBones* notEnoughBones = nullptr;
 };
 
 // Builds the scene in the active world; the screen starts with the next frame.

@@ -105,6 +105,7 @@ constexpr ModeRow kModes[] = {
     {"--home-demo", [](const ProgramOptions& o) { return o.homeDemo; }},
     {"--feed-demo", [](const ProgramOptions& o) { return o.feedDemo.has_value(); }},
     {"--gift-demo", [](const ProgramOptions& o) { return o.giftDemo; }},
+    {"--shelter-demo", [](const ProgramOptions& o) { return o.shelterDemo; }},
     {"--bake-arena", [](const ProgramOptions& o) { return !o.bakeArena.empty(); }},
     {"--arena-view", [](const ProgramOptions& o) { return !o.viewArena.empty(); }},
 };
@@ -233,6 +234,8 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       o.shopDemo = true;
     } else if (arg == "--home-demo") {
       o.homeDemo = true;
+    } else if (arg == "--shelter-demo") {
+      o.shelterDemo = true;
     } else if (arg == "--feed-demo") {
       // The kind is optional: food unless water is named.
       const auto text = value();
@@ -340,6 +343,8 @@ const char* UsageText() {
          "                 the meal, the popup's grant and the backend's answers (default food)\n"
          "  --gift-demo    the dog's gift on an embedded backend of its own: the draw, the grant, the items\n"
          "                 one per touch, the stored box after a restart, refused boxes\n"
+         "  --shelter-demo the shelter's cards, a bones shortage bought with coins, adoptions for bones\n"
+         "                 and real money with their ceremonies, and adoptions with no good refused\n"
          "  --version      the version\n"
          "  --help         this text\n";
 }

@@ -55,6 +55,7 @@ struct ProgramOptions {
   bool homeDemo = false;  // the home screen, step by step
   std::optional<std::string> feedDemo;  // "food" or "water": the feeding demonstration
   bool giftDemo = false;
+  bool shelterDemo = false;  // the shelter, adoption and its ceremony, step by step
   bool help = false;
   bool version = false;
 };

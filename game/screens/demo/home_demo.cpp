@@ -102,6 +102,7 @@ bool StartServices(Run& run) {
   // Nobody else plays in this process: computer rivals take the empty
   // places after a second of waiting.
   options.matchmaking.rivalsAfterSeconds = 1;
+  if (run.configure) run.configure(options);
   run.services = Net::GameServices::Start(std::move(options));
   if (!run.services) {
     run.Fail("the backend could not start under " + engine::Application::DataPath().string());

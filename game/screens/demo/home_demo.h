@@ -34,6 +34,8 @@ struct Run {
   std::optional<Net::GameServices> services;
   std::shared_ptr<DogList> dogs;
   std::shared_ptr<engine::ManualClock> clock;  // the device's; none: the system clock
+  // Changes the services' options before they start (another catalogue, say).
+  std::function<void(Net::GameServices::Options&)> configure;
   SceneLoader* loader = nullptr;
   MainMenuScene::Scene home;
   int steps = 0;
