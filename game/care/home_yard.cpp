@@ -13,6 +13,7 @@
 #include "engine/ui/tree.h"
 #include "game/care/ai_dog_activities.h"
 #include "game/care/dog_touchable_zones.h"
+#include "game/care/gain_soft_coin.h"
 #include "game/match/arena/arena.h"
 
 namespace {
@@ -105,6 +106,24 @@ CareSettings Settings(const Json& json) {
     if (ok) s.bounce = curve;
     else engine::Log::Warning("HomeYard: the popup's 'bounce' keys are not [time, value] pairs; a straight rise is used");
   }
+  const Json& fetch = Object(json, "exercise");
+  CareSettings::Exercise& e = s.exercise;
+  e.ballRadius = Num(fetch, "ballRadius", e.ballRadius);
+  e.ballMass = Num(fetch, "ballMass", e.ballMass);
+  e.bounciness = Num(fetch, "bounciness", e.bounciness);
+  e.friction = Num(fetch, "friction", e.friction);
+  e.xForceFactor = Num(fetch, "xForceFactor", e.xForceFactor);
+  e.minYForce = Num(fetch, "minYForce", e.minYForce);
+  e.maxYForce = Num(fetch, "maxYForce", e.maxYForce);
+  e.minZForce = Num(fetch, "minZForce", e.minZForce);
+  e.maxZForce = Num(fetch, "maxZForce", e.maxZForce);
+  e.minDragTime = Num(fetch, "minDragTime", e.minDragTime);
+  e.cameraAngle = Num(fetch, "cameraAngle", e.cameraAngle);
+  e.ballSpawn = Vec(fetch, "ballSpawn", e.ballSpawn);
+  e.surfaceCenter = Vec(fetch, "surfaceCenter", e.surfaceCenter);
+  e.surfaceSize = Vec(fetch, "surfaceSize", e.surfaceSize);
+  e.twoXPWallCenter = Vec(fetch, "twoXPWallCenter", e.twoXPWallCenter);
+  e.twoXPWallSize = Vec(fetch, "twoXPWallSize", e.twoXPWallSize);
   return s;
 }
 
@@ -115,6 +134,20 @@ engine::GameObject* Child(engine::GameObject* parent, const std::string& name, e
 }
 
 }  // namespace
+
+engine::GameObject* MakeRewardTemplate(engine::Transform* parent, const CareSettings& s) {
+  engine::GameObject* popup = Gain_SoftCoin::MakeTemplate(parent);
+  if (auto* gain = popup->GetComponent<Gain_SoftCoin>()) {
+    gain->timeEntry = s.timeEntry;
+    gain->timeExit = s.timeExit;
+    gain->lifeTime = s.lifeTime;
+    gain->fadeEntry = s.fadeEntry;
+    gain->bounceEntry = s.bounceEntry;
+    gain->movementSpeed = s.movementSpeed;
+    gain->bounceAnimation = s.bounce;
+  }
+  return popup;
+}
 
 CareSettings LoadCareSettings() {
   const std::optional<Json> json = LoadAsset();

@@ -41,6 +41,24 @@ struct CareSettings {
   bool bounceEntry = true;
   float movementSpeed = 0.6f;
   engine::AnimationCurve bounce = engine::AnimationCurve::Linear(0, 0, 1, 1);
+  // The fetch: the ball, its throw, where it lies and is dragged, the
+  // two-bones volume and the camera's allowed turn.
+  struct Exercise {
+    float ballRadius = 0.15f;
+    float ballMass = 1;
+    float bounciness = 0.5f;
+    float friction = 0.4f;
+    float xForceFactor = 0.5f;
+    float minYForce = 150, maxYForce = 300;
+    float minZForce = 200, maxZForce = 450;
+    float minDragTime = 0.2f;
+    float cameraAngle = 25;
+    engine::Vector3 ballSpawn{0.5f, 0.15f, -6};
+    engine::Vector3 surfaceCenter{0.5f, 0.15f, -6};
+    engine::Vector3 surfaceSize{8, 0, 3};  // x and z of the drag plane
+    engine::Vector3 twoXPWallCenter{0.5f, 1, -1.5f};
+    engine::Vector3 twoXPWallSize{3, 2, 0.3f};
+  } exercise;
 };
 
 struct HomeYard {
@@ -54,6 +72,10 @@ struct HomeYard {
   engine::GameObject* camera = nullptr;  // made only when the scene has no main camera
   CareSettings settings;
 };
+
+// The reward popup's template (inactive) under parent, with the authored
+// timings and bounce.
+engine::GameObject* MakeRewardTemplate(engine::Transform* parent, const CareSettings& settings);
 
 // The authored values alone; the defaults above, logged, when the asset
 // cannot be read.
