@@ -1,6 +1,9 @@
 #include "game/care/home_yard.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +13,7 @@
 #include "engine/math/rotation.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/render/particles.h"
 #include "engine/ui/tree.h"
 #include "game/care/ai_dog_activities.h"
 #include "game/care/dog_touchable_zones.h"
@@ -124,6 +128,24 @@ CareSettings Settings(const Json& json) {
   e.surfaceSize = Vec(fetch, "surfaceSize", e.surfaceSize);
   e.twoXPWallCenter = Vec(fetch, "twoXPWallCenter", e.twoXPWallCenter);
   e.twoXPWallSize = Vec(fetch, "twoXPWallSize", e.twoXPWallSize);
+  const Json& bath = Object(json, "wash");
+  CareSettings::Wash& w = s.wash;
+  for (auto [key, field] : std::initializer_list<std::pair<const char*, float*>>{
+           {"minSoapFallbackTime", &w.minSoapFallbackTime}, {"maxSoapFallbackTime", &w.maxSoapFallbackTime},
+           {"minSoapExtraTime", &w.minSoapExtraTime}, {"maxSoapExtraTime", &w.maxSoapExtraTime},
+           {"minSoapZoneTouchTime", &w.minSoapZoneTouchTime}, {"maxSoapZoneTouchTime", &w.maxSoapZoneTouchTime},
+           {"minBrushFallbackTime", &w.minBrushFallbackTime}, {"maxBrushFallbackTime", &w.maxBrushFallbackTime},
+           {"minBrushExtraTime", &w.minBrushExtraTime}, {"maxBrushExtraTime", &w.maxBrushExtraTime},
+           {"brushMinSpeed", &w.brushMinSpeed}, {"brushMaxSpeed", &w.brushMaxSpeed},
+           {"timeToCancelGoodBrush", &w.timeToCancelGoodBrush}, {"minDragTime", &w.minDragTime},
+           {"bubbleMinAlpha", &w.bubbleMinAlpha}, {"minBubbleLifetime", &w.minBubbleLifetime},
+           {"maxBubbleLifetime", &w.maxBubbleLifetime}, {"minBubbleSpeed", &w.minBubbleSpeed},
+           {"maxBubbleSpeed", &w.maxBubbleSpeed}, {"cylinderRadius", &w.cylinderRadius},
+           {"cylinderHeight", &w.cylinderHeight}, {"waterRadius", &w.waterRadius}, {"waterLength", &w.waterLength}})
+    *field = Num(bath, key, *field);
+  w.brushFramesBuffer = std::max(1, static_cast<int>(Num(bath, "brushFramesBuffer", static_cast<float>(w.brushFramesBuffer))));
+  w.spawn = Vec(bath, "spawn", w.spawn);
+  w.surfaceOffset = Vec(bath, "surfaceOffset", w.surfaceOffset);
   return s;
 }
 
@@ -222,6 +244,17 @@ AI_DogActivities* SetUpHomeDog(engine::GameObject* model, std::string_view breed
                           ? Num(zones[breedName], "scale", 1)
                           : 1;
   auto* touchable = model->AddComponent<DogTouchableZones>();
+  // The breed's wash view and the hair the brush lifts.
+  auto* washView = model->AddComponent<DogWashActivity>();
+  const Json& views = json ? Object(Object(*json, "wash"), "views") : Object(Json::object(), "views");
+  if (views.contains(breedName) && views[breedName].is_object()) {
+    washView->cameraOffset = Vec(views[breedName], "cameraOffset", {});
+    washView->cameraRotationOffset = Vec(views[breedName], "cameraRotationOffset", {});
+  } else {
+    engine::Log::Warning("HomeYard: no wash view for " + breedName + "; the camera stays where it is");
+  }
+  washView->hairParticles = engine::tree::Child(model, "Brush Hair")->AddComponent<engine::ParticleSystem>();
+  washView->hairParticles->main.playOnAwake = false;
   const int layer = Arena::EnsureLayer("TouchZone");
   if (const auto it = zones.find("zones"); it != zones.end() && it->is_array()) {
     for (const Json& z : *it) {

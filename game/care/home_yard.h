@@ -59,6 +59,29 @@ struct CareSettings {
     engine::Vector3 twoXPWallCenter{0.5f, 1, -1.5f};
     engine::Vector3 twoXPWallSize{3, 2, 0.3f};
   } exercise;
+  // The wash: the phases' time budgets (seconds, drawn in each range), the
+  // touching time a soaped zone needs, the brush's speed band (world
+  // units a second) and its buffers, the bubbles, and the breeds' views.
+  struct Wash {
+    float minSoapFallbackTime = 8, maxSoapFallbackTime = 12;
+    float minSoapExtraTime = 1, maxSoapExtraTime = 2;
+    float minSoapZoneTouchTime = 0.6f, maxSoapZoneTouchTime = 1.2f;
+    float minBrushFallbackTime = 6, maxBrushFallbackTime = 9;
+    float minBrushExtraTime = 1, maxBrushExtraTime = 2;
+    float brushMinSpeed = 0.5f, brushMaxSpeed = 4;
+    float timeToCancelGoodBrush = 0.4f;
+    int brushFramesBuffer = 6;
+    float minDragTime = 0.3f;
+    float bubbleMinAlpha = 0.35f;
+    float minBubbleLifetime = 2, maxBubbleLifetime = 4;
+    float minBubbleSpeed = 0.02f, maxBubbleSpeed = 0.08f;
+    engine::Vector3 spawn{1.3f, 0.6f, 0.3f};        // from the dog spot, in its frame (x: its right)
+    engine::Vector3 surfaceOffset{0.9f, 0.5f, 0};  // the flat drag surface, likewise
+    float cylinderRadius = 0.9f;
+    float cylinderHeight = 3;
+    float waterRadius = 0.3f;
+    float waterLength = 1.6f;
+  } wash;
 };
 
 struct HomeYard {
