@@ -75,8 +75,8 @@ struct CareSettings {
     float bubbleMinAlpha = 0.35f;
     float minBubbleLifetime = 2, maxBubbleLifetime = 4;
     float minBubbleSpeed = 0.02f, maxBubbleSpeed = 0.08f;
-    engine::Vector3 spawn{1.3f, 0.6f, 0.3f};        // from the dog spot, in its frame (x: its right)
-    engine::Vector3 surfaceOffset{0.9f, 0.5f, 0};  // the flat drag surface, likewise
+    engine::Vector3 spawn{1.1f, 0.6f, 0.9f};          // from the dog spot, in its frame (x: its right)
+    engine::Vector3 surfaceOffset{0.71f, 0.5f, 0.55f};  // the flat drag surface, likewise, facing the view
     float cylinderRadius = 0.9f;
     float cylinderHeight = 3;
     float waterRadius = 0.3f;

@@ -139,6 +139,8 @@ void WashActivity::Configure(const CareSettings& settings, engine::Transform* do
   engine::GameObject* self = gameObject();
   const engine::Vector3 at = dogSpot ? dogSpot->position() : engine::Vector3::Zero();
   const engine::Quaternion facing = dogSpot ? dogSpot->rotation() : engine::Quaternion::Identity();
+  engine::Vector3 toView = facing * engine::Vector3{w.surfaceOffset.x, 0, w.surfaceOffset.z};
+  toView = toView.SqrMagnitude() > 0 ? toView.Normalized() : facing * -engine::Vector3::Forward();
   spawnPoint = engine::tree::Child(self, "Tool Spawn")->transform();
   spawnPoint->SetPosition(at + facing * w.spawn);
   rewardTemplate = MakeRewardTemplate(transform(), settings);
@@ -152,7 +154,7 @@ void WashActivity::Configure(const CareSettings& settings, engine::Transform* do
   stream->trigger.radius = w.waterRadius;
   stream->trigger.length = w.waterLength;
   water->AddComponent<WaterParticles>();
-  water->transform()->SetLocalRotation(engine::LookRotation(facing * engine::Vector3{-1, 0, 0}));
+  water->transform()->SetLocalRotation(engine::LookRotation(-toView));
   showerTemplate = shower;
   brushTemplate = MakeTool(self, "Brush", w.minDragTime);
 
@@ -165,13 +167,14 @@ void WashActivity::Configure(const CareSettings& settings, engine::Transform* do
   b->minBubbleSpeed = w.minBubbleSpeed, b->maxBubbleSpeed = w.maxBubbleSpeed;
   bubbleTemplate = bubble;
 
-  // The wash views look at the dog from its right: the flat surface stands
-  // between the dog and that view, the cylinder wraps the dog for the
-  // shower, and the water sprays from the view's side into the dog.
+  // The wash views look at the dog from its front right, where every wash
+  // zone shows: the flat surface stands between the dog and that view,
+  // facing it; the cylinder wraps the dog for the shower, and the water
+  // sprays from the view's side into the dog.
   const int layer = Arena::EnsureLayer("DraggableSurface");
   engine::GameObject* flat = engine::tree::Child(self, "Wash Surface");
   flat->transform()->SetPosition(at + facing * w.surfaceOffset);
-  flat->transform()->SetRotation(facing * engine::Quaternion::Euler(0, 0, 90));
+  flat->transform()->SetRotation(engine::FromToRotation(engine::Vector3::Up(), toView));
   flat->SetLayer(layer);
   flat->AddComponent<engine::PlaneCollider>()->SetSize({4, 4});
   draggableSurface = flat;
