@@ -185,8 +185,9 @@ void ExerciseActivity::Configure(const CareSettings& settings, const HomeYard& y
   throwable->minZForce = e.minZForce;
   throwable->maxZForce = e.maxZForce;
   throwable->minDragTime = e.minDragTime;
-  ball->AddComponent<CheckCollisionWith>();
+  ball->AddComponent<CheckCollisionWith>()->ballCollisionSound = CareSound("ball_bounce", 0.3f);
   ballTemplate = ball;
+  throwBallSound = CareSound("ball_throw", 0.4f);
 
   if (engine::Camera* camera = engine::Camera::main()) cameraTransform = camera->transform();
   else if (yard.camera) cameraTransform = yard.camera->transform();

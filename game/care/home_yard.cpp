@@ -157,6 +157,13 @@ engine::GameObject* Child(engine::GameObject* parent, const std::string& name, e
 
 }  // namespace
 
+Zelvo::Sound::AudioClipWrapperPtr CareSound(const char* name, float seconds, bool loop) {
+  auto clip = std::make_shared<Zelvo::Sound::AudioClipWrapper>();
+  clip->audio = engine::AudioClip::Create(name, seconds);
+  clip->loop = loop;
+  return clip;
+}
+
 engine::GameObject* MakeRewardTemplate(engine::Transform* parent, const CareSettings& s) {
   engine::GameObject* popup = Gain_SoftCoin::MakeTemplate(parent);
   if (auto* gain = popup->GetComponent<Gain_SoftCoin>()) {

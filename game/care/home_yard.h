@@ -12,6 +12,7 @@
 #include "engine/animation/animation_curve.h"
 #include "engine/math/vector.h"
 #include "engine/objects/game_object.h"
+#include "framework/services/sound/audio_clip_wrapper.h"
 
 class GridGenerator;
 class AI_DogActivities;
@@ -95,6 +96,9 @@ struct HomeYard {
   engine::GameObject* camera = nullptr;  // made only when the scene has no main camera
   CareSettings settings;
 };
+
+// A care sound of ours: a clip of that name and length.
+Zelvo::Sound::AudioClipWrapperPtr CareSound(const char* name, float seconds, bool loop = false);
 
 // The reward popup's template (inactive) under parent, with the authored
 // timings and bounce.

@@ -186,6 +186,9 @@ void WashActivity::Configure(const CareSettings& settings, engine::Transform* do
   cylinder->SetHeight(w.cylinderHeight);
   round->SetActive(false);
   draggableSurfaceCylinder = round;
+  sfxSoapLoop = CareSound("soap_loop", 2, true);
+  sfxShowerLoop = CareSound("shower_loop", 3, true);
+  sfxBrushes = {CareSound("brush_1", 0.25f), CareSound("brush_2", 0.25f), CareSound("brush_3", 0.3f)};
   cleanParticles = engine::tree::Child(self, "Clean Particles")->AddComponent<engine::ParticleSystem>();
   cleanParticles->main.playOnAwake = false;
   cleanParticles->main.loop = false;

@@ -9,8 +9,6 @@
 #include <numeric>
 #include <vector>
 
-#include "engine/objects/layers.h"
-#include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "framework/core/notifications.h"
 #include "game/care/dog_touchable_zones.h"
@@ -53,30 +51,11 @@ class WashRoad : public ::testing::Test, protected CareTesting::BackendYard {
     wash_->SetDog(home_.ai);
     Frame(30 * 4);
   }
-  // A point of the dog's wash zone that the camera sees first (the head
-  // hides part of the neck): the zone's centre, or a point of it nearer
-  // the camera's sight.
+  // A point of the dog's wash zone that the camera sees first.
   engine::Vector3 Zone(TouchZone zone) const {
-    const engine::Collider* collider = nullptr;
-    for (const TouchableZone& z : home_.dog->GetComponent<DogTouchableZones>()->touchableZones)
-      if (z.zone == zone && !z.colliders.empty()) collider = z.colliders.front().Get();
-    if (!collider) {
-      ADD_FAILURE() << "no zone " << TouchZoneName(zone);
-      return {};
-    }
-    const engine::Camera* camera = engine::Camera::main();
-    const engine::Vector3 centre = collider->transform()->position();
-    const float r = collider->bounds().extents.x * 0.8f;
-    for (float dy : {0.0f, -0.5f, 0.5f, -0.8f})
-      for (float dx : {0.0f, -0.5f, 0.5f}) {
-        const engine::Vector3 p = centre + engine::Vector3{dx * r, dy * r, 0};
-        const engine::Vector3 s = camera->WorldToScreenPoint(p);
-        auto hit = engine::Physics::Raycast(camera->ScreenPointToRay({s.x, s.y, 0}), 100,
-                                            engine::LayerMask::GetMask({"TouchZone"}));
-        if (hit && hit->collider == collider) return p;
-      }
-    ADD_FAILURE() << "the camera sees no point of " << TouchZoneName(zone);
-    return centre;
+    const auto p = home_.dog->GetComponent<DogTouchableZones>()->VisibleWashPoint(zone, engine::Camera::main());
+    if (!p) ADD_FAILURE() << "the camera sees no point of " << TouchZoneName(zone);
+    return p.value_or(engine::Vector3{});
   }
   // The tool taken up and held over a point of the dog for `seconds`,
   // re-aimed every frame; false when the tool was not taken.
