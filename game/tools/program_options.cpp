@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "game/care/demo/care_demo.h"
+
 namespace GameRun {
 
 namespace {
@@ -104,6 +106,7 @@ constexpr ModeRow kModes[] = {
     {"--shop-demo", [](const ProgramOptions& o) { return o.shopDemo; }},
     {"--home-demo", [](const ProgramOptions& o) { return o.homeDemo; }},
     {"--feed-demo", [](const ProgramOptions& o) { return o.feedDemo.has_value(); }},
+    {"--care-demo", [](const ProgramOptions& o) { return o.careDemo.has_value(); }},
     {"--bake-arena", [](const ProgramOptions& o) { return !o.bakeArena.empty(); }},
     {"--arena-view", [](const ProgramOptions& o) { return !o.viewArena.empty(); }},
 };
@@ -238,6 +241,16 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       if (text && *text != "food" && *text != "water")
         return refuse("--feed-demo takes food or water, not " + Quoted(*text));
       o.feedDemo = std::string(text ? *text : "food");
+    } else if (arg == "--care-demo") {
+      const auto text = value();
+      if (!text || text->empty()) return missing();
+      const std::vector<std::string_view> kinds = CareDemo::CareDemoKinds();
+      if (std::find(kinds.begin(), kinds.end(), *text) == kinds.end()) {
+        std::string names;
+        for (std::string_view k : kinds) names += (names.empty() ? "" : " or ") + std::string(k);
+        return refuse("--care-demo takes " + names + ", not " + Quoted(*text));
+      }
+      o.careDemo = std::string(*text);
     } else {
       return refuse("unknown option " + Quoted(arg));
     }
@@ -335,6 +348,8 @@ const char* UsageText() {
          "                 step: header, dog panel, carousel, sleep and taps, a cancelled search, a found match\n"
          "  --feed-demo [food|water]  feed the home dog: the bowl dragged by a touch script, the walk,\n"
          "                 the meal, the popup's grant and the backend's answers (default food)\n"
+         "  --care-demo wash|exercise  one care activity on the home yard by script: its phases, bubbles and\n"
+         "                 strokes, or its throws and scores; the popups, grants and the backend's answers\n"
          "  --version      the version\n"
          "  --help         this text\n";
 }

@@ -54,6 +54,7 @@ struct ProgramOptions {
   bool shopDemo = false;
   bool homeDemo = false;  // the home screen, step by step
   std::optional<std::string> feedDemo;  // "food" or "water": the feeding demonstration
+  std::optional<std::string> careDemo;  // "wash" or "exercise": one care activity's demonstration
   bool help = false;
   bool version = false;
 };

@@ -2,12 +2,25 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "engine/app/application.h"
 #include "game/foundation/dog_list.h"
 
 namespace CareDemo {
 
 using Json = platform::BackendData;
+
+void TimedLine(std::ostream& out, float time, const std::string& text) {
+  char head[32];
+  std::snprintf(head, sizeof head, "t=%6.2fs  ", time);
+  out << head << text << "\n";
+}
+
+bool Failed(std::ostream& out, const std::string& why) {
+  out << "FAILED: " << why << "\n";
+  return false;
+}
 
 void TracedTransport::Send(std::string request, ReplyCallback onReply) {
   const Json parsed = Json::parse(request, nullptr, false);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "game/foundation/data_manager.h"
@@ -16,6 +17,11 @@
 #include "platform/backend_client.h"
 
 namespace CareDemo {
+
+// A line of a demonstration with the game time before it.
+void TimedLine(std::ostream& out, float time, const std::string& text);
+// "FAILED: why"; false, for the caller to return.
+bool Failed(std::ostream& out, const std::string& why);
 
 // Between the client and the backend in this process: prints every event
 // sent and its answer while traced.

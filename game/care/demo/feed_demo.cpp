@@ -66,15 +66,8 @@ class FeedDemo {
   }
 
  private:
-  void Line(const std::string& text) {
-    char head[32];
-    std::snprintf(head, sizeof head, "t=%6.2fs  ", time_);
-    out_ << head << text << "\n";
-  }
-  bool Fail(const std::string& why) {
-    out_ << "FAILED: " << why << "\n";
-    return false;
-  }
+  void Line(const std::string& text) { TimedLine(out_, time_, text); }
+  bool Fail(const std::string& why) { return Failed(out_, why); }
 
   bool Start() {
     out_ << "glorp: feeding the dog (" << (water_ ? "water" : "food")
