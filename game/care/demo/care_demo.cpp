@@ -334,12 +334,12 @@ bool Wash(CareRun& run) {
   for (int i = 0; i < 30 * 60 && wash->Phase() != WashActivity::WashPhase::BRUSH; ++i) run.Step();
   if (wash->Phase() != WashActivity::WashPhase::BRUSH) return run.Fail("the shower phase never ended");
   if (!take("brush")) return false;
-  // Strokes across the body: along the screen at a steady speed, then too fast.
+  // Strokes across the body along the screen: steady ones, then quicker ones.
   const engine::Vector3 body = zoneAt(TouchZone::BODY);
   const engine::Camera* camera = engine::Camera::main();
-  const engine::Vector3 across = camera->transform()->right() * 0.18f;
+  const engine::Vector3 across = camera->transform()->right() * 0.1f;
   for (int pass = 0; pass < 40 && !wash->BrushDone(); ++pass) {
-    const int frames = pass < 30 ? 8 : 2;  // steady, then a scrub
+    const int frames = pass < 30 ? 5 : 1;  // steady, then quick
     const int g = wash->GoodStrokes(), b = wash->BadStrokes();
     for (int f = 0; f <= frames && !wash->BrushDone(); ++f) {
       const float t = static_cast<float>(f) / static_cast<float>(frames);
@@ -347,7 +347,7 @@ bool Wash(CareRun& run) {
       run.Step();
     }
     if (pass % 5 == 0 || pass == 30)
-      run.Line("strokes  pass " + std::to_string(pass + 1) + (pass < 30 ? " steady" : " a scrub") + ": judged good " +
+      run.Line("strokes  pass " + std::to_string(pass + 1) + (pass < 30 ? " steady" : " quick") + ": judged good " +
                std::to_string(wash->GoodStrokes() - g) + ", bad " + std::to_string(wash->BadStrokes() - b) + "; " +
                std::to_string(wash->StrokeSamples()) + " speed sample(s) kept");
   }
