@@ -337,11 +337,11 @@ bool Wash(CareRun& run) {
   // Strokes across the body along the screen: steady ones, then quicker ones.
   const engine::Vector3 body = zoneAt(TouchZone::BODY);
   const engine::Camera* camera = engine::Camera::main();
-  const engine::Vector3 across = camera->transform()->right() * 0.1f;
+  const engine::Vector3 across = camera->transform()->right() * 0.18f;
   for (int pass = 0; pass < 40 && !wash->BrushDone(); ++pass) {
-    const int frames = pass < 30 ? 5 : 1;  // steady, then quick
+    const int frames = pass < 30 ? 5 : 2;  // steady, then quick
     const int g = wash->GoodStrokes(), b = wash->BadStrokes();
-    for (int f = 0; f <= frames && !wash->BrushDone(); ++f) {
+    for (int f = 0; f < frames && !wash->BrushDone(); ++f) {
       const float t = static_cast<float>(f) / static_cast<float>(frames);
       run.at_ = run.Screen(body + across * ((pass % 2 ? 1.0f : -1.0f) * (2 * t - 1)));
       run.Step();

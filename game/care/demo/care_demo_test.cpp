@@ -21,9 +21,11 @@ TEST(CareDemo, WashesAndExercisesTheDogPaidThroughTheBackendWithoutAWarning) {
   const Case cases[] = {
       {"wash",
        {"phase    SOAP", "3 of 3 zones soaped", "phase    SHOWER", "bubbles  0 on the dog", "phase    BRUSH",
-        "judged good", "both stroke buffers emptied (0 and 0 samples)", "phase    COMPLETED",
+        "judged good", "bus      \"BrushCompleted\"", "the extra brush: a popup",
+        "both stroke buffers emptied (0 and 0 samples)", "phase    COMPLETED",
         "sent     UPDATE_DOG_FEELINGS", "\"ACTIVITY\":2,", "answered GRANT_SOFTCOIN: ok",
-        "bus      \"ActivityFinished\" false", "Summary: wash"}},
+        "bus      \"ActivityFinished\" false",
+        "The wash paid 7 popup(s): 3 soaped zone(s), 3 phase ends, 1 extra brush", "Balance: bones 7 (+7)", "Summary: wash"}},
       {"exercise",
        {"Throw 1", "ball     thrown with the force", "bus      \"Exercise_DogArrivedWithBall\"", "score    fetch 3",
         "bus      \"ActivityFinished_Exercise\"", "\"ACTIVITY\":3,", "answered GRANT_SOFTCOIN: ok",
