@@ -36,6 +36,7 @@
 #include "game/match/demo/skill_demo.h"
 #include "game/online/demo/account_demo.h"
 #include "game/online/demo/match_demo.h"
+#include "game/care/demo/care_demo.h"
 #include "game/care/demo/feed_demo.h"
 #include "game/care/demo/gift_demo.h"
 #include "game/online/demo/shop_demo.h"
@@ -224,6 +225,7 @@ int main(int argc, char** argv) {
   if (options.feedDemo) return CareDemo::RunFeedDemo(*options.feedDemo, std::cout);
   if (options.giftDemo) return CareDemo::RunGiftDemo(std::cout);
   if (options.shelterDemo) return ShelterDemo::RunShelterDemo(std::cout);
+  if (options.careDemo) return CareDemo::RunCareDemo(*options.careDemo, std::cout);
   engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
 
   if (!options.touchScript.empty()) {

@@ -234,7 +234,46 @@ void BM_ArenaCollisionQueriesOfFourDogs(benchmark::State& state) {
   state.counters["found_per_op"] = double(found) / double(state.iterations());
 }
 
+// The dynamics step: sixteen thrown balls bouncing in a walled yard, the
+// step moving them, pushing them out of the floor and walls and finding
+// their collision enters (no allocation per step once warmed up).
+void BM_SimulatedBallsBouncing(benchmark::State& state) {
+  auto solid = [](Vector3 center, Vector3 size) {
+    engine::GameObject* go = engine::GameObject::Create("solid");
+    go->transform()->SetPosition(center);
+    go->AddComponent<engine::BoxCollider>()->SetSize(size);
+  };
+  solid({0, -0.5f, 0}, {20, 1, 20});
+  for (float side : {-10.0f, 10.0f}) {
+    solid({side, 1, 0}, {1, 4, 20});
+    solid({0, 1, side}, {20, 4, 1});
+  }
+  std::vector<engine::Rigidbody*> balls;
+  for (int i = 0; i < 16; ++i) {
+    engine::GameObject* ball = engine::GameObject::Create("ball");
+    ball->transform()->SetPosition({float(i % 4) * 2 - 3, 1, float(i / 4) * 2 - 3});
+    ball->AddComponent<engine::SphereCollider>()->SetRadius(0.15f);
+    auto* body = ball->AddComponent<engine::Rigidbody>();
+    body->SetSimulated(true);
+    balls.push_back(body);
+  }
+  auto rethrow = [&] {
+    for (std::size_t i = 0; i < balls.size(); ++i)
+      if (balls[i]->velocity.SqrMagnitude() < 0.01f) balls[i]->AddForce({float(i % 5) * 40 - 80, 250, 300 - float(i % 3) * 200});
+  };
+  for (int i = 0; i < 50; ++i) {
+    rethrow();
+    engine::PhysicsScene::Get().Step();
+  }
+  AllocationCounter count(state);
+  for (auto _ : state) {
+    rethrow();
+    engine::PhysicsScene::Get().Step();
+  }
+}
+
 BENCHMARK(BM_ArenaFrameWithFourDogs);
+BENCHMARK(BM_SimulatedBallsBouncing);
 BENCHMARK(BM_ArenaPhysicsStep);
 BENCHMARK(BM_ArenaCollisionQueriesOfFourDogs);
 // The 10k field first, then the 40k field built on it.

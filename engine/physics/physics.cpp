@@ -137,10 +137,92 @@ void BoxCollider::BuildShape(WorldShape& s) const {
             std::fabs(size_.z * scale.z) * 0.5f};
 }
 
+void CapsuleCollider::SetCenter(Vector3 center) {
+  if (Refused(!Finite(center), "CapsuleCollider: the centre must be finite")) return;
+  center_ = center;
+  ShapeChanged();
+}
+
+void CapsuleCollider::SetRadius(float radius) {
+  if (Refused(!std::isfinite(radius) || radius < 0, "CapsuleCollider: the radius must be a finite number of at least 0"))
+    return;
+  radius_ = radius;
+  ShapeChanged();
+}
+
+void CapsuleCollider::SetHeight(float height) {
+  if (Refused(!std::isfinite(height) || height < 0, "CapsuleCollider: the height must be a finite number of at least 0"))
+    return;
+  height_ = height;
+  ShapeChanged();
+}
+
+void CapsuleCollider::SetDirection(int direction) {
+  if (Refused(direction < 0 || direction > 2, "CapsuleCollider: the direction must be 0 (x), 1 (y) or 2 (z)")) return;
+  direction_ = direction;
+  ShapeChanged();
+}
+
+void CapsuleCollider::BuildShape(WorldShape& s) const {
+  // The radius grows with the larger of the two other axes' scales, the
+  // length with its own axis's.
+  const Transform* t = transform();
+  const Vector3 scale = t->lossyScale();
+  const float sx = std::fabs(scale.x), sy = std::fabs(scale.y), sz = std::fabs(scale.z);
+  const Vector3 local = direction_ == 0 ? Vector3::Right() : direction_ == 1 ? Vector3::Up() : Vector3::Forward();
+  const float along = direction_ == 0 ? sx : direction_ == 1 ? sy : sz;
+  const float across = direction_ == 0 ? std::max(sy, sz) : direction_ == 1 ? std::max(sx, sz) : std::max(sx, sy);
+  s.kind = ShapeKind::Capsule;
+  s.center = t->TransformPoint(center_);
+  s.radius = radius_ * across;
+  s.axis[0] = (t->rotation() * local).Normalized();
+  s.half = {std::max(0.0f, height_ * along * 0.5f - s.radius), 0, 0};
+}
+
+void PlaneCollider::SetSize(Vector2 size) {
+  if (Refused(!Finite(size) || size.x < 0 || size.y < 0, "PlaneCollider: the size must be finite and at least 0 on each axis"))
+    return;
+  size_ = size;
+  ShapeChanged();
+}
+
+void PlaneCollider::BuildShape(WorldShape& s) const {
+  // A box without thickness, so rays and overlaps treat it as one.
+  const Transform* t = transform();
+  const Quaternion r = t->rotation();
+  const Vector3 scale = t->lossyScale();
+  s.kind = ShapeKind::Box;
+  s.center = t->position();
+  s.axis[0] = (r * Vector3::Right()).Normalized();
+  s.axis[1] = (r * Vector3::Up()).Normalized();
+  s.axis[2] = (r * Vector3::Forward()).Normalized();
+  s.half = {std::fabs(size_.x * scale.x) * 0.5f, 0, std::fabs(size_.y * scale.z) * 0.5f};
+}
+
 // ---- Rigidbody ----
 
 Rigidbody::~Rigidbody() {
-  if (scene_) scene_->BodyGone(this);
+  if (scene_) {
+    scene_->LeaveDynamics(this);
+    scene_->BodyGone(this);
+  }
+}
+
+void Rigidbody::SetSimulated(bool simulated) {
+  simulated_ = simulated;
+  if (!scene_) return;
+  if (simulated && live_) scene_->JoinDynamics(this);
+  if (!simulated) scene_->LeaveDynamics(this);
+}
+
+void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
+  if (Refused(!Finite(force), "Rigidbody: a force must be finite")) return;
+  switch (mode) {
+    case ForceMode::Force: pendingAcceleration_ += force / mass_; break;
+    case ForceMode::Acceleration: pendingAcceleration_ += force; break;
+    case ForceMode::Impulse: pendingVelocity_ += force / mass_; break;
+    case ForceMode::VelocityChange: pendingVelocity_ += force; break;
+  }
 }
 
 void Rigidbody::SetMass(float mass) {
@@ -151,9 +233,14 @@ void Rigidbody::SetMass(float mass) {
 void Rigidbody::OnEnable() {
   scene_ = &PhysicsScene::Of(gameObject());
   scene_->HierarchyChanged(transform());
+  live_ = true;
+  if (simulated_) scene_->JoinDynamics(this);
 }
 void Rigidbody::OnDisable() {
-  if (scene_) scene_->BodyGone(this);
+  live_ = false;
+  if (!scene_) return;
+  scene_->LeaveDynamics(this);
+  scene_->BodyGone(this);
 }
 
 // ---- Physics ----

@@ -6,8 +6,11 @@
 // that touch a trigger get OnTriggerEnter / OnTriggerStay / OnTriggerExit,
 // and solid colliders that start touching get OnCollisionEnter.
 //
-// It is a query and trigger engine, not a dynamics solver: rigid bodies
-// carry mass and velocities for the game, and the step never moves them.
+// Dynamics are for the bodies that ask for them (SetSimulated): each step
+// gives such a body gravity and the forces added since the last step,
+// moves it by its velocity, and lets its sphere colliders bounce off solid
+// colliders without a body. Every other body carries mass and velocities
+// for the game, and the step never moves it.
 
 #include <cstdint>
 #include <limits>
@@ -119,6 +122,45 @@ class Collider : public ColliderBase {
   bool isTrigger_ = false;
 };
 
+// A capsule: a segment along the object's x, y or z axis (direction 0, 1,
+// 2), height long from end to end, with radius around it.
+class CapsuleCollider final : public Cloneable<CapsuleCollider, Collider> {
+ public:
+  Vector3 center() const { return center_; }
+  void SetCenter(Vector3 center);
+  float radius() const { return radius_; }
+  void SetRadius(float radius);
+  // End to end, caps included; never shorter than two radii.
+  float height() const { return height_; }
+  void SetHeight(float height);
+  int direction() const { return direction_; }
+  // 0, 1 or 2; anything else is logged and the direction stays.
+  void SetDirection(int direction);
+
+ protected:
+  void BuildShape(WorldShape& shape) const override;
+
+ private:
+  Vector3 center_;
+  float radius_ = 0.5f;
+  float height_ = 2;
+  int direction_ = 1;
+};
+
+// A flat rectangle in the object's xz plane (size along x and z, before
+// the object's scale), with no thickness: a surface for rays to land on.
+class PlaneCollider final : public Cloneable<PlaneCollider, Collider> {
+ public:
+  Vector2 size() const { return size_; }
+  void SetSize(Vector2 size);
+
+ protected:
+  void BuildShape(WorldShape& shape) const override;
+
+ private:
+  Vector2 size_{10, 10};
+};
+
 class SphereCollider final : public Cloneable<SphereCollider, Collider> {
  public:
   Vector3 center() const { return center_; }
@@ -152,15 +194,30 @@ class BoxCollider final : public Cloneable<BoxCollider, Collider> {
   Vector3 size_{1, 1, 1};
 };
 
+// How AddForce changes a body: Force and Acceleration act for one step
+// (divided by the mass, or not), Impulse and VelocityChange at once.
+enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
+
 // A body for colliders on its object and below it. The game reads and writes
-// its mass and velocities; the physics step does not integrate them. A
-// kinematic body's colliders report trigger contacts but no collisions
-// unless the other side has a body that is not kinematic.
+// its mass and velocities. A kinematic body's colliders report trigger
+// contacts but no collisions unless the other side has a body that is not
+// kinematic.
+//
+// A simulated body that is not kinematic is moved by the physics step, in
+// a fixed order and without allocating: velocity += (gravity when
+// useGravity, plus the forces added since the last step) x step, slowed by
+// drag; position += velocity x step; then each sphere collider on the
+// body's own object that sinks into a solid collider without a body is
+// pushed out, keeping bounciness of the speed into it and losing speed
+// along it to friction. A kinematic one stays where the game puts it
+// (carried), and forces wait until it is free again.
 class Rigidbody final : public Cloneable<Rigidbody> {
  public:
   Rigidbody() = default;
   Rigidbody(const Rigidbody& other) : Cloneable(other), velocity(other.velocity),
-      angularVelocity(other.angularVelocity), isKinematic(other.isKinematic), mass_(other.mass_) {}
+      angularVelocity(other.angularVelocity), isKinematic(other.isKinematic), useGravity(other.useGravity),
+      drag(other.drag), bounciness(other.bounciness), friction(other.friction), mass_(other.mass_),
+      simulated_(other.simulated_) {}
   ~Rigidbody() override;
 
   float mass() const { return mass_; }
@@ -169,19 +226,39 @@ class Rigidbody final : public Cloneable<Rigidbody> {
   Vector3 velocity;
   Vector3 angularVelocity;
   bool isKinematic = false;
+  bool useGravity = true;
+  float drag = 0;          // fraction of the velocity lost per second
+  float bounciness = 0.5f;  // of the speed into a surface, kept going out
+  float friction = 0.4f;   // along a touched surface: slows by friction x gravity per second
+
+  bool simulated() const { return simulated_; }
+  void SetSimulated(bool simulated);
+  // Not finite: logged, and nothing is added.
+  void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
+  // Whether a sphere collider of the body touched a solid surface in the last step.
+  bool grounded() const { return grounded_; }
 
  protected:
   void OnEnable() override;
   void OnDisable() override;
 
  private:
+  friend class PhysicsScene;
   PhysicsScene* scene_ = nullptr;  // the index of the world it was enabled in
   float mass_ = 1;
+  bool simulated_ = false;
+  bool live_ = false;         // between OnEnable and OnDisable
+  bool inDynamics_ = false;   // in its scene's list of moved bodies
+  bool grounded_ = false;
+  Vector3 pendingAcceleration_;  // for the next step
+  Vector3 pendingVelocity_;      // at the next step
 };
 
 class Physics {
  public:
   static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  // What simulated bodies fall by, per second per second.
+  static inline Vector3 gravity{0, -9.81f, 0};
 
   // The nearest hit along the ray.
   static std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance = kInfinity,

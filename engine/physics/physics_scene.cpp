@@ -6,6 +6,7 @@
 #include "engine/app/log.h"
 #include "engine/objects/lifecycle.h"
 #include "engine/objects/world.h"
+#include "engine/time/time.h"
 
 namespace engine {
 
@@ -366,6 +367,7 @@ void PhysicsScene::FindContacts() {
 }
 
 void PhysicsScene::Step() {
+  if (!dynamics_.empty()) Integrate(Time::FixedDeltaTime());
   Sync();
   FindContacts();
   auto less = [](const Contact& l, const Contact& r) {

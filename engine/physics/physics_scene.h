@@ -59,7 +59,12 @@ class PhysicsScene {
   void OverlapPoint2D(Vector2 point, int layerMask, std::vector<Collider2D*>& out);
 
   // ---- the step ----
+  // Moves the simulated bodies (dynamics.cpp), then delivers the contacts.
   void Step();
+
+  // ---- simulated bodies (called by Rigidbody) ----
+  void JoinDynamics(Rigidbody* body);
+  void LeaveDynamics(Rigidbody* body);
 
   std::size_t ColliderCount() const { return hash3d_.size() + hash2d_.size(); }
 
@@ -114,6 +119,8 @@ class PhysicsScene {
   static Rigidbody* FindBody(Transform* t);
   void EndContactsOf(std::uint32_t p);
   void FindContacts();
+  void Integrate(float dt);
+  void Bounce(Rigidbody& body, std::uint32_t proxy);
   Side SideOf(std::uint32_t p) const;
   Event EventOf(Kind kind, const Contact& c) const { return {kind, SideOf(c.pa), SideOf(c.pb)}; }
   bool Reachable(const Side& side, Kind kind) const;
@@ -136,6 +143,8 @@ class PhysicsScene {
   std::vector<Event> pendingExits_;  // of contacts whose collider left the index
   std::vector<Event> events_, enters_, stays_;
   std::vector<std::uint32_t> scratch_;
+  std::vector<Rigidbody*> dynamics_;  // simulated bodies, in the order they joined
+  std::vector<std::uint32_t> solids_;  // one bounce's candidates
   static inline std::uint64_t lastOrder_ = 0;
 };
 

@@ -28,16 +28,94 @@ Vector3 ClosestOnBox(const WorldShape& b, Vector3 p) {
   return c == l ? p : FromBox(b, c);  // inside: the point itself, not a rounded copy
 }
 
-std::optional<ShapeHit> RaySphere(const WorldShape& s, Vector3 o, Vector3 d, float maxDistance) {
-  Vector3 oc = o - s.center;
+std::optional<ShapeHit> RaySphereAt(Vector3 center, float radius, Vector3 o, Vector3 d, float maxDistance) {
+  Vector3 oc = o - center;
   float b = Vector3::Dot(oc, d);
-  float c = Vector3::Dot(oc, oc) - s.radius * s.radius;
+  float c = Vector3::Dot(oc, oc) - radius * radius;
   if (c <= 0) return std::nullopt;  // starts inside
   float disc = b * b - c;
   if (disc < 0) return std::nullopt;
   float t = -b - std::sqrt(disc);
   if (t < 0 || t > maxDistance) return std::nullopt;
-  return ShapeHit{t, (o + d * t - s.center).Normalized()};
+  return ShapeHit{t, (o + d * t - center).Normalized()};
+}
+
+std::optional<ShapeHit> RaySphere(const WorldShape& s, Vector3 o, Vector3 d, float maxDistance) {
+  return RaySphereAt(s.center, s.radius, o, d, maxDistance);
+}
+
+// ---- capsules: the segment from SegA to SegB grown by the radius ----
+
+Vector3 SegA(const WorldShape& c) { return c.center - c.axis[0] * c.half.x; }
+Vector3 SegB(const WorldShape& c) { return c.center + c.axis[0] * c.half.x; }
+
+Vector3 ClosestOnSegment(const WorldShape& c, Vector3 p) {
+  const float s = std::clamp(Vector3::Dot(p - c.center, c.axis[0]), -c.half.x, c.half.x);
+  return c.center + c.axis[0] * s;
+}
+
+// The closest points of two segments (p1 + s d1, p2 + t d2, s and t in [0, 1]).
+float SegmentsDistanceSq(Vector3 p1, Vector3 q1, Vector3 p2, Vector3 q2) {
+  const Vector3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+  const float a = Vector3::Dot(d1, d1), e = Vector3::Dot(d2, d2), f = Vector3::Dot(d2, r);
+  float s = 0, t = 0;
+  constexpr float kTiny = 1e-12f;
+  if (a <= kTiny && e <= kTiny) return r.SqrMagnitude();
+  if (a <= kTiny) {
+    t = std::clamp(f / e, 0.0f, 1.0f);
+  } else {
+    const float c = Vector3::Dot(d1, r);
+    if (e <= kTiny) {
+      s = std::clamp(-c / a, 0.0f, 1.0f);
+    } else {
+      const float b = Vector3::Dot(d1, d2), denom = a * e - b * b;
+      s = denom > kTiny ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+      t = (b * s + f) / e;
+      if (t < 0) {
+        t = 0;
+        s = std::clamp(-c / a, 0.0f, 1.0f);
+      } else if (t > 1) {
+        t = 1;
+        s = std::clamp((b - c) / a, 0.0f, 1.0f);
+      }
+    }
+  }
+  return ((p1 + d1 * s) - (p2 + d2 * t)).SqrMagnitude();
+}
+
+std::optional<ShapeHit> RayCapsule(const WorldShape& c, Vector3 o, Vector3 d, float maxDistance) {
+  const float r2 = c.radius * c.radius;
+  if ((ClosestOnSegment(c, o) - o).SqrMagnitude() <= r2) return std::nullopt;  // starts inside
+  std::optional<ShapeHit> best;
+  // The side: the infinite cylinder, kept where it lies along the segment.
+  const Vector3 a = SegA(c), ax = c.axis[0];
+  const Vector3 op = (o - a) - ax * Vector3::Dot(o - a, ax);
+  const Vector3 dp = d - ax * Vector3::Dot(d, ax);
+  const float qa = Vector3::Dot(dp, dp), qb = 2 * Vector3::Dot(op, dp), qc = Vector3::Dot(op, op) - r2;
+  if (qa > 1e-12f) {
+    const float disc = qb * qb - 4 * qa * qc;
+    if (disc >= 0) {
+      const float t = (-qb - std::sqrt(disc)) / (2 * qa);
+      const float along = Vector3::Dot(o + d * t - a, ax);
+      if (t >= 0 && t <= maxDistance && along >= 0 && along <= 2 * c.half.x) {
+        const Vector3 p = o + d * t;
+        best = ShapeHit{t, (p - (a + ax * along)).Normalized()};
+      }
+    }
+  }
+  for (const Vector3 end : {a, SegB(c)}) {
+    auto h = RaySphereAt(end, c.radius, o, d, best ? best->distance : maxDistance);
+    if (h && (!best || h->distance < best->distance)) best = h;
+  }
+  return best;
+}
+
+// A segment and a box: alternate between the nearest points of the two
+// (convex sets, so it settles on the closest pair).
+float CapsuleBoxDistanceSq(const WorldShape& c, const WorldShape& b) {
+  Vector3 p = ClosestOnSegment(c, b.center);
+  for (int i = 0; i < 12; ++i) p = ClosestOnSegment(c, ClosestOnBox(b, p));
+  return (ClosestOnBox(b, p) - p).SqrMagnitude();
 }
 
 std::optional<ShapeHit> RayBox(const WorldShape& b, Vector3 origin, Vector3 direction,
@@ -121,6 +199,10 @@ Aabb BoundsOf(const WorldShape& s) {
     case ShapeKind::Sphere: e = {s.radius, s.radius, s.radius}; break;
     case ShapeKind::Circle2D: e = {s.radius, s.radius, 0}; break;
     case ShapeKind::Box2D: e = {s.half.x, s.half.y, 0}; break;
+    case ShapeKind::Capsule:
+      e = Vector3{std::fabs(s.axis[0].x), std::fabs(s.axis[0].y), std::fabs(s.axis[0].z)} * s.half.x +
+          Vector3{s.radius, s.radius, s.radius};
+      break;
     case ShapeKind::Box:
       for (int i = 0; i < 3; ++i) {
         const float h = Component(s.half, i);
@@ -137,6 +219,7 @@ std::optional<ShapeHit> RayShape(const WorldShape& s, Vector3 origin, Vector3 di
   switch (s.kind) {
     case ShapeKind::Sphere: return RaySphere(s, origin, direction, maxDistance);
     case ShapeKind::Box: return RayBox(s, origin, direction, maxDistance);
+    case ShapeKind::Capsule: return RayCapsule(s, origin, direction, maxDistance);
     default: return std::nullopt;
   }
 }
@@ -150,6 +233,13 @@ Vector3 ClosestPoint(const WorldShape& s, Vector3 p) {
       return s.center + d * (s.radius / m);
     }
     case ShapeKind::Box: return ClosestOnBox(s, p);
+    case ShapeKind::Capsule: {
+      const Vector3 q = ClosestOnSegment(s, p);
+      const Vector3 d = p - q;
+      const float m = d.Magnitude();
+      if (m <= s.radius || m <= 0) return p;
+      return q + d * (s.radius / m);
+    }
     default: return p;
   }
 }
@@ -162,6 +252,10 @@ bool SphereOverlaps(const WorldShape& s, Vector3 center, float radius) {
       return (center - s.center).SqrMagnitude() <= r * r;
     }
     case ShapeKind::Box: return (ClosestOnBox(s, center) - center).SqrMagnitude() <= radius * radius;
+    case ShapeKind::Capsule: {
+      const float r = s.radius + radius;
+      return (ClosestOnSegment(s, center) - center).SqrMagnitude() <= r * r;
+    }
     default: return false;
   }
 }
@@ -171,7 +265,47 @@ bool ShapesOverlap(const WorldShape& a, const WorldShape& b) {
   if (a.kind == ShapeKind::Sphere) return SphereOverlaps(b, a.center, a.radius);
   if (b.kind == ShapeKind::Sphere) return SphereOverlaps(a, b.center, b.radius);
   if (a.kind == ShapeKind::Box && b.kind == ShapeKind::Box) return BoxesOverlap(a, b);
+  if (a.kind == ShapeKind::Capsule && b.kind == ShapeKind::Capsule) {
+    const float r = a.radius + b.radius;
+    return SegmentsDistanceSq(SegA(a), SegB(a), SegA(b), SegB(b)) <= r * r;
+  }
+  if (a.kind == ShapeKind::Capsule && b.kind == ShapeKind::Box) return CapsuleBoxDistanceSq(a, b) <= a.radius * a.radius;
+  if (a.kind == ShapeKind::Box && b.kind == ShapeKind::Capsule) return CapsuleBoxDistanceSq(b, a) <= b.radius * b.radius;
   return false;
+}
+
+std::optional<ShapeHit> SpherePenetration(const WorldShape& s, Vector3 center, float radius) {
+  if (!s.valid) return std::nullopt;
+  if (s.kind == ShapeKind::Box) {
+    const Vector3 l = ToBox(s, center);
+    const bool inside = std::fabs(l.x) <= s.half.x && std::fabs(l.y) <= s.half.y && std::fabs(l.z) <= s.half.z;
+    if (inside) {
+      int axis = 0;
+      float least = INFINITY;
+      for (int i = 0; i < 3; ++i) {
+        const float room = Component(s.half, i) - std::fabs(Component(l, i));
+        if (room < least) {
+          least = room;
+          axis = i;
+        }
+      }
+      return ShapeHit{least + radius, s.axis[axis] * (Component(l, axis) < 0 ? -1.0f : 1.0f)};
+    }
+  }
+  // Sphere and capsule: from the core (centre or segment); box: from the surface.
+  Vector3 core;
+  float grow = 0;
+  switch (s.kind) {
+    case ShapeKind::Sphere: core = s.center, grow = s.radius; break;
+    case ShapeKind::Capsule: core = ClosestOnSegment(s, center), grow = s.radius; break;
+    case ShapeKind::Box: core = ClosestOnBox(s, center); break;
+    default: return std::nullopt;
+  }
+  const Vector3 d = center - core;
+  const float m = d.Magnitude();
+  if (m > grow + radius) return std::nullopt;
+  const Vector3 n = m > 1e-6f ? d / m : Vector3::Up();
+  return ShapeHit{grow + radius - m, n};
 }
 
 bool ContainsPoint2D(const WorldShape& s, Vector2 p) {

@@ -10,7 +10,7 @@
 
 namespace engine {
 
-enum class ShapeKind : std::uint8_t { Sphere, Box, Circle2D, Box2D };
+enum class ShapeKind : std::uint8_t { Sphere, Box, Circle2D, Box2D, Capsule };
 
 // An axis-aligned box in world space.
 struct Aabb {
@@ -23,7 +23,8 @@ struct Aabb {
 };
 
 // A collider's shape in world space. Boxes are oriented: unit axes and half
-// sizes along them. 2D shapes lie in the xy plane.
+// sizes along them. A capsule is the segment along axis[0], half.x to each
+// side of the centre, grown by radius. 2D shapes lie in the xy plane.
 struct WorldShape {
   ShapeKind kind = ShapeKind::Sphere;
   Vector3 center;
@@ -52,6 +53,10 @@ bool SphereOverlaps(const WorldShape& shape, Vector3 center, float radius);
 // Whether two 3D shapes touch or overlap.
 bool ShapesOverlap(const WorldShape& a, const WorldShape& b);
 bool ContainsPoint2D(const WorldShape& shape, Vector2 p);
+// How a sphere sinks into a 3D shape: the way out (unit, from the shape
+// towards the sphere) and how far it must go; nothing when they do not
+// meet. A centre inside a box leaves by the nearest face.
+std::optional<ShapeHit> SpherePenetration(const WorldShape& shape, Vector3 center, float radius);
 
 // Whether a ray meets a box, and the entry distance (0 when it starts inside).
 std::optional<float> RayAabb(const Aabb& box, Vector3 origin, Vector3 direction, float maxDistance);

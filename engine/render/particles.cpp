@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/app/log.h"
 #include "engine/objects/game_object.h"
+#include "engine/objects/world.h"
+#include "engine/physics/physics.h"
 #include "engine/time/time.h"
 
 namespace engine {
@@ -130,11 +133,60 @@ void ParticleSystem::Simulate(float dt) {
 
 void ParticleSystem::OnEnable() {
   if (main.playOnAwake) Play(false);
+  if (!triggerColliders_.empty()) Listen(true);
 }
 
 void ParticleSystem::OnDisable() {
   emitting_ = false;
   ClearSelf();
+  Listen(false);
+}
+
+// ---- the trigger list ----
+
+void ParticleSystem::SetTriggerCollider(int index, Collider* collider) {
+  if (index < 0) {
+    Log::Error("ParticleSystem: a trigger collider's index must be at least 0; " + std::to_string(index) + " is ignored");
+    return;
+  }
+  const auto i = static_cast<std::size_t>(index);
+  if (i >= triggerColliders_.size()) triggerColliders_.resize(i + 1);
+  triggerColliders_[i] = collider;
+  if (IsActiveAndEnabled()) Listen(true);
+}
+
+Collider* ParticleSystem::GetTriggerCollider(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= triggerColliders_.size()) return nullptr;
+  return triggerColliders_[static_cast<std::size_t>(index)].Get();
+}
+
+void ParticleSystem::Listen(bool on) {
+  const auto handler = Delegate<>::Bind<&ParticleSystem::TestTriggers>(this);
+  if (on && !listening_.world && gameObject() && gameObject()->world()) {
+    listening_.world = gameObject()->world();
+    listening_.world->PhysicsStepped().Add(handler);
+  } else if (!on && listening_.world) {
+    listening_.world->PhysicsStepped().Remove(handler);
+    listening_.world = nullptr;
+  }
+}
+
+void ParticleSystem::TestTriggers() {
+  if (!trigger.enabled || alive_ == 0) return;
+  WorldShape volume;
+  volume.kind = ShapeKind::Capsule;
+  const Vector3 forward = transform()->forward();
+  volume.center = transform()->position() + forward * (trigger.length * 0.5f);
+  volume.axis[0] = forward;
+  volume.radius = trigger.radius;
+  volume.half = {std::max(0.0f, trigger.length * 0.5f), 0, 0};
+  Validate(volume);
+  // The list may change under a handler: walk it by index, as it stands.
+  for (std::size_t i = 0; i < triggerColliders_.size(); ++i) {
+    Collider* c = triggerColliders_[i].Get();
+    if (!c || !c->IsActiveAndEnabled()) continue;
+    if (ShapesOverlap(volume, c->Shape())) triggerStay_.Raise(c);
+  }
 }
 
 void ParticleSystem::Update() { Simulate(Time::DeltaTime()); }

@@ -20,10 +20,15 @@
 #include "engine/animation/animation_curve.h"
 #include "engine/objects/component.h"
 #include "engine/objects/execution_order.h"
+#include "engine/objects/object.h"
+#include "engine/objects/signal.h"
 #include "engine/math/color.h"
 #include "engine/math/vector.h"
 
 namespace engine {
+
+class Collider;
+class World;
 
 class ParticleSystem final : public Cloneable<ParticleSystem> {
  public:
@@ -61,11 +66,31 @@ class ParticleSystem final : public Cloneable<ParticleSystem> {
     AnimationCurve size = AnimationCurve::Constant(0, 1, 1);
     float yMultiplier = 1;
   };
+  // The colliders the particles are tested against, by index, and the
+  // volume they fill: a capsule from the system's position along its
+  // forward axis, `length` long, `radius` thick. Once per physics step,
+  // while enabled and particles are alive, every listed collider inside
+  // the volume is told to TriggerStay(); the list is only these colliders,
+  // so the work follows its length.
+  struct TriggerModule {
+    bool enabled = false;
+    float radius = 0.25f;
+    float length = 1;
+  };
   enum class StopBehavior { StopEmitting, StopEmittingAndClear };
 
   MainModule main;
   EmissionModule emission;
   SizeOverLifetimeModule sizeOverLifetime;
+  TriggerModule trigger;
+
+  // Sets (or, with nullptr, clears) the trigger's collider at index; the
+  // list grows to reach it. A negative index is logged and ignored.
+  void SetTriggerCollider(int index, Collider* collider);
+  Collider* GetTriggerCollider(int index) const;
+  int TriggerColliderCount() const { return static_cast<int>(triggerColliders_.size()); }
+  // Raised with each listed collider the volume holds, once per physics step.
+  Signal<Collider*>& TriggerStay() { return triggerStay_; }
 
   void Play(bool withChildren = true);
   void Stop(bool withChildren = true, StopBehavior behavior = StopBehavior::StopEmitting);
@@ -100,6 +125,8 @@ class ParticleSystem final : public Cloneable<ParticleSystem> {
   void Spawn(int count);
   void ClearSelf();
 
+  void TestTriggers();
+
   struct Batch {
     double diesAt;
     int count;
@@ -112,6 +139,17 @@ class ParticleSystem final : public Cloneable<ParticleSystem> {
   int alive_ = 0;
   int emitted_ = 0;
   std::deque<Batch> batches_;  // oldest first
+  std::vector<Ref<Collider>> triggerColliders_;
+  Signal<Collider*> triggerStay_;
+  // Heard from the world's physics step while enabled with a list; a copy
+  // starts unheard.
+  struct Listening {
+    World* world = nullptr;
+    Listening() = default;
+    Listening(const Listening&) {}
+    Listening& operator=(const Listening&) { return *this; }
+  } listening_;
+  void Listen(bool on);
 };
 
 }  // namespace engine

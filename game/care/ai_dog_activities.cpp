@@ -4,6 +4,7 @@
 #include "engine/objects/game_object.h"
 #include "engine/objects/layers.h"
 #include "engine/physics/physics.h"
+#include "game/care/exercise_activity.h"
 #include "engine/render/camera.h"
 #include "engine/time/time.h"
 #include "framework/core/notifications.h"
@@ -143,13 +144,15 @@ void AI_DogActivities::PickUp() {
   _exerciseActivityTransform = ball->parent();
   // The exercise's ball counts its bounces; it reads them from the dog's
   // "Exercise_DogArrivedWithBall" (0 for a ball that counts none).
-  _ballCollisions = 0;
+  const ThrowableObject* throwable = ball->gameObject()->GetComponent<ThrowableObject>();
+  _ballCollisions = throwable ? throwable->GetCollisions() : 0;
   if (engine::Transform* mouth = mouthSpot.Get()) {
     ball->SetParent(mouth, false);
     ball->SetLocalPosition(engine::Vector3::Zero());
   }
   if (engine::Rigidbody* body = _followTargetRigidbody.Get()) {
     body->isKinematic = true;
+    body->useGravity = false;
     body->velocity = engine::Vector3::Zero();
   }
 }
@@ -167,9 +170,11 @@ void AI_DogActivities::ArrivedWithBall() {
     _ballCont = 0;
     if (ball) {
       ball->SetParent(_exerciseActivityTransform.Get(), true);
+      if (auto* throwable = ball->gameObject()->GetComponent<ThrowableObject>()) throwable->EnablePhysics();
       if (engine::Rigidbody* body = _followTargetRigidbody.Get()) {
         body->isKinematic = false;
-        body->velocity = transform()->forward() * (50 / body->mass());
+        body->useGravity = true;
+        body->AddForce(transform()->forward() * 50);
       }
     }
     if (!HasMethod("DelayActivityFinished"))
@@ -180,10 +185,15 @@ void AI_DogActivities::ArrivedWithBall() {
       dog->SetTransitionEnabled(1);
       dog->OpenMouth(false);
     }
-  } else if (dog) {
-    dog->StopLookAt();
-    dog->SetTransitionEnabled(1);
-    dog->CallOwner(true);
+  } else {
+    if (dog) {
+      dog->StopLookAt();
+      dog->SetTransitionEnabled(1);
+      dog->CallOwner(true);
+    }
+    // It stays in the mouth.
+    if (ball)
+      if (auto* throwable = ball->gameObject()->GetComponent<ThrowableObject>()) throwable->DisablePhysics();
   }
   _followTarget = nullptr;
 }

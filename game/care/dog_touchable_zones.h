@@ -3,6 +3,7 @@
 // zones a tap on the home screen maps to, the colliders of ordinary home
 // play and of the petting minigame; and the per-dog wash view settings.
 
+#include <optional>
 #include <vector>
 
 #include "engine/math/vector.h"
@@ -12,6 +13,7 @@
 #include "game/foundation/touch_zone.h"
 
 namespace engine {
+class Camera;
 class ParticleSystem;
 }
 
@@ -36,6 +38,10 @@ class DogTouchableZones final : public engine::Cloneable<DogTouchableZones> {
   // The first home-screen zone with a collider on the touched collider's
   // object; zones authored as NONE are passed over. NONE when none matches.
   TouchZone GetTouchZoneMainMenu(const engine::Collider* colliderTouched) const;
+  // A point of the zone's first wash collider that the camera's ray on the
+  // layer "TouchZone" reaches before any other zone (another zone may hide
+  // the centre: the head hides most of the neck); nothing when none shows.
+  std::optional<engine::Vector3> VisibleWashPoint(TouchZone zone, const engine::Camera* camera) const;
 };
 
 class DogWashActivity final : public engine::Cloneable<DogWashActivity> {

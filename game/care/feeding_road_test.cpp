@@ -6,51 +6,27 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
-#include <random>
-
-#include "engine/app/application.h"
 #include "engine/objects/world.h"
 #include "engine/testing/log_capture.h"
-#include "framework/core/game.h"
 #include "framework/core/notifications.h"
-#include "framework/services/sound/sound_manager.h"
-#include "framework/services/testing/vendor_test_support.h"
 #include "game/care/care_reports.h"
 #include "game/care/draggable_object.h"
 #include "game/care/food_activity.h"
 #include "game/care/gain_soft_coin.h"
-#include "game/care/testing/care_backend.h"
-#include "game/care/testing/care_test_support.h"
-#include "game/foundation/main_game.h"
-#include "game/foundation/service_fields.h"
+#include "game/care/testing/care_backend_rig.h"
 #include "game/foundation/used_events.h"
-#include "game/online/game_services.h"
-#include "game/online/game_sparks_manager.h"
-#include "game/online/testing/online_test_support.h"
-#include "platform/backend_client.h"
 
 namespace {
 
-class FeedingRoad : public ::testing::Test {
+class FeedingRoad : public ::testing::Test, protected CareTesting::BackendYard {
  protected:
   void SetUp() override {
-    account_.frame = [this] { Frame(); };
-    account_.Open();
+    Open();
     if (HasFatalFailure()) return;
-    transport_ = account_.transport.get();
-    manager_ = account_.manager;
-    sound_ = Zelvo::Game::AddManager<Zelvo::Sound::SoundManager>({std::any(32)});
-    fields_.Set(Comp::MainGame::soundManager, sound_);
-
-    home_.Build();
     activityObject_ = engine::GameObject::Create("Food Activity");
     activityObject_->SetActive(false);
     food_ = activityObject_->AddComponent<FoodActivity>();
     food_->Configure(home_.yard.settings, home_.yard.foodSpawn);
-    added_ = Zelvo::Notifications<int>::Connect(UsedEvents::AddSoftCoins,
-                                                Zelvo::Callback<int>([this](int n) { added.push_back(n); }));
     // The home screen ends the activity when it hears that it finished.
     finished_ = Zelvo::Notifications<bool>::Connect(UsedEvents::ActivityFinished, Zelvo::Callback<bool>([this](bool gift) {
       finishedWith.push_back(gift);
@@ -59,21 +35,9 @@ class FeedingRoad : public ::testing::Test {
     Frame(2);
   }
   void TearDown() override {
-    added_.Disconnect();
     finished_.Disconnect();
-    fields_.Restore();
-    Zelvo::Game::RemoveManager<Zelvo::Sound::SoundManager>();
-    account_.Close();
+    Close();
   }
-
-  void Frame(int n = 1) {
-    for (int i = 0; i < n; ++i) {
-      finger_.Hold();
-      engine::World::Get().Step(1.0f / 30.0f);
-    }
-  }
-  void Settle() { account_.Settle(); }
-  Data::GameData& Record() { return account_.Record(); }
 
   // As the food button starts it: the activity, then the dog.
   void StartFeeding() {
@@ -89,20 +53,10 @@ class FeedingRoad : public ::testing::Test {
     Frame(static_cast<int>(seconds * 30));
     finger_.Lift();
   }
-  int CountSent(std::string_view key) const { return transport_->Count(key); }
-
-  CareTesting::HomeAccount account_;
-  CareTesting::SentLog* transport_ = nullptr;
-  Net::GameSparksManager* manager_ = nullptr;
-  Zelvo::Sound::SoundManager* sound_ = nullptr;
-  Comp::ServiceFields fields_;
-  CareTesting::Yard home_;
-  CareTesting::Finger finger_;
   engine::GameObject* activityObject_ = nullptr;
   FoodActivity* food_ = nullptr;
-  std::vector<int> added;
   std::vector<bool> finishedWith;
-  engine::Connection added_, finished_;
+  engine::Connection finished_;
 };
 
 TEST_F(FeedingRoad, TheDogIsFedTheBoneGrantedAndTheTimerBookedEvenWhenAReplyIsLost) {

@@ -53,16 +53,7 @@ engine::GameObject* BowlRoot(const std::string& name, engine::Transform* parent,
   renderer->sharedMaterial = std::make_shared<engine::Material>(name);
   renderer->sharedMaterial->SetColor("_Color", engine::Color{1, 1, 1, 1});
   renderer->sharedMaterial->SetColor("_OutlineColor", engine::Color{0, 0, 0, 1});
-  engine::GameObject* popup = Gain_SoftCoin::MakeTemplate(root->transform());
-  if (auto* gain = popup->GetComponent<Gain_SoftCoin>()) {
-    gain->timeEntry = s.timeEntry;
-    gain->timeExit = s.timeExit;
-    gain->lifeTime = s.lifeTime;
-    gain->fadeEntry = s.fadeEntry;
-    gain->bounceEntry = s.bounceEntry;
-    gain->movementSpeed = s.movementSpeed;
-    gain->bounceAnimation = s.bounce;
-  }
+  MakeRewardTemplate(root->transform(), s);
   return root;
 }
 

@@ -1,6 +1,9 @@
 #include "game/care/home_yard.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -10,9 +13,11 @@
 #include "engine/math/rotation.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/render/particles.h"
 #include "engine/ui/tree.h"
 #include "game/care/ai_dog_activities.h"
 #include "game/care/dog_touchable_zones.h"
+#include "game/care/gain_soft_coin.h"
 #include "game/match/arena/arena.h"
 
 namespace {
@@ -105,6 +110,42 @@ CareSettings Settings(const Json& json) {
     if (ok) s.bounce = curve;
     else engine::Log::Warning("HomeYard: the popup's 'bounce' keys are not [time, value] pairs; a straight rise is used");
   }
+  const Json& fetch = Object(json, "exercise");
+  CareSettings::Exercise& e = s.exercise;
+  e.ballRadius = Num(fetch, "ballRadius", e.ballRadius);
+  e.ballMass = Num(fetch, "ballMass", e.ballMass);
+  e.bounciness = Num(fetch, "bounciness", e.bounciness);
+  e.friction = Num(fetch, "friction", e.friction);
+  e.xForceFactor = Num(fetch, "xForceFactor", e.xForceFactor);
+  e.minYForce = Num(fetch, "minYForce", e.minYForce);
+  e.maxYForce = Num(fetch, "maxYForce", e.maxYForce);
+  e.minZForce = Num(fetch, "minZForce", e.minZForce);
+  e.maxZForce = Num(fetch, "maxZForce", e.maxZForce);
+  e.minDragTime = Num(fetch, "minDragTime", e.minDragTime);
+  e.cameraAngle = Num(fetch, "cameraAngle", e.cameraAngle);
+  e.ballSpawn = Vec(fetch, "ballSpawn", e.ballSpawn);
+  e.surfaceCenter = Vec(fetch, "surfaceCenter", e.surfaceCenter);
+  e.surfaceSize = Vec(fetch, "surfaceSize", e.surfaceSize);
+  e.twoXPWallCenter = Vec(fetch, "twoXPWallCenter", e.twoXPWallCenter);
+  e.twoXPWallSize = Vec(fetch, "twoXPWallSize", e.twoXPWallSize);
+  const Json& bath = Object(json, "wash");
+  CareSettings::Wash& w = s.wash;
+  for (auto [key, field] : std::initializer_list<std::pair<const char*, float*>>{
+           {"minSoapFallbackTime", &w.minSoapFallbackTime}, {"maxSoapFallbackTime", &w.maxSoapFallbackTime},
+           {"minSoapExtraTime", &w.minSoapExtraTime}, {"maxSoapExtraTime", &w.maxSoapExtraTime},
+           {"minSoapZoneTouchTime", &w.minSoapZoneTouchTime}, {"maxSoapZoneTouchTime", &w.maxSoapZoneTouchTime},
+           {"minBrushFallbackTime", &w.minBrushFallbackTime}, {"maxBrushFallbackTime", &w.maxBrushFallbackTime},
+           {"minBrushExtraTime", &w.minBrushExtraTime}, {"maxBrushExtraTime", &w.maxBrushExtraTime},
+           {"brushMinSpeed", &w.brushMinSpeed}, {"brushMaxSpeed", &w.brushMaxSpeed},
+           {"timeToCancelGoodBrush", &w.timeToCancelGoodBrush}, {"minDragTime", &w.minDragTime},
+           {"bubbleMinAlpha", &w.bubbleMinAlpha}, {"minBubbleLifetime", &w.minBubbleLifetime},
+           {"maxBubbleLifetime", &w.maxBubbleLifetime}, {"minBubbleSpeed", &w.minBubbleSpeed},
+           {"maxBubbleSpeed", &w.maxBubbleSpeed}, {"cylinderRadius", &w.cylinderRadius},
+           {"cylinderHeight", &w.cylinderHeight}, {"waterRadius", &w.waterRadius}, {"waterLength", &w.waterLength}})
+    *field = Num(bath, key, *field);
+  w.brushFramesBuffer = std::max(1, static_cast<int>(Num(bath, "brushFramesBuffer", static_cast<float>(w.brushFramesBuffer))));
+  w.spawn = Vec(bath, "spawn", w.spawn);
+  w.surfaceOffset = Vec(bath, "surfaceOffset", w.surfaceOffset);
   return s;
 }
 
@@ -115,6 +156,27 @@ engine::GameObject* Child(engine::GameObject* parent, const std::string& name, e
 }
 
 }  // namespace
+
+Zelvo::Sound::AudioClipWrapperPtr CareSound(const char* name, float seconds, bool loop) {
+  auto clip = std::make_shared<Zelvo::Sound::AudioClipWrapper>();
+  clip->audio = engine::AudioClip::Create(name, seconds);
+  clip->loop = loop;
+  return clip;
+}
+
+engine::GameObject* MakeRewardTemplate(engine::Transform* parent, const CareSettings& s) {
+  engine::GameObject* popup = Gain_SoftCoin::MakeTemplate(parent);
+  if (auto* gain = popup->GetComponent<Gain_SoftCoin>()) {
+    gain->timeEntry = s.timeEntry;
+    gain->timeExit = s.timeExit;
+    gain->lifeTime = s.lifeTime;
+    gain->fadeEntry = s.fadeEntry;
+    gain->bounceEntry = s.bounceEntry;
+    gain->movementSpeed = s.movementSpeed;
+    gain->bounceAnimation = s.bounce;
+  }
+  return popup;
+}
 
 CareSettings LoadCareSettings() {
   const std::optional<Json> json = LoadAsset();
@@ -189,6 +251,17 @@ AI_DogActivities* SetUpHomeDog(engine::GameObject* model, std::string_view breed
                           ? Num(zones[breedName], "scale", 1)
                           : 1;
   auto* touchable = model->AddComponent<DogTouchableZones>();
+  // The breed's wash view and the hair the brush lifts.
+  auto* washView = model->AddComponent<DogWashActivity>();
+  const Json& views = json ? Object(Object(*json, "wash"), "views") : Object(Json::object(), "views");
+  if (views.contains(breedName) && views[breedName].is_object()) {
+    washView->cameraOffset = Vec(views[breedName], "cameraOffset", {});
+    washView->cameraRotationOffset = Vec(views[breedName], "cameraRotationOffset", {});
+  } else {
+    engine::Log::Warning("HomeYard: no wash view for " + breedName + "; the camera stays where it is");
+  }
+  washView->hairParticles = engine::tree::Child(model, "Brush Hair")->AddComponent<engine::ParticleSystem>();
+  washView->hairParticles->main.playOnAwake = false;
   const int layer = Arena::EnsureLayer("TouchZone");
   if (const auto it = zones.find("zones"); it != zones.end() && it->is_array()) {
     for (const Json& z : *it) {

@@ -12,6 +12,7 @@
 #include "engine/animation/animation_curve.h"
 #include "engine/math/vector.h"
 #include "engine/objects/game_object.h"
+#include "framework/services/sound/audio_clip_wrapper.h"
 
 class GridGenerator;
 class AI_DogActivities;
@@ -41,6 +42,47 @@ struct CareSettings {
   bool bounceEntry = true;
   float movementSpeed = 0.6f;
   engine::AnimationCurve bounce = engine::AnimationCurve::Linear(0, 0, 1, 1);
+  // The fetch: the ball, its throw, where it lies and is dragged, the
+  // two-bones volume and the camera's allowed turn.
+  struct Exercise {
+    float ballRadius = 0.15f;
+    float ballMass = 1;
+    float bounciness = 0.5f;
+    float friction = 0.4f;
+    float xForceFactor = 0.5f;
+    float minYForce = 150, maxYForce = 300;
+    float minZForce = 200, maxZForce = 450;
+    float minDragTime = 0.2f;
+    float cameraAngle = 25;
+    engine::Vector3 ballSpawn{0.5f, 0.15f, -6};
+    engine::Vector3 surfaceCenter{0.5f, 0.15f, -6};
+    engine::Vector3 surfaceSize{8, 0, 3};  // x and z of the drag plane
+    engine::Vector3 twoXPWallCenter{0.5f, 1, -1.5f};
+    engine::Vector3 twoXPWallSize{3, 2, 0.3f};
+  } exercise;
+  // The wash: the phases' time budgets (seconds, drawn in each range), the
+  // touching time a soaped zone needs, the brush's speed band (world
+  // units a second) and its buffers, the bubbles, and the breeds' views.
+  struct Wash {
+    float minSoapFallbackTime = 8, maxSoapFallbackTime = 12;
+    float minSoapExtraTime = 1, maxSoapExtraTime = 2;
+    float minSoapZoneTouchTime = 0.6f, maxSoapZoneTouchTime = 1.2f;
+    float minBrushFallbackTime = 6, maxBrushFallbackTime = 9;
+    float minBrushExtraTime = 1, maxBrushExtraTime = 2;
+    float brushMinSpeed = 0.5f, brushMaxSpeed = 4;
+    float timeToCancelGoodBrush = 0.4f;
+    int brushFramesBuffer = 6;
+    float minDragTime = 0.3f;
+    float bubbleMinAlpha = 0.35f;
+    float minBubbleLifetime = 2, maxBubbleLifetime = 4;
+    float minBubbleSpeed = 0.02f, maxBubbleSpeed = 0.08f;
+    engine::Vector3 spawn{1.1f, 0.6f, 0.9f};          // from the dog spot, in its frame (x: its right)
+    engine::Vector3 surfaceOffset{0.71f, 0.5f, 0.55f};  // the flat drag surface, likewise, facing the view
+    float cylinderRadius = 0.9f;
+    float cylinderHeight = 3;
+    float waterRadius = 0.3f;
+    float waterLength = 1.6f;
+  } wash;
 };
 
 struct HomeYard {
@@ -54,6 +96,13 @@ struct HomeYard {
   engine::GameObject* camera = nullptr;  // made only when the scene has no main camera
   CareSettings settings;
 };
+
+// A care sound of ours: a clip of that name and length.
+Zelvo::Sound::AudioClipWrapperPtr CareSound(const char* name, float seconds, bool loop = false);
+
+// The reward popup's template (inactive) under parent, with the authored
+// timings and bounce.
+engine::GameObject* MakeRewardTemplate(engine::Transform* parent, const CareSettings& settings);
 
 // The authored values alone; the defaults above, logged, when the asset
 // cannot be read.

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "game/care/demo/care_demo.h"
+
 namespace GameRun {
 
 namespace {
@@ -106,6 +108,7 @@ constexpr ModeRow kModes[] = {
     {"--feed-demo", [](const ProgramOptions& o) { return o.feedDemo.has_value(); }},
     {"--gift-demo", [](const ProgramOptions& o) { return o.giftDemo; }},
     {"--shelter-demo", [](const ProgramOptions& o) { return o.shelterDemo; }},
+    {"--care-demo", [](const ProgramOptions& o) { return o.careDemo.has_value(); }},
     {"--bake-arena", [](const ProgramOptions& o) { return !o.bakeArena.empty(); }},
     {"--arena-view", [](const ProgramOptions& o) { return !o.viewArena.empty(); }},
 };
@@ -244,6 +247,16 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       o.feedDemo = std::string(text ? *text : "food");
     } else if (arg == "--gift-demo") {
       o.giftDemo = true;
+    } else if (arg == "--care-demo") {
+      const auto text = value();
+      if (!text || text->empty()) return missing();
+      const std::vector<std::string_view> kinds = CareDemo::CareDemoKinds();
+      if (std::find(kinds.begin(), kinds.end(), *text) == kinds.end()) {
+        std::string names;
+        for (std::string_view k : kinds) names += (names.empty() ? "" : " or ") + std::string(k);
+        return refuse("--care-demo takes " + names + ", not " + Quoted(*text));
+      }
+      o.careDemo = std::string(*text);
     } else {
       return refuse("unknown option " + Quoted(arg));
     }
@@ -345,6 +358,8 @@ const char* UsageText() {
          "                 one per touch, the stored box after a restart, refused boxes\n"
          "  --shelter-demo the shelter's cards, a bones shortage bought with coins, adoptions for bones\n"
          "                 and real money with their ceremonies, and adoptions with no good refused\n"
+         "  --care-demo wash|exercise  one care activity on the home yard by script: its phases, bubbles and\n"
+         "                 strokes, or its throws and scores; the popups, grants and the backend's answers\n"
          "  --version      the version\n"
          "  --help         this text\n";
 }

@@ -124,6 +124,11 @@ TEST(ProgramOptions, FlagsAndValues) {
   const ParsedOptions soup = Parse({"--feed-demo", "soup"});
   EXPECT_FALSE(soup.options);
   EXPECT_EQ(soup.error, "glorp: --feed-demo takes food or water, not \"soup\"");
+  // The care demonstration: one activity by name, which it needs.
+  EXPECT_EQ(Parse({"--care-demo", "wash"}).options->careDemo, "wash");
+  EXPECT_EQ(Parse({"--care-demo", "exercise"}).options->careDemo, "exercise");
+  EXPECT_EQ(Parse({"--care-demo", "soup"}).error, "glorp: --care-demo takes wash or exercise, not \"soup\"");
+  EXPECT_FALSE(Parse({"--care-demo"}).options);
   const ParsedOptions whole = Parse({"--match", "--picture", "floor.png"});
   ASSERT_TRUE(whole.options) << whole.error;
   EXPECT_TRUE(whole.options->match);

@@ -23,7 +23,7 @@
 #include "framework/services/input/input_manager.h"
 #include "game/care/ai_dog_activities.h"
 #include "game/care/care_reports.h"
-#include "game/care/demo/traced_transport.h"
+#include "game/care/demo/demo_backend.h"
 #include "game/care/draggable_object.h"
 #include "game/care/food_activity.h"
 #include "game/care/gain_soft_coin.h"
@@ -44,7 +44,6 @@ namespace CareDemo {
 
 namespace {
 
-using Json = platform::BackendData;
 constexpr float kFrame = 1.0f / 30;
 // One more bone than the backend lets one care popup pay (3).
 constexpr int kForgedGrant = 4;
@@ -67,24 +66,13 @@ class FeedDemo {
   }
 
  private:
-  void Line(const std::string& text) {
-    char head[32];
-    std::snprintf(head, sizeof head, "t=%6.2fs  ", time_);
-    out_ << head << text << "\n";
-  }
-  bool Fail(const std::string& why) {
-    out_ << "FAILED: " << why << "\n";
-    return false;
-  }
+  void Line(const std::string& text) { TimedLine(out_, time_, text); }
+  bool Fail(const std::string& why) { return Failed(out_, why); }
 
   bool Start() {
     out_ << "glorp: feeding the dog (" << (water_ ? "water" : "food")
          << ") in the home yard, headless, on the backend in this process\n";
-    previousData_ = engine::Application::DataPath();
-    folder_ = std::filesystem::temp_directory_path() / ("glorp-feed-demo-" + std::to_string(::getpid()));
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-    engine::Application::SetDataPath(folder_);
+    home_.EnterFolder("glorp-feed-demo");
     engine::Random::InitState(7);
     std::string error;
     scriptPath_ = std::string(kFeedScripts) + (water_ ? "water" : "food") + ".txt";
@@ -96,33 +84,12 @@ class FeedDemo {
     input_ = Zelvo::Game::GetManager<Zelvo::In::InputManager>();
     if (!input_) input_ = ownInput_ = Zelvo::Game::AddManager<Zelvo::In::InputManager>();
 
-    Net::GameServices::Options backend;
-    backend.folder = folder_;
-    backend.record = backend.manager = Net::GameServices::Make::No;
-    backend.root = "FeedDemoBackend";
-    backend_ = Net::GameServices::Start(std::move(backend));
-    if (!backend_) return Fail("the backend could not start under " + folder_.string());
-    transport_ = std::make_shared<TracedTransport>(backend_->Backend()->Transport(),
-                                                   [this](const std::string& s) { Line(s); });
-    Net::GameServices::Options client;
-    client.embedded = false;
-    client.transport = transport_;
-    client.root = "FeedDemo";
-    services_ = Net::GameServices::Start(std::move(client));
-    if (!services_) return Fail("the game's services could not start");
-    data_ = &services_->Record();
-    if (!data_->dogList) data_->dogList = DogList::Load("Dogs/DogList");
-    if (!data_->dogList) return Fail("the dog catalogue cannot be read");
-    Record().RefreshDogIndexing(*data_->dogList);
-    manager_ = &services_->Manager();
-    manager_->DeviceLoginPlayer({});
-    Settle();
-    if (!manager_->IsPlayerAuthenticated()) return Fail("the sign-in by device was refused");
-    manager_->UnlockDog(0, "Rex", EnumKorvane::DogSex::BOY, "Tutorial", {});
-    manager_->Get_ServerTime();
-    Settle();
-    if (!Record().DogsData.at(0).adopted) return Fail("the first dog could not be adopted");
-    Record().SelectedDog = 0;
+    if (const std::string why = home_.Open("FeedDemo", [this](const std::string& line) { Line(line); }, [this] { Settle(); });
+        !why.empty())
+      return Fail(why);
+    transport_ = home_.transport_.get();
+    data_ = home_.data_;
+    manager_ = home_.manager_;
     out_ << "Signed in by device; adopted the Labrador \"Rex\"; bones " << Record().SoftCurrency << "\n";
 
     yard_ = BuildHomeYard(nullptr);
@@ -340,12 +307,8 @@ class FeedDemo {
     if (yard_.root) engine::World::Get().Destroy(yard_.root);
     if (activity_) engine::World::Get().Destroy(activity_->gameObject());
     engine::World::Get().Step(kFrame);
-    services_.reset();
-    backend_.reset();
+    home_.Close();
     if (ownInput_) Zelvo::Game::RemoveManager<Zelvo::In::InputManager>();
-    engine::Application::SetDataPath(previousData_);
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
 
   Data::GameData& Record() { return data_->GameData(); }
@@ -353,14 +316,13 @@ class FeedDemo {
   bool water_;
   std::ostream& out_;
   float time_ = 0;
-  std::filesystem::path previousData_, folder_;
+  DemoBackend home_;
   std::string scriptPath_;
   std::optional<Zelvo::In::TouchScript> script_;
   int scriptFrame_ = 0;
   Zelvo::In::InputManager* input_ = nullptr;
   Zelvo::In::InputManager* ownInput_ = nullptr;
-  std::optional<Net::GameServices> backend_, services_;
-  std::shared_ptr<TracedTransport> transport_;
+  TracedTransport* transport_ = nullptr;
   Data::DataManager* data_ = nullptr;
   Net::GameSparksManager* manager_ = nullptr;
   HomeYard yard_;

@@ -23,7 +23,7 @@
 #include "framework/core/random_helper.h"
 #include "framework/services/demo/demo_root.h"
 #include "framework/services/i18n/localization_manager.h"
-#include "game/care/demo/traced_transport.h"
+#include "game/care/demo/demo_backend.h"
 #include "game/care/gift_activity.h"
 #include "game/care/home_yard.h"
 #include "game/foundation/data_manager.h"
