@@ -131,6 +131,8 @@ void Gain_SoftCoin::Pay(const char* when) {
       } else {
         engine::Log::Warning(line);
       }
+      // The home screen says it; the counter never hears of these bones.
+      Zelvo::Notifications<int>::Invoke(UsedEvents::CareGrantRefused, bones);
       return;
     }
     Zelvo::Notifications<int>::Invoke(UsedEvents::AddSoftCoins, bones);

@@ -103,6 +103,7 @@ class Transform;
   E(PlayMenuMusic) \
   E(OnSoundsLoopUpdate, bool) \
   E(AddSoftCoins, int) \
+  E(CareGrantRefused, int) \
   E(AddHardCoins, int) \
   E(AnimateSoftCoins) \
   A(GetShopData) \

@@ -198,6 +198,9 @@ void HUD_MainMenu::Subscribe() {
   Keep(Zelvo::Connect(UsedEvents::OnPlayerDataRetrieved, Callback<>::Bind<&HUD_MainMenu::RefreshPlayerData>(this)));
   Keep(Zelvo::Connect(UsedEvents::DogDataRetrieved, Callback<>(this, [this] { RefreshDogInfo(); })));
   Keep(Zelvo::Connect(UsedEvents::OnSoundsLoopUpdate, Callback<bool>::Bind<&HUD_MainMenu::SoundsUpdate>(this)));
+  Keep(Zelvo::Connect(UsedEvents::CareGrantRefused, Callback<int>(this, [this](int) {
+    ShowCareMessage(Message("CARE_GRANT_REFUSED", "These bones could not be paid"));
+  })));
   if (Zelvo::In::InputManager* input = Comp::MainGame::inputManager)
     Keep(input->OnTouchStart.Connect(this, [this](const Zelvo::In::TouchExPtr& touch) { OnDogTouched(touch); }));
   RegisterMethod("CheckIfDogShouldSleep", [this] { CheckIfDogShouldSleep(); });

@@ -24,6 +24,7 @@
 #include "framework/services/ads/ads_manager.h"
 #include "game/care/dog_activity.h"
 #include "game/care/food_activity.h"
+#include "game/care/gain_soft_coin.h"
 #include "game/foundation/blackboard_variables.h"
 #include "game/foundation/global_variables.h"
 #include "game/foundation/used_events.h"
@@ -524,6 +525,26 @@ TEST_F(HomeCareTest, ARefusedBonusIsShownAndNeverCounted) {
   Settle();
   EXPECT_EQ(Record().SoftCurrency, before + 1);
   EXPECT_EQ(TextAt("CareMessage"), "The bonus could not be paid. Your bones are safe.");
+}
+
+TEST_F(HomeCareTest, ARefusedPopupGrantIsShownAndNeverCounted) {
+  const std::int64_t before = Record().SoftCurrency;
+  Open();
+  ASSERT_FALSE(Shown("CareMessage"));
+  // Above the most one care popup may pay: the backend refuses it.
+  engine::GameObject* popup = Gain_SoftCoin::MakeTemplate(Root()->transform());
+  popup->GetComponent<Gain_SoftCoin>()->lifeTime = 0;
+  popup->SetActive(true);
+  popup->GetComponent<Gain_SoftCoin>()->SetValue(4);
+  run_.Frames(30);
+  Settle();
+  EXPECT_TRUE(added.empty()) << "the refused bones never reached the counter";
+  EXPECT_EQ(run_.home.bones->GetCoinsInQueue(), 0);
+  EXPECT_TRUE(Shown("CareMessage"));
+  EXPECT_EQ(TextAt("CareMessage"), "These bones could not be paid. Your other bones are safe.");
+  run_.services->Manager().RefreshPlayerData({});
+  Settle();
+  EXPECT_EQ(Record().SoftCurrency, before);
 }
 
 TEST_F(HomeCareTest, DecliningTheOfferShowsAnInterstitialOnceItsCountReachesTheTrigger) {
