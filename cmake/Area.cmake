@@ -19,8 +19,6 @@ endfunction()
 #   game_tools: MainGame's service fields, left pointing at the services the
 #     boot test's root removed.
 #   game_tutorial: one intro test.
-# game_reengagement passes whole in its order, not yet shuffled: the
-# reminder test finds reminders an earlier one scheduled.
 set(GLORP_RUN_WHOLE wire server engine platform framework_core framework_services game_match game_reengagement game_screens game_care)
 
 # glorp_area(<target> <dir> DEPS <libs...> [TEST_DEPS <libs...>])
