@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/objects/connection.h"
 #include "framework/core/bus_event.h"
 #include "framework/core/game.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
@@ -113,6 +114,9 @@ class MainGame : public Zelvo::Game {
   // The session events of this run, kept until the analytics service has sent them.
   std::vector<std::unique_ptr<Analytics_Events::Session>> sessionEvents_;
   bool remoteSettingsUpdated_ = false;
+  // The music events' listeners: they go at quit, or with the root when it
+  // is destroyed without one.
+  engine::Connection menuMusicListener_, splashListener_;
 };
 
 // The game's root as the boot scene makes it: "Root" with MainGame, the dog
