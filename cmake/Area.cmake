@@ -12,11 +12,10 @@ endfunction()
 # Test programs not yet run whole in one process, for what their tests still
 # leave behind for the next ones; each gets its <target>_tests.whole entry
 # once they clean up after themselves.
-#   game_online: a listener holding a test's local (matchmaking test).
 #   game_tools: MainGame's service fields, left pointing at the services the
 #     boot test's root removed.
 #   game_tutorial: one intro test.
-set(GLORP_RUN_WHOLE wire server engine platform framework_core framework_services game_foundation game_match game_reengagement game_screens game_care)
+set(GLORP_RUN_WHOLE wire server engine platform framework_core framework_services game_foundation game_online game_match game_reengagement game_screens game_care)
 
 # glorp_area(<target> <dir> DEPS <libs...> [TEST_DEPS <libs...>])
 #

@@ -14,6 +14,7 @@
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
 #include "game/online/game_sparks_manager.h"
+#include "platform/backend_client.h"
 #include "platform/backend_transport.h"
 #include "platform/testing/scripted_transport.h"
 
@@ -31,6 +32,8 @@ class GameServicesTest : public ::testing::Test {
     engine::Application::SetDataPath(folder_);
   }
   void TearDown() override {
+    // The sign-outs of services that closed ask a backend that is gone.
+    platform::BackendClient::Instance().AbandonRequests();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }

@@ -10,6 +10,7 @@
 
 #include "engine/app/application.h"
 #include "game/foundation/main_game.h"
+#include "platform/backend_client.h"
 
 namespace Net {
 namespace {
@@ -22,6 +23,8 @@ class AccountDemoTest : public ::testing::Test {
     engine::Application::SetDataPath(folder_);
   }
   void TearDown() override {
+    // The demo's sign-out at its end asks a backend that is gone by then.
+    platform::BackendClient::Instance().AbandonRequests();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
