@@ -9,19 +9,9 @@ function(glorp_testing_of out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Test programs not yet run whole in one process, for what their tests still
-# leave behind for the next ones; each gets its <target>_tests.whole entry
-# once they clean up after themselves.
-#   game_foundation: the match scene's name, the application's version and
-#     the games-services sign-in the boot tests set, the dog name labels'
-#     language, MainGame's bus listeners.
-#   game_online: a listener holding a test's local (matchmaking test).
-#   game_tools: MainGame's service fields, left pointing at the services the
-#     boot test's root removed.
-#   game_tutorial: one intro test.
-# game_reengagement passes whole in its order, not yet shuffled: the
-# reminder test finds reminders an earlier one scheduled.
-set(GLORP_RUN_WHOLE wire server engine platform framework_core framework_services game_match game_reengagement game_screens game_care game_tools game_tutorial)
+# Test programs also run whole in one process (a <target>_tests.whole
+# entry each), so that a test leaving state behind fails there.
+set(GLORP_RUN_WHOLE wire server engine platform framework_core framework_services game_foundation game_online game_match game_reengagement game_screens game_care game_tools game_tutorial)
 
 # glorp_area(<target> <dir> DEPS <libs...> [TEST_DEPS <libs...>])
 #

@@ -171,6 +171,13 @@ void BackendClient::Reset() {
   endedToken_.clear();
 }
 
+void BackendClient::AbandonRequests() {
+  pending_.clear();
+  held_.clear();
+  std::lock_guard lock(inbox_->mutex);
+  std::erase_if(inbox_->items, [](const Inbox::Item& item) { return item.request != 0; });
+}
+
 void BackendClient::SetRequestTimeout(double seconds) {
   if (std::isfinite(seconds) && seconds > 0)
     timeout_ = seconds;

@@ -182,6 +182,9 @@ class BackendClient {
   void Pump();
   // Requests sent and not yet answered or handed over (main thread).
   std::size_t Outstanding() const { return pending_.size(); }
+  // Forgets every request still waiting, held or answered and not yet handed
+  // over: no handler of theirs is called (tests, so the next finds none).
+  void AbandonRequests();
 
   // One handler per message class ("MatchFoundMessage", ...); an empty handler removes it.
   void SetMessageHandler(const std::string& className, MessageHandler handler);

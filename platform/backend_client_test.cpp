@@ -40,6 +40,28 @@ TEST_F(BackendClientTest, RepliesArriveOnlyFromTheNextPump) {
   EXPECT_EQ(replies, 1);
 }
 
+TEST_F(BackendClientTest, AbandonedRequestsNeverReachTheirHandlersNeitherAnsweredNorLate) {
+  auto scripted = std::make_shared<ScriptedTransport>();
+  client.SetTransport(scripted);
+  int replies = 0;
+  AccountDetailsRequest(client).Send([&](const AccountDetailsResponse&) { ++replies; });  // answered, not handed over
+  AccountDetailsRequest(client).Send([&](const AccountDetailsResponse&) { ++replies; });  // its reply comes later
+  ASSERT_TRUE(scripted->Reply(R"({"userId":"u"})"));
+  client.AbandonRequests();
+  EXPECT_EQ(client.Outstanding(), 0u);
+  engine::LogCapture log;
+  client.Pump();
+  ASSERT_TRUE(scripted->Reply(R"({"userId":"u"})"));
+  client.Pump();
+  EXPECT_EQ(replies, 0);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "a reply came after its request had timed out; dropped"));
+  // The client goes on as before.
+  AccountDetailsRequest(client).Send([&](const AccountDetailsResponse&) { ++replies; });
+  ASSERT_TRUE(scripted->Reply(R"({"userId":"u"})"));
+  client.Pump();
+  EXPECT_EQ(replies, 1);
+}
+
 TEST_F(BackendClientTest, ARequestSentFromAReplyIsAnsweredAFrameLater) {
   client.SetTransport(std::make_shared<InProcessTransport>(Echo));
   std::vector<std::string> order;

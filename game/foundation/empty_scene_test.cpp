@@ -108,6 +108,9 @@ struct EmptySceneTest : FoundationTesting::FoundationTest {
   }
   void TearDown() override {
     token.Disconnect();
+    // What the boot signed in to and the settings the test gave it.
+    platform::GamesServices::Get().SignOut();
+    platform::RemoteSettings::Get().SetValues(BackendData::object());
     FoundationTest::TearDown();
   }
 

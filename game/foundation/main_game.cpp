@@ -82,8 +82,8 @@ void MainGame::Initialize() {
 
   engine::Application::SetSleepTimeout(-1);  // never
   engine::Application::SetTargetFrameRate(30);
-  Zelvo::Notifications<>::AddListener(UsedEvents::PlayMenuMusic, MenuMusicHandler(this));
-  Zelvo::Notifications<>::AddListener(UsedEvents::EnableLoadingScreen, SplashHandler(this));
+  menuMusicListener_ = Zelvo::Notifications<>::Connect(UsedEvents::PlayMenuMusic, MenuMusicHandler(this));
+  splashListener_ = Zelvo::Notifications<>::Connect(UsedEvents::EnableLoadingScreen, SplashHandler(this));
 }
 
 void MainGame::AddServices() {
@@ -234,8 +234,8 @@ void MainGame::DeInitialize() {
   engine::Log::Info("MainGame: services down; ads, analytics and purchases stay");
 
   if (Game* root = Game::Instance()) root->OnLevelLoaded.Remove(Zelvo::Callback<int>::Bind<&MainGame::LevelLoaded>(this));
-  Zelvo::Notifications<>::RemoveListener(UsedEvents::PlayMenuMusic, MenuMusicHandler(this));
-  Zelvo::Notifications<>::RemoveListener(UsedEvents::EnableLoadingScreen, SplashHandler(this));
+  menuMusicListener_.Disconnect();
+  splashListener_.Disconnect();
 }
 
 // The services are this root's components: once it goes, a field naming one

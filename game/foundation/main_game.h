@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/objects/connection.h"
 #include "framework/core/bus_event.h"
 #include "framework/core/game.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
@@ -115,6 +116,9 @@ class MainGame : public Zelvo::Game {
   std::vector<std::unique_ptr<Analytics_Events::Session>> sessionEvents_;
   bool remoteSettingsUpdated_ = false;
   bool setFields_ = false;  // this root filled the service fields
+  // The music events' listeners: they go at quit, or with the root when it
+  // is destroyed without one.
+  engine::Connection menuMusicListener_, splashListener_;
 };
 
 // The game's root as the boot scene makes it: "Root" with MainGame, the dog

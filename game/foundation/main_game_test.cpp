@@ -201,7 +201,8 @@ TEST_F(MainGameTest, TheFirstSessionIsFiledOncePerInstallThoughTheNewPlayerReset
 TEST_F(MainGameTest, ALoadedSceneIsRecordedAndAnnounced) {
   Start();
   std::vector<int> heard;
-  Zelvo::Notifications<int>::AddListener(MainGame::kOnLevelLoadedEvent, Zelvo::Callback<int>([&](int i) { heard.push_back(i); }));
+  auto heardLevel = Zelvo::Notifications<int>::Connect(MainGame::kOnLevelLoadedEvent,
+                                                       Zelvo::Callback<int>([&](int i) { heard.push_back(i); }));
   world.LoadScene("MainMenu");
   world.Step();
   EXPECT_EQ(heard, std::vector<int>{1});

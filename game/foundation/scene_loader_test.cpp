@@ -14,6 +14,7 @@
 #include "framework/core/notifications.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/scenes_names.h"
+#include "game/foundation/testing/foundation_test_support.h"
 #include "game/foundation/ui_load_screen.h"
 #include "game/foundation/used_events.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 // Records the loading-screen events and the scene switches with their game time.
 struct SceneLoaderTest : ::testing::Test {
+  FoundationTesting::KeptBootFacts bootFacts;  // the match scene's name the tests set
   engine::World& world = engine::World::Get();
   SceneLoader* loader = nullptr;
   std::vector<std::pair<std::string, double>> events;

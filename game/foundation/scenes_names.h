@@ -19,6 +19,8 @@ class ScenesNames {
   // Takes a scene of the build; anything else is logged and refused, and the
   // name held stays. Returns whether the name was taken.
   static bool SetGameplay(std::string_view name);
+  // Back to no match scene, as before the boot scene sets one.
+  static void ClearGameplay() { gameplay_.clear(); }
   // Whether a scene of the build has this name.
   static bool IsInBuild(std::string_view name);
 

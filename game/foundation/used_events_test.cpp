@@ -91,8 +91,8 @@ static_assert(!RaisableAs<decltype(UsedEvents::BonestickPicked)>);
 
 TEST(UsedEventsTest, ARaiseThroughAFieldReachesASubscriberByText) {
   int heard = 0;
-  Zelvo::Notifications<int, float>::AddListener("UpdatePlayerFillBar",
-                                                Zelvo::Callback<int, float>([&](int, float) { ++heard; }));
+  auto listener = Zelvo::Notifications<int, float>::Connect("UpdatePlayerFillBar",
+                                                           Zelvo::Callback<int, float>([&](int, float) { ++heard; }));
   Zelvo::Notifications<int, float>::Invoke(UsedEvents::UpdatePlayerFillBar, 1, 0.5f);
   EXPECT_EQ(heard, 1);
 }

@@ -13,6 +13,7 @@
 #include "engine/time/time.h"
 #include "engine/objects/world.h"
 #include "framework/core/notifications.h"
+#include "framework/core/player_prefs.h"
 #include "framework/services/ads/ads_manager.h"
 #include "framework/services/purchases/purchase_manager2.h"
 #include "framework/services/testing/vendor_test_support.h"
@@ -23,6 +24,7 @@
 #include "game/online/game_sparks_manager.h"
 #include "game/online/testing/online_test_support.h"
 #include "platform/ad_network.h"
+#include "platform/backend_client.h"
 #include "platform/build_settings.h"
 #include "platform/device_id.h"
 #include "platform/store.h"
@@ -68,12 +70,15 @@ class EconomyChain : public ::testing::Test {
     std::random_device rd;
     folder_ = std::filesystem::temp_directory_path() / ("economy_chain_" + std::to_string(rd()) + std::to_string(rd()));
     engine::Application::SetDataPath(folder_);
+    Zelvo::PlayerPrefs::DeleteAll();  // the preference store is process-wide: no record yet
     platform::Store::Get().Restart();  // the store of this test's folder: no purchase yet
     clock_ = std::make_shared<server::ManualClock>(1709287200000);  // 2024-03-01 10:00 UTC
     Boot();
   }
   void TearDown() override {
     Stop();
+    platform::BackendClient::Instance().AbandonRequests();
+    Zelvo::PlayerPrefs::DeleteAll();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
     platform::Store::Get().Restart();  // and none of it for the next test

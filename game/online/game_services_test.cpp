@@ -9,11 +9,13 @@
 #include "engine/app/application.h"
 #include "engine/objects/world.h"
 #include "framework/core/notifications.h"
+#include "framework/core/player_prefs.h"
 #include "game/foundation/backend_clock.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
 #include "game/online/game_sparks_manager.h"
+#include "platform/backend_client.h"
 #include "platform/backend_transport.h"
 #include "platform/testing/scripted_transport.h"
 
@@ -29,8 +31,12 @@ class GameServicesTest : public ::testing::Test {
     std::random_device rd;
     folder_ = std::filesystem::temp_directory_path() / ("game_services_" + std::to_string(rd()) + std::to_string(rd()));
     engine::Application::SetDataPath(folder_);
+    Zelvo::PlayerPrefs::DeleteAll();  // the preference store is process-wide: no record yet
   }
   void TearDown() override {
+    // The sign-outs of services that closed ask a backend that is gone.
+    platform::BackendClient::Instance().AbandonRequests();
+    Zelvo::PlayerPrefs::DeleteAll();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }

@@ -21,13 +21,14 @@ class GameSparksManagerTest : public ScriptedFixture {
  protected:
   int Count(std::string_view event) {
     auto counter = std::make_shared<int>(0);
-    Zelvo::Notifications<>::AddListener(event, Zelvo::Callback<>([counter] { ++*counter; }));
+    listening_.push_back(Zelvo::Notifications<>::Connect(event, Zelvo::Callback<>([counter] { ++*counter; })));
     counters_.push_back(counter);
     return static_cast<int>(counters_.size()) - 1;
   }
   int Seen(int counter) const { return *counters_.at(counter); }
 
   std::vector<std::shared_ptr<int>> counters_;
+  std::vector<engine::Connection> listening_;  // off the bus with the test
 };
 
 TEST_F(GameSparksManagerTest, StartsSignedOutWithTheClockAtYearOne) {

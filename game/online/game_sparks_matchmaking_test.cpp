@@ -120,8 +120,8 @@ TEST_F(MatchmakingTest, GoingToTheBackgroundAfterTheMatchWasFoundCancelsNothing)
 TEST_F(MatchmakingTest, LogoutWhileWaitingEndsTheWaitAndSignsOutBeforeTheEvent) {
   Waiting();
   bool signedInAtEvent = true;
-  Zelvo::Notifications<>::AddListener("OnNetLoggedOut",
-                                      Zelvo::Callback<>([&] { signedInAtEvent = manager_->IsPlayerAuthenticated(); }));
+  auto loggedOut = Zelvo::Notifications<>::Connect(
+      "OnNetLoggedOut", Zelvo::Callback<>([&] { signedInAtEvent = manager_->IsPlayerAuthenticated(); }));
   manager_->LogoutPlayer();
   EXPECT_FALSE(signedInAtEvent);
   ASSERT_GE(SentCount(), 1u);

@@ -153,7 +153,7 @@ TEST_F(PacketsTest, TheRosterRaisesTheStartOfTheGameAndBooksTheFourthPlace) {
 
 TEST_F(PacketsTest, EachRivalIsAnnouncedRightAfterTheGeneratorIsSeededWithItsSum) {
   std::vector<std::tuple<int, int, int, float>> seen;
-  Zelvo::Notifications<int, int, int>::AddListener(
+  auto announced = Zelvo::Notifications<int, int, int>::Connect(
       "OnNetAIPlayerConnected", Zelvo::Callback<int, int, int>([&](const int& peer, const int& owner, const int& seed) {
         seen.emplace_back(peer, owner, seed, engine::Random::Range(0.0f, 1.0f));
       }));

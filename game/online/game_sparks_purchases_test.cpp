@@ -24,6 +24,12 @@ class PurchasesTest : public ScriptedFixture {
     success_ = Zelvo::Notifications<>::Connect(UsedEvents::BuyItemSuccess, Zelvo::Callback<>([this] { ++successes_; }));
     error_ = Zelvo::Notifications<>::Connect(UsedEvents::BuyItemError, Zelvo::Callback<>([this] { ++errors_; }));
     unlocked_ = Zelvo::Notifications<>::Connect(UsedEvents::DogUnlocked, Zelvo::Callback<>([this] { ++unlocks_; }));
+    // The analytics service is process-wide: the test reads only what it sent.
+    platform::AnalyticsService::Get().ClearCalls();
+  }
+  void TearDown() override {
+    ScriptedFixture::TearDown();
+    platform::AnalyticsService::Get().ClearCalls();
   }
   Zelvo::Callback<bool> Keep() {
     return Zelvo::Callback<bool>([this](bool ok) { answers_.push_back(ok); });

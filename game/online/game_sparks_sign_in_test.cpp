@@ -17,9 +17,9 @@ class SignInTest : public ScriptedFixture {
  protected:
   void SetUp() override {
     ScriptedFixture::SetUp();
-    Zelvo::Notifications<>::AddListener("OnNetLoggedIn", Zelvo::Callback<>([this] { ++loggedIn_; }));
-    Zelvo::Notifications<Json>::AddListener("OnNetLogginError",
-                                            Zelvo::Callback<Json>([this](const Json& e) { errors_.push_back(e); }));
+    loggedInListener_ = Zelvo::Notifications<>::Connect("OnNetLoggedIn", Zelvo::Callback<>([this] { ++loggedIn_; }));
+    errorListener_ = Zelvo::Notifications<Json>::Connect(
+        "OnNetLogginError", Zelvo::Callback<Json>([this](const Json& e) { errors_.push_back(e); }));
   }
 
   GameSparksClient::AuthenticationCallback Keep() {
@@ -44,6 +44,7 @@ class SignInTest : public ScriptedFixture {
 
   int loggedIn_ = 0;
   std::vector<Json> errors_;
+  engine::Connection loggedInListener_, errorListener_;  // off the bus with the test
   std::optional<Json> reply_;
   std::optional<bool> answer_;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/objects/world.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
@@ -35,8 +37,18 @@ struct LocalNotificationTest : FoundationTesting::FoundationTest {
     SetServerTime(2024, 3, 1, 10);
     signedIn.now = backend.now;
     services.Set(Comp::MainGame::gamesparksManager, &signedIn);
+    // The plugin is process-wide: the test sees only its own calls.
+    plugin.ClearRecord();
     notifications = root->AddComponent<LocalNotificationManager>();
     notifications->Initialize({});
+  }
+  void TearDown() override {
+    // Nothing the test scheduled stays pending for the next one.
+    std::vector<int> pending;
+    for (const auto& [id, n] : plugin.Pending()) pending.push_back(id);
+    for (int id : pending) plugin.CancelNotification(id);
+    plugin.ClearRecord();
+    FoundationTest::TearDown();
   }
   Data::PlayerDogData& Adopt(int id, const char* name) {
     auto& dog = data->GameData().DogsData.at(static_cast<std::size_t>(id));

@@ -12,9 +12,11 @@
 
 #include "engine/app/application.h"
 #include "engine/time/time.h"
+#include "framework/core/player_prefs.h"
 #include "game/foundation/game_sparks_client.h"
 #include "game/foundation/global_variables.h"
 #include "game/foundation/main_game.h"
+#include "game/foundation/scenes_names.h"
 #include "game/foundation/service_fields.h"
 
 namespace FoundationTesting {
@@ -70,8 +72,31 @@ class KeptRemoteValues {
   int wash_ = Remote::rewardedAdMultiplierWash, gameplay_ = Remote::rewardedAdMultiplierGameplay;
 };
 
+// The match scene's name and the application's version and language, which
+// a test or the boot it runs sets, put back when the scope ends.
+class KeptBootFacts {
+ public:
+  KeptBootFacts() = default;
+  KeptBootFacts(const KeptBootFacts&) = delete;
+  KeptBootFacts& operator=(const KeptBootFacts&) = delete;
+  ~KeptBootFacts() {
+    if (gameplay_.empty())
+      ScenesNames::ClearGameplay();
+    else
+      ScenesNames::SetGameplay(gameplay_);
+    engine::Application::SetVersion(version_);
+    engine::Application::SetSystemLanguage(language_);
+  }
+
+ private:
+  std::string gameplay_ = ScenesNames::Gameplay();
+  std::string version_ = engine::Application::Version();
+  std::string language_ = engine::Application::SystemLanguage();
+};
+
 struct FoundationTest : ::testing::Test {
   KeptRemoteValues remoteValues;
+  KeptBootFacts bootFacts;
   std::filesystem::path dataDir;
   std::shared_ptr<engine::ManualClock> clock;
   ClockOnlyBackend backend;
@@ -83,6 +108,8 @@ struct FoundationTest : ::testing::Test {
     std::filesystem::remove_all(dataDir);
     std::filesystem::create_directories(dataDir);
     engine::Application::SetDataPath(dataDir);
+    // The preference store is process-wide: each test starts with it empty.
+    Zelvo::PlayerPrefs::DeleteAll();
     // 2024-03-01 10:00:00 UTC, one hour east of UTC.
     clock = std::make_shared<engine::ManualClock>(1709287200000, 60);
     engine::Time::SetClock(clock);
@@ -90,6 +117,7 @@ struct FoundationTest : ::testing::Test {
   }
   void TearDown() override {
     services.Restore();
+    Zelvo::PlayerPrefs::DeleteAll();
     engine::Time::SetClock(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);

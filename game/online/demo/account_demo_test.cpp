@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "engine/app/application.h"
+#include "framework/core/player_prefs.h"
 #include "game/foundation/main_game.h"
+#include "platform/backend_client.h"
 
 namespace Net {
 namespace {
@@ -20,8 +22,12 @@ class AccountDemoTest : public ::testing::Test {
     std::random_device rd;
     folder_ = std::filesystem::temp_directory_path() / ("account_demo_" + std::to_string(rd()) + std::to_string(rd()));
     engine::Application::SetDataPath(folder_);
+    Zelvo::PlayerPrefs::DeleteAll();  // the preference store is process-wide: no record yet
   }
   void TearDown() override {
+    // The demo's sign-out at its end asks a backend that is gone by then.
+    platform::BackendClient::Instance().AbandonRequests();
+    Zelvo::PlayerPrefs::DeleteAll();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }

@@ -5,11 +5,19 @@
 #include <sstream>
 
 #include "engine/app/application.h"
+#include "framework/core/player_prefs.h"
 
 namespace Net {
 namespace {
 
-TEST(ShopDemo, WalksTheShopAndLeavesThePlayersFolderAlone) {
+// The preference store is process-wide: the demo's record is not the next test's.
+class ShopDemo : public ::testing::Test {
+ protected:
+  void SetUp() override { Zelvo::PlayerPrefs::DeleteAll(); }
+  void TearDown() override { Zelvo::PlayerPrefs::DeleteAll(); }
+};
+
+TEST_F(ShopDemo, WalksTheShopAndLeavesThePlayersFolderAlone) {
   const auto data = std::filesystem::temp_directory_path() / ("shop_demo_player_" + std::to_string(::getpid()));
   engine::Application::SetDataPath(data);
   std::ostringstream out;

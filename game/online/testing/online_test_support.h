@@ -46,6 +46,10 @@ class OnlineFixture : public ::testing::Test {
     // The session the test signed in goes with it, while its services are there.
     platform::BackendClient::Instance().Reset();
     services_.reset();
+    // Requests left unanswered (the services' own at their close too) go as
+    // well: their replies would reach the next test.
+    platform::BackendClient::Instance().AbandonRequests();
+    Zelvo::PlayerPrefs::DeleteAll();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
@@ -58,6 +62,8 @@ class OnlineFixture : public ::testing::Test {
     folder_ = std::filesystem::temp_directory_path() / ("online_test_" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(folder_);
     engine::Application::SetDataPath(folder_);
+    // The preference store is process-wide: the record starts from nothing.
+    Zelvo::PlayerPrefs::DeleteAll();
     GameServices::Options options;
     options.embedded = false;
     options.transport = std::move(transport);
