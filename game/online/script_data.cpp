@@ -1,5 +1,6 @@
 #include "game/online/script_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -173,6 +174,27 @@ std::optional<std::vector<int>> ReadLastMatches(const Json& scriptData, std::str
     places.push_back(static_cast<int>(*n));
   }
   return places;
+}
+
+std::optional<std::vector<int>> ReadTutorials(const Json& scriptData, std::string& error) {
+  const Json* list = Find(scriptData, "TUTORIALS");
+  if (!list) return std::vector<int>{};
+  if (!list->is_array()) {
+    Fail(error, "TUTORIALS", "is not a list");
+    return std::nullopt;
+  }
+  std::vector<int> ids;
+  for (const Json& item : *list) {
+    auto n = WholeNumber(item);
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) {
+      Fail(error, "TUTORIALS", "holds a value that is not a whole number");
+      return std::nullopt;
+    }
+    ids.push_back(static_cast<int>(*n));
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
 }
 
 std::optional<int> CardCount(const Json& currencies, const std::string& cardName, std::string& error) {
