@@ -1,0 +1,44 @@
+#pragma once
+// A host of the feels minigames without the home screen: its list of
+// minigames, the dog and the camera they play on. The minigame tests and
+// the demonstration run on it; the home screen is the game's host.
+
+#include <string>
+#include <vector>
+
+#include "engine/objects/object.h"
+#include "game/care/feels/feel_minigame.h"
+#include "game/care/feels/feels_minigame_host.h"
+#include "game/foundation/panel_fade.h"
+
+// A panel that shows and hides at once, counting its shows.
+class FeelsStagePanel final : public engine::Cloneable<FeelsStagePanel, PanelFade> {
+ public:
+  void Enable(Zelvo::Callback<> callback) override;
+  void Disable() override { _shown = false; }
+  bool PanelEnabled() const override { return _shown; }
+  int enables = 0;
+
+ private:
+  bool _shown = false;
+};
+
+class FeelsStageHost final : public engine::Cloneable<FeelsStageHost, FeelsMinigameHost> {
+ public:
+  std::vector<engine::Ref<FeelMinigame>> feelsMinigames;
+  engine::Ref<DogAnimator> dog;
+  engine::Ref<engine::GameObject> cameraObject;
+
+  // What the host was asked, in order: "play 2", "ended", "jingle".
+  std::vector<std::string> calls;
+
+  // Starts the minigame of that index unless one runs; none when it cannot.
+  FeelMinigame* PlayFeelsMinigame(int minigameType) override;
+  void FeelsMinigameEnded() override;
+  void PlayCelebrationJingle() override { calls.push_back("jingle"); }
+
+  FeelMinigame* Running() const { return _running.Get(); }
+
+ private:
+  engine::Ref<FeelMinigame> _running;
+};
