@@ -16,6 +16,7 @@
 #include "game/care/feels/feels_stage.h"
 #include "game/care/feels/gain_feel.h"
 #include "game/care/testing/care_test_support.h"
+#include "game/care/testing/feels_test_support.h"
 #include "game/foundation/used_events.h"
 #include "game/online/testing/online_test_support.h"
 
@@ -60,34 +61,13 @@ TEST(FeelsStateLine, RedBeyondSeventyFiveWhateverTheState) {
   EXPECT_EQ(Line::StateLineOf({0, -76, 0}).color, (engine::Color{1, 0, 0, 1}));
 }
 
-// The stage: the record's dog 0 selected, a host with an empty minigame, its
-// popup and its panel.
-class FeelsStage : public Net::testing::ScriptedFixture {
+// The stage with an empty minigame.
+class FeelsStage : public CareTesting::FeelsFixture {
  protected:
   void SetUp() override {
-    ScriptedFixture::SetUp();
-    SignInByDevice();
-    SetServerTime(1'700'000'000'000);
-    Forget();
-    Record().SelectedDog = 0;
-    stage_ = engine::GameObject::Create("Stage");
-    engine::GameObject* camera = engine::tree::Child(stage_, "Main Camera");
-    camera->SetTag("MainCamera");
-    camera->AddComponent<engine::Camera>();
-    host_ = stage_->AddComponent<FeelsStageHost>();
-    host_->cameraObject = camera;
-    popup_ = Gain_Feel::MakeTemplate(stage_->transform());
-    panel_ = FeelsPanelMinigameFeedback::Make(stage_, PanelOf<FeelsStagePanel>());
-    minigame_ = stage_->AddComponent<EmptyMinigame>();
-    minigame_->feelsIndicatorPrefab = popup_;
-    minigame_->feedbackPanel = panel_;
-    minigame_->timeWaitOnFinish = 2;
-    host_->feelsMinigames = {minigame_};
-  }
-  void TearDown() override {
-    engine::World::Get().Destroy(stage_);
-    Frame();
-    ScriptedFixture::TearDown();
+    FeelsFixture::SetUp();
+    OpenStage();
+    minigame_ = Add<EmptyMinigame>({}, 2);
   }
   void SetFeelings(int love, int joy, int discipline) {
     DogFeelings& f = Dog(0).feelingsState;
@@ -97,20 +77,6 @@ class FeelsStage : public Net::testing::ScriptedFixture {
     f.timeLastRefresh = manager_->ServerTimeNow();
   }
   engine::Vector3 Feelings() { return Dog(0).feelingsState.GetVector3Feelings(); }
-  // Frames until the host hears the end; the seconds it took.
-  float FramesUntilEnded(float limit) {
-    float t = 0;
-    while (host_->Running() && t < limit) {
-      Frame();
-      t += 1.0f / 30.0f;
-    }
-    return t;
-  }
-
-  engine::GameObject* stage_ = nullptr;
-  FeelsStageHost* host_ = nullptr;
-  engine::GameObject* popup_ = nullptr;
-  FeelsPanelMinigameFeedback* panel_ = nullptr;
   EmptyMinigame* minigame_ = nullptr;
 };
 
@@ -132,7 +98,7 @@ TEST_F(FeelsStage, AWinThatMakesTheDogHappyCelebratesAndWaitsFiveSecondsMore) {
   EXPECT_TRUE(panel_->celebrationParticles->activeSelf());
   EXPECT_EQ(panel_->loveIndicator->ShownLevel(), FeelingIndicator::LevelOf(static_cast<int>(Feelings().x)));
   EXPECT_EQ(panel_->feelState->text, "HAPPY");
-  const float waited = FramesUntilEnded(10) + 70.0f / 30.0f;  // the frames above
+  const float waited = UntilEnded(10) + 70.0f / 30.0f;  // the frames above
   EXPECT_NEAR(waited, 7, 0.1);
   EXPECT_EQ(host_->calls, (std::vector<std::string>{"play 0", "jingle", "ended"}));
   EXPECT_TRUE(minigame_->Closed());
@@ -150,7 +116,7 @@ TEST_F(FeelsStage, ADogAlreadyHappyGetsNoCelebrationAndTheSameMinigameTakesThree
       t += 1.0f / 30.0f;
     }
     EXPECT_NEAR(t, 3, 0.05);
-    EXPECT_NEAR(FramesUntilEnded(10), 2, 0.05);
+    EXPECT_NEAR(UntilEnded(10), 2, 0.05);
   }
   EXPECT_EQ(celebration.count, 0);
   EXPECT_FALSE(panel_->Celebrated());
