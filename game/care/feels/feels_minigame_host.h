@@ -15,6 +15,8 @@ class FeelsMinigameHost : public engine::Component {
   virtual FeelMinigame* PlayFeelsMinigame(int minigameType) = 0;
   // The minigame that was started has closed.
   virtual void FeelsMinigameEnded() = 0;
+  // Shows the selected dog's state and feelings again.
+  virtual void RefreshDogInfo() {}
   // The jingle of a dog that has just become happy.
   virtual void PlayCelebrationJingle() {}
 };

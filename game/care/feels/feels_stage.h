@@ -29,13 +29,14 @@ class FeelsStageHost final : public engine::Cloneable<FeelsStageHost, FeelsMinig
   engine::Ref<DogAnimator> dog;
   engine::Ref<engine::GameObject> cameraObject;
 
-  // What the host was asked, in order: "play 2", "ended", "jingle".
+  // What the host was asked, in order: "play 2", "ended", "jingle", "refresh".
   std::vector<std::string> calls;
 
   // Starts the minigame of that index unless one runs; none when it cannot.
   FeelMinigame* PlayFeelsMinigame(int minigameType) override;
   void FeelsMinigameEnded() override;
   void PlayCelebrationJingle() override { calls.push_back("jingle"); }
+  void RefreshDogInfo() override { calls.push_back("refresh"); }
 
   FeelMinigame* Running() const { return _running.Get(); }
 

@@ -54,6 +54,10 @@ class FeelsFixture : public Net::testing::ScriptedFixture {
     host_->feelsMinigames = {m};
     return m;
   }
+  // Answers every waiting request with a plain success, oldest first.
+  void AnswerAllOk() {
+    while (!transport_->pending.empty()) AnswerOk();
+  }
   // Frames until the host hears the end, at most limit seconds; the seconds.
   float UntilEnded(float limit) {
     float t = 0;
