@@ -37,6 +37,8 @@
 #include "game/online/demo/account_demo.h"
 #include "game/online/demo/match_demo.h"
 #include "game/care/demo/feed_demo.h"
+#include "game/care/demo/feels_demo.h"
+#include "game/tutorial/demo/feelings_demo.h"
 #include "game/online/demo/shop_demo.h"
 #include "game/screens/demo/home_demo.h"
 #include "game/tutorial/demo/intro_demo.h"
@@ -220,6 +222,10 @@ int main(int argc, char** argv) {
     return rc;
   }
   if (options.feedDemo) return CareDemo::RunFeedDemo(*options.feedDemo, std::cout);
+  if (options.feelsDemo) {
+    return *options.feelsDemo == "feelings" ? TutorialDemo::RunFeelingsDemo(std::cout)
+                                            : CareDemo::RunFeelsDemo(*options.feelsDemo, std::cout);
+  }
   engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
 
   if (!options.touchScript.empty()) {

@@ -104,6 +104,7 @@ constexpr ModeRow kModes[] = {
     {"--shop-demo", [](const ProgramOptions& o) { return o.shopDemo; }},
     {"--home-demo", [](const ProgramOptions& o) { return o.homeDemo; }},
     {"--feed-demo", [](const ProgramOptions& o) { return o.feedDemo.has_value(); }},
+    {"--feels-demo", [](const ProgramOptions& o) { return o.feelsDemo.has_value(); }},
     {"--bake-arena", [](const ProgramOptions& o) { return !o.bakeArena.empty(); }},
     {"--arena-view", [](const ProgramOptions& o) { return !o.viewArena.empty(); }},
 };
@@ -238,6 +239,13 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       if (text && *text != "food" && *text != "water")
         return refuse("--feed-demo takes food or water, not " + Quoted(*text));
       o.feedDemo = std::string(text ? *text : "food");
+    } else if (arg == "--feels-demo") {
+      const auto text = value();
+      if (!text || text->empty()) return missing();
+      static constexpr std::string_view kKinds[] = {"pet", "love", "bone", "stick", "whistle", "feelings"};
+      if (std::find(std::begin(kKinds), std::end(kKinds), *text) == std::end(kKinds))
+        return refuse("--feels-demo takes pet, love, bone, stick, whistle or feelings, not " + Quoted(*text));
+      o.feelsDemo = std::string(*text);
     } else {
       return refuse("unknown option " + Quoted(arg));
     }
@@ -335,6 +343,8 @@ const char* UsageText() {
          "                 step: header, dog panel, carousel, sleep and taps, a cancelled search, a found match\n"
          "  --feed-demo [food|water]  feed the home dog: the bowl dragged by a touch script, the walk,\n"
          "                 the meal, the popup's grant and the backend's answers (default food)\n"
+         "  --feels-demo pet|love|bone|stick|whistle|feelings  play a feels minigame (or the feelings\n"
+         "                 tutorial) on the home dog by script: phases, feelings change, backend requests\n"
          "  --version      the version\n"
          "  --help         this text\n";
 }

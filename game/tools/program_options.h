@@ -54,6 +54,7 @@ struct ProgramOptions {
   bool shopDemo = false;
   bool homeDemo = false;  // the home screen, step by step
   std::optional<std::string> feedDemo;  // "food" or "water": the feeding demonstration
+  std::optional<std::string> feelsDemo;  // a feels minigame's name, or "feelings": the tutorial
   bool help = false;
   bool version = false;
 };

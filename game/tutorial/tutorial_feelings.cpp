@@ -137,11 +137,13 @@ void Tutorial_Feelings_Scripter::NextScreen() {
 }
 
 void Tutorial_Feelings_Scripter::HideScreen5() {
+  if (!_running) return;  // a run that ended hears no more of the minigames
   _minigameStarted = true;
   if (PanelFade* panel = screens[4].Get()) panel->Disable();
 }
 
 void Tutorial_Feelings_Scripter::MinigameFinished() {
+  if (!_running) return;
   Net::GameSparksClient* backend = Comp::MainGame::gamesparksManager;
   const Data::DataManager* data = Comp::MainGame::dataManager;
   if (backend && data) {

@@ -23,6 +23,7 @@
 #include "framework/services/input/input_manager.h"
 #include "game/care/ai_dog_activities.h"
 #include "game/care/care_reports.h"
+#include "game/care/demo/traced_transport.h"
 #include "game/care/draggable_object.h"
 #include "game/care/food_activity.h"
 #include "game/care/gain_soft_coin.h"
@@ -53,37 +54,6 @@ std::string Vec(engine::Vector3 v) {
   std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", v.x, v.y, v.z);
   return text;
 }
-
-// Between the client and the backend in this process: prints every event
-// sent and its answer.
-class TracedTransport : public platform::Transport {
- public:
-  TracedTransport(std::shared_ptr<platform::Transport> inner, std::function<void(const std::string&)> print)
-      : inner_(std::move(inner)), print_(std::move(print)) {}
-  void Send(std::string request, ReplyCallback onReply) override {
-    const Json parsed = Json::parse(request, nullptr, false);
-    std::string key = parsed.is_object() ? parsed.value("eventKey", "") : "";
-    if (key.empty() || !traced) return inner_->Send(std::move(request), std::move(onReply));
-    std::string attributes = parsed.value("attributes", Json::object()).dump();
-    print_("sent     " + key + " " + attributes);
-    ++sent;
-    inner_->Send(std::move(request), [this, key, onReply = std::move(onReply)](std::string reply) {
-      const Json answer = Json::parse(reply, nullptr, false);
-      const bool refused = answer.is_object() && answer.contains("error");
-      print_("answered " + key + ": " + (refused ? "refused " + answer["error"].dump() : std::string("ok")));
-      onReply(std::move(reply));
-    });
-  }
-  void SetMessageCallback(MessageCallback onMessage) override { inner_->SetMessageCallback(std::move(onMessage)); }
-  void SetPlayer(const std::string& playerId) override { inner_->SetPlayer(playerId); }
-
-  bool traced = false;
-  int sent = 0;
-
- private:
-  std::shared_ptr<platform::Transport> inner_;
-  std::function<void(const std::string&)> print_;
-};
 
 class FeedDemo {
  public:
@@ -126,25 +96,11 @@ class FeedDemo {
     input_ = Zelvo::Game::GetManager<Zelvo::In::InputManager>();
     if (!input_) input_ = ownInput_ = Zelvo::Game::AddManager<Zelvo::In::InputManager>();
 
-    Net::GameServices::Options backend;
-    backend.folder = folder_;
-    backend.record = backend.manager = Net::GameServices::Make::No;
-    backend.root = "FeedDemoBackend";
-    backend_ = Net::GameServices::Start(std::move(backend));
-    if (!backend_) return Fail("the backend could not start under " + folder_.string());
-    transport_ = std::make_shared<TracedTransport>(backend_->Backend()->Transport(),
-                                                   [this](const std::string& s) { Line(s); });
-    Net::GameServices::Options client;
-    client.embedded = false;
-    client.transport = transport_;
-    client.root = "FeedDemo";
-    services_ = Net::GameServices::Start(std::move(client));
-    if (!services_) return Fail("the game's services could not start");
-    data_ = &services_->Record();
-    if (!data_->dogList) data_->dogList = DogList::Load("Dogs/DogList");
-    if (!data_->dogList) return Fail("the dog catalogue cannot be read");
-    Record().RefreshDogIndexing(*data_->dogList);
-    manager_ = &services_->Manager();
+    if (const std::string error = traced_.Start(folder_, "FeedDemo", [this](const std::string& s) { Line(s); });
+        !error.empty())
+      return Fail(error);
+    data_ = &traced_.services->Record();
+    manager_ = &traced_.services->Manager();
     manager_->DeviceLoginPlayer({});
     Settle();
     if (!manager_->IsPlayerAuthenticated()) return Fail("the sign-in by device was refused");
@@ -177,7 +133,7 @@ class FeedDemo {
     out_ << "Dog on its spot " << Vec(dog_->transform()->position()) << "\n";
     Listen();
     Step(2);
-    transport_->traced = true;
+    traced_.transport->traced = true;
     return true;
   }
 
@@ -358,7 +314,7 @@ class FeedDemo {
   }
 
   void Summary(bool ok) {
-    out_ << "\nSummary: " << (water_ ? "water" : "food") << ", " << transport_->sent << " backend events, "
+    out_ << "\nSummary: " << (water_ ? "water" : "food") << ", " << traced_.transport->sent << " backend events, "
          << added_ << " bone(s) counted, bones " << (data_ ? Record().SoftCurrency : 0) << ", care reports pending "
          << CareReports::Get().Pending() << ", forged grant " << (refusedForged_ ? "refused" : "not refused")
          << (ok ? "" : "; the demonstration FAILED") << "\n";
@@ -370,8 +326,8 @@ class FeedDemo {
     if (yard_.root) engine::World::Get().Destroy(yard_.root);
     if (activity_) engine::World::Get().Destroy(activity_->gameObject());
     engine::World::Get().Step(kFrame);
-    services_.reset();
-    backend_.reset();
+    traced_.services.reset();
+    traced_.backend.reset();
     if (ownInput_) Zelvo::Game::RemoveManager<Zelvo::In::InputManager>();
     engine::Application::SetDataPath(previousData_);
     std::error_code ec;
@@ -389,8 +345,7 @@ class FeedDemo {
   int scriptFrame_ = 0;
   Zelvo::In::InputManager* input_ = nullptr;
   Zelvo::In::InputManager* ownInput_ = nullptr;
-  std::optional<Net::GameServices> backend_, services_;
-  std::shared_ptr<TracedTransport> transport_;
+  TracedServices traced_;
   Data::DataManager* data_ = nullptr;
   Net::GameSparksManager* manager_ = nullptr;
   HomeYard yard_;

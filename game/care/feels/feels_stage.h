@@ -11,6 +11,8 @@
 #include "game/care/feels/feels_minigame_host.h"
 #include "game/foundation/panel_fade.h"
 
+class FeelsPanelMinigameFeedback;
+
 // A panel that shows and hides at once, counting its shows.
 class FeelsStagePanel final : public engine::Cloneable<FeelsStagePanel, PanelFade> {
  public:
@@ -43,3 +45,24 @@ class FeelsStageHost final : public engine::Cloneable<FeelsStageHost, FeelsMinig
  private:
   engine::Ref<FeelMinigame> _running;
 };
+
+// The authored feels values (assets/Care/Feels.json) and the stage built
+// from them: the five minigames in the host's order, their props, the gain
+// popup, the panel and the bubble template.
+struct FeelsStage {
+  enum Index { Pet = 0, Love = 1, Bone = 2, Stick = 3, Whistle = 4 };
+  static constexpr const char* kNames[5] = {"pet", "love", "bone", "stick", "whistle"};
+
+  engine::GameObject* root = nullptr;
+  FeelsStageHost* host = nullptr;
+  engine::GameObject* popup = nullptr;
+  FeelsPanelMinigameFeedback* panel = nullptr;
+  engine::GameObject* bubble = nullptr;  // the bubble template
+  float bubbleSpeed = 0.8f;
+  engine::Vector3 tutorialBubbleFrom{4, 2.5f, 2}, tutorialBubbleStop{1.5f, 2.5f, 2};
+};
+
+// Under parent, on the dog and camera given; a missing or damaged asset is
+// logged and its defaults used.
+FeelsStage BuildFeelsStage(engine::GameObject* parent, DogAnimator* dog, engine::GameObject* camera,
+                           const PanelMaker& makePanel);
