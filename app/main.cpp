@@ -39,6 +39,8 @@
 #include "game/care/demo/care_demo.h"
 #include "game/care/demo/feed_demo.h"
 #include "game/care/demo/gift_demo.h"
+#include "game/care/demo/feels_demo.h"
+#include "game/tutorial/demo/feelings_demo.h"
 #include "game/online/demo/shop_demo.h"
 #include "game/screens/demo/home_demo.h"
 #include "game/screens/demo/shelter_demo.h"
@@ -226,6 +228,10 @@ int main(int argc, char** argv) {
   if (options.giftDemo) return CareDemo::RunGiftDemo(std::cout);
   if (options.shelterDemo) return ShelterDemo::RunShelterDemo(std::cout);
   if (options.careDemo) return CareDemo::RunCareDemo(*options.careDemo, std::cout);
+  if (options.feelsDemo) {
+    return *options.feelsDemo == "feelings" ? TutorialDemo::RunFeelingsDemo(std::cout)
+                                            : CareDemo::RunFeelsDemo(*options.feelsDemo, std::cout);
+  }
   engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
 
   if (!options.touchScript.empty()) {

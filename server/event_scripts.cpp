@@ -1,7 +1,9 @@
 #include "server/event_scripts.h"
 
+#include <algorithm>
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include "server/script.h"
 
@@ -53,9 +55,24 @@ bool UpdateDogFeelings(Script& s) {
   return true;
 }
 
+// The tutorials a client reports: the intro (1), the home screen's (2), the
+// gift (4) and the feelings (6). The ids are kept once each, in order, under
+// "TUTORIALS"; the gift's own flag stays, as the economy reads it.
+bool IsTutorialId(std::int64_t id) { return id == 1 || id == 2 || id == 4 || id == 6; }
+
 bool TutorialCompleted(Script& s) {
   std::int64_t id = 0;
   if (!s.Number("TUTORIAL_ID", id)) return false;
+  if (!IsTutorialId(id)) return s.Refuse("TUTORIAL_ID", "UNKNOWN");
+  json& kept = s.account.scriptData["TUTORIALS"];
+  if (!kept.is_array()) kept = json::array();
+  std::vector<std::int64_t> ids;
+  for (const json& e : kept)
+    if (e.is_number_integer() && IsTutorialId(e.get<std::int64_t>())) ids.push_back(e.get<std::int64_t>());
+  ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  kept = ids;
   if (id == 4) s.account.scriptData["TUTORIAL_GIFT"] = true;
   return true;
 }

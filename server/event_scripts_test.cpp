@@ -188,6 +188,20 @@ TEST_F(EventScripts, OnlyTutorialFourMarksTheGift) {
   EXPECT_EQ(Details()["scriptData"]["TUTORIAL_GIFT"], true);
 }
 
+TEST_F(EventScripts, EveryReportedTutorialIsKeptOnceInOrder) {
+  Ok("TUTORIAL_COMPLETED", {{"TUTORIAL_ID", 6}});
+  Ok("TUTORIAL_COMPLETED", {{"TUTORIAL_ID", 1}});
+  Ok("TUTORIAL_COMPLETED", {{"TUTORIAL_ID", 6}});
+  Ok("TUTORIAL_COMPLETED", {{"TUTORIAL_ID", 2}});
+  EXPECT_EQ(Details()["scriptData"]["TUTORIALS"], (json{1, 2, 6}));
+  EXPECT_FALSE(Details()["scriptData"].contains("TUTORIAL_GIFT"));
+}
+
+TEST_F(EventScripts, AnUnknownTutorialIdIsRefusedAndKeepsNothing) {
+  for (json id : {json(0), json(3), json(5), json(7), json(-1), json("6"), json(6.5)})
+    RefusedUnchanged("TUTORIAL_COMPLETED", {{"TUTORIAL_ID", id}}, "TUTORIAL_ID");
+}
+
 TEST_F(EventScripts, DeveloperGrantsOnATestAccountStayWithinTheirLimits) {
   ASSERT_TRUE(service_->SetTestAccount(UserOf(token_), true));
   struct Case {

@@ -14,10 +14,7 @@
 #include "game/foundation/used_events.h"
 #include "game/match/match_analytics.h"
 
-namespace {
-
-// One more on a persistent blackboard counter; a counter never set reads 0.
-void Count(std::string_view key) {
+void CountOnBlackboard(std::string_view key) {
   if (!Zelvo::Game::Instance()) return;
   auto& board = Zelvo::Game::Blackboard();
   int value = 0;
@@ -28,6 +25,8 @@ void Count(std::string_view key) {
   }
   board.SetVariable(key, value + 1, true);
 }
+
+namespace {
 
 // The backend's timer of a served need (food 0, water 1, wash 2, exercise 3).
 int TimerOf(DogHealth::HealthStates need) {
@@ -50,7 +49,7 @@ std::string DogActivity::SelectedDogName() {
 }
 
 void DogActivity::ReportStart(std::string_view activityName, std::unique_ptr<Analytics_Events::Event> ownStart) {
-  Count(BlackBoardVariables::BlackBoard_Minigame_Started);
+  CountOnBlackboard(BlackBoardVariables::BlackBoard_Minigame_Started);
   const std::string dog = SelectedDogName();
   auto start = std::make_unique<Analytics_Events::Activity_Start>();
   start->SetActivity_Name(std::string(activityName));
@@ -82,5 +81,5 @@ void DogActivity::ReportFinish(DogHealth::HealthStates need, std::string_view ac
   end->SetDog_Name(SelectedDogName());
   end->SetEarns(earns);
   MatchAnalytics::Report(std::move(end));
-  Count(BlackBoardVariables::BlackBoard_Minigame_Completed);
+  CountOnBlackboard(BlackBoardVariables::BlackBoard_Minigame_Completed);
 }

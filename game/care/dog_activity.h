@@ -13,6 +13,9 @@
 #include "game/foundation/analytics_events.h"
 #include "game/foundation/dog_health.h"
 
+// One more on a persistent blackboard counter; a counter never set reads 0.
+void CountOnBlackboard(std::string_view key);
+
 class DogActivity : public engine::Component {
  public:
   enum class ActivityType { Water = 0, Food = 1, Gift = 2, Exercise = 3, Wash = 4 };
@@ -39,6 +42,8 @@ class DogActivity : public engine::Component {
   // CareReports), "ActivityFinished" with gift, "Activity_End", the
   // completed counter.
   static void ReportFinish(DogHealth::HealthStates need, std::string_view activityName, int earns, bool gift = false);
+
+ public:
   // The catalogue name of the selected dog; "" without a record.
   static std::string SelectedDogName();
 };

@@ -2,6 +2,8 @@
 
 #include "game/online/game_sparks_manager.h"
 
+#include <algorithm>
+
 #include "engine/math/random.h"
 #include "game/foundation/global_variables.h"
 #include "game/online/game_sparks_internal.h"
@@ -88,6 +90,7 @@ void GameSparksManager::ProcessScriptData(const platform::AccountDetailsResponse
   ApplyShelterGroup(*scriptData);
   ApplyShopGroup(*scriptData);
   ApplyLastMatchesGroup(*scriptData);
+  ApplyTutorialsGroup(*scriptData);
   ApplyFlagsAndUserId(reply);
 }
 
@@ -204,6 +207,17 @@ void GameSparksManager::ApplyLastMatchesGroup(const BackendData& scriptData) {
     return;
   }
   Record()->LastMatchesPositions = *places;
+}
+
+void GameSparksManager::ApplyTutorialsGroup(const BackendData& scriptData) {
+  std::string error;
+  auto ids = SD::ReadTutorials(scriptData, error);
+  if (!ids) return LogSkipped("tutorials", error);
+  _tutorialsReported = std::move(*ids);
+}
+
+bool GameSparksManager::IsTutorialReported(int tutorialID) const {
+  return std::binary_search(_tutorialsReported.begin(), _tutorialsReported.end(), tutorialID);
 }
 
 bool GameSparksManager::ApplyFlagsAndUserId(const platform::AccountDetailsResponse& reply) {

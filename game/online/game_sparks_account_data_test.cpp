@@ -303,6 +303,21 @@ TEST_F(AccountDataTest, FlagsAndUserId) {
   EXPECT_FALSE(manager_->Tutorial_Gift());
 }
 
+TEST_F(AccountDataTest, TheReportedTutorialsComeWithEachAccountRead) {
+  Refresh(Account(Json{{"TUTORIALS", {6, 1, 4, 1}}}));
+  EXPECT_EQ(manager_->TutorialsReported(), (std::vector<int>{1, 4, 6}));
+  EXPECT_TRUE(manager_->IsTutorialReported(6));
+  EXPECT_FALSE(manager_->IsTutorialReported(2));
+  // A damaged list is skipped and the store kept; an account without one has none.
+  for (Json bad : {Json("1,4"), Json{1, "6"}, Json{1.5}}) {
+    Refresh(Account(Json{{"TUTORIALS", bad}}));
+    EXPECT_EQ(answer_, true);
+    EXPECT_EQ(manager_->TutorialsReported(), (std::vector<int>{1, 4, 6})) << bad.dump();
+  }
+  Refresh(Account(Json::object()));
+  EXPECT_TRUE(manager_->TutorialsReported().empty());
+}
+
 TEST_F(AccountDataTest, ABadFlagEndsTheReadingQuietly) {
   Json account = Account(Json{{"LOGIN_GC", true}, {"LOGIN_GY", 1}, {"LOGIN_UP", true}});
   account["userId"] = "user-7";

@@ -61,6 +61,10 @@ class GameSparksManager : public GameSparksClient {
   bool IsGooglePlayLinked() const { return _isGooglePlayLinked; }
   bool IsUserPasswordAccount() const { return _isUserPasswordAccount; }
   bool Tutorial_Gift() const { return _tutorialGift; }
+  // The tutorials the backend has kept as reported (its "TUTORIALS"), in
+  // order: read with the account and added to by each accepted report.
+  const std::vector<int>& TutorialsReported() const { return _tutorialsReported; }
+  bool IsTutorialReported(int tutorialID) const;
   // The backend's user id of the signed-in account ("" before any account read).
   const std::string& PlayerID() const { return _playerID; }
 
@@ -247,6 +251,7 @@ class GameSparksManager : public GameSparksClient {
   void ApplyShelterGroup(const platform::BackendData& scriptData);
   void ApplyShopGroup(const platform::BackendData& scriptData);
   void ApplyLastMatchesGroup(const platform::BackendData& scriptData);
+  void ApplyTutorialsGroup(const platform::BackendData& scriptData);
   bool ApplyFlagsAndUserId(const platform::AccountDetailsResponse& reply);
 
   // Server time: one "GET_TIME" whose answer goes to onTime (UTC).
@@ -339,6 +344,7 @@ class GameSparksManager : public GameSparksClient {
   bool _isGooglePlayLinked = false;
   bool _isUserPasswordAccount = false;
   bool _tutorialGift = false;
+  std::vector<int> _tutorialsReported;
 
   std::unique_ptr<platform::RegistrationRequest> _registrationRequest;
   std::unique_ptr<platform::AuthenticationRequest> _authenticationRequest;

@@ -2,6 +2,8 @@
 
 #include "game/online/game_sparks_manager.h"
 
+#include <algorithm>
+
 #include "framework/core/debug_log.h"
 #include "framework/services/analytics/analytics_manager.h"
 #include "game/foundation/analytics_events.h"
@@ -154,7 +156,12 @@ void GameSparksManager::TutorialCompleted(int tutorialID, Zelvo::Callback<bool> 
   SendWithCallback(
       "TUTORIAL_COMPLETED", {Number("TUTORIAL_ID", tutorialID)},
       [self, tutorialID] {
-        if (GameSparksManager* m = self.Get(); m && tutorialID == 4) m->_tutorialGift = true;
+        GameSparksManager* m = self.Get();
+        if (!m) return;
+        if (tutorialID == 4) m->_tutorialGift = true;
+        auto& kept = m->_tutorialsReported;
+        auto at = std::lower_bound(kept.begin(), kept.end(), tutorialID);
+        if (at == kept.end() || *at != tutorialID) kept.insert(at, tutorialID);
       },
       callback);
 }

@@ -246,6 +246,17 @@ TEST_F(ProgressEventsTest, OnlyTutorialFourMarksTheGift) {
   EXPECT_TRUE(manager_->Tutorial_Gift());
 }
 
+TEST_F(ProgressEventsTest, AnAcceptedTutorialReportJoinsTheStoreOnce) {
+  manager_->TutorialCompleted(6, {});
+  AnswerError();
+  EXPECT_FALSE(manager_->IsTutorialReported(6));
+  for (int id : {6, 2, 6}) {
+    manager_->TutorialCompleted(id, Keep());
+    AnswerOk();
+  }
+  EXPECT_EQ(manager_->TutorialsReported(), (std::vector<int>{2, 6}));
+}
+
 TEST_F(ProgressEventsTest, UnlockCardKeepsALevelAlreadyReached) {
   Record().CardsData = {Data::PlayerCardData(7, false, 3)};
   manager_->UnlockCard(7);

@@ -1,5 +1,6 @@
 #include "game/online/script_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -160,19 +161,43 @@ std::optional<bool> FlagOr(const Json& scriptData, const char* key, std::string&
   return value->get<bool>();
 }
 
+namespace {
+
+// The whole numbers of a list; nothing, with an error naming key, when an
+// item is not one within int.
+std::optional<std::vector<int>> WholeNumbers(const Json& list, const char* key, std::string& error) {
+  std::vector<int> out;
+  for (const Json& item : list) {
+    auto n = WholeNumber(item);
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) {
+      Fail(error, key, "holds a value that is not a whole number");
+      return std::nullopt;
+    }
+    out.push_back(static_cast<int>(*n));
+  }
+  return out;
+}
+
+}  // namespace
+
 std::optional<std::vector<int>> ReadLastMatches(const Json& scriptData, std::string& error) {
   const Json* list = Find(scriptData, "LAST_MATCHES");
   if (!list || !list->is_array()) return std::nullopt;
-  std::vector<int> places;
-  for (const Json& item : *list) {
-    auto n = WholeNumber(item);
-    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) {
-      Fail(error, "LAST_MATCHES", "holds a value that is not a whole number");
-      return std::nullopt;
-    }
-    places.push_back(static_cast<int>(*n));
+  return WholeNumbers(*list, "LAST_MATCHES", error);
+}
+
+std::optional<std::vector<int>> ReadTutorials(const Json& scriptData, std::string& error) {
+  const Json* list = Find(scriptData, "TUTORIALS");
+  if (!list) return std::vector<int>{};
+  if (!list->is_array()) {
+    Fail(error, "TUTORIALS", "is not a list");
+    return std::nullopt;
   }
-  return places;
+  auto ids = WholeNumbers(*list, "TUTORIALS", error);
+  if (!ids) return std::nullopt;
+  std::sort(ids->begin(), ids->end());
+  ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+  return ids;
 }
 
 std::optional<int> CardCount(const Json& currencies, const std::string& cardName, std::string& error) {

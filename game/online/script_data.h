@@ -67,6 +67,11 @@ std::optional<bool> FlagOr(const Json& scriptData, const char* key, std::string&
 // an empty optional with an error when an item is not a whole number.
 std::optional<std::vector<int>> ReadLastMatches(const Json& scriptData, std::string& error);
 
+// "TUTORIALS": the tutorial ids the backend keeps, in order, each once;
+// empty when absent; an empty optional with an error when it is not a list
+// of whole numbers.
+std::optional<std::vector<int>> ReadTutorials(const Json& scriptData, std::string& error);
+
 // A card count from the account's currencies: 0 when absent.
 std::optional<int> CardCount(const Json& currencies, const std::string& cardName, std::string& error);
 

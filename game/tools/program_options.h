@@ -57,6 +57,7 @@ struct ProgramOptions {
   bool giftDemo = false;
   bool shelterDemo = false;  // the shelter, adoption and its ceremony, step by step
   std::optional<std::string> careDemo;  // "wash" or "exercise": one care activity's demonstration
+  std::optional<std::string> feelsDemo;  // a feels minigame's name, or "feelings": the tutorial
   bool help = false;
   bool version = false;
 };

@@ -118,6 +118,11 @@ TEST(ProgramOptions, FlagsAndValues) {
   EXPECT_TRUE(Parse({"--shop-demo"}).options->shopDemo);
   EXPECT_TRUE(Parse({"--gift-demo"}).options->giftDemo);
   // The feeding demonstration: food unless water is named.
+  EXPECT_EQ(Parse({"--feels-demo", "stick"}).options->feelsDemo, "stick");
+  EXPECT_EQ(Parse({"--feels-demo", "feelings"}).options->feelsDemo, "feelings");
+  EXPECT_EQ(Parse({"--feels-demo", "soup"}).error,
+            "glorp: --feels-demo takes pet, love, bone, stick, whistle or feelings, not \"soup\"");
+  EXPECT_FALSE(Parse({"--feels-demo"}).options);
   EXPECT_EQ(Parse({"--feed-demo"}).options->feedDemo, "food");
   EXPECT_EQ(Parse({"--feed-demo", "water"}).options->feedDemo, "water");
   EXPECT_EQ(Parse({"--feed-demo", "--data-dir", "d"}).options->feedDemo, "food");

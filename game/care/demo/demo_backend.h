@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/foundation/data_manager.h"
+#include "game/foundation/dog_list.h"
 #include "game/online/game_services.h"
 #include "game/online/game_sparks_manager.h"
 #include "platform/backend_client.h"
@@ -67,6 +68,37 @@ class DemoBackend {
   std::shared_ptr<TracedTransport> transport_;
   Data::DataManager* data_ = nullptr;
   Net::GameSparksManager* manager_ = nullptr;
+};
+
+// The backend in this process under a folder, and the game's services
+// (record with the dog catalogue, backend client) talking to it through a
+// traced transport.
+struct TracedServices {
+  std::optional<Net::GameServices> backend, services;
+  std::shared_ptr<TracedTransport> transport;
+
+  // The reason when something cannot start; empty when all did.
+  std::string Start(const std::filesystem::path& folder, const std::string& root,
+                    std::function<void(const std::string&)> print) {
+    Net::GameServices::Options server;
+    server.folder = folder;
+    server.record = server.manager = Net::GameServices::Make::No;
+    server.root = root + "Backend";
+    backend = Net::GameServices::Start(std::move(server));
+    if (!backend) return "the backend could not start under " + folder.string();
+    transport = std::make_shared<TracedTransport>(backend->Backend()->Transport(), std::move(print));
+    Net::GameServices::Options client;
+    client.embedded = false;
+    client.transport = transport;
+    client.root = root;
+    services = Net::GameServices::Start(std::move(client));
+    if (!services) return "the game's services could not start";
+    Data::DataManager& data = services->Record();
+    if (!data.dogList) data.dogList = DogList::Load("Dogs/DogList");
+    if (!data.dogList) return "the dog catalogue cannot be read";
+    data.GameData().RefreshDogIndexing(*data.dogList);
+    return {};
+  }
 };
 
 }  // namespace CareDemo
