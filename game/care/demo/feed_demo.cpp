@@ -114,7 +114,7 @@ class FeedDemo {
     out_ << "Dog on its spot " << Vec(dog_->transform()->position()) << "\n";
     Listen();
     Step(2);
-    traced_.transport->traced = true;
+    transport_->traced = true;
     return true;
   }
 
@@ -295,7 +295,7 @@ class FeedDemo {
   }
 
   void Summary(bool ok) {
-    out_ << "\nSummary: " << (water_ ? "water" : "food") << ", " << traced_.transport->sent << " backend events, "
+    out_ << "\nSummary: " << (water_ ? "water" : "food") << ", " << transport_->sent << " backend events, "
          << added_ << " bone(s) counted, bones " << (data_ ? Record().SoftCurrency : 0) << ", care reports pending "
          << CareReports::Get().Pending() << ", forged grant " << (refusedForged_ ? "refused" : "not refused")
          << (ok ? "" : "; the demonstration FAILED") << "\n";
