@@ -33,7 +33,7 @@ const std::vector<std::string_view> kEventNames{
     "ActivityFinished_Food", "ActivityFinished_Exercise", "AI_Arrived_Destination", "AI_MoveToDrink",
     "AI_MoveToEat", "AI_FollowBall", "Activity_Exercise_Dog_Arrived", "Bowl_StartDrinking",
     "Bowl_StartEating", "Exercise_DogArrivedWithBall", "Animation_Celebration", "BrushCompleted",
-    "PlayMenuMusic", "OnSoundsLoopUpdate", "AddSoftCoins", "AddHardCoins", "AnimateSoftCoins",
+    "PlayMenuMusic", "OnSoundsLoopUpdate", "AddSoftCoins", "CareGrantRefused", "AddHardCoins", "AnimateSoftCoins",
     "GetShopData", "GetDogShelterData", "DogUnlocked", "BuyItemSuccess", "BuyItemError",
     "SetBonesCapacityHUD", "RefreshBonesHUD", "RefreshSkillInteractuable", "PlayerUsesSkill",
     "PlayerClickSkill", "PlayerUnclickSkill", "PlayerPicksUpFakeStickbone", "InstantiateFakeStickBone",
@@ -45,7 +45,7 @@ const std::vector<std::string_view> kEventNames{
 };
 
 TEST(UsedEventsTest, EveryNameInDeclarationOrder) {
-  ASSERT_EQ(UsedEvents::All.size(), 105u);
+  ASSERT_EQ(UsedEvents::All.size(), 106u);
   EXPECT_EQ(std::vector<std::string_view>(UsedEvents::All.begin(), UsedEvents::All.end()), kEventNames);
 }
 
