@@ -227,10 +227,10 @@ int main(int argc, char** argv) {
   if (options.feedDemo) return CareDemo::RunFeedDemo(*options.feedDemo, std::cout);
   if (options.giftDemo) return CareDemo::RunGiftDemo(std::cout);
   if (options.shelterDemo) return ShelterDemo::RunShelterDemo(std::cout);
-  if (options.careDemo) return CareDemo::RunCareDemo(*options.careDemo, std::cout);
-  if (options.feelsDemo) {
-    return *options.feelsDemo == "feelings" ? TutorialDemo::RunFeelingsDemo(std::cout)
-                                            : CareDemo::RunFeelsDemo(*options.feelsDemo, std::cout);
+  if (options.careDemo) {
+    // The feelings tutorial lives a layer above care, so it is picked here.
+    return *options.careDemo == "feelings" ? TutorialDemo::RunFeelingsDemo(std::cout)
+                                           : CareDemo::RunCareDemo(*options.careDemo, std::cout);
   }
   engine::GameObject::Create("Root")->AddComponent<GlorpRoot>();
 

@@ -187,8 +187,12 @@ TEST_F(Program, CleanRunsOfTheSeededModesLogNoWarningOrError) {
       {"--dog-demo"},
       {"--sound-demo"},
       {"--gift-demo"},
+      {"--shelter-demo"},
+      {"--feed-demo", "water"},
   };
   for (int skill = 0; skill < 8; ++skill) modes.push_back({"--skill-demo", std::to_string(skill)});
+  for (const char* kind : {"wash", "exercise", "pet", "love", "bone", "stick", "whistle", "feelings"})
+    modes.push_back({"--care-demo", kind});
   for (const auto& mode : modes) ExpectClean(mode);
 }
 

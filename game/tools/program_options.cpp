@@ -109,7 +109,6 @@ constexpr ModeRow kModes[] = {
     {"--gift-demo", [](const ProgramOptions& o) { return o.giftDemo; }},
     {"--shelter-demo", [](const ProgramOptions& o) { return o.shelterDemo; }},
     {"--care-demo", [](const ProgramOptions& o) { return o.careDemo.has_value(); }},
-    {"--feels-demo", [](const ProgramOptions& o) { return o.feelsDemo.has_value(); }},
     {"--bake-arena", [](const ProgramOptions& o) { return !o.bakeArena.empty(); }},
     {"--arena-view", [](const ProgramOptions& o) { return !o.viewArena.empty(); }},
 };
@@ -254,17 +253,11 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       const std::vector<std::string_view> kinds = CareDemo::CareDemoKinds();
       if (std::find(kinds.begin(), kinds.end(), *text) == kinds.end()) {
         std::string names;
-        for (std::string_view k : kinds) names += (names.empty() ? "" : " or ") + std::string(k);
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+          names += (i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ") + std::string(kinds[i]);
         return refuse("--care-demo takes " + names + ", not " + Quoted(*text));
       }
       o.careDemo = std::string(*text);
-    } else if (arg == "--feels-demo") {
-      const auto text = value();
-      if (!text || text->empty()) return missing();
-      static constexpr std::string_view kKinds[] = {"pet", "love", "bone", "stick", "whistle", "feelings"};
-      if (std::find(std::begin(kKinds), std::end(kKinds), *text) == std::end(kKinds))
-        return refuse("--feels-demo takes pet, love, bone, stick, whistle or feelings, not " + Quoted(*text));
-      o.feelsDemo = std::string(*text);
     } else {
       return refuse("unknown option " + Quoted(arg));
     }
@@ -366,10 +359,9 @@ const char* UsageText() {
          "                 one per touch, the stored box after a restart, refused boxes\n"
          "  --shelter-demo the shelter's cards, a bones shortage bought with coins, adoptions for bones\n"
          "                 and real money with their ceremonies, and adoptions with no good refused\n"
-         "  --care-demo wash|exercise  one care activity on the home yard by script: its phases, bubbles and\n"
-         "                 strokes, or its throws and scores; the popups, grants and the backend's answers\n"
-         "  --feels-demo pet|love|bone|stick|whistle|feelings  play a feels minigame (or the feelings\n"
-         "                 tutorial) on the home dog by script: phases, feelings change, backend requests\n"
+         "  --care-demo wash|exercise|pet|love|bone|stick|whistle|feelings  one care activity, feels\n"
+         "                 minigame or the feelings tutorial on the home yard by script: its phases, bubbles,\n"
+         "                 strokes or throws, feelings changed, popups, grants and the backend's answers\n"
          "  --version      the version\n"
          "  --help         this text\n";
 }

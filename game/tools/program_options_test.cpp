@@ -118,21 +118,21 @@ TEST(ProgramOptions, FlagsAndValues) {
   EXPECT_TRUE(Parse({"--shop-demo"}).options->shopDemo);
   EXPECT_TRUE(Parse({"--gift-demo"}).options->giftDemo);
   // The feeding demonstration: food unless water is named.
-  EXPECT_EQ(Parse({"--feels-demo", "stick"}).options->feelsDemo, "stick");
-  EXPECT_EQ(Parse({"--feels-demo", "feelings"}).options->feelsDemo, "feelings");
-  EXPECT_EQ(Parse({"--feels-demo", "soup"}).error,
-            "glorp: --feels-demo takes pet, love, bone, stick, whistle or feelings, not \"soup\"");
-  EXPECT_FALSE(Parse({"--feels-demo"}).options);
   EXPECT_EQ(Parse({"--feed-demo"}).options->feedDemo, "food");
   EXPECT_EQ(Parse({"--feed-demo", "water"}).options->feedDemo, "water");
   EXPECT_EQ(Parse({"--feed-demo", "--data-dir", "d"}).options->feedDemo, "food");
   const ParsedOptions soup = Parse({"--feed-demo", "soup"});
   EXPECT_FALSE(soup.options);
   EXPECT_EQ(soup.error, "glorp: --feed-demo takes food or water, not \"soup\"");
-  // The care demonstration: one activity by name, which it needs.
+  // The care demonstration: one activity, feels minigame or the feelings
+  // tutorial by name, which it needs.
   EXPECT_EQ(Parse({"--care-demo", "wash"}).options->careDemo, "wash");
   EXPECT_EQ(Parse({"--care-demo", "exercise"}).options->careDemo, "exercise");
-  EXPECT_EQ(Parse({"--care-demo", "soup"}).error, "glorp: --care-demo takes wash or exercise, not \"soup\"");
+  EXPECT_EQ(Parse({"--care-demo", "stick"}).options->careDemo, "stick");
+  EXPECT_EQ(Parse({"--care-demo", "feelings"}).options->careDemo, "feelings");
+  EXPECT_FALSE(Parse({"--feels-demo", "stick"}).options);  // folded into --care-demo
+  EXPECT_EQ(Parse({"--care-demo", "soup"}).error,
+            "glorp: --care-demo takes wash, exercise, pet, love, bone, stick, whistle or feelings, not \"soup\"");
   EXPECT_FALSE(Parse({"--care-demo"}).options);
   const ParsedOptions whole = Parse({"--match", "--picture", "floor.png"});
   ASSERT_TRUE(whole.options) << whole.error;

@@ -17,9 +17,11 @@
 #include "game/care/ai_dog_activities.h"
 #include "game/care/care_reports.h"
 #include "game/care/demo/demo_backend.h"
+#include "game/care/demo/feels_demo.h"
 #include "game/care/dog_touchable_zones.h"
 #include "game/care/exercise_activity.h"
 #include "game/care/gain_soft_coin.h"
+#include "game/care/feels/feels_stage.h"
 #include "game/care/home_yard.h"
 #include "game/care/wash_activity.h"
 #include "game/foundation/dog_animator.h"
@@ -388,10 +390,14 @@ constexpr Kind kKinds[] = {
 std::vector<std::string_view> CareDemoKinds() {
   std::vector<std::string_view> names;
   for (const Kind& k : kKinds) names.push_back(k.name);
+  for (std::string_view minigame : FeelsStage::kNames) names.push_back(minigame);
+  names.push_back("feelings");
   return names;
 }
 
 int RunCareDemo(std::string_view kind, std::ostream& out) {
+  for (std::string_view minigame : FeelsStage::kNames)
+    if (kind == minigame) return RunFeelsDemo(kind, out);
   for (const Kind& k : kKinds) {
     if (k.name != kind) continue;
     CareRun run(out);

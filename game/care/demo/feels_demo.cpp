@@ -308,7 +308,7 @@ int RunFeelsDemo(std::string_view kind, std::ostream& out) {
   for (int i = 0; i < 5; ++i)
     if (kind == FeelsStage::kNames[i]) index = i;
   if (index < 0) {
-    out << "FAILED: --feels-demo takes pet, love, bone, stick or whistle, not \"" << kind << "\"\n";
+    out << "FAILED: --care-demo takes pet, love, bone, stick or whistle, not \"" << kind << "\"\n";
     return 1;
   }
   FeelsDemoRig rig(out);

@@ -1,5 +1,5 @@
 #pragma once
-// glorp --feels-demo pet|love|bone|stick|whistle: a feels minigame on the
+// glorp --care-demo pet|love|bone|stick|whistle: a feels minigame on the
 // home yard's dog, on the backend in this process and the stage host (the
 // home screen's stand-in): the bubble made and tapped, the play by script,
 // each phase with its time, the feelings change (draw, rounding, labels,

@@ -1,5 +1,5 @@
 #pragma once
-// glorp --feels-demo feelings: the feelings tutorial over the feels stage
+// glorp --care-demo feelings: the feelings tutorial over the feels stage
 // on the home yard's dog and the backend in this process: its screens as
 // typed, its bubble held at the stop point and tapped, the minigame, the
 // feelings reset and "TUTORIAL_COMPLETED" 6; then a run whose bubble goes
