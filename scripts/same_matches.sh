@@ -59,6 +59,9 @@ run arena-demo --arena-demo
 for skill in 0 1 2 3 4 5 6 7; do run "skill-demo-$skill" --skill-demo "$skill"; done
 run dog-demo --dog-demo
 run sound-demo --sound-demo
+# The gift demonstration fixes its backend's clock (the feed and care ones
+# print the clock's time in their reports, so they are left out).
+run gift-demo --gift-demo
 
 # What each picture shows, decoded (8-bit, not interlaced, as glorp writes them).
 python3 - "$out"/*.png <<'PY'
