@@ -37,7 +37,7 @@
 #include "game/online/demo/account_demo.h"
 #include "game/online/demo/match_demo.h"
 #include "game/care/demo/care_demo.h"
-#include "game/care/demo/feed_demo.h"
+#include "game/screens/demo/feed_demo.h"
 #include "game/care/demo/gift_demo.h"
 #include "game/care/demo/feels_demo.h"
 #include "game/tutorial/demo/feelings_demo.h"
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
     world.Quit();
     return rc;
   }
-  if (options.feedDemo) return CareDemo::RunFeedDemo(*options.feedDemo, std::cout);
+  if (options.feedDemo) return HomeDemo::RunFeedDemo(*options.feedDemo, std::cout);
   if (options.giftDemo) return CareDemo::RunGiftDemo(std::cout);
   if (options.shelterDemo) return ShelterDemo::RunShelterDemo(std::cout);
   if (options.careDemo) {

@@ -26,8 +26,14 @@ bool Failed(std::ostream& out, const std::string& why) {
 void TracedTransport::Send(std::string request, ReplyCallback onReply) {
   const Json parsed = Json::parse(request, nullptr, false);
   std::string key = parsed.is_object() ? parsed.value("eventKey", "") : "";
+  // A watched ad's reward goes as its own request, with the network's signature.
+  const bool reward = parsed.is_object() && parsed.value("@class", "") == "AdRewardRequest";
+  if (reward) key = "AdRewardRequest";
   if (key.empty() || !traced) return inner_->Send(std::move(request), std::move(onReply));
-  std::string attributes = parsed.value("attributes", Json::object()).dump();
+  std::string attributes =
+      reward ? "{signedData " + parsed.value("signedData", "") + ", signature of " +
+                   std::to_string(parsed.value("signature", "").size()) + " characters}"
+             : parsed.value("attributes", Json::object()).dump();
   print_("sent     " + key + " " + attributes);
   ++sent;
   keys.push_back(key);

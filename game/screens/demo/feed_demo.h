@@ -1,0 +1,19 @@
+#pragma once
+// glorp --feed-demo [food|water]: the home scene on the backend in this
+// process with an adopted dog. The care button pressed, the bowl dragged
+// by touches aimed through the scene's camera (a release too early, then
+// a drag held outside the dog's circle), the dog's walk and animator
+// states, the meal or drink, the popup and its grant, the bonus offer and
+// a watched ad's reward, the care buttons' badges and countdowns, then a
+// forged care grant over the cap and its refusal on the screen. Prints
+// each step, every backend event and its answer, and a short summary.
+
+#include <ostream>
+#include <string_view>
+
+namespace HomeDemo {
+
+// kind: "food" or "water". 0 done, 1 failed (the printout says what).
+int RunFeedDemo(std::string_view kind, std::ostream& out);
+
+}  // namespace HomeDemo
