@@ -16,7 +16,7 @@
 #include "framework/core/notifications.h"
 #include "game/care/exercise_activity.h"
 #include "game/care/gain_soft_coin.h"
-#include "game/care/testing/care_backend_rig.h"
+#include "game/care/testing/care_backend.h"
 #include "game/foundation/dog_sounds.h"
 #include "game/foundation/used_events.h"
 

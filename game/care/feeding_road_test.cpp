@@ -13,7 +13,7 @@
 #include "game/care/draggable_object.h"
 #include "game/care/food_activity.h"
 #include "game/care/gain_soft_coin.h"
-#include "game/care/testing/care_backend_rig.h"
+#include "game/care/testing/care_backend.h"
 #include "game/foundation/used_events.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "game/care/dog_touchable_zones.h"
 #include "game/care/draggable_object.h"
 #include "game/care/gain_soft_coin.h"
-#include "game/care/testing/care_backend_rig.h"
+#include "game/care/testing/care_backend.h"
 #include "game/care/wash_activity.h"
 #include "game/foundation/used_events.h"
 

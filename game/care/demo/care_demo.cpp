@@ -35,12 +35,6 @@ namespace {
 
 constexpr float kFrame = 1.0f / 30;
 
-std::string Vec(engine::Vector3 v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", v.x, v.y, v.z);
-  return text;
-}
-
 const char* PhaseName(WashActivity::WashPhase p) {
   switch (p) {
     case WashActivity::WashPhase::SOAP: return "SOAP";
@@ -150,7 +144,7 @@ class CareRun {
       if (std::find(seenPopups_.begin(), seenPopups_.end(), popup->Id()) != seenPopups_.end()) continue;
       seenPopups_.push_back(popup->Id());
       ++popups_;
-      Line("popup    \"+" + std::to_string(popup->Value()) + "\" rises at " + Vec(popup->transform()->position()));
+      Line("popup    \"+" + std::to_string(popup->Value()) + "\" rises at " + VectorText(popup->transform()->position()));
     }
   }
   // After the finish: the popups' grants and the account read back.
@@ -212,7 +206,7 @@ bool Exercise(CareRun& run) {
     if (ball && ball->GetCollisions() != lastCollisions && !ball->Ready()) {
       lastCollisions = ball->GetCollisions();
       if (lastCollisions > 0)
-        run.Line("ball     collision " + std::to_string(lastCollisions) + " at " + Vec(exercise->Ball()->transform()->position()));
+        run.Line("ball     collision " + std::to_string(lastCollisions) + " at " + VectorText(exercise->Ball()->transform()->position()));
     }
     // The dog's calling state: its animation relays "Activity_Exercise_Dog_Arrived".
     const engine::Animator* a = run.animator_->animator();
@@ -242,7 +236,7 @@ bool Exercise(CareRun& run) {
     run.at_.y += static_cast<float>(swipes[throwNo - 1]);
     run.Lift();
     lastCollisions = 0;
-    if (auto f = ball->LastForce()) run.Line("ball     thrown with the force " + Vec(*f) + " from " + Vec(exercise->Ball()->transform()->position()));
+    if (auto f = ball->LastForce()) run.Line("ball     thrown with the force " + VectorText(*f) + " from " + VectorText(exercise->Ball()->transform()->position()));
     const int before = arrivals;
     for (int i = 0; i < 30 * 25 && arrivals == before; ++i) run.Step();
     if (arrivals == before) return run.Fail("the dog never brought the ball back");

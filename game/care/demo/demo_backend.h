@@ -2,7 +2,9 @@
 // What the care demonstrations share: the backend in this process behind a
 // transport that prints every event sent and its answer, the game's
 // services on it in a fresh data folder, and a player signed in by device
-// with the Labrador "Rex" (dog 0) adopted and selected.
+// with the Labrador "Rex" (dog 0) adopted and selected. The feels
+// demonstrations start the same without the sign-in; the shelter one
+// borrows the traced transport.
 
 #include <filesystem>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/math/vector.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
 #include "game/online/game_services.h"
@@ -23,15 +26,20 @@ namespace CareDemo {
 
 // A line of a demonstration with the game time before it.
 void TimedLine(std::ostream& out, float time, const std::string& text);
+// "(x, y, z)" to two places, as the demonstrations print a position.
+std::string VectorText(engine::Vector3 v);
 // "FAILED: why"; false, for the caller to return.
 bool Failed(std::ostream& out, const std::string& why);
 
 // Between the client and the backend in this process: prints every event
-// sent and its answer while traced.
+// sent and its answer while traced. A demonstration may say itself what a
+// request shows (empty: passed on unprinted); the answer names its first word.
 class TracedTransport : public platform::Transport {
  public:
-  TracedTransport(std::shared_ptr<platform::Transport> inner, std::function<void(const std::string&)> print)
-      : inner_(std::move(inner)), print_(std::move(print)) {}
+  using Describe = std::function<std::string(const platform::BackendData& request)>;
+  TracedTransport(std::shared_ptr<platform::Transport> inner, std::function<void(const std::string&)> print,
+                  Describe describe = {})
+      : inner_(std::move(inner)), print_(std::move(print)), describe_(std::move(describe)) {}
   void Send(std::string request, ReplyCallback onReply) override;
   void SetMessageCallback(MessageCallback onMessage) override { inner_->SetMessageCallback(std::move(onMessage)); }
   void SetPlayer(const std::string& playerId) override { inner_->SetPlayer(playerId); }
@@ -41,12 +49,22 @@ class TracedTransport : public platform::Transport {
 
   bool traced = false;
   int sent = 0;
+  int refused = 0;                // answers to traced requests that refused them
   std::vector<std::string> keys;  // of the events traced, in order
 
  private:
   std::shared_ptr<platform::Transport> inner_;
   std::function<void(const std::string&)> print_;
+  Describe describe_;
 };
+
+// The backend in this process under a folder, its root "<root>Backend", and
+// the game's services (record with the dog catalogue, backend client) named
+// root talking to it through a traced transport. The reason when something
+// cannot start; empty when all did.
+std::string StartTraced(const std::filesystem::path& folder, const std::string& root,
+                        std::function<void(const std::string&)> print, std::optional<Net::GameServices>& backend,
+                        std::optional<Net::GameServices>& services, std::shared_ptr<TracedTransport>& transport);
 
 class DemoBackend {
  public:
@@ -70,34 +88,14 @@ class DemoBackend {
   Net::GameSparksManager* manager_ = nullptr;
 };
 
-// The backend in this process under a folder, and the game's services
-// (record with the dog catalogue, backend client) talking to it through a
-// traced transport.
+// What StartTraced starts, for a demonstration that signs in its own way.
 struct TracedServices {
   std::optional<Net::GameServices> backend, services;
   std::shared_ptr<TracedTransport> transport;
 
-  // The reason when something cannot start; empty when all did.
   std::string Start(const std::filesystem::path& folder, const std::string& root,
                     std::function<void(const std::string&)> print) {
-    Net::GameServices::Options server;
-    server.folder = folder;
-    server.record = server.manager = Net::GameServices::Make::No;
-    server.root = root + "Backend";
-    backend = Net::GameServices::Start(std::move(server));
-    if (!backend) return "the backend could not start under " + folder.string();
-    transport = std::make_shared<TracedTransport>(backend->Backend()->Transport(), std::move(print));
-    Net::GameServices::Options client;
-    client.embedded = false;
-    client.transport = transport;
-    client.root = root;
-    services = Net::GameServices::Start(std::move(client));
-    if (!services) return "the game's services could not start";
-    Data::DataManager& data = services->Record();
-    if (!data.dogList) data.dogList = DogList::Load("Dogs/DogList");
-    if (!data.dogList) return "the dog catalogue cannot be read";
-    data.GameData().RefreshDogIndexing(*data.dogList);
-    return {};
+    return StartTraced(folder, root, std::move(print), backend, services, transport);
   }
 };
 

@@ -2,7 +2,8 @@
 // Test support for the care activities against the backend embedded in the
 // process: a player signed in by device with its first dog adopted and the
 // server's clock known, its client's requests going through a transport
-// that keeps the event keys it sent and can lose the replies to some.
+// that keeps the event keys it sent and can lose the replies to some; and
+// on top of that, the home yard with its dog, the sound service and a finger.
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,16 @@
 
 #include "engine/app/application.h"
 #include "engine/objects/game_object.h"
+#include "engine/objects/world.h"
 #include "framework/core/game.h"
+#include "framework/core/notifications.h"
+#include "framework/services/sound/sound_manager.h"
 #include "framework/services/testing/vendor_test_support.h"
+#include "game/care/testing/care_test_support.h"
 #include "game/foundation/data_manager.h"
+#include "game/foundation/main_game.h"
+#include "game/foundation/service_fields.h"
+#include "game/foundation/used_events.h"
 #include "game/online/game_services.h"
 #include "game/online/game_sparks_manager.h"
 #include "game/online/testing/online_test_support.h"
@@ -62,6 +70,8 @@ struct HomeAccount {
   Net::GameSparksManager* manager = nullptr;
   // Steps one frame; the test's own (a finger held, say).
   std::function<void()> frame;
+  // Runs just before the sign-in (services the sign-in may reach).
+  std::function<void()> beforeSignIn;
 
   // A fresh folder, the backend and the client, a new player's record,
   // the sign-in, dog 0 adopted as "Rex", the server's clock read. The
@@ -87,6 +97,7 @@ struct HomeAccount {
     Record() = Data::GameData();
     Record().RefreshDogIndexing(Net::testing::Catalogue(4));
     manager = &services->Manager();
+    if (beforeSignIn) beforeSignIn();
     manager->DeviceLoginPlayer({});
     Settle();
     ASSERT_TRUE(manager->IsPlayerAuthenticated());
@@ -117,6 +128,53 @@ struct HomeAccount {
     else engine::World::Get().Step(1.0f / 30.0f);
   }
   Data::GameData& Record() { return services->Record().GameData(); }
+};
+
+// The signed-in player with dog 0 adopted and selected, the sound service,
+// the home yard with its dog, a finger held each frame, and the coins the
+// counter was told to add.
+class BackendYard {
+ public:
+  void Open() {
+    account_.frame = [this] {
+      finger_.Hold();
+      engine::World::Get().Step(1.0f / 30.0f);
+    };
+    account_.beforeSignIn = [this] {
+      sound_ = Zelvo::Game::AddManager<Zelvo::Sound::SoundManager>({std::any(32)});
+      fields_.Set(Comp::MainGame::soundManager, sound_);
+    };
+    account_.Open();
+    if (::testing::Test::HasFatalFailure()) return;
+    transport_ = account_.transport.get();
+    manager_ = account_.manager;
+    home_.Build();
+    added_ = Zelvo::Notifications<int>::Connect(UsedEvents::AddSoftCoins,
+                                                Zelvo::Callback<int>([this](int n) { added.push_back(n); }));
+  }
+  void Close() {
+    added_.Disconnect();
+    fields_.Restore();
+    Zelvo::Game::RemoveManager<Zelvo::Sound::SoundManager>();
+    account_.Close();
+  }
+
+  void Frame(int n = 1) {
+    for (int i = 0; i < n; ++i) account_.Step();
+  }
+  void Settle() { account_.Settle(); }
+  Data::GameData& Record() { return account_.Record(); }
+  int CountSent(std::string_view key) const { return account_.transport->Count(key); }
+
+  HomeAccount account_;
+  SentLog* transport_ = nullptr;
+  Net::GameSparksManager* manager_ = nullptr;
+  Zelvo::Sound::SoundManager* sound_ = nullptr;
+  Comp::ServiceFields fields_;
+  Yard home_;
+  Finger finger_;
+  std::vector<int> added;  // "AddSoftCoins" as the counter heard it
+  engine::Connection added_;
 };
 
 }  // namespace CareTesting

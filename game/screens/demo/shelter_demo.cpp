@@ -21,6 +21,7 @@
 #include "framework/core/notifications.h"
 #include "framework/core/player_prefs.h"
 #include "framework/services/purchases/purchase_manager2.h"
+#include "game/care/demo/demo_backend.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/main_game.h"
@@ -50,52 +51,21 @@ constexpr int kOffsetMinutes = 60;
 
 Data::GameData& Record() { return Comp::MainGame::dataManager->GameData(); }
 
-std::string Vec(engine::Vector3 v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", v.x, v.y, v.z);
-  return text;
-}
-
-// Between the client and the backend in this process: prints every request
-// sent and its answer.
-class TracedTransport : public platform::Transport {
- public:
-  TracedTransport(std::shared_ptr<platform::Transport> inner, std::ostream& out) : inner_(std::move(inner)), out_(out) {}
-  void Send(std::string request, ReplyCallback onReply) override {
-    const Json parsed = Json::parse(request, nullptr, false);
-    const std::string kind = parsed.is_object() ? parsed.value("@class", "") : "";
-    std::string what = parsed.is_object() ? parsed.value("eventKey", "") : "";
-    // The account reads and clock readings come with most steps: left out.
-    if (kind == "AccountDetailsRequest" || what == "GET_TIME" || (what.empty() && kind.empty()))
-      return inner_->Send(std::move(request), std::move(onReply));
-    if (what.empty()) {
-      what = kind;
-      if (parsed.contains("shortCode")) what += " " + parsed["shortCode"].dump();
-    } else {
-      what += " " + parsed.value("attributes", Json::object()).dump();
-    }
-    out_ << "  sent     " << what << "\n";
-    ++sent;
-    inner_->Send(std::move(request), [this, what, onReply = std::move(onReply)](std::string reply) {
-      const Json answer = Json::parse(reply, nullptr, false);
-      const bool refused = answer.is_object() && answer.contains("error");
-      refused_ += refused ? 1 : 0;
-      out_ << "  answered " << what.substr(0, what.find(' ')) << ": "
-           << (refused ? "refused " + answer["error"].dump() : std::string("ok")) << "\n";
-      onReply(std::move(reply));
-    });
+// What the traced transport prints of a request: the events and named
+// requests; the account reads and clock readings come with most steps and
+// are left out.
+std::string Described(const Json& request) {
+  const std::string kind = request.is_object() ? request.value("@class", "") : "";
+  std::string what = request.is_object() ? request.value("eventKey", "") : "";
+  if (kind == "AccountDetailsRequest" || what == "GET_TIME" || (what.empty() && kind.empty())) return {};
+  if (what.empty()) {
+    what = kind;
+    if (request.contains("shortCode")) what += " " + request["shortCode"].dump();
+  } else {
+    what += " " + request.value("attributes", Json::object()).dump();
   }
-  void SetMessageCallback(MessageCallback onMessage) override { inner_->SetMessageCallback(std::move(onMessage)); }
-  void SetPlayer(const std::string& playerId) override { inner_->SetPlayer(playerId); }
-
-  int sent = 0;
-  int Refused() const { return refused_; }
-
- private:
-  std::shared_ptr<platform::Transport> inner_;
-  std::ostream& out_;
-  int refused_ = 0;
-};
+  return what;
+}
 
 std::string ButtonState(const engine::Button* button) {
   if (!button) return "missing";
@@ -176,7 +146,10 @@ class Demo {
       options.backend.clock = std::make_shared<server::ManualClock>(kStartMs);
     };
     if (!HomeDemo::StartServices(run_)) return false;
-    transport_ = std::make_shared<TracedTransport>(run_.services->Backend()->Transport(), out_);
+    transport_ = std::make_shared<CareDemo::TracedTransport>(
+        run_.services->Backend()->Transport(), [this](const std::string& line) { out_ << "  " << line << "\n"; },
+        Described);
+    transport_->traced = true;
     platform::BackendClient::Instance().SetTransport(transport_);
     StartPurchases(run_);
     out_ << "Real-money shelter good: " << kRealMoneyGood << " (dog #" << kRealMoneyDog << ", store product "
@@ -318,7 +291,7 @@ class Demo {
     if (!camera) return Fail("the home scene has no main camera");
     run_.Frames(20);
     const engine::Vector3 start = camera->transform()->position();
-    out_ << "Screen 1: \"" << TextOf(c->congratsText) << "\"; camera at " << Vec(start) << ", following the dog: "
+    out_ << "Screen 1: \"" << TextOf(c->congratsText) << "\"; camera at " << CareDemo::VectorText(start) << ", following the dog: "
          << (c->FollowingDog() ? "yes" : "no") << "\n";
     if (!Click("DogAdopted/Congratulations/Next")) return false;
     out_ << "Screen 2: \"" << TextOf(engine::Ref<engine::Text>(tree::Find<engine::Text>(Root(), "DogAdopted/Sex/Text"))) << "\"; Boy "
@@ -355,12 +328,12 @@ class Demo {
          << "\n";
     run_.Frames(60);
     engine::Transform* dogModel = Screen()->GetCurrentDogAnimator() ? Screen()->GetCurrentDogAnimator()->transform() : nullptr;
-    out_ << "Camera at " << Vec(camera->transform()->position()) << ", authored offset " << Vec(c->offset) << " from the dog at "
-         << (dogModel ? Vec(dogModel->position()) : std::string("-")) << "\n";
+    out_ << "Camera at " << CareDemo::VectorText(camera->transform()->position()) << ", authored offset " << CareDemo::VectorText(c->offset) << " from the dog at "
+         << (dogModel ? CareDemo::VectorText(dogModel->position()) : std::string("-")) << "\n";
     if (!Click("DogAdopted/Celebration/Next")) return false;
     out_ << "Screen 6: \"" << TextOf(c->screen6Text) << "\"; camera going back: " << (c->FollowingDog() ? "no" : "yes") << "\n";
     run_.Frames(90);
-    out_ << "Camera at " << Vec(camera->transform()->position()) << " (before the ceremony: " << Vec(cameraHome_) << ")\n";
+    out_ << "Camera at " << CareDemo::VectorText(camera->transform()->position()) << " (before the ceremony: " << CareDemo::VectorText(cameraHome_) << ")\n";
     if (!Click("DogAdopted/Farewell/Close")) return false;
     out_ << "Ceremony " << Shown(c->gameObject()) << "; header " << Shown(Screen()->playerDataPanel.Get()->gameObject())
          << ", tab bar " << Shown(Screen()->navigationPanel.Get()->gameObject()) << ", home "
@@ -456,14 +429,14 @@ class Demo {
     if (!Comp::MainGame::dataManager) return;
     for (const Data::PlayerDogData& dog : Record().DogsData)
       if (dog.adopted) out_ << "Dog #" << dog.id << " \"" << dog.name << "\"\n";
-    out_ << "Requests sent " << (transport_ ? transport_->sent : 0) << ", refused " << (transport_ ? transport_->Refused() : 0)
+    out_ << "Requests sent " << (transport_ ? transport_->sent : 0) << ", refused " << (transport_ ? transport_->refused : 0)
          << "; log warnings " << warnings_ << ", errors " << errors_ << "\n";
   }
 
   std::ostream& out_;
   HomeDemo::Run run_;
   std::filesystem::path previousData_, folder_;
-  std::shared_ptr<TracedTransport> transport_;
+  std::shared_ptr<CareDemo::TracedTransport> transport_;
   engine::Log::Sink previousSink_;
   bool sinkSet_ = false;
   int warnings_ = 0, errors_ = 0;
