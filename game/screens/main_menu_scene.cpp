@@ -15,12 +15,17 @@
 #include "engine/ui/outline.h"
 #include "engine/ui/tree.h"
 #include "framework/services/i18n/localization_manager.h"
+#include "game/care/ai_dog_activities.h"
 #include "game/care/dog_touchable_zones.h"
+#include "game/care/exercise_activity.h"
 #include "game/care/food_activity.h"
 #include "game/care/home_yard.h"
+#include "game/care/wash_activity.h"
 #include "game/foundation/data_manager.h"
+#include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/dog_model.h"
+#include "game/foundation/dog_sounds.h"
 #include "game/foundation/main_game.h"
 #include "game/match/skills/skill_set_scriptable.h"
 #include "game/screens/coin_indicator.h"
@@ -315,6 +320,28 @@ Scene Build(const Options& options) {
   water->SetActive(false);
   screen->waterActivity = water->AddComponent<WaterActivity>();
   screen->waterActivity->Configure(yard.settings, yard.waterSpawn);
+  // The wash and the exercise; the home dog is handed to each once it starts.
+  auto* washGo = tree::Child(made.yard, "Wash Activity");
+  washGo->SetActive(false);
+  auto* wash = washGo->AddComponent<WashActivity>();
+  wash->Configure(yard.settings, yard.dogSpot);
+  screen->washActivity = wash;
+  screen->hooks.handOverWash = [](DogActivity* activity, GameObject* model) {
+    auto* washing = dynamic_cast<WashActivity*>(activity);
+    if (!washing || !model) return;
+    washing->SetZones(model->GetComponent<DogTouchableZones>());
+    washing->SetDog(model->GetComponent<AI_DogActivities>());
+  };
+  auto* exerciseGo = tree::Child(made.yard, "Exercise Activity");
+  exerciseGo->SetActive(false);
+  auto* exercise = exerciseGo->AddComponent<ExerciseActivity>();
+  exercise->Configure(yard.settings, yard);
+  screen->exerciseActivity = exercise;
+  screen->hooks.handOverExercise = [](DogActivity* activity, GameObject* model) {
+    auto* fetch = dynamic_cast<ExerciseActivity*>(activity);
+    if (!fetch || !model) return;
+    fetch->SetDog(model->GetComponent<DogAnimator>(), model->GetComponent<DogSounds>());
+  };
 
   // The matchmaking wait. Its cancel stops the search and brings the home
   // view back, with the tab bar and the header.
