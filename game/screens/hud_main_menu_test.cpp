@@ -25,6 +25,7 @@
 #include "game/care/dog_activity.h"
 #include "game/care/exercise_activity.h"
 #include "game/care/food_activity.h"
+#include "game/care/gift_activity.h"
 #include "game/care/wash_activity.h"
 #include "game/care/gain_soft_coin.h"
 #include "game/foundation/blackboard_variables.h"
@@ -702,6 +703,30 @@ TEST_F(HomeCareTest, TheWashAndTheExerciseButtonsStartTheirActivitiesOnTheHomeDo
   // The dog's calling state relays its arrival: the ball becomes throwable.
   EXPECT_TRUE(run_.Until([exercise] { return exercise->BallThrow() && exercise->BallThrow()->Ready(); }, 30 * 10));
   endsWithTheOffer("x2");
+}
+
+// The gift button asks the backend for the current dog's box; once
+// granted the opening starts and the home view gives way to it.
+TEST_F(HomeCareTest, TheGiftButtonOpensTheGrantedGiftOfTheCurrentDog) {
+  HUD_MainMenu* screen = Open();
+  // The victories as the backend counts them (three before the first gift).
+  for (int i = 0; i < GlobalVariables::victoriesToOpenGift; ++i) run_.services->Manager().AddVictory(0, {});
+  Settle();
+  run_.services->Manager().RefreshPlayerData({});
+  Settle();
+  ASSERT_EQ(Record().DogsData[0].victories, GlobalVariables::victoriesToOpenGift);
+  screen->UnlockGift(nullptr);
+  EXPECT_TRUE(screen->InputWaitingServerResponse()) << "held until the backend answers";
+  Settle();
+  EXPECT_FALSE(screen->InputWaitingServerResponse());
+  auto* gift = dynamic_cast<GiftActivity*>(screen->CurrentActivity());
+  ASSERT_NE(gift, nullptr);
+  EXPECT_EQ(gift->currentActivity, DogActivity::ActivityType::Gift);
+  EXPECT_FALSE(gift->SentText().empty()) << "the box was sent with the grant";
+  EXPECT_FALSE(screen->FeelMinigamesEnabled());
+  run_.Frames(30);
+  EXPECT_TRUE(Shown("Activity"));
+  EXPECT_FALSE(Shown("Home"));
 }
 
 }  // namespace
