@@ -729,4 +729,18 @@ TEST_F(HomeCareTest, TheGiftButtonOpensTheGrantedGiftOfTheCurrentDog) {
   EXPECT_FALSE(Shown("Home"));
 }
 
+// A box granted but not fully shown opens again when the home scene starts,
+// with no new request.
+TEST_F(HomeCareTest, AStoredGiftOpensAgainAtTheStart) {
+  Record().localLootbox =
+      R"({"dogID":0, "timeGift":500, "softcoins":24, "hardcoins":2, "dogcards":[], "skillcards":[]})";
+  HUD_MainMenu* screen = Open();
+  auto* gift = dynamic_cast<GiftActivity*>(screen->CurrentActivity());
+  ASSERT_NE(gift, nullptr);
+  EXPECT_TRUE(gift->SentText().empty()) << "no new request";
+  EXPECT_FALSE(screen->InputWaitingServerResponse());
+  run_.Frames(30);
+  EXPECT_FALSE(Shown("Home"));
+}
+
 }  // namespace
