@@ -97,9 +97,8 @@ TEST_F(ExerciseRoad, ABallCaughtAtOncePaysThreeAFetchAndTheThirdPopupPaysAsTheAc
     EXPECT_EQ(exercise_->Fetches(), fetch);
     EXPECT_EQ(exercise_->LastFetchBones(), 3);
     if (fetch < 3) {
-      EXPECT_FALSE(ball->Ready());  // until the dog's calling state begins
-      Zelvo::Notifications<>::Invoke(UsedEvents::Activity_Exercise_Dog_Arrived);  // as its animation relays it
-      Frame();
+      // The dog's calling state relays its arrival: the ball can be thrown again.
+      for (int i = 0; i < 30 && !ball->Ready(); ++i) Frame();
     }
   }
   EXPECT_EQ(exercise_->TotalBones(), 9);

@@ -17,6 +17,7 @@ namespace {
 
 const bool kBehavioursRegistered = [] {
   engine::RegisterStateMachineBehaviour("OnAnimationEndedInvoke", [] { return std::make_unique<OnAnimationEndedInvoke>(); });
+  engine::RegisterStateMachineBehaviour("OnDogCallingOwner", [] { return std::make_unique<OnDogCallingOwner>(); });
   return true;
 }();
 
@@ -436,6 +437,10 @@ void DogAnimator::InvokeAnimationEnded() {
 void OnAnimationEndedInvoke::OnStateExit(engine::Animator& animator, const engine::AnimatorStateInfo&, int) {
   if (engine::GameObject* go = animator.gameObject())
     if (DogAnimator* dog = go->GetComponent<DogAnimator>()) dog->InvokeAnimationEnded();
+}
+
+void OnDogCallingOwner::OnStateEnter(engine::Animator&, const engine::AnimatorStateInfo&, int) {
+  Zelvo::Raise(UsedEvents::Activity_Exercise_Dog_Arrived);
 }
 
 // ---- menu dogs ----

@@ -249,5 +249,12 @@ class OnAnimationEndedInvoke : public engine::StateMachineBehaviour {
   void OnStateExit(engine::Animator& animator, const engine::AnimatorStateInfo&, int) override;
 };
 
+// On the dog graph's calling state: entering it raises
+// "Activity_Exercise_Dog_Arrived" (the exercise's ball becomes throwable).
+class OnDogCallingOwner : public engine::StateMachineBehaviour {
+ public:
+  void OnStateEnter(engine::Animator&, const engine::AnimatorStateInfo&, int) override;
+};
+
 // The enumerator's name of a feeling ("SAD2"); the number for any other value.
 std::string FeelingName(DogFeelings::FeelingStates feeling);

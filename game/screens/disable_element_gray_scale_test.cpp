@@ -50,4 +50,21 @@ TEST(ShineAnimTest, DrivesTheSharedOffsetAndPutsItBack) {
   EXPECT_FLOAT_EQ(material->GetTextureOffset(ShineAnim::kShineTexture).x, 0.1f);
 }
 
+TEST(ShineAnimTest, ASweepMovesTheValueOnceAndANewOneTakesOver) {
+  auto* go = engine::GameObject::Create("Shiny");
+  go->AddComponent<engine::Image>()->SetMaterial(std::make_shared<engine::Material>("Shine"));
+  auto* shine = go->AddComponent<ShineAnim>();
+  engine::World::Get().Step(0.1f);
+  shine->Sweep(1, 0, 0.5f);
+  EXPECT_FLOAT_EQ(shine->animValue, 1);
+  for (int i = 0; i < 2; ++i) engine::World::Get().Step(0.1f);
+  EXPECT_GT(shine->animValue, 0);
+  EXPECT_LT(shine->animValue, 1);
+  shine->Sweep(0, -1, 0.4f);
+  EXPECT_FLOAT_EQ(shine->animValue, 0) << "the running sweep gave way";
+  for (int i = 0; i < 10; ++i) engine::World::Get().Step(0.1f);
+  EXPECT_FLOAT_EQ(shine->animValue, -1) << "ends on its end value and stays";
+  engine::DestroyImmediate(go);
+}
+
 }  // namespace

@@ -9,7 +9,7 @@
 // pop-ups, matchmaking, hacks), hud_main_menu_dog_panel.cpp (the dog panel,
 // carousel, sleep, taps and sound loops) and hud_main_menu_care.cpp (the
 // care buttons, the rewarded bonus and the interstitials; the feels bubbles
-// and the gift are hooks until their code is built). Every delayed call and
+// and the gift reach their code through hooks). Every delayed call and
 // routine of the screen is the component's own, so cancelling them (the
 // start of a care activity) reaches all of it.
 
@@ -238,10 +238,13 @@ class HUD_MainMenu : public engine::Component {
   // a care activity leads to the bonus offer.
   void HideActivityPanel(bool extra);
   void RefreshActivitiesNotification();
-  // ---- the gift (a hook until its code is built) ----
+  // ---- the gift (its code reached through hooks) ----
   void UnlockGift(engine::GameObject* infoGo);
   void ShowInfoGift(engine::GameObject* infoGo);
   void OpenGift(bool restored);
+  // The gift's answer: granted, the opening has started and the home view
+  // gives way to it; refused, the home view stays.
+  void GiftAnswered(DogActivity* gift, bool granted);
   // ---- the rewarded bonus and the interstitials ----
   void ShowRewardedAdPanel();
   void WathRewardedAd();

@@ -1,8 +1,8 @@
 // The home screen's care: the four care buttons start their activities, the
 // end of one offers the rewarded bonus, interstitials come after every few
 // offers and feels minigames, and the buttons' badges follow the dog's
-// needs. The feels bubbles and the gift are hooks until their code is
-// built: the bubbles spawn nothing and the gift button logs.
+// needs. The gift is reached through hooks the scene fills; the feels
+// bubbles spawn nothing until their hooks are filled.
 #include <string>
 
 #include "engine/app/log.h"
@@ -414,10 +414,26 @@ void HUD_MainMenu::UnlockGift(engine::GameObject* infoGo) {
     return;
   }
   if (hooks.askGift) {
+    _inputWaitingServerResponse = true;
     hooks.askGift();
+    Zelvo::Raise(UsedEvents::SetIdleBreakersEnabledOrNot, false);
     return;
   }
   engine::Log::Info("HUD_MainMenu: the daily gift of dog " + std::to_string(_currentDog) + " would be asked for here");
+}
+
+void HUD_MainMenu::GiftAnswered(DogActivity* gift, bool granted) {
+  _inputWaitingServerResponse = false;
+  if (!granted || !gift) {
+    Zelvo::Raise(UsedEvents::SetIdleBreakersEnabledOrNot, true);
+    return;
+  }
+  Disable(mainMenuPanel);
+  Disable(navigationPanel);
+  Disable(playerDataPanel);
+  SetPanelActive(activitiesPanel, true);
+  FeelsBubblesOff();
+  _currentActivity = gift;
 }
 
 void HUD_MainMenu::OpenGift(bool restored) {

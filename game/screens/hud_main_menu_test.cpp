@@ -23,13 +23,17 @@
 #include "framework/services/ads/ad_mob_provider.h"
 #include "framework/services/ads/ads_manager.h"
 #include "game/care/dog_activity.h"
+#include "game/care/exercise_activity.h"
 #include "game/care/food_activity.h"
+#include "game/care/gift_activity.h"
+#include "game/care/wash_activity.h"
 #include "game/care/gain_soft_coin.h"
 #include "game/foundation/blackboard_variables.h"
 #include "game/foundation/global_variables.h"
 #include "game/foundation/used_events.h"
 #include "platform/ad_network.h"
 #include "game/foundation/data_manager.h"
+#include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/main_game.h"
 #include "game/online/game_sparks_manager.h"
@@ -622,7 +626,7 @@ class StandInWash final : public engine::Cloneable<StandInWash, DogActivity> {
 
 TEST_F(HomeCareTest, TheWashOffersItsOwnFactorAndTheGiftGoesStraightHome) {
   HUD_MainMenu* screen = Open();
-  auto* wash = engine::tree::Child(run_.home.yard, "Wash Activity")->AddComponent<StandInWash>();
+  auto* wash = engine::tree::Child(run_.home.yard, "Stand-in Wash")->AddComponent<StandInWash>();
   screen->washActivity = wash;
   engine::GameObject* handed = nullptr;
   screen->hooks.handOverWash = [&handed](DogActivity*, engine::GameObject* model) { handed = model; };
@@ -657,6 +661,86 @@ TEST_F(HomeCareTest, TheWashOffersItsOwnFactorAndTheGiftGoesStraightHome) {
   EXPECT_TRUE(run_.home.bones->AutoTrigger());
   EXPECT_TRUE(Shown("Home"));
   screen->SetInputWaitingServerResponse(false);
+}
+
+// The scene's own wash and exercise: each button starts its activity on
+// the home dog, and the end comes back to the home view with its offer.
+TEST_F(HomeCareTest, TheWashAndTheExerciseButtonsStartTheirActivitiesOnTheHomeDog) {
+  HUD_MainMenu* screen = Open();
+  Record().DogsData[0].healthState.lastWash = {};
+  Record().DogsData[0].healthState.lastExercise = {};
+  screen->NavigationOnClickHome();
+  run_.Frames(30);
+  DogAnimator* dog = screen->GetCurrentDogAnimator();
+  ASSERT_NE(dog, nullptr);
+  // The end: the offer with the activity's factor, declined, the home view back.
+  auto endsWithTheOffer = [&](const char* factor) {
+    Zelvo::Notifications<bool>::Invoke(UsedEvents::ActivityFinished, false);
+    WaitForTheOffer();
+    EXPECT_EQ(TextAt("BonusOffer/Factor"), factor);
+    screen->HideRewarededAdPanel();
+    run_.Frames(30);
+    EXPECT_TRUE(Shown("Home"));
+  };
+
+  ASSERT_TRUE(UiDriver::Click(ButtonAt("Home/Activities/Wash")));
+  auto* wash = dynamic_cast<WashActivity*>(screen->washActivity.Get());
+  ASSERT_NE(wash, nullptr);
+  EXPECT_EQ(screen->CurrentActivity(), static_cast<DogActivity*>(wash));
+  EXPECT_TRUE(wash->gameObject()->activeSelf());
+  EXPECT_TRUE(dog->animator()->GetBool("BathActivity"));
+  run_.Frames(30);
+  EXPECT_NE(wash->Tool(), nullptr) << "the soap, once the dog is handed over";
+  EXPECT_EQ(wash->Phase(), WashActivity::WashPhase::SOAP);
+  endsWithTheOffer("x3");
+
+  ASSERT_TRUE(UiDriver::Click(ButtonAt("Home/Activities/Exercise")));
+  auto* exercise = dynamic_cast<ExerciseActivity*>(screen->exerciseActivity.Get());
+  ASSERT_NE(exercise, nullptr);
+  EXPECT_EQ(screen->CurrentActivity(), static_cast<DogActivity*>(exercise));
+  EXPECT_TRUE(dog->animator()->GetBool("ExerciseActivity"));
+  ASSERT_NE(exercise->BallThrow(), nullptr);
+  // The dog's calling state relays its arrival: the ball becomes throwable.
+  EXPECT_TRUE(run_.Until([exercise] { return exercise->BallThrow() && exercise->BallThrow()->Ready(); }, 30 * 10));
+  endsWithTheOffer("x2");
+}
+
+// The gift button asks the backend for the current dog's box; once
+// granted the opening starts and the home view gives way to it.
+TEST_F(HomeCareTest, TheGiftButtonOpensTheGrantedGiftOfTheCurrentDog) {
+  HUD_MainMenu* screen = Open();
+  // The victories as the backend counts them (three before the first gift).
+  for (int i = 0; i < GlobalVariables::victoriesToOpenGift; ++i) run_.services->Manager().AddVictory(0, {});
+  Settle();
+  run_.services->Manager().RefreshPlayerData({});
+  Settle();
+  ASSERT_EQ(Record().DogsData[0].victories, GlobalVariables::victoriesToOpenGift);
+  screen->UnlockGift(nullptr);
+  EXPECT_TRUE(screen->InputWaitingServerResponse()) << "held until the backend answers";
+  Settle();
+  EXPECT_FALSE(screen->InputWaitingServerResponse());
+  auto* gift = dynamic_cast<GiftActivity*>(screen->CurrentActivity());
+  ASSERT_NE(gift, nullptr);
+  EXPECT_EQ(gift->currentActivity, DogActivity::ActivityType::Gift);
+  EXPECT_FALSE(gift->SentText().empty()) << "the box was sent with the grant";
+  EXPECT_FALSE(screen->FeelMinigamesEnabled());
+  run_.Frames(30);
+  EXPECT_TRUE(Shown("Activity"));
+  EXPECT_FALSE(Shown("Home"));
+}
+
+// A box granted but not fully shown opens again when the home scene starts,
+// with no new request.
+TEST_F(HomeCareTest, AStoredGiftOpensAgainAtTheStart) {
+  Record().localLootbox =
+      R"({"dogID":0, "timeGift":500, "softcoins":24, "hardcoins":2, "dogcards":[], "skillcards":[]})";
+  HUD_MainMenu* screen = Open();
+  auto* gift = dynamic_cast<GiftActivity*>(screen->CurrentActivity());
+  ASSERT_NE(gift, nullptr);
+  EXPECT_TRUE(gift->SentText().empty()) << "no new request";
+  EXPECT_FALSE(screen->InputWaitingServerResponse());
+  run_.Frames(30);
+  EXPECT_FALSE(Shown("Home"));
 }
 
 }  // namespace

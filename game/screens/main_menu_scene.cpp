@@ -15,12 +15,18 @@
 #include "engine/ui/outline.h"
 #include "engine/ui/tree.h"
 #include "framework/services/i18n/localization_manager.h"
+#include "game/care/ai_dog_activities.h"
 #include "game/care/dog_touchable_zones.h"
+#include "game/care/exercise_activity.h"
 #include "game/care/food_activity.h"
+#include "game/care/gift_activity.h"
 #include "game/care/home_yard.h"
+#include "game/care/wash_activity.h"
 #include "game/foundation/data_manager.h"
+#include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/dog_model.h"
+#include "game/foundation/dog_sounds.h"
 #include "game/foundation/main_game.h"
 #include "game/match/skills/skill_set_scriptable.h"
 #include "game/screens/coin_indicator.h"
@@ -32,6 +38,7 @@
 #include "game/screens/hud_panel_fade.h"
 #include "game/screens/hud_sound_manager.h"
 #include "game/screens/options_panel.h"
+#include "game/screens/shine_anim.h"
 #include "game/screens/shortage_popups.h"
 
 namespace MainMenuScene {
@@ -89,6 +96,59 @@ std::string Localized(std::string_view id) {
   return i18n ? i18n->GetMessage(id, id) : std::string(id);
 }
 
+// The gift under the yard: the gift button asks the backend for the current
+// dog's box, the screen's start opens a stored one; its sounds are the
+// screen's and its bar shines through ShineAnim on the bar and the arrow.
+void BuildGift(GameObject* yard, HUD_MainMenu* screen, HUD_SoundManager* sounds) {
+  GiftActivity* gift = GiftActivity::Build(yard);
+  gift->dogList = screen->dogList;
+  gift->skillSet = screen->skillSet;
+  const engine::Ref<HUD_SoundManager> sound = sounds;
+  gift->hooks.playGiftOpening = [sound](bool lower) {
+    if (HUD_SoundManager* s = sound.Get()) s->PlayGiftOpening(lower);
+  };
+  gift->hooks.playGiftAppears = [sound] {
+    if (HUD_SoundManager* s = sound.Get()) s->PlayGiftAppears();
+  };
+  gift->hooks.playOpenGift = [sound] {
+    if (HUD_SoundManager* s = sound.Get()) s->PlayOpenGiftSound();
+  };
+  gift->hooks.playGiftCards = [sound](bool lower) {
+    if (HUD_SoundManager* s = sound.Get()) s->PlayGiftCards(lower);
+  };
+  // The bar's shine: quick while the count goes up, slower on the upgradable bar's loop.
+  auto* barShine = gift->fillbarImage->gameObject()->AddComponent<ShineAnim>();
+  auto* arrowShine = gift->fillbarArrowImage->gameObject()->AddComponent<ShineAnim>();
+  const engine::Ref<ShineAnim> bar = barShine, arrow = arrowShine;
+  gift->hooks.shine = [bar, arrow](bool slow) {
+    if (ShineAnim* b = bar.Get()) b->Sweep(1, 0, 0.5f);
+    if (ShineAnim* a = arrow.Get()) a->Sweep(slow ? 1 : 0, -1, slow ? 0.6f : 0.4f);
+  };
+  const engine::Ref<HUD_MainMenu> home = screen;
+  const engine::Ref<GiftActivity> box = gift;
+  screen->hooks.askGift = [home, box] {
+    HUD_MainMenu* s = home.Get();
+    GiftActivity* g = box.Get();
+    if (!s || !g) return;
+    const Data::DataManager* data = Comp::MainGame::dataManager;
+    const Data::GameData* record = data ? &data->GameData() : nullptr;
+    const int dog = s->CurrentDog();
+    const int dogLevel = record && dog >= 0 && static_cast<std::size_t>(dog) < record->DogsData.size()
+                             ? record->DogsData[static_cast<std::size_t>(dog)].level
+                             : 1;
+    const int playerLevel = HUD_MainMenu::EvaluatePlayerLevel(record ? record->EloPoints : 0);
+    g->OpenFor(s->GetCurrentDogAnimator(), dogLevel, playerLevel, dog, [home, box](bool granted) {
+      if (HUD_MainMenu* answered = home.Get()) answered->GiftAnswered(box.Get(), granted);
+    });
+  };
+  screen->hooks.openGift = [home, box](bool restored) {
+    HUD_MainMenu* s = home.Get();
+    GiftActivity* g = box.Get();
+    if (!s || !g || !restored) return;
+    if (g->OpenStored(s->GetCurrentDogAnimator())) s->GiftAnswered(g, true);
+  };
+}
+
 }  // namespace
 
 int TouchZoneLayer() {
@@ -139,7 +199,7 @@ Scene Build(const Options& options) {
   GameObject* canvas = made.root = GameObject::Create("MainMenu");
   canvas->AddComponent<engine::Canvas>();
   canvas->SetActive(false);  // the screen starts once it is wired
-  canvas->AddComponent<HUD_SoundManager>();
+  HUD_SoundManager* sounds = canvas->AddComponent<HUD_SoundManager>();
   HUD_MainMenu* screen = made.screen = canvas->AddComponent<HUD_MainMenu>();
   screen->dogList = breeds;
   screen->dogsParent = dogs;
@@ -315,6 +375,29 @@ Scene Build(const Options& options) {
   water->SetActive(false);
   screen->waterActivity = water->AddComponent<WaterActivity>();
   screen->waterActivity->Configure(yard.settings, yard.waterSpawn);
+  // The wash and the exercise; the home dog is handed to each once it starts.
+  auto* washGo = tree::Child(made.yard, "Wash Activity");
+  washGo->SetActive(false);
+  auto* wash = washGo->AddComponent<WashActivity>();
+  wash->Configure(yard.settings, yard.dogSpot);
+  screen->washActivity = wash;
+  screen->hooks.handOverWash = [](DogActivity* activity, GameObject* model) {
+    auto* washing = dynamic_cast<WashActivity*>(activity);
+    if (!washing || !model) return;
+    washing->SetZones(model->GetComponent<DogTouchableZones>());
+    washing->SetDog(model->GetComponent<AI_DogActivities>());
+  };
+  auto* exerciseGo = tree::Child(made.yard, "Exercise Activity");
+  exerciseGo->SetActive(false);
+  auto* exercise = exerciseGo->AddComponent<ExerciseActivity>();
+  exercise->Configure(yard.settings, yard);
+  screen->exerciseActivity = exercise;
+  screen->hooks.handOverExercise = [](DogActivity* activity, GameObject* model) {
+    auto* fetch = dynamic_cast<ExerciseActivity*>(activity);
+    if (!fetch || !model) return;
+    fetch->SetDog(model->GetComponent<DogAnimator>(), model->GetComponent<DogSounds>());
+  };
+  BuildGift(made.yard, screen, sounds);
 
   // The matchmaking wait. Its cancel stops the search and brings the home
   // view back, with the tab bar and the header.

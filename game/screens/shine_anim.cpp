@@ -3,6 +3,7 @@
 #include "engine/render/camera.h"
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
+#include "engine/time/time.h"
 #include "engine/ui/graphic.h"
 
 void ShineAnim::Start() {
@@ -18,6 +19,19 @@ void ShineAnim::Start() {
 
 void ShineAnim::Update() {
   if (_mat) _mat->SetTextureOffset(kShineTexture, {animValue, _dummyValue.y});
+}
+
+void ShineAnim::Sweep(float from, float to, float duration) {
+  StopRoutine(_sweep);
+  _sweep = StartRoutine(Sweeping(from, to, duration));
+}
+
+engine::Routine ShineAnim::Sweeping(float from, float to, float duration) {
+  for (float t = 0; t < duration; t += engine::Time::DeltaTime()) {
+    animValue = from + (to - from) * (t / duration);
+    co_await engine::NextFrame{};
+  }
+  animValue = to;
 }
 
 void ShineAnim::OnDestroy() {

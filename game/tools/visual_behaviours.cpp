@@ -36,10 +36,6 @@ Quaternion LookAt(Vector3 forward, Vector3 up) {
 
 // ---- Relays ----
 
-void OnDogCallingOwner::OnStateEnter(engine::Animator&, const engine::AnimatorStateInfo&, int) {
-  Zelvo::Raise(UsedEvents::Activity_Exercise_Dog_Arrived);
-}
-
 void OnMenuIdleEnterExit::OnStateEnter(engine::Animator&, const engine::AnimatorStateInfo&, int) {
   Zelvo::Raise(UsedEvents::OnSoundsLoopUpdate, true);
 }
@@ -62,7 +58,6 @@ void OnDogOrSkillUpgradeEndAnimation::OnStateExit(engine::Animator& animator, co
 }
 
 void RegisterVisualRelays() {
-  engine::RegisterStateMachineBehaviour("OnDogCallingOwner", [] { return std::make_unique<OnDogCallingOwner>(); });
   engine::RegisterStateMachineBehaviour("OnMenuIdleEnterExit", [] { return std::make_unique<OnMenuIdleEnterExit>(); });
   engine::RegisterStateMachineBehaviour("OnDogOrSkillUpgradeEndAnimation",
                                         [] { return std::make_unique<OnDogOrSkillUpgradeEndAnimation>(); });

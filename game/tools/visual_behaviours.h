@@ -21,12 +21,6 @@
 
 // ---- Relays on animation states (registered by name for the graphs) ----
 
-// Entering the state: "Activity_Exercise_Dog_Arrived".
-class OnDogCallingOwner : public engine::StateMachineBehaviour {
- public:
-  void OnStateEnter(engine::Animator&, const engine::AnimatorStateInfo&, int) override;
-};
-
 // The panel that shows an upgrade's improved values row by row
 // (UpgradeDogsAndSkills), as the relay below sees it: each row's entry
 // animation tells it when to count that row up and move on.

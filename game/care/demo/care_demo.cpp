@@ -208,12 +208,11 @@ bool Exercise(CareRun& run) {
       if (lastCollisions > 0)
         run.Line("ball     collision " + std::to_string(lastCollisions) + " at " + VectorText(exercise->Ball()->transform()->position()));
     }
-    // The dog's calling state: its animation relays "Activity_Exercise_Dog_Arrived".
+    // The dog's calling state, whose relay raises "Activity_Exercise_Dog_Arrived".
     const engine::Animator* a = run.animator_->animator();
     const bool now = a && a->GetBool("Asking");
     if (now && !asking) {
       run.Line("dog      calls its owner (\"Asking\"); its calling state relays \"Activity_Exercise_Dog_Arrived\"");
-      Zelvo::Notifications<>::Invoke(UsedEvents::Activity_Exercise_Dog_Arrived);
     }
     asking = now;
   };
