@@ -24,6 +24,8 @@
 #include "framework/services/ads/ads_manager.h"
 #include "game/care/dog_activity.h"
 #include "game/care/exercise_activity.h"
+#include "game/care/feels/feel_minigame.h"
+#include "game/care/feels/feel_minigame_ball.h"
 #include "game/care/food_activity.h"
 #include "game/care/gift_activity.h"
 #include "game/care/wash_activity.h"
@@ -41,6 +43,7 @@
 #include "game/screens/coin_indicator.h"
 #include "game/screens/country_flags.h"
 #include "game/screens/demo/home_demo.h"
+#include "game/screens/home_feels_host.h"
 
 namespace {
 
@@ -325,6 +328,49 @@ TEST_F(HomeTest, TheTabsMoveBetweenTheViewsAndAGiftRequestHoldsThem) {
   run_.Frames(30);
   EXPECT_TRUE(tree::Find(Root(), "Home")->activeSelf());
   EXPECT_TRUE(screen->FeelMinigamesEnabled());
+}
+
+// The feels bubbles: the first on the frame after they come on, none while
+// a minigame runs, the tapped bubble's minigame started on the home dog and
+// the home view back at its end.
+TEST_F(HomeTest, FeelsBubblesSpawnOnTheHomeViewAndATapPlaysTheirMinigame) {
+  HUD_MainMenu* screen = Open();
+  const std::vector<HomeFeelsHost*> hosts = world_.FindObjectsOfType<HomeFeelsHost>();
+  ASSERT_EQ(hosts.size(), 1u);
+  HomeFeelsHost* host = hosts[0];
+  ASSERT_EQ(host->feelsMinigames.size(), 5u);
+  auto bubbles = [this] { return world_.FindObjectsOfType<FeelMinigameBall>(); };
+  auto shown = [this](std::string_view path) {
+    const engine::GameObject* go = tree::Find(Root(), path);
+    return go && go->activeInHierarchy();
+  };
+  ASSERT_TRUE(screen->FeelMinigamesEnabled());
+  ASSERT_FALSE(bubbles().empty());
+
+  // A tap: the ball hands its index to the host.
+  FeelMinigameBall* ball = bubbles().front();
+  const int index = ball->MinigameType();
+  FeelMinigame* minigame = host->PlayFeelsMinigame(index);
+  ASSERT_NE(minigame, nullptr);
+  EXPECT_EQ(minigame, host->feelsMinigames[static_cast<std::size_t>(index)].Get());
+  EXPECT_TRUE(minigame->Started());
+  EXPECT_EQ(host->Running(), minigame);
+  EXPECT_FALSE(screen->FeelMinigamesEnabled());
+  EXPECT_EQ(host->PlayFeelsMinigame((index + 1) % 5), nullptr) << "one minigame at a time";
+  EXPECT_EQ(host->PlayFeelsMinigame(7), nullptr) << "no such minigame";
+  run_.Frames(30 * 10);
+  EXPECT_FALSE(shown("Home"));
+  EXPECT_FALSE(shown("Navigation"));
+  EXPECT_TRUE(bubbles().empty()) << "the bubbles went and no new one came while the minigame ran";
+
+  minigame->MinigameFinish();
+  ASSERT_TRUE(run_.Until([host] { return host->Running() == nullptr; }, 30 * 20));
+  EXPECT_TRUE(screen->FeelMinigamesEnabled());
+  run_.Frames(1);
+  EXPECT_FALSE(bubbles().empty()) << "a bubble on the frame after they came back";
+  run_.Frames(30);
+  EXPECT_TRUE(shown("Home"));
+  EXPECT_TRUE(shown("Navigation"));
 }
 
 TEST_F(HomeTest, AnInformationPopUpOpensAndCloses) {

@@ -20,6 +20,7 @@
 #include "game/care/exercise_activity.h"
 #include "game/care/food_activity.h"
 #include "game/care/gift_activity.h"
+#include "game/care/feels/feels_stage.h"
 #include "game/care/home_yard.h"
 #include "game/care/wash_activity.h"
 #include "game/foundation/data_manager.h"
@@ -31,6 +32,7 @@
 #include "game/match/skills/skill_set_scriptable.h"
 #include "game/screens/coin_indicator.h"
 #include "game/screens/country_flags.h"
+#include "game/screens/home_feels_host.h"
 #include "game/screens/hud_activity_button.h"
 #include "game/screens/dog_shelter.h"
 #include "game/screens/hud_dog_adopted_panel.h"
@@ -147,6 +149,24 @@ void BuildGift(GameObject* yard, HUD_MainMenu* screen, HUD_SoundManager* sounds)
     if (!s || !g || !restored) return;
     if (g->OpenStored(s->GetCurrentDogAnimator())) s->GiftAnswered(g, true);
   };
+}
+
+// The feels minigames and their bubbles: the five minigames and the bubble
+// template under the canvas, the spawn points beside the dog.
+void BuildFeels(GameObject* yard, GameObject* canvas, GameObject* eye, HUD_MainMenu* screen, const PanelMaker& panels) {
+  const FeelsStage stage = BuildFeelsStage(canvas, nullptr, eye, panels);
+  auto* host = stage.root->AddComponent<HomeFeelsHost>();
+  host->cameraObject = eye;
+  host->bubbleTemplate = stage.bubble;
+  host->feelsMinigames = stage.host->feelsMinigames;
+  host->Attach(screen);
+  GameObject* points = tree::Child(yard, "FeelsSpawnPoints");
+  const engine::Vector3 at[] = {{-4, 2.5f, 2}, {4, 2.5f, 2}, {-4, 1.5f, 2}, {4, 1.5f, 2}};
+  for (std::size_t i = 0; i < std::size(at); ++i) {
+    GameObject* point = tree::Child(points, "Point" + std::to_string(i));
+    point->transform()->SetLocalPosition(at[i]);
+    screen->feelsMinigamesSpawnPoints.emplace_back(point->transform());
+  }
 }
 
 }  // namespace
@@ -398,6 +418,7 @@ Scene Build(const Options& options) {
     fetch->SetDog(model->GetComponent<DogAnimator>(), model->GetComponent<DogSounds>());
   };
   BuildGift(made.yard, screen, sounds);
+  BuildFeels(made.yard, canvas, eye, screen, panels);
 
   // The matchmaking wait. Its cancel stops the search and brings the home
   // view back, with the tab bar and the header.
