@@ -38,32 +38,21 @@ void HomeFeelsHost::SpawnBubble(engine::Transform* at, int minigameType) {
 FeelMinigame* HomeFeelsHost::PlayFeelsMinigame(int minigameType) {
   HUD_MainMenu* home = screen.Get();
   if (!home) return nullptr;
-  if (_running.Get()) {
-    engine::Log::Warning("HomeFeelsHost: a minigame runs already; bubble " + std::to_string(minigameType) + " ignored");
-    return nullptr;
-  }
-  if (minigameType < 0 || static_cast<std::size_t>(minigameType) >= feelsMinigames.size() ||
-      !feelsMinigames[static_cast<std::size_t>(minigameType)].Get()) {
-    engine::Log::Warning("HomeFeelsHost: no minigame " + std::to_string(minigameType));
-    return nullptr;
-  }
-  FeelMinigame* minigame = feelsMinigames[static_cast<std::size_t>(minigameType)].Get();
-  _running = minigame;
+  FeelMinigame* minigame = Claim(minigameType, "HomeFeelsHost");
+  if (!minigame) return nullptr;
   home->PlayFeelsMinigame(minigameType);
   return minigame;
 }
 
 void HomeFeelsHost::StartMinigame(int minigameType) {
-  FeelMinigame* minigame = _running.Get();
+  FeelMinigame* minigame = RunningAt(minigameType);
   HUD_MainMenu* home = screen.Get();
-  if (!minigame || !home || minigameType < 0 || static_cast<std::size_t>(minigameType) >= feelsMinigames.size() ||
-      minigame != feelsMinigames[static_cast<std::size_t>(minigameType)].Get())
-    return;
+  if (!minigame || !home) return;
   minigame->MinigameStart(home->GetCurrentDogAnimator(), cameraObject.Get(), this);
 }
 
 void HomeFeelsHost::FeelsMinigameEnded() {
-  _running = nullptr;
+  Release();
   if (HUD_MainMenu* home = screen.Get()) home->FeelsMinigameEnded();
 }
 

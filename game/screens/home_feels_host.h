@@ -22,7 +22,6 @@ class HomeFeelsHost final : public engine::Cloneable<HomeFeelsHost, FeelsMinigam
   engine::Ref<HUD_MainMenu> screen;
   engine::Ref<engine::GameObject> cameraObject;
   engine::Ref<engine::GameObject> bubbleTemplate;
-  std::vector<engine::Ref<FeelMinigame>> feelsMinigames;
 
   // Fills the screen's feels hooks with this host.
   void Attach(HUD_MainMenu* home);
@@ -35,9 +34,4 @@ class HomeFeelsHost final : public engine::Cloneable<HomeFeelsHost, FeelsMinigam
   void SpawnBubble(engine::Transform* at, int minigameType);
   // The screen has hidden its view: the minigame starts on the current dog.
   void StartMinigame(int minigameType);
-
-  FeelMinigame* Running() const { return _running.Get(); }
-
- private:
-  engine::Ref<FeelMinigame> _running;
 };

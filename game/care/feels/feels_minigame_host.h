@@ -4,7 +4,11 @@
 // minigame ends). A component, so that the minigames and bubbles hold it by
 // a checked reference and never reach a screen that is gone.
 
+#include <string_view>
+#include <vector>
+
 #include "engine/objects/component.h"
+#include "engine/objects/object.h"
 
 class FeelMinigame;
 
@@ -19,4 +23,19 @@ class FeelsMinigameHost : public engine::Component {
   virtual void RefreshDogInfo() {}
   // The jingle of a dog that has just become happy.
   virtual void PlayCelebrationJingle() {}
+
+  // The host's minigames; a bubble starts the one at its index.
+  std::vector<engine::Ref<FeelMinigame>> feelsMinigames;
+  FeelMinigame* Running() const { return _running.Get(); }
+
+ protected:
+  // Minigame i, now the running one; none, logged under who, while one
+  // runs or when there is no such minigame.
+  FeelMinigame* Claim(int minigameType, std::string_view who);
+  // Minigame i when it is the running one.
+  FeelMinigame* RunningAt(int minigameType) const;
+  void Release() { _running = nullptr; }
+
+ private:
+  engine::Ref<FeelMinigame> _running;
 };

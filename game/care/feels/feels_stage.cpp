@@ -17,24 +17,15 @@
 
 FeelMinigame* FeelsStageHost::PlayFeelsMinigame(int minigameType) {
   calls.push_back("play " + std::to_string(minigameType));
-  if (_running.Get()) {
-    engine::Log::Warning("FeelsStageHost: a minigame runs already; bubble " + std::to_string(minigameType) + " ignored");
-    return nullptr;
-  }
-  if (minigameType < 0 || static_cast<std::size_t>(minigameType) >= feelsMinigames.size() ||
-      !feelsMinigames[static_cast<std::size_t>(minigameType)].Get()) {
-    engine::Log::Warning("FeelsStageHost: no minigame " + std::to_string(minigameType));
-    return nullptr;
-  }
-  FeelMinigame* minigame = feelsMinigames[static_cast<std::size_t>(minigameType)].Get();
-  _running = minigame;
+  FeelMinigame* minigame = Claim(minigameType, "FeelsStageHost");
+  if (!minigame) return nullptr;
   minigame->MinigameStart(dog.Get(), cameraObject.Get(), this);
   return minigame;
 }
 
 void FeelsStageHost::FeelsMinigameEnded() {
   calls.push_back("ended");
-  _running = nullptr;
+  Release();
 }
 
 void FeelsStagePanel::Enable(Zelvo::Callback<> callback) {

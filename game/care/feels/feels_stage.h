@@ -27,7 +27,6 @@ class FeelsStagePanel final : public engine::Cloneable<FeelsStagePanel, PanelFad
 
 class FeelsStageHost final : public engine::Cloneable<FeelsStageHost, FeelsMinigameHost> {
  public:
-  std::vector<engine::Ref<FeelMinigame>> feelsMinigames;
   engine::Ref<DogAnimator> dog;
   engine::Ref<engine::GameObject> cameraObject;
 
@@ -39,11 +38,6 @@ class FeelsStageHost final : public engine::Cloneable<FeelsStageHost, FeelsMinig
   void FeelsMinigameEnded() override;
   void PlayCelebrationJingle() override { calls.push_back("jingle"); }
   void RefreshDogInfo() override { calls.push_back("refresh"); }
-
-  FeelMinigame* Running() const { return _running.Get(); }
-
- private:
-  engine::Ref<FeelMinigame> _running;
 };
 
 // The authored feels values (assets/Care/Feels.json) and the stage built
