@@ -52,12 +52,6 @@ constexpr float kFrame = 1.0f / 30;
 // One more bone than the backend lets one care popup pay (3).
 constexpr int kForgedGrant = 4;
 
-std::string Vec(engine::Vector3 v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", v.x, v.y, v.z);
-  return text;
-}
-
 std::string Pixel(engine::Vector3 v) {
   char text[48];
   std::snprintf(text, sizeof text, "(%.0f, %.0f)", v.x, v.y);
@@ -145,7 +139,7 @@ class FeedDemo {
     using Zelvo::Notifications;
     const char* move = water_ ? "AI_MoveToDrink" : "AI_MoveToEat";
     keep_.push_back(Notifications<engine::Vector3>::Connect(move, Callback<engine::Vector3>([this, move](engine::Vector3 p) {
-      Line(std::string("bus      \"") + move + "\" " + Vec(p));
+      Line(std::string("bus      \"") + move + "\" " + CareDemo::VectorText(p));
     })));
     for (const char* e : {"Bowl_StartEating", "Bowl_StartDrinking", "ActivityFinished_Food", "ActivityFinished_Water"})
       keep_.push_back(Notifications<>::Connect(e, Callback<>([this, e] { Line(std::string("bus      \"") + e + "\""); })));
@@ -192,7 +186,7 @@ class FeedDemo {
       const std::string state(a->CurrentStateName(0));
       if (state != state_) {
         Line("dog      animator " + (state_.empty() ? std::string("-") : state_) + " -> " + state + " at " +
-             Vec(dog->transform()->position()));
+             CareDemo::VectorText(dog->transform()->position()));
         state_ = state;
       }
     }
@@ -215,7 +209,7 @@ class FeedDemo {
     Gain_SoftCoin* popup = Gain_SoftCoin::Shown().empty() ? nullptr : Gain_SoftCoin::Shown().back();
     if (popup && popup != lastPopup_.Get()) {
       lastPopup_ = popup;
-      Line("popup    \"+" + std::to_string(popup->Value()) + "\" rises at " + Vec(popup->transform()->position()));
+      Line("popup    \"+" + std::to_string(popup->Value()) + "\" rises at " + CareDemo::VectorText(popup->transform()->position()));
     }
   }
 
@@ -226,7 +220,7 @@ class FeedDemo {
     if (bowl != bowl_.Get()) {
       if (bowl) {
         ++bowls_;
-        Line("bowl     a bowl at the spawn point " + Vec(bowl->transform()->position()) + ", the dog looks at it");
+        Line("bowl     a bowl at the spawn point " + CareDemo::VectorText(bowl->transform()->position()) + ", the dog looks at it");
       }
       bowl_ = bowl;
       dragged_ = false;
@@ -238,7 +232,7 @@ class FeedDemo {
         const float gap = engine::Vector3::Distance({p.x, 0, p.z}, activity->DogCenter());
         char text[160];
         std::snprintf(text, sizeof text, "%s at %s, %.2f from the dog's centre, dragged %.2f s",
-                      dragged_ ? "dragged" : "let go", Vec(p).c_str(), gap, drag->DraggingTime());
+                      dragged_ ? "dragged" : "let go", CareDemo::VectorText(p).c_str(), gap, drag->DraggingTime());
         Line(std::string("bowl     ") + text);
       }
       if (drag->BeingDragged() && !heldSeen_) {
@@ -248,13 +242,13 @@ class FeedDemo {
           heldSeen_ = true;
           char text[160];
           std::snprintf(text, sizeof text, "held on the dog's circle (radius %.2f) at %s while the finger is inside it",
-                        r, Vec(p).c_str());
+                        r, CareDemo::VectorText(p).c_str());
           Line(std::string("bowl     ") + text);
         }
       }
       if (drag->Placed() && !placedSeen_) {
         placedSeen_ = true;
-        Line("bowl     put down at " + Vec(bowl->transform()->position()));
+        Line("bowl     put down at " + CareDemo::VectorText(bowl->transform()->position()));
       }
     }
     if (const FoodBowl* food = bowl ? bowl->GetComponent<FoodBowl>() : nullptr; food && food->Started()) {
@@ -308,7 +302,7 @@ class FeedDemo {
     const engine::Vector3 lookAt = vec(asset["camera"].value("lookAt", platform::BackendData()));
     camera->transform()->SetPosition(at);
     camera->transform()->SetRotation(engine::LookRotation(lookAt - at, engine::Vector3::Up()));
-    *run_.out << "The scene's camera put at the yard's view " << Vec(at) << ", looking at " << Vec(lookAt) << "\n";
+    *run_.out << "The scene's camera put at the yard's view " << CareDemo::VectorText(at) << ", looking at " << CareDemo::VectorText(lookAt) << "\n";
   }
 
   engine::Vector3 OnScreen(engine::Vector3 world) {
