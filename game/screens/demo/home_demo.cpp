@@ -348,19 +348,23 @@ void UseOptions(Run& run) {
 }
 
 int Finish(Run& run) {
-  run.Step("Summary");
+  // Read the record before the session ends, and end it before the summary so
+  // the summary is the last thing printed.
+  std::ostringstream record;
   if (Comp::MainGame::dataManager) {
     int adopted = 0;
     for (const Data::PlayerDogData& dog : Record().DogsData) adopted += dog.adopted ? 1 : 0;
-    *run.out << "Adopted dogs: " << adopted << "; selected #" << Record().SelectedDog << "; bones "
-             << Record().SoftCurrency << ", coins " << Record().HardCurrency << "\n";
+    record << "Adopted dogs: " << adopted << "; selected #" << Record().SelectedDog << "; bones "
+           << Record().SoftCurrency << ", coins " << Record().HardCurrency << "\n";
   }
-  *run.out << "Match scene: " << (run.matchScene.empty() ? "not loaded" : run.matchScene) << "\n";
-  *run.out << (run.failed ? "The run failed\n" : "Every step done\n");
   if (run.services) {
     platform::BackendClient::Instance().Reset();
     run.services.reset();
   }
+  run.Step("Summary");
+  *run.out << record.str();
+  *run.out << "Match scene: " << (run.matchScene.empty() ? "not loaded" : run.matchScene) << "\n";
+  *run.out << (run.failed ? "The run failed\n" : "Every step done\n");
   return run.failed ? 1 : 0;
 }
 
