@@ -188,17 +188,18 @@ Scene Build(const Options& options) {
   const std::shared_ptr<const DogList> breeds = Breeds(options);
   Scene made;
 
-  // The yard: the camera on the dog, one model per breed, all hidden until
-  // the screen shows the selected one.
+  // The yard: the camera over the dog and the bowls, one model per breed,
+  // all hidden until the screen shows the selected one.
   made.yard = GameObject::Create("Yard");
   GameObject* eye = tree::Child(made.yard, "Main Camera");
   eye->SetTag("MainCamera");
-  eye->transform()->SetLocalPosition({0, 0.5f, -3});
   eye->AddComponent<engine::Camera>();
   GameObject* dogs = tree::Child(made.yard, "Dogs");
   const int touchLayer = TouchZoneLayer();
-  // The yard the care activities play in: floor, obstacles, the grid, the bowls' spawn points.
+  // The yard the care activities play in: floor, obstacles, the grid, the
+  // bowls' spawn points, and the home view the camera takes.
   const HomeYard yard = BuildHomeYard(made.yard);
+  PlaceCamera(eye->transform(), yard.homeView);
   for (const DogInfo& info : breeds ? breeds->list : std::vector<DogInfo>{}) {
     GameObject* model = info.dogPrefabMainMenu.empty() ? nullptr : DogModel::Create(info.dogPrefabMainMenu, dogs->transform());
     if (!model) {
