@@ -47,6 +47,7 @@
 #include "game/screens/country_flags.h"
 #include "game/screens/demo/home_demo.h"
 #include "game/screens/home_feels_host.h"
+#include "game/screens/testing/home_rig.h"
 
 namespace {
 
@@ -89,33 +90,10 @@ TEST(HomeFlags, TheLastMatchingLineWinsAndAnUnlistedNameShowsTheDefault) {
 // a player who signed in by device and adopted the free first dog.
 class HomeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    folder_ = std::filesystem::temp_directory_path() / ("home_test_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(folder_);
-    // The preference store takes the folder in use when first touched.
-    engine::Application::SetDataPath(folder_);
-    Zelvo::PlayerPrefs::DeleteAll();
-    clock_ = std::make_shared<engine::ManualClock>(LocalMs(2026, 12, 27, 15), kOffset);
-    engine::Time::SetClock(clock_);
-    run_.out = &out_;
-    run_.clock = clock_;
-    ASSERT_TRUE(HomeDemo::StartServices(run_)) << out_.str();
-    ASSERT_TRUE(HomeDemo::SignIn(run_)) << out_.str();
-    ASSERT_TRUE(HomeDemo::EnsureAdoptedDog(run_)) << out_.str();
-  }
-  void TearDown() override {
-    HomeDemo::Finish(run_);
-    Zelvo::PlayerPrefs::DeleteAll();
-    engine::Time::SetClock(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  void SetUp() override { rig_.Open(LocalMs(2026, 12, 27, 15), kOffset); }
+  void TearDown() override { rig_.Close(); }
 
-  HUD_MainMenu* Open() {
-    EXPECT_TRUE(HomeDemo::OpenHome(run_)) << out_.str();
-    return run_.home.screen;
-  }
+  HUD_MainMenu* Open() { return rig_.OpenHome(); }
   Data::GameData& Record() { return Comp::MainGame::dataManager->GameData(); }
   engine::GameObject* Root() { return run_.home.root; }
   engine::Button* ButtonAt(std::string_view path) { return tree::Find<engine::Button>(Root(), path); }
@@ -130,12 +108,11 @@ class HomeTest : public ::testing::Test {
   void SetLocal(int day, int hour, int minute = 0) { clock_->SetUtcNowUnixMs(LocalMs(2026, 12, day, hour, minute)); }
   void TapDog(float offsetX = 0) { HomeDemo::TapDog(run_, offsetX); }
 
-  engine::World world_;
-  engine::World::Current current_ = world_.MakeCurrent();
-  std::filesystem::path folder_;
-  std::shared_ptr<engine::ManualClock> clock_;
-  std::ostringstream out_;
-  HomeDemo::Run run_;
+  HomeTesting::HomeRig rig_;
+  engine::World& world_ = rig_.world;
+  std::shared_ptr<engine::ManualClock>& clock_ = rig_.clock;
+  std::ostringstream& out_ = rig_.out;
+  HomeDemo::Run& run_ = rig_.run;
 };
 
 TEST_F(HomeTest, OneAdoptedDogFillsTheHeaderAndThePanelAndTheCarouselStaysOnIt) {
@@ -374,6 +351,33 @@ TEST_F(HomeTest, FeelsBubblesSpawnOnTheHomeViewAndATapPlaysTheirMinigame) {
   run_.Frames(30);
   EXPECT_TRUE(shown("Home"));
   EXPECT_TRUE(shown("Navigation"));
+}
+
+// The bubbles' hook hears each time they come on after being off; a call
+// that finds them on already, and an empty hook, do nothing.
+TEST_F(HomeTest, TheFeelsBubblesHookHearsEachTimeTheBubblesComeOn) {
+  HUD_MainMenu* screen = Open();
+  ASSERT_TRUE(screen->FeelMinigamesEnabled());
+  int heard = 0;
+  screen->hooks.feelsBubblesOn = [&heard] { ++heard; };
+  screen->NavigationOnClickHome();
+  run_.Frames(30);
+  EXPECT_EQ(heard, 0) << "already on";
+  screen->NavigationOnClickShop();
+  run_.Frames(30);
+  EXPECT_FALSE(screen->FeelMinigamesEnabled());
+  EXPECT_EQ(heard, 0);
+  screen->NavigationOnClickHome();
+  run_.Frames(30);
+  EXPECT_EQ(heard, 1);
+  screen->ShowOptionsPanel(true);
+  screen->ShowOptionsPanel(false);
+  EXPECT_EQ(heard, 2);
+  screen->hooks.feelsBubblesOn = nullptr;
+  screen->ShowOptionsPanel(true);
+  screen->ShowOptionsPanel(false);
+  EXPECT_TRUE(screen->FeelMinigamesEnabled());
+  EXPECT_EQ(heard, 2);
 }
 
 TEST_F(HomeTest, AnInformationPopUpOpensAndCloses) {

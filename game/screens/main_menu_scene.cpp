@@ -153,13 +153,16 @@ void BuildGift(GameObject* yard, HUD_MainMenu* screen, HUD_SoundManager* sounds)
 
 // The feels minigames and their bubbles: the five minigames and the bubble
 // template under the canvas, the spawn points beside the dog.
-void BuildFeels(GameObject* yard, GameObject* canvas, GameObject* eye, HUD_MainMenu* screen, const PanelMaker& panels) {
+void BuildFeels(GameObject* yard, GameObject* canvas, GameObject* eye, Scene& made, const PanelMaker& panels) {
+  HUD_MainMenu* screen = made.screen;
   const FeelsStage stage = BuildFeelsStage(canvas, nullptr, eye, panels);
-  auto* host = stage.root->AddComponent<HomeFeelsHost>();
+  auto* host = made.feels = stage.root->AddComponent<HomeFeelsHost>();
   host->cameraObject = eye;
   host->bubbleTemplate = stage.bubble;
   host->feelsMinigames = stage.host->feelsMinigames;
   host->Attach(screen);
+  made.tutorialBubbleFrom = stage.tutorialBubbleFrom;
+  made.tutorialBubbleStop = stage.tutorialBubbleStop;
   GameObject* points = tree::Child(yard, "FeelsSpawnPoints");
   const engine::Vector3 at[] = {{-4, 2.5f, 2}, {4, 2.5f, 2}, {-4, 1.5f, 2}, {4, 1.5f, 2}};
   for (std::size_t i = 0; i < std::size(at); ++i) {
@@ -419,7 +422,7 @@ Scene Build(const Options& options) {
     fetch->SetDog(model->GetComponent<DogAnimator>(), model->GetComponent<DogSounds>());
   };
   BuildGift(made.yard, screen, sounds);
-  BuildFeels(made.yard, canvas, eye, screen, panels);
+  BuildFeels(made.yard, canvas, eye, made, panels);
 
   // The matchmaking wait. Its cancel stops the search and brings the home
   // view back, with the tab bar and the header.
