@@ -215,16 +215,22 @@ HomeYard BuildHomeYard(engine::GameObject* parent) {
   yard.foodSpawn = Child(yard.root, "Food Spawn", Vec(asset, "foodSpawn", {-4, 0.05f, -5}))->transform();
   yard.waterSpawn = Child(yard.root, "Water Spawn", Vec(asset, "waterSpawn", {5, 0.05f, -5}))->transform();
 
+  const Json& home = Object(asset, "homeCamera");
+  yard.homeView = {Vec(home, "position", yard.homeView.position), Vec(home, "lookAt", yard.homeView.lookAt)};
   if (!engine::Camera::main()) {
     const Json& camera = Object(asset, "camera");
-    yard.camera = Child(yard.root, "Main Camera", Vec(camera, "position", {0, 9, -10}));
+    yard.camera = Child(yard.root, "Main Camera", {});
     yard.camera->SetTag("MainCamera");
     yard.camera->AddComponent<engine::Camera>();
-    const engine::Vector3 lookAt = Vec(camera, "lookAt", {0, 0, 0});
-    yard.camera->transform()->SetRotation(
-        engine::LookRotation(lookAt - yard.camera->transform()->position(), engine::Vector3::Up()));
+    PlaceCamera(yard.camera->transform(), {Vec(camera, "position", {0, 9, -10}), Vec(camera, "lookAt", {0, 0, 0})});
   }
   return yard;
+}
+
+void PlaceCamera(engine::Transform* camera, const CameraView& view) {
+  if (!camera) return;
+  camera->SetPosition(view.position);
+  camera->SetRotation(engine::LookRotation(view.lookAt - view.position, engine::Vector3::Up()));
 }
 
 AI_DogActivities* SetUpHomeDog(engine::GameObject* model, std::string_view breed, const CareSettings& settings) {

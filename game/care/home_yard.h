@@ -85,6 +85,12 @@ struct CareSettings {
   } wash;
 };
 
+// A camera's authored place: where it stands and the point it looks at.
+struct CameraView {
+  engine::Vector3 position;
+  engine::Vector3 lookAt;
+};
+
 struct HomeYard {
   engine::GameObject* root = nullptr;
   engine::GameObject* floor = nullptr;
@@ -94,6 +100,9 @@ struct HomeYard {
   engine::Transform* waterSpawn = nullptr;
   engine::Transform* dogSpot = nullptr;
   engine::GameObject* camera = nullptr;  // made only when the scene has no main camera
+  // The home scene's view: the dog near enough for a tap's short ray, the
+  // bowls' spawn points and the yard in front of it.
+  CameraView homeView{{0.5f, 6, -6.5f}, {0.5f, 0, -2}};
   CareSettings settings;
 };
 
@@ -107,6 +116,9 @@ engine::GameObject* MakeRewardTemplate(engine::Transform* parent, const CareSett
 // The authored values alone; the defaults above, logged, when the asset
 // cannot be read.
 CareSettings LoadCareSettings();
+
+// Points the camera's object at the view.
+void PlaceCamera(engine::Transform* camera, const CameraView& view);
 
 // Builds the yard under parent (the scene's root when none). A yard whose
 // asset is missing or damaged is logged and has a bare floor and no grid.

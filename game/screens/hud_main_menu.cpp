@@ -115,7 +115,7 @@ void HUD_MainMenu::Start() {
   SetText(playerLevel, Zelvo::NumberFormat::ToString(EvaluatePlayerLevel(elo)));
   // 4.
   _currentDog = record ? record->SelectedDog : 0;
-  _feelMinigamesEnabled = true;
+  FeelsBubblesOn();
   RefreshDogInfo(_currentDog);
   if (engine::Image* home = homeButton.Get(); home && _currentDog >= 0 &&
                                               static_cast<std::size_t>(_currentDog) < dogHomeButtons.size())
@@ -334,7 +334,7 @@ void HUD_MainMenu::ShowOptionsPanel(bool enabled) {
     FeelsBubblesOff();
   } else {
     Disable(optionsPanel);
-    _feelMinigamesEnabled = true;
+    FeelsBubblesOn();
   }
 }
 
@@ -378,6 +378,12 @@ void HUD_MainMenu::FeelsBubblesOff() {
   Zelvo::Raise(UsedEvents::FeelsMinigamesBubbleDisappear);
 }
 
+void HUD_MainMenu::FeelsBubblesOn() {
+  if (_feelMinigamesEnabled) return;
+  _feelMinigamesEnabled = true;
+  if (hooks.feelsBubblesOn) hooks.feelsBubblesOn();
+}
+
 void HUD_MainMenu::FirstAction(const std::string& action) {
   Data::GameData* record = Record();
   if (!record || record->Analytics_First_Action) return;
@@ -399,7 +405,7 @@ void HUD_MainMenu::NavigationOnClickHome() {
   RefreshActivitiesNotification();
   RefreshDogInfo();
   Enable(mainMenuPanel);
-  _feelMinigamesEnabled = true;
+  FeelsBubblesOn();
 }
 
 void HUD_MainMenu::NavigationOnClickShop() {

@@ -148,6 +148,9 @@ class HUD_MainMenu : public engine::Component {
     std::function<int()> feelsMinigameCount;
     std::function<void(engine::Transform* at, int minigame)> spawnFeelsBubble;
     std::function<void(int minigame)> startFeelsMinigame;
+    // The feels bubbles came on after being off (the feelings tutorial is
+    // offered then); the tutorial's layer fills it.
+    std::function<void()> feelsBubblesOn;
     // The shelter's choice of dog when it opens (-1: none); BuildDogShelter fills it.
     std::function<void(int dog)> shelterAutoSelectDog;
     // The adoption ceremony's dog; BuildAdoptionCeremony fills it.
@@ -284,6 +287,7 @@ class HUD_MainMenu : public engine::Component {
   void ClickTab(const engine::Ref<engine::Animator>& animator);
   void FirstAction(const std::string& action);
   void FeelsBubblesOff();
+  void FeelsBubblesOn();
   void FadeOutIfActive(const engine::Ref<PanelFade>& panel);
   void UnlockCardsOfLevel();
   void AdaptToScreen(float width, float height);

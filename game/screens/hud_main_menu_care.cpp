@@ -176,7 +176,7 @@ void HUD_MainMenu::HideActivityPanel(bool extra) {
     Invoke("ShowRewardedAdPanel", 2.5f);
   }
   Zelvo::Raise(UsedEvents::SetIdleBreakersEnabledOrNot, true);
-  _feelMinigamesEnabled = true;
+  FeelsBubblesOn();
 }
 
 // ---- the rewarded bonus offer ----
@@ -295,7 +295,7 @@ void HUD_MainMenu::RewardedAdClosed(bool completed) {
     }
   }
   SendActivityEnd(completed);
-  _feelMinigamesEnabled = true;
+  FeelsBubblesOn();
   if (CoinIndicator* bones = softCoinIndicator.Get()) bones->SetAutoTrigger(true);
   if (listeningRewarded_) {
     listeningRewarded_ = false;
@@ -316,7 +316,7 @@ void HUD_MainMenu::HideRewarededAdPanel() {
   }
   BackHome();
   if (CoinIndicator* bones = softCoinIndicator.Get()) bones->SetAutoTrigger(true);
-  _feelMinigamesEnabled = true;
+  FeelsBubblesOn();
   InterstitialRule();
   SendActivityDiscardRewardedAnalytics();
 }
@@ -498,5 +498,5 @@ void HUD_MainMenu::FeelsMinigameEnded() {
   if (DogFeelings* feelings = CurrentFeelings()) feelings->timeLastAwake = Zelvo::DateTime::Now();
   RefreshDogInfo();
   Zelvo::Raise(UsedEvents::SetIdleBreakersEnabledOrNot, true);
-  _feelMinigamesEnabled = true;
+  FeelsBubblesOn();
 }

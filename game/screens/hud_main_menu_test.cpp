@@ -11,6 +11,7 @@
 #include "engine/app/application.h"
 #include "engine/input/input.h"
 #include "engine/objects/world.h"
+#include "engine/render/camera.h"
 #include "engine/testing/log_capture.h"
 #include "engine/time/time.h"
 #include "engine/ui/sprite.h"
@@ -22,7 +23,9 @@
 #include "framework/core/rich_text.h"
 #include "framework/services/ads/ad_mob_provider.h"
 #include "framework/services/ads/ads_manager.h"
+#include "framework/services/input/input_manager.h"
 #include "game/care/dog_activity.h"
+#include "game/care/draggable_object.h"
 #include "game/care/exercise_activity.h"
 #include "game/care/feels/feel_minigame.h"
 #include "game/care/feels/feel_minigame_ball.h"
@@ -44,6 +47,7 @@
 #include "game/screens/country_flags.h"
 #include "game/screens/demo/home_demo.h"
 #include "game/screens/home_feels_host.h"
+#include "game/screens/testing/home_rig.h"
 
 namespace {
 
@@ -86,33 +90,10 @@ TEST(HomeFlags, TheLastMatchingLineWinsAndAnUnlistedNameShowsTheDefault) {
 // a player who signed in by device and adopted the free first dog.
 class HomeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    folder_ = std::filesystem::temp_directory_path() / ("home_test_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(folder_);
-    // The preference store takes the folder in use when first touched.
-    engine::Application::SetDataPath(folder_);
-    Zelvo::PlayerPrefs::DeleteAll();
-    clock_ = std::make_shared<engine::ManualClock>(LocalMs(2026, 12, 27, 15), kOffset);
-    engine::Time::SetClock(clock_);
-    run_.out = &out_;
-    run_.clock = clock_;
-    ASSERT_TRUE(HomeDemo::StartServices(run_)) << out_.str();
-    ASSERT_TRUE(HomeDemo::SignIn(run_)) << out_.str();
-    ASSERT_TRUE(HomeDemo::EnsureAdoptedDog(run_)) << out_.str();
-  }
-  void TearDown() override {
-    HomeDemo::Finish(run_);
-    Zelvo::PlayerPrefs::DeleteAll();
-    engine::Time::SetClock(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  void SetUp() override { rig_.Open(LocalMs(2026, 12, 27, 15), kOffset); }
+  void TearDown() override { rig_.Close(); }
 
-  HUD_MainMenu* Open() {
-    EXPECT_TRUE(HomeDemo::OpenHome(run_)) << out_.str();
-    return run_.home.screen;
-  }
+  HUD_MainMenu* Open() { return rig_.OpenHome(); }
   Data::GameData& Record() { return Comp::MainGame::dataManager->GameData(); }
   engine::GameObject* Root() { return run_.home.root; }
   engine::Button* ButtonAt(std::string_view path) { return tree::Find<engine::Button>(Root(), path); }
@@ -127,12 +108,11 @@ class HomeTest : public ::testing::Test {
   void SetLocal(int day, int hour, int minute = 0) { clock_->SetUtcNowUnixMs(LocalMs(2026, 12, day, hour, minute)); }
   void TapDog(float offsetX = 0) { HomeDemo::TapDog(run_, offsetX); }
 
-  engine::World world_;
-  engine::World::Current current_ = world_.MakeCurrent();
-  std::filesystem::path folder_;
-  std::shared_ptr<engine::ManualClock> clock_;
-  std::ostringstream out_;
-  HomeDemo::Run run_;
+  HomeTesting::HomeRig rig_;
+  engine::World& world_ = rig_.world;
+  std::shared_ptr<engine::ManualClock>& clock_ = rig_.clock;
+  std::ostringstream& out_ = rig_.out;
+  HomeDemo::Run& run_ = rig_.run;
 };
 
 TEST_F(HomeTest, OneAdoptedDogFillsTheHeaderAndThePanelAndTheCarouselStaysOnIt) {
@@ -373,6 +353,33 @@ TEST_F(HomeTest, FeelsBubblesSpawnOnTheHomeViewAndATapPlaysTheirMinigame) {
   EXPECT_TRUE(shown("Navigation"));
 }
 
+// The bubbles' hook hears each time they come on after being off; a call
+// that finds them on already, and an empty hook, do nothing.
+TEST_F(HomeTest, TheFeelsBubblesHookHearsEachTimeTheBubblesComeOn) {
+  HUD_MainMenu* screen = Open();
+  ASSERT_TRUE(screen->FeelMinigamesEnabled());
+  int heard = 0;
+  screen->hooks.feelsBubblesOn = [&heard] { ++heard; };
+  screen->NavigationOnClickHome();
+  run_.Frames(30);
+  EXPECT_EQ(heard, 0) << "already on";
+  screen->NavigationOnClickShop();
+  run_.Frames(30);
+  EXPECT_FALSE(screen->FeelMinigamesEnabled());
+  EXPECT_EQ(heard, 0);
+  screen->NavigationOnClickHome();
+  run_.Frames(30);
+  EXPECT_EQ(heard, 1);
+  screen->ShowOptionsPanel(true);
+  screen->ShowOptionsPanel(false);
+  EXPECT_EQ(heard, 2);
+  screen->hooks.feelsBubblesOn = nullptr;
+  screen->ShowOptionsPanel(true);
+  screen->ShowOptionsPanel(false);
+  EXPECT_TRUE(screen->FeelMinigamesEnabled());
+  EXPECT_EQ(heard, 2);
+}
+
 TEST_F(HomeTest, AnInformationPopUpOpensAndCloses) {
   HUD_MainMenu* screen = Open();
   ASSERT_TRUE(UiDriver::Click(ButtonAt("Home/PlayInfoButton")));
@@ -509,6 +516,66 @@ TEST_F(HomeCareTest, ACareButtonWakesASleepingDogAndStartsASecondLater) {
   EXPECT_EQ(screen->CurrentActivity(), nullptr);
   run_.Frames(10);
   EXPECT_EQ(screen->CurrentActivity(), static_cast<DogActivity*>(screen->waterActivity.Get()));
+}
+
+// The home camera sees what the care needs: both bowls' spawn points and
+// the dog lie in front of it and on the screen, and a drag aimed through it
+// carries the bowl from its spawn point onto the dog's circle.
+TEST_F(HomeCareTest, TheHomeCameraSeesTheBowlsAndTheDogAndADragThroughItReachesTheDog) {
+  // The input service turns the device's touches into the pointer's drag.
+  struct Input {
+    Zelvo::In::InputManager* own = Zelvo::Game::GetManager<Zelvo::In::InputManager>()
+                                        ? nullptr
+                                        : Zelvo::Game::AddManager<Zelvo::In::InputManager>();
+    ~Input() {
+      if (own) Zelvo::Game::RemoveManager<Zelvo::In::InputManager>();
+    }
+  } input;
+  HUD_MainMenu* screen = Open();
+  const engine::Camera* camera = engine::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  auto onScreen = [camera](engine::Vector3 world) {
+    const engine::Vector3 p = camera->WorldToScreenPoint(world);
+    return p.z > camera->nearClipPlane && p.x >= 0 && p.x <= static_cast<float>(engine::Screen::Width()) && p.y >= 0 &&
+           p.y <= static_cast<float>(engine::Screen::Height());
+  };
+  for (const char* spawn : {"Home Yard/Food Spawn", "Home Yard/Water Spawn"}) {
+    const engine::GameObject* point = tree::Find(run_.home.yard, spawn);
+    ASSERT_NE(point, nullptr) << spawn;
+    EXPECT_TRUE(onScreen(point->transform()->position())) << spawn;
+  }
+  const DogAnimator* dog = screen->GetCurrentDogAnimator();
+  ASSERT_NE(dog, nullptr);
+  EXPECT_TRUE(onScreen(dog->transform()->position()));
+  EXPECT_TRUE(onScreen(dog->transform()->TransformPoint({0, 0.5f, 0})));
+
+  ASSERT_TRUE(UiDriver::Click(ButtonAt("Home/Activities/Food")));
+  run_.Frames(30);
+  FoodActivity* food = screen->foodActivity.Get();
+  engine::GameObject* bowl = food->CurrentBowl();
+  ASSERT_NE(bowl, nullptr);
+  // The finger ends inside the dog's circle, a little short of its centre.
+  const engine::Vector3 spawn = bowl->transform()->position();
+  const engine::Vector3 back{spawn.x - food->DogCenter().x, 0, spawn.z - food->DogCenter().z};
+  const engine::Vector3 from = camera->WorldToScreenPoint(spawn);
+  const engine::Vector3 to = camera->WorldToScreenPoint(food->DogCenter() + back.Normalized() * 0.3f);
+  engine::InputDevice::TouchDown(0, from.x, from.y);
+  run_.Frames(2);
+  for (int i = 1; i <= 10; ++i) {
+    const float f = static_cast<float>(i) / 10;
+    engine::InputDevice::TouchMove(0, from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f);
+    run_.Frames(3);
+  }
+  run_.Frames(5);
+  const engine::Vector3 held = bowl->transform()->position();
+  const float circle = food->DogRadius() + food->bowlRadius;
+  EXPECT_NEAR(engine::Vector3::Distance({held.x, 0, held.z}, food->DogCenter()), circle, 0.05f)
+      << "the bowl kept on the dog's circle under the finger";
+  engine::InputDevice::TouchUp(0);
+  run_.Frames(5);
+  const DraggableObject* drag = bowl->GetComponent<DraggableObject>();
+  ASSERT_NE(drag, nullptr);
+  EXPECT_TRUE(drag->Placed()) << "put down beside the dog";
 }
 
 TEST_F(HomeCareTest, AWatchedAdMultipliesTheConfirmedBonesOnceTheBackendHasItsReward) {

@@ -153,13 +153,16 @@ void BuildGift(GameObject* yard, HUD_MainMenu* screen, HUD_SoundManager* sounds)
 
 // The feels minigames and their bubbles: the five minigames and the bubble
 // template under the canvas, the spawn points beside the dog.
-void BuildFeels(GameObject* yard, GameObject* canvas, GameObject* eye, HUD_MainMenu* screen, const PanelMaker& panels) {
+void BuildFeels(GameObject* yard, GameObject* canvas, GameObject* eye, Scene& made, const PanelMaker& panels) {
+  HUD_MainMenu* screen = made.screen;
   const FeelsStage stage = BuildFeelsStage(canvas, nullptr, eye, panels);
-  auto* host = stage.root->AddComponent<HomeFeelsHost>();
+  auto* host = made.feels = stage.root->AddComponent<HomeFeelsHost>();
   host->cameraObject = eye;
   host->bubbleTemplate = stage.bubble;
   host->feelsMinigames = stage.host->feelsMinigames;
   host->Attach(screen);
+  made.tutorialBubbleFrom = stage.tutorialBubbleFrom;
+  made.tutorialBubbleStop = stage.tutorialBubbleStop;
   GameObject* points = tree::Child(yard, "FeelsSpawnPoints");
   const engine::Vector3 at[] = {{-4, 2.5f, 2}, {4, 2.5f, 2}, {-4, 1.5f, 2}, {4, 1.5f, 2}};
   for (std::size_t i = 0; i < std::size(at); ++i) {
@@ -188,17 +191,18 @@ Scene Build(const Options& options) {
   const std::shared_ptr<const DogList> breeds = Breeds(options);
   Scene made;
 
-  // The yard: the camera on the dog, one model per breed, all hidden until
-  // the screen shows the selected one.
+  // The yard: the camera over the dog and the bowls, one model per breed,
+  // all hidden until the screen shows the selected one.
   made.yard = GameObject::Create("Yard");
   GameObject* eye = tree::Child(made.yard, "Main Camera");
   eye->SetTag("MainCamera");
-  eye->transform()->SetLocalPosition({0, 0.5f, -3});
   eye->AddComponent<engine::Camera>();
   GameObject* dogs = tree::Child(made.yard, "Dogs");
   const int touchLayer = TouchZoneLayer();
-  // The yard the care activities play in: floor, obstacles, the grid, the bowls' spawn points.
+  // The yard the care activities play in: floor, obstacles, the grid, the
+  // bowls' spawn points, and the home view the camera takes.
   const HomeYard yard = BuildHomeYard(made.yard);
+  PlaceCamera(eye->transform(), yard.homeView);
   for (const DogInfo& info : breeds ? breeds->list : std::vector<DogInfo>{}) {
     GameObject* model = info.dogPrefabMainMenu.empty() ? nullptr : DogModel::Create(info.dogPrefabMainMenu, dogs->transform());
     if (!model) {
@@ -418,7 +422,7 @@ Scene Build(const Options& options) {
     fetch->SetDog(model->GetComponent<DogAnimator>(), model->GetComponent<DogSounds>());
   };
   BuildGift(made.yard, screen, sounds);
-  BuildFeels(made.yard, canvas, eye, screen, panels);
+  BuildFeels(made.yard, canvas, eye, made, panels);
 
   // The matchmaking wait. Its cancel stops the search and brings the home
   // view back, with the tab bar and the header.

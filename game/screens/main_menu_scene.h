@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/math/vector.h"
 #include "game/foundation/panel_fade.h"
 
 class CoinIndicator;
@@ -20,6 +21,7 @@ class HUD_DogAdoptedPanel;
 class HUD_NotEnoughBones;
 class DogList;
 class HUD_MainMenu;
+class HomeFeelsHost;
 class SkillSetScriptable;
 
 namespace engine {
@@ -44,6 +46,10 @@ struct Scene {
   DogShelterController* shelter = nullptr;
   HUD_DogAdoptedPanel* ceremony = nullptr;
   HUD_NotEnoughBones* notEnoughBones = nullptr;
+  // The feels minigames' host (the bubble template on it) and where the
+  // feelings tutorial's bubble comes from and stops, in its object's space.
+  HomeFeelsHost* feels = nullptr;
+  engine::Vector3 tutorialBubbleFrom, tutorialBubbleStop;
 };
 
 // Builds the scene in the active world; the screen starts with the next frame.

@@ -495,14 +495,27 @@ TEST_F(CeremonyTest, TheCameraGlidesToTheDogAndBack) {
   const engine::Transform* dog = Screen()->GetCurrentDogAnimator()->transform();
   const engine::Vector3 goal = dog->position() + dog->forward() * c->offset.z + engine::Vector3::Up() * c->offset.y +
                                dog->right() * c->offset.x;
-  run_.Frames(120);
+  // The glide slows as it nears its goal: step until the camera, once it
+  // moved, rests (under a millimetre a frame), for at most 30 s.
+  auto glide = [&] {
+    engine::Vector3 last = camera->position();
+    bool moved = false;
+    for (int frame = 0; frame < 30 * 30; ++frame) {
+      run_.Frames(1);
+      const float step = (camera->position() - last).Magnitude();
+      if (moved && step < 0.001f) return;
+      moved = moved || step >= 0.001f;
+      last = camera->position();
+    }
+  };
+  glide();
   EXPECT_LT((camera->position() - goal).Magnitude(), 0.05f);
   EXPECT_TRUE(c->FollowingDog());
   Click("DogAdopted/Name/Accept");
   Click("DogAdopted/Confirmation/Next");
   Click("DogAdopted/Celebration/Next");
   EXPECT_FALSE(c->FollowingDog());
-  run_.Frames(150);
+  glide();
   EXPECT_LT((camera->position() - home).Magnitude(), 0.05f);
 }
 

@@ -7,11 +7,16 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/tree.h"
 #include "framework/core/notifications.h"
+#include "framework/services/i18n/localization_manager.h"
+#include "game/care/feels/feels_panel.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/game_data.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
 #include "game/online/game_sparks_manager.h"
+#include "game/screens/home_feels_host.h"
+#include "game/screens/hud_main_menu.h"
+#include "game/screens/main_menu_scene.h"
 
 namespace {
 
@@ -47,6 +52,46 @@ Tutorial_Feelings_Scripter* Tutorial_Feelings_Scripter::Build(engine::GameObject
   scripter->minigamePositionStop = stop->transform();
   scripter->minigameBubblePrefab = FeelMinigameBall::MakeTemplate(root);
   return scripter;
+}
+
+Tutorial_Feelings_Scripter* Tutorial_Feelings_Scripter::BuildOnHome(const MainMenuScene::Scene& home,
+                                                                    const PanelMaker& makePanel) {
+  HUD_MainMenu* screen = home.screen;
+  HomeFeelsHost* host = home.feels;
+  if (!screen || !host) {
+    engine::Log::Warning("Tutorial_Feelings_Scripter: the home scene has no screen or feels host; the tutorial is not offered");
+    return nullptr;
+  }
+  Tutorial_Feelings_Scripter* scripter =
+      Build(host->gameObject(), makePanel, home.tutorialBubbleFrom, home.tutorialBubbleStop);
+  scripter->mainMenu = host;
+  if (host->bubbleTemplate.Get()) scripter->minigameBubblePrefab = host->bubbleTemplate;
+  const engine::Ref<Tutorial_Feelings_Scripter> tutorial = scripter;
+  screen->hooks.feelsBubblesOn = [tutorial] {
+    Tutorial_Feelings_Scripter* t = tutorial.Get();
+    if (!t) return;
+    const auto* backend = dynamic_cast<const Net::GameSparksManager*>(Comp::MainGame::gamesparksManager);
+    // A run under way is the other tutorial that would keep this one out.
+    if (!ShouldOffer(backend, t->Running())) return;
+    t->StartFeelingsTutorial(SelectedDogName(), SelectedDogStateText());
+  };
+  return scripter;
+}
+
+std::string Tutorial_Feelings_Scripter::SelectedDogName() {
+  const Data::DataManager* data = Comp::MainGame::dataManager;
+  if (!data) return {};
+  const Data::GameData& record = data->GameData();
+  const int dog = record.SelectedDog;
+  return dog >= 0 && static_cast<std::size_t>(dog) < record.DogsData.size()
+             ? record.DogsData[static_cast<std::size_t>(dog)].name
+             : std::string();
+}
+
+std::string Tutorial_Feelings_Scripter::SelectedDogStateText() {
+  const std::string_view state = FeelsPanelMinigameFeedback::StateLineOf(FeelMinigame::SelectedDogFeelings()).textId;
+  const Zelvo::I18n::LocalizationManager* i18n = Comp::MainGame::i18nManager;
+  return i18n ? i18n->GetMessage(state, "HAPPY") : std::string(state);
 }
 
 bool Tutorial_Feelings_Scripter::ShouldOffer(const Net::GameSparksManager* backend, bool anotherTutorialRuns) {

@@ -21,6 +21,9 @@
 namespace Net {
 class GameSparksManager;
 }
+namespace MainMenuScene {
+struct Scene;
+}
 
 class Tutorial_Feelings_Scripter final : public TutorialScripter {
  public:
@@ -47,6 +50,14 @@ class Tutorial_Feelings_Scripter final : public TutorialScripter {
   // template.
   static Tutorial_Feelings_Scripter* Build(engine::GameObject* parent, const PanelMaker& makePanel,
                                            engine::Vector3 bubbleFrom, engine::Vector3 bubbleStop);
+  // The tutorial on the home scene: built under its feels minigames' object
+  // with their bubble template, and started, when ShouldOffer says so, each
+  // time the screen's feels bubbles come on. None without a screen or host.
+  static Tutorial_Feelings_Scripter* BuildOnHome(const MainMenuScene::Scene& home, const PanelMaker& makePanel);
+  // The selected dog's name and the localized text of how it feels, as the
+  // first screen says them.
+  static std::string SelectedDogName();
+  static std::string SelectedDogStateText();
 
   void StartFeelingsTutorial(std::string dogName, std::string stateName);
   void NextScreen();

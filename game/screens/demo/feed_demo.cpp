@@ -5,14 +5,11 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/files/assets.h"
 #include "engine/input/input.h"
-#include "engine/math/rotation.h"
 #include "engine/math/random.h"
 #include "engine/objects/world.h"
 #include "engine/render/camera.h"
@@ -286,25 +283,6 @@ class FeedDemo {
     }
   }
 
-  // The home scene's camera looks at the dog from close by, with the bowls'
-  // spawn points behind it: for the care the demonstration puts it where
-  // the yard's asset places its camera, and aims every touch through it.
-  void AimCameraAtTheYard() {
-    engine::Camera* camera = engine::Camera::main();
-    const std::optional<std::string> text = engine::Assets::LoadText("Care/HomeYard.json");
-    const platform::BackendData asset = text ? platform::BackendData::parse(*text, nullptr, false) : platform::BackendData();
-    if (!camera || !asset.is_object() || !asset.contains("camera")) return;
-    auto vec = [](const platform::BackendData& v) {
-      return v.is_array() && v.size() == 3 ? engine::Vector3{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()}
-                                           : engine::Vector3{};
-    };
-    const engine::Vector3 at = vec(asset["camera"].value("position", platform::BackendData()));
-    const engine::Vector3 lookAt = vec(asset["camera"].value("lookAt", platform::BackendData()));
-    camera->transform()->SetPosition(at);
-    camera->transform()->SetRotation(engine::LookRotation(lookAt - at, engine::Vector3::Up()));
-    *run_.out << "The scene's camera put at the yard's view " << CareDemo::VectorText(at) << ", looking at " << CareDemo::VectorText(lookAt) << "\n";
-  }
-
   engine::Vector3 OnScreen(engine::Vector3 world) {
     const engine::Camera* camera = engine::Camera::main();
     return camera ? camera->WorldToScreenPoint(world) : engine::Vector3{};
@@ -337,7 +315,6 @@ class FeedDemo {
     timerBefore_ = water_ ? Record().DogsData.at(0).healthState.lastDrink : Record().DogsData.at(0).healthState.lastFeed;
 
     run_.Step("The bowl dragged");
-    AimCameraAtTheYard();
     engine::GameObject* bowl = activity->CurrentBowl();
     DogAnimator* dog = screen_->GetCurrentDogAnimator();
     if (!bowl || !dog) return Fail("no bowl or no dog on the home scene");

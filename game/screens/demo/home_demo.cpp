@@ -11,6 +11,7 @@
 #include "engine/app/log.h"
 #include "engine/input/input.h"
 #include "engine/objects/world.h"
+#include "engine/render/camera.h"
 #include "engine/time/time.h"
 #include "engine/ui/tree.h"
 #include "engine/ui/ui_driver.h"
@@ -19,6 +20,7 @@
 #include "framework/services/demo/demo_root.h"
 #include "framework/services/i18n/localization_manager.h"
 #include "game/foundation/data_manager.h"
+#include "game/foundation/dog_animator.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/scene_loader.h"
@@ -263,8 +265,17 @@ void PrintCarousel(Run& run) {
            << (run.home.screen->CurrentDog() == before ? " (the only adopted dog: nothing changes)" : "") << "\n";
 }
 
+engine::Vector3 DogOnScreen(const Run& run) {
+  const engine::Camera* camera = engine::Camera::main();
+  const DogAnimator* dog = run.home.screen ? run.home.screen->GetCurrentDogAnimator() : nullptr;
+  if (!camera || !dog) return {engine::Screen::Width() / 2.0f, engine::Screen::Height() / 2.0f, 0};
+  // The middle of the body, where the model's tap collider sits.
+  return camera->WorldToScreenPoint(dog->transform()->TransformPoint({0, 0.5f, 0}));
+}
+
 void TapDog(Run& run, float offsetX) {
-  engine::InputDevice::SetMousePosition({engine::Screen::Width() / 2.0f + offsetX, engine::Screen::Height() / 2.0f, 0});
+  const engine::Vector3 at = DogOnScreen(run);
+  engine::InputDevice::SetMousePosition({at.x + offsetX, at.y, 0});
   run.Frames(1);
   if (HUD_MainMenu* screen = run.home.screen) screen->OnDogTouched(nullptr);
 }
@@ -287,7 +298,7 @@ void SleepAndWake(Run& run) {
   const int touches = dog.feelingsState.touchesToWakeUp;
   *run.out << "Asleep: " << (dog.feelingsState.DogIsSleeping() ? "yes" : "no") << ", taps to wake it: " << touches
            << "\n";
-  // Taps on the dog: the screen's centre, where the camera looks at it.
+  // Taps on the dog, where the scene's camera shows it.
   for (int tap = 1; tap <= touches + 1 && dog.feelingsState.DogIsSleeping(); ++tap) {
     TapDog(run);
     *run.out << "Tap " << tap << ": " << (dog.feelingsState.DogIsSleeping() ? "still asleep" : "awake") << "\n";

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine/math/vector.h"
 #include "game/online/game_services.h"
 #include "game/screens/main_menu_scene.h"
 
@@ -64,8 +65,11 @@ bool OpenHome(Run& run);
 void PrintHeader(Run& run);
 void PrintDogPanel(Run& run);
 void PrintCarousel(Run& run);
-// A tap where the camera looks at the dog (offsetX pixels to its right),
-// as the touch-start event hands it to the screen.
+// The current dog's body on the screen, through the scene's camera (the
+// screen's centre without a camera or a dog).
+engine::Vector3 DogOnScreen(const Run& run);
+// A tap on the dog's body (offsetX pixels to its right), as the
+// touch-start event hands it to the screen.
 void TapDog(Run& run, float offsetX = 0);
 // The dog asleep at 22:00 local, then woken by taps.
 void SleepAndWake(Run& run);

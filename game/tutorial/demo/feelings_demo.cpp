@@ -6,9 +6,6 @@
 #include "engine/ui/graphic.h"
 #include "game/care/demo/feels_demo.h"
 #include "game/foundation/data_manager.h"
-#include "game/foundation/dog_feelings.h"
-#include "framework/services/i18n/localization_manager.h"
-#include "game/care/feels/feels_panel.h"
 #include "game/foundation/main_game.h"
 #include "game/online/game_sparks_manager.h"
 #include "game/tutorial/tutorial_feelings.h"
@@ -32,11 +29,7 @@ class Run {
                                                   rig_.stage.tutorialBubbleStop);
     scripter_->mainMenu = rig_.stage.host;
     scripter_->minigameBubblePrefab = rig_.stage.bubble;
-    const engine::Vector3 feelings = FeelMinigame::SelectedDogFeelings();
-    const std::string_view state = FeelsPanelMinigameFeedback::StateLineOf(feelings).textId;
-    const std::string stateText =
-        Comp::MainGame::i18nManager ? Comp::MainGame::i18nManager->GetMessage(state, "HAPPY") : std::string(state);
-    scripter_->StartFeelingsTutorial("Rex", stateText);
+    scripter_->StartFeelingsTutorial("Rex", Tutorial_Feelings_Scripter::SelectedDogStateText());
     const std::size_t before = rig_.manager->TutorialsReported().size();
     for (int screen = 1; screen <= 9 && scripter_->Running(); ++screen) {
       const int shown = scripter_->CurrentScreen();
