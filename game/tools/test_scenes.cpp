@@ -2,12 +2,19 @@
 
 #if GLORP_DEBUG_TOOLS
 
+#include <string>
+
+#include "engine/app/log.h"
 #include "engine/audio/audio.h"
 #include "engine/objects/game_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_texture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/tree.h"
+#include "game/care/feels/feels_stage.h"
+#include "game/care/home_yard.h"
+#include "game/foundation/dog_model.h"
+#include "game/foundation/panel_fade.h"
 #include "game/tools/dev_tools.h"
 
 namespace TestScenes {
@@ -25,16 +32,25 @@ void BuildPostmatchMinigames() {
   engine::GameObject* root = engine::tree::Child(nullptr, "TestMiniGame");
   auto* bench = root->AddComponent<TestMiniGame>();
   bench->cam = MainCamera(root, 256, 192);
-  for (const char* name : {"Dog0", "Dog1"}) {
-    engine::GameObject* dog = engine::tree::Child(root, name);
+  // Home dogs, as the minigames play on the home screen's.
+  const CareSettings settings = LoadCareSettings();
+  for (const char* breed : {"Labrador", "ShibaInu"}) {
+    const std::string model = std::string("Dogs/Models/") + breed + "_MainMenu";
+    engine::GameObject* dog = DogModel::Create(model, root->transform());
+    if (!dog) {
+      engine::Log::Error("TestMiniGame: the dog " + model + " cannot be built");
+      continue;
+    }
+    SetUpHomeDog(dog, breed, settings);
     dog->SetActive(bench->dogs.empty());
     bench->dogs.emplace_back(dog);
   }
-  // One slot for each feels minigame, the first one chosen.
-  for (const char* name : {"Minigame_Pet", "Minigame_Stick", "Minigame_Love", "Minigame_Whistle", "Minigame_Bone"}) {
-    engine::GameObject* slot = engine::tree::Child(root, name);
-    slot->SetActive(bench->minigames.empty());
-    bench->minigames.emplace_back(slot);
+  // The five feels minigames as the home screen has them, the first chosen.
+  const FeelsStage stage = BuildFeelsStage(root, nullptr, bench->cam->gameObject(), PanelOf<FeelsStagePanel>());
+  for (const engine::Ref<FeelMinigame>& minigame : stage.host->feelsMinigames) {
+    if (!minigame) continue;
+    minigame->SetEnabled(bench->minigames.empty());
+    bench->minigames.push_back(minigame);
   }
   engine::GameObject* canvas = engine::tree::Child(root, "Canvas");
   for (int i = 0; i < 2; ++i)

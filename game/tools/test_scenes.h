@@ -13,9 +13,7 @@
 
 namespace TestScenes {
 
-// The feels minigame bench: a camera, two dogs and a slot a minigame. The
-// minigames are the bench's hook (TestMiniGame::restartMinigame), left
-// unset until the feels minigames exist.
+// The feels minigame bench: a camera, two dogs and the five feels minigames.
 inline constexpr std::string_view PostmatchMinigames = "TestDogsPostmatchMinigames";
 // The backend test screen (GameSparksUITest).
 inline constexpr std::string_view Backend = "TestGameSparksUI";
