@@ -24,6 +24,7 @@
 #include "game/foundation/dog_animator.h"
 #include "game/tools/game_scenes.h"
 #include "game/tools/test_scenes.h"
+#include "game/tools/testing/tools_fixture.h"
 
 namespace {
 
@@ -51,18 +52,7 @@ TEST(DebugTools, TestScenesAreInTheTableOnlyOfADebugBuild) {
 
 #if GLORP_DEBUG_TOOLS
 
-struct DevToolsTest : Zelvo::Testing::FrameTest {
-  void TearDown() override {
-    for (const auto& go : made)
-      if (engine::GameObject* alive = go.Get()) engine::DestroyImmediate(alive);
-    FrameTest::TearDown();
-  }
-  engine::GameObject* Make(const char* name) {
-    made.emplace_back(engine::GameObject::Create(name));
-    return made.back().Get();
-  }
-  std::vector<engine::Ref<engine::GameObject>> made;
-};
+using DevToolsTest = ToolsTesting::ToolsTest;
 
 TEST_F(DevToolsTest, TheAudioPanelKeepsItsFormulaWithinTheMixersRange) {
   engine::GameObject* go = Make("DebugPanel");

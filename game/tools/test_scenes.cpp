@@ -2,12 +2,16 @@
 
 #if GLORP_DEBUG_TOOLS
 
+#include <memory>
 #include <string>
 
+#include "engine/animation/animator.h"
 #include "engine/app/log.h"
 #include "engine/audio/audio.h"
 #include "engine/objects/game_object.h"
+#include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/render/particles.h"
 #include "engine/render/render_texture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/tree.h"
@@ -16,6 +20,7 @@
 #include "game/foundation/dog_model.h"
 #include "game/foundation/panel_fade.h"
 #include "game/tools/dev_tools.h"
+#include "game/tools/preview_tools.h"
 
 namespace TestScenes {
 
@@ -96,6 +101,91 @@ engine::Slider* VolumeSlider(DebugPanel* panel, std::string_view name, float min
   return slider;
 }
 
+// The animation browser, the effect previews, the copier and the small
+// diagnostics, each with the button that drives it.
+void BuildPreviews(engine::GameObject* root, engine::GameObject* canvas) {
+  engine::GameObject* previews = engine::tree::Child(root, "Previews");
+  // The browser on a preview graph whose idle plays the Shiba's idle clip.
+  auto* animator = engine::tree::Node<engine::Animator>(previews, "ShibaInuPreview");
+  animator->SetController(engine::AnimatorController::FromJson(
+      {{"name", "ShibaInuPreview"},
+       {"parameters", {{{"name", "Play"}, {"type", "trigger"}}, {{"name", "IsDrinking"}, {"type", "bool"}}}},
+       {"layers",
+        {{{"name", "Base Layer"},
+          {"states",
+           {{{"name", "Idle"}, {"clip", HackMenuAnimations::kIdleClip}, {"length", 1}, {"loop", true},
+             {"transitions", {{{"to", "Play"}, {"when", {"Play"}}}}}},
+            {{"name", "Play"}, {"length", 1}, {"transitions", {{{"to", "Idle"}, {"exitTime", 1}}}}}}}}}}},
+      "TestDebugTools"));
+  auto* browser = animator->gameObject()->AddComponent<HackMenuAnimations>();
+  const auto clip = [](const char* name, float length) {
+    auto c = std::make_shared<engine::AnimationClip>();
+    c->name = name;
+    c->length = length;
+    c->loop = true;
+    return c;
+  };
+  browser->idleAnimation = clip("ShibaInu_Idle_Preview", 2);
+  browser->dogAnimationClips = {clip("ShibaInu_Sit", 1.5f), clip("ShibaInu_Celebrate", 1), clip("ShibaInu_Walk", 0.8f)};
+  auto* pemo = engine::tree::Node<TestPemo>(previews, "TestPemo");
+  pemo->_yorkshire = animator;
+
+  // The click previews share the preview animator and three effects.
+  engine::ParticleSystem* effects[3];
+  for (int i = 0; i < 3; ++i) {
+    effects[i] = engine::tree::Node<engine::ParticleSystem>(previews, "Effect" + std::to_string(i));
+    effects[i]->main.playOnAwake = false;
+  }
+  const auto wire = [&](auto* preview) {
+    preview->animTry = animator;
+    preview->particleTry = effects[0];
+    preview->particleTry2 = effects[1];
+    preview->particleTry3 = effects[2];
+    return preview;
+  };
+  const auto hidden = [previews](const char* name) {
+    engine::GameObject* go = engine::tree::Child(previews, name);
+    go->SetActive(false);
+    return go;
+  };
+  auto* play = wire(engine::tree::Node<PlayOnClick>(previews, "PlayOnClick"));
+  auto* pee = wire(engine::tree::Node<PlayOnClickPee>(previews, "PlayOnClickPee"));
+  pee->peeMesh = hidden("PeeMesh");
+  auto* bone = wire(engine::tree::Node<playOnClickBone>(previews, "playOnClickBone"));
+  bone->bone = hidden("Bone");
+  auto* whistle = wire(engine::tree::Node<PlayOnClickWhistle>(previews, "PlayOnClickWhistle"));
+  whistle->image = hidden("WhistleImage");
+  whistle->PSGO = hidden("WhistlePSGO");
+  engine::tree::ButtonOn(canvas, "PlayOnClick", "Effects")->onClick.AddListener(play, "OnClick", [play] { play->OnClick(); });
+  engine::tree::ButtonOn(canvas, "PlayOnClickPee", "Glorp splash")
+      ->onClick.AddListener(pee, "OnClick", [pee] { pee->OnClick(); });
+  engine::tree::ButtonOn(canvas, "playOnClickBone", "Bone")->onClick.AddListener(bone, "OnClick", [bone] { bone->OnClick(); });
+  engine::tree::ButtonOn(canvas, "PlayOnClickWhistle", "Whistle")
+      ->onClick.AddListener(whistle, "OnClick", [whistle] { whistle->OnClick(); });
+
+  // Keys 1 to 4 drop footprints at the spawn point.
+  auto* footprints = engine::tree::Node<TestXPFootPrint>(previews, "TestXPFootPrint");
+  footprints->spawn = engine::tree::Child(previews, "FootPrintSpawn")->transform();
+  engine::Ref<engine::GameObject>* slots[] = {&footprints->opt1, &footprints->opt2, &footprints->opt3, &footprints->opt4};
+  for (int i = 0; i < 4; ++i) *slots[i] = hidden(("FootPrint" + std::to_string(i + 1)).c_str());
+
+  engine::tree::Node<TestingStuff>(previews, "TestingStuff");
+  engine::tree::Node<TestTimeScale>(previews, "TestTimeScale");
+
+  // Two small models: the copier gives the second the first one's colliders.
+  engine::GameObject* origin = engine::tree::Child(previews, "CopyOrigin");
+  engine::GameObject* body = engine::tree::Child(origin, "Body");
+  body->AddComponent<engine::BoxCollider>();
+  engine::tree::Child(body, "Head")->AddComponent<engine::SphereCollider>();
+  engine::GameObject* destiny = engine::tree::Child(previews, "CopyDestiny");
+  engine::tree::Child(destiny, "Body");
+  auto* copier = engine::tree::Node<CopyComponentsInChildren>(previews, "CopyComponentsInChildren");
+  copier->origin = origin->transform();
+  copier->destiny = destiny->transform();
+  engine::tree::ButtonOn(canvas, "CopyComponents", "Copy components")
+      ->onClick.AddListener(copier, "CopyComponents", [copier] { copier->CopyComponents(); });
+}
+
 void BuildTools() {
   engine::GameObject* root = engine::tree::Child(nullptr, "DebugTools");
   engine::Camera* camera = MainCamera(root, 256, 192);
@@ -111,6 +201,7 @@ void BuildTools() {
   panel->musicSlider = VolumeSlider(panel, "MusicSlider", -10, "OnMusicVolumeChanged", &DebugPanel::OnMusicVolumeChanged);
   panel->sfxSlider = VolumeSlider(panel, "SFXSlider", -80, "OnSFXVolumeChanged", &DebugPanel::OnSFXVolumeChanged);
   engine::tree::Node<TestRandomGenerator>(root, "TestRandomGenerator");
+  BuildPreviews(root, canvas);
 }
 
 constexpr Entry kAll[kCount] = {

@@ -17,7 +17,8 @@ namespace TestScenes {
 inline constexpr std::string_view PostmatchMinigames = "TestDogsPostmatchMinigames";
 // The backend test screen (GameSparksUITest).
 inline constexpr std::string_view Backend = "TestGameSparksUI";
-// The debug audio panel, the screenshot saver and the random generator check.
+// The debug audio panel, the screenshot saver, the random generator check,
+// the animation browser, the effect previews and the component copier.
 inline constexpr std::string_view Tools = "TestDebugTools";
 
 struct Entry {
