@@ -194,6 +194,7 @@ int main(int argc, char** argv) {
     game.seconds = limits.maxSeconds;
     game.realTime = options.realTime;
     game.trace = options.trace;
+    game.scene = options.scene;
     game.server = options.server;
     game.stop = &g_stop;
     game.summary = &std::cout;

@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -216,6 +218,48 @@ TEST_F(Program, TheRemoteLogSendsOnlyFromADebugBuild) {
   EXPECT_TRUE(requests.empty()) << requests.front();
   EXPECT_FALSE(fs::exists(folder_ / "data" / "remote_log_id"));
 #endif
+}
+
+// The test scenes are reached through the scene table (--scene): a debug
+// build goes there once booted, a build without the developer tools has
+// none of them and refuses, as both refuse a scene no build has.
+TEST_F(Program, TestScenesAnswerOnlyInADebugBuild) {
+  const struct {
+    const char* scene;
+    bool inDebug;
+  } cases[] = {{"TestDogsPostmatchMinigames", true}, {"TestGameSparksUI", true}, {"TestDebugTools", true},
+               {"Nowhere", false}};
+  for (const auto& c : cases) {
+    fs::remove_all(folder_ / "data");
+    Process run(Glorp({"--boot", "--scene", c.scene, "--frames", "240"}), folder_ / "out.txt", folder_ / "err.txt");
+    const std::optional<int> rc = run.Wait(120s);
+    const bool answers = GLORP_DEBUG_TOOLS && c.inDebug;
+    if (answers) {
+      EXPECT_EQ(rc, 0) << c.scene << "\n" << run.Err();
+      EXPECT_NE(run.Err().find(std::string("Scene \"") + c.scene + "\" loaded"), std::string::npos) << run.Err();
+      EXPECT_NE(run.Out().find(std::string("scene:     ") + c.scene), std::string::npos) << run.Out();
+    } else {
+      EXPECT_EQ(rc, 2) << c.scene << "\n" << run.Err();
+      EXPECT_NE(run.Err().find(std::string("glorp: there is no scene \"") + c.scene + "\" in this build"),
+                std::string::npos)
+          << run.Err();
+      EXPECT_EQ(run.Out(), "") << c.scene;
+      EXPECT_FALSE(fs::exists(folder_ / "data" / "backend.sqlite")) << c.scene;  // refused before anything started
+    }
+  }
+}
+
+// The hacks and test scenes are compiled out of a build without the
+// developer tools: none of their names is in the program at all, so no
+// button, menu or line can reach them. A debug build has every one.
+TEST_F(Program, TheHacksAndTestScenesAreInTheProgramOnlyOfADebugBuild) {
+  std::ifstream file(GLORP_BIN, std::ios::binary);
+  ASSERT_TRUE(file) << GLORP_BIN;
+  std::string program(fs::file_size(GLORP_BIN), '\0');
+  ASSERT_TRUE(file.read(program.data(), static_cast<std::streamsize>(program.size()))) << GLORP_BIN;
+  for (const char* name : {"Hack_TutorialIntro", "Hack_GetMoney", "Hack_DogState",
+                           "TestDogsPostmatchMinigames", "TestGameSparksUI", "TestDebugTools", "addSeparator"})
+    EXPECT_EQ(::memmem(program.data(), program.size(), name, std::strlen(name)) != nullptr, GLORP_DEBUG_TOOLS != 0) << name;
 }
 
 // Every seed the behaviour record plays, one test each.

@@ -295,6 +295,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const nlo
       if (!r.Get(sj, "name", s.name, true, sw) || !r.Get(sj, "length", s.length, true, sw) ||
           !r.Get(sj, "loop", s.loop, false, sw) || !r.Get(sj, "speed", s.speed, false, sw))
         return fail();
+      if (!r.Get(sj, "clip", s.clip, false, sw)) return fail();
+      if (s.clip.empty()) s.clip = s.name;
       if (!(s.length >= 0) || !std::isfinite(s.length)) {
         r.Fail(sw + " (\"" + s.name + "\"): the length must be a number of seconds, 0 or more");
         return fail();
@@ -409,7 +411,11 @@ int Animator::StringToHash(std::string_view name) {
 }
 
 Animator::Animator(const Animator& other)
-    : Cloneable<Animator>(other), speed(other.speed), controller_(other.controller_), recording_(other.recording_) {}
+    : Cloneable<Animator>(other),
+      speed(other.speed),
+      controller_(other.controller_),
+      overrides_(other.overrides_),
+      recording_(other.recording_) {}
 
 Animator::~Animator() = default;
 
@@ -417,6 +423,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   for (BoneBinding& b : bones_)
     if (Transform* t = b.transform.Get()) t->SetLocalRotation(b.rest);
   controller_ = std::move(controller);
+  overrides_.clear();  // they named the old graph's clips
   ++epoch_;
   bound_ = false;
   eventsFired_.clear();
@@ -472,6 +479,64 @@ void Animator::Bind() {
     if (!t) Log::Warning("Animator: bone \"" + path + "\" not found under " + gameObject()->Name());
     bones_.push_back({Ref<Transform>(t), t ? t->localRotation() : Quaternion::Identity()});
   }
+  ResolveOverrides();
+}
+
+void Animator::ResolveOverrides() {
+  overrideOf_.assign(behaviours_.size(), -1);
+  if (!controller_) return;
+  for (std::size_t o = 0; o < overrides_.size(); ++o) {
+    ClipOverride& entry = overrides_[o];
+    entry.pose.clear();
+    for (const AnimationClip::Bone& bone : entry.clip->pose) {
+      auto it = std::find(controller_->bones.begin(), controller_->bones.end(), bone.path);
+      if (it == controller_->bones.end()) {
+        Log::Warning("Animator: the clip \"" + entry.clip->name + "\" poses the bone \"" + bone.path +
+                     "\", which the graph does not list; skipped");
+        continue;
+      }
+      entry.pose.push_back({static_cast<int>(it - controller_->bones.begin()), bone.euler, bone.swing});
+    }
+    for (std::size_t l = 0; l < controller_->layers.size(); ++l)
+      for (std::size_t st = 0; st < controller_->layers[l].states.size(); ++st)
+        if (controller_->layers[l].states[st].clip == entry.name) overrideOf_[stateOffset_[l] + st] = static_cast<int>(o);
+  }
+}
+
+bool Animator::OverrideClip(std::string_view name, std::shared_ptr<const AnimationClip> clip) {
+  if (!bound_) Bind();
+  bool played = false;
+  if (controller_)
+    for (const AnimatorLayer& l : controller_->layers)
+      for (const AnimatorState& st : l.states) played = played || st.clip == name;
+  if (!played) {
+    Log::Warning("Animator: no state of " + (controller_ ? "\"" + controller_->name + "\"" : std::string("an animator without a graph")) +
+                 " plays the clip \"" + std::string(name) + "\"; nothing replaced");
+    return false;
+  }
+  std::erase_if(overrides_, [name](const ClipOverride& o) { return o.name == name; });
+  if (clip) overrides_.push_back({std::string(name), std::move(clip), {}});
+  if (bound_) ResolveOverrides();
+  return true;
+}
+
+std::string_view Animator::CurrentClipName(int layer) const {
+  const AnimatorStateInfo info = Info(layer);
+  if (!info.state) return {};
+  const std::size_t flat =
+      stateOffset_[static_cast<std::size_t>(layer)] + static_cast<std::size_t>(layers_[static_cast<std::size_t>(layer)].state);
+  const int o = flat < overrideOf_.size() ? overrideOf_[flat] : -1;
+  return o >= 0 ? std::string_view(overrides_[static_cast<std::size_t>(o)].clip->name) : std::string_view(info.state->clip);
+}
+
+Animator::Motion Animator::MotionOf(int layer, int state) const {
+  const std::size_t flat = stateOffset_[static_cast<std::size_t>(layer)] + static_cast<std::size_t>(state);
+  if (const int o = flat < overrideOf_.size() ? overrideOf_[flat] : -1; o >= 0) {
+    const ClipOverride& entry = overrides_[static_cast<std::size_t>(o)];
+    return {entry.clip->length, entry.clip->loop, &entry.pose};
+  }
+  const AnimatorState& s = controller_->layers[static_cast<std::size_t>(layer)].states[static_cast<std::size_t>(state)];
+  return {s.length, s.loop, &s.pose};
 }
 
 void Animator::Rebind() {
@@ -575,9 +640,10 @@ AnimatorStateInfo Animator::Info(int layer) const {
   info.state = &s;
   info.shortNameHash = s.nameHash;
   info.fullPathHash = s.fullPathHash;
-  info.length = s.length;
-  info.loop = s.loop;
-  info.normalizedTime = s.length > 0 ? static_cast<float>(run.time / s.length) : (run.time > 0 ? 1.0f : 0.0f);
+  const Motion m = MotionOf(layer, run.state);
+  info.length = m.length;
+  info.loop = m.loop;
+  info.normalizedTime = m.length > 0 ? static_cast<float>(run.time / m.length) : (run.time > 0 ? 1.0f : 0.0f);
   return info;
 }
 
@@ -614,9 +680,8 @@ bool Animator::Exit(int layer) {
 
 bool Animator::Enter(int layer, int state, double normalizedTime) {
   LayerRun& run = layers_[static_cast<std::size_t>(layer)];
-  const AnimatorState& s = controller_->layers[static_cast<std::size_t>(layer)].states[static_cast<std::size_t>(state)];
   run.state = state;
-  run.time = std::max(0.0, normalizedTime) * s.length;
+  run.time = std::max(0.0, normalizedTime) * MotionOf(layer, state).length;
   run.previousNormalized = normalizedTime > 0 ? normalizedTime : -1;
   return RunHooks(layer, state, Hook::Enter);
 }
@@ -638,6 +703,7 @@ bool Animator::FireEvents(int layer, double from, double to) {
   const LayerRun& run = layers_[static_cast<std::size_t>(layer)];
   const AnimatorState& s = controller_->layers[static_cast<std::size_t>(layer)].states[static_cast<std::size_t>(run.state)];
   if (s.events.empty() || !(to > from)) return true;
+  const bool loop = MotionOf(layer, run.state).loop;
   // Shifted by a hair: summed frame times fall a few ulps short of a mark.
   from += kTimeTolerance;
   to += kTimeTolerance;
@@ -646,7 +712,7 @@ bool Animator::FireEvents(int layer, double from, double to) {
   for (const AnimationEvent& e : s.events) {
     const double t = e.time;
     bool fires;
-    if (s.loop) {
+    if (loop) {
       // The last repetition of the event at or before `to`.
       const double k = std::floor(to - t);
       fires = k >= 0 && t + k > from;
@@ -661,9 +727,9 @@ bool Animator::FireEvents(int layer, double from, double to) {
   return true;
 }
 
-bool Animator::Holds(const AnimatorTransition& t, const LayerRun& run, const AnimatorState& state) const {
+bool Animator::Holds(const AnimatorTransition& t, const LayerRun& run, float length) const {
   if (t.hasExitTime) {
-    const double normalized = state.length > 0 ? run.time / state.length : (run.time > 0 ? 1.0 : 0.0);
+    const double normalized = length > 0 ? run.time / length : (run.time > 0 ? 1.0 : 0.0);
     if (normalized + kTimeTolerance < t.exitTime) return false;
   }
   for (const AnimatorCondition& c : t.conditions) {
@@ -695,17 +761,18 @@ bool Animator::TryTransitions(int layer) {
   const AnimatorLayer& l = controller_->layers[static_cast<std::size_t>(layer)];
   LayerRun& run = layers_[static_cast<std::size_t>(layer)];
   const AnimatorState& current = l.states[static_cast<std::size_t>(run.state)];
+  const float length = MotionOf(layer, run.state).length;
   const AnimatorTransition* chosen = nullptr;
   for (const AnimatorTransition& t : l.anyStateTransitions) {
     if (t.destination == run.state && !t.canTransitionToSelf) continue;
-    if (Holds(t, run, current)) {
+    if (Holds(t, run, length)) {
       chosen = &t;
       break;
     }
   }
   if (!chosen)
     for (const AnimatorTransition& t : current.transitions)
-      if (Holds(t, run, current)) {
+      if (Holds(t, run, length)) {
         chosen = &t;
         break;
       }
@@ -729,12 +796,12 @@ void Animator::ApplyPose() {
   for (std::size_t l = 0; l < layers_.size(); ++l) {
     const LayerRun& run = layers_[l];
     if (run.state < 0 || (l > 0 && run.weight <= 0)) continue;
-    const AnimatorState& s = controller_->layers[l].states[static_cast<std::size_t>(run.state)];
-    if (s.pose.empty()) continue;
-    const double normalized = s.length > 0 ? run.time / s.length : 1.0;
+    const Motion m = MotionOf(static_cast<int>(l), run.state);
+    if (m.pose->empty()) continue;
+    const double normalized = m.length > 0 ? run.time / m.length : 1.0;
     const float wave = static_cast<float>(std::sin(kTwoPi * normalized));
     seen_.assign(count, 0);
-    for (const BonePose& p : s.pose) {
+    for (const BonePose& p : *m.pose) {
       if (p.bone < 0 || static_cast<std::size_t>(p.bone) >= count) continue;
       const auto b = static_cast<std::size_t>(p.bone);
       if (seen_[b]) continue;
@@ -767,7 +834,8 @@ void Animator::Evaluate(float dt) {
     float rate = s.speed * speed;
     if (s.speedParameter >= 0) rate *= values_[static_cast<std::size_t>(s.speedParameter)].f;
     run.time += static_cast<double>(dt) * std::max(0.0f, rate);
-    const double normalized = s.length > 0 ? run.time / s.length : 1.0;
+    const float length = MotionOf(layer, run.state).length;
+    const double normalized = length > 0 ? run.time / length : 1.0;
     if (!FireEvents(layer, run.previousNormalized, normalized)) return;
     layers_[li].previousNormalized = normalized;
     if (!RunHooks(layer, layers_[li].state, Hook::Update)) return;

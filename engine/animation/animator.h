@@ -74,8 +74,24 @@ struct BonePose {
   Vector3 swing;
 };
 
+// What a state plays: its length, loop and pose. A state names its clip
+// (its own name unless the graph says); an animator may put another clip in
+// place of a named one, its graph unchanged. Bones are named by their path.
+struct AnimationClip {
+  struct Bone {
+    std::string path;
+    Vector3 euler;
+    Vector3 swing;
+  };
+  std::string name;
+  float length = 1;  // seconds
+  bool loop = false;
+  std::vector<Bone> pose;
+};
+
 struct AnimatorState {
   std::string name;
+  std::string clip;      // the name of the clip it plays
   int nameHash = 0;      // of the name
   int fullPathHash = 0;  // of "<layer>.<name>"
   float length = 1;      // seconds
@@ -200,6 +216,14 @@ class Animator final : public Cloneable<Animator> {
   // bones to their rest pose.
   void Rebind();
 
+  // Plays `clip` wherever the graph plays the clip named `name` (a state's
+  // time and its events, hooks and transitions stay the graph's); no clip
+  // puts the graph's own back. A name no state plays is logged and ignored
+  // (false). Kept until replaced or the animator gets another graph.
+  bool OverrideClip(std::string_view name, std::shared_ptr<const AnimationClip> clip);
+  // The name of the clip the layer's current state plays now.
+  std::string_view CurrentClipName(int layer = 0) const;
+
   // Advances the graph by dt seconds; the update phase does this every frame.
   void Evaluate(float dt);
 
@@ -249,6 +273,20 @@ class Animator final : public Cloneable<Animator> {
     Quaternion rest;
   };
 
+  struct ClipOverride {
+    std::string name;
+    std::shared_ptr<const AnimationClip> clip;
+    std::vector<BonePose> pose;  // its bones as the graph's
+  };
+  // What a state plays now: the graph's own or its clip's override.
+  struct Motion {
+    float length;
+    bool loop;
+    const std::vector<BonePose>* pose;
+  };
+  Motion MotionOf(int layer, int state) const;
+  void ResolveOverrides();
+
   enum class Hook { Enter, Update, Exit };
   // The index of a writable parameter of that kind, or -1 (logged once).
   int Writable(int id, AnimatorParameterType type) const;
@@ -261,7 +299,7 @@ class Animator final : public Cloneable<Animator> {
   bool Exit(int layer);
   bool FireEvents(int layer, double from, double to);
   bool TryTransitions(int layer);
-  bool Holds(const AnimatorTransition& t, const LayerRun& run, const AnimatorState& state) const;
+  bool Holds(const AnimatorTransition& t, const LayerRun& run, float length) const;
   void Consume(const AnimatorTransition& t);
   void ApplyPose();
   AnimatorStateInfo Info(int layer) const;
@@ -276,6 +314,8 @@ class Animator final : public Cloneable<Animator> {
   std::vector<std::size_t> stateOffset_;  // first flat index of each layer
   std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>> behaviours_;
   std::vector<std::unique_ptr<StateMachineBehaviour>> retired_;
+  std::vector<ClipOverride> overrides_;
+  std::vector<int> overrideOf_;  // per flat state: index into overrides_, or -1
   std::vector<FiredEvent> eventsFired_;
   std::vector<StateChange> stateChanges_;
   std::vector<ParameterWrite> history_;

@@ -252,6 +252,71 @@ TEST_F(AnimatorTest, ThePoseIsWrittenEveryFrameAndLayersBlendOverIt) {
   EXPECT_NEAR(Angle(head->localRotation(), rest), 0, 1e-3f);
 }
 
+// A clip put in place of a named one plays its length, loop and pose in
+// every state that plays that clip; the states, events and transitions stay
+// the graph's, and no clip puts the graph's own back.
+TEST_F(AnimatorTest, AReplacedClipPlaysInItsStatesUntilTheGraphsOwnIsPutBack) {
+  const Quaternion rest = head->localRotation();
+  auto nod = std::make_shared<AnimationClip>();
+  nod->name = "Nod";
+  nod->length = 0.5f;
+  nod->loop = false;
+  nod->pose = {{"Body/Head", {0, 0, 30}, {}}};
+  Frames(1);
+  ASSERT_EQ(animator->CurrentClipName(), "Idle");  // a state's clip is its own name unless the graph says
+  EXPECT_TRUE(animator->OverrideClip("Idle", nod));
+  Frames(1);
+  EXPECT_EQ(animator->CurrentStateName(), "Idle");
+  EXPECT_EQ(animator->CurrentClipName(), "Nod");
+  EXPECT_NEAR(Angle(head->localRotation(), rest * Quaternion::Euler(0, 0, 30)), 0, 1e-3f);
+  const AnimatorStateInfo info = animator->GetCurrentAnimatorStateInfo(0);
+  EXPECT_FLOAT_EQ(info.length, 0.5f);
+  EXPECT_FALSE(info.loop);
+  EXPECT_NEAR(info.normalizedTime, 0.4f, 1e-4f);  // 0.2 s of 0.5
+  // The graph's transitions still lead out and back.
+  animator->SetFloat("Speed", 1);
+  Frames(1);
+  EXPECT_EQ(animator->CurrentStateName(), "Walk");
+  EXPECT_EQ(animator->CurrentClipName(), "Walk");
+  animator->SetFloat("Speed", 0);
+  Frames(1);
+  EXPECT_EQ(animator->CurrentClipName(), "Nod");
+  // Replaced back: the graph's clip, length and pose again.
+  EXPECT_TRUE(animator->OverrideClip("Idle", nullptr));
+  Frames(1);
+  EXPECT_EQ(animator->CurrentClipName(), "Idle");
+  EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).length, 1);
+  EXPECT_NEAR(Angle(head->localRotation(), rest * Quaternion::Euler(10, 0, 0)), 0, 1e-3f);
+  EXPECT_EQ(animator->controller()->layers[0].states[0].length, 1);  // the graph itself never changed
+}
+
+TEST_F(AnimatorTest, AClipNoStatePlaysAndABoneTheGraphLacksAreLoggedAndIgnored) {
+  LogCapture log;
+  auto clip = std::make_shared<AnimationClip>();
+  clip->name = "Other";
+  clip->pose = {{"Body/Tail", {0, 90, 0}, {}}, {"Body/Head", {5, 0, 0}, {}}};
+  EXPECT_FALSE(animator->OverrideClip("ShibaInu_Idle", clip));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "plays the clip \"ShibaInu_Idle\"; nothing replaced"));
+  Frames(1);
+  EXPECT_EQ(animator->CurrentClipName(), "Idle");
+  EXPECT_TRUE(animator->OverrideClip("Idle", clip));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "poses the bone \"Body/Tail\""));
+  Frames(1);
+  EXPECT_EQ(animator->CurrentClipName(), "Other");
+  // Another graph drops the replacements, which named the old graph's clips.
+  animator->SetController(AnimatorController::FromJson(nlohmann::json::parse(kGraph), "again"));
+  Frames(1);
+  EXPECT_EQ(animator->CurrentClipName(), "Idle");
+}
+
+TEST(AnimatorControllerLoad, AStateNamesTheClipItPlays) {
+  const auto graph = AnimatorController::FromJson(nlohmann::json::parse(R"({"name": "G", "parameters": [], "layers": [{"name": "L",
+      "states": [{"name": "Idle", "clip": "ShibaInu_Idle", "length": 1}, {"name": "Sit", "length": 1}]}]})"), "test");
+  ASSERT_NE(graph, nullptr);
+  EXPECT_EQ(graph->layers[0].states[0].clip, "ShibaInu_Idle");
+  EXPECT_EQ(graph->layers[0].states[1].clip, "Sit");
+}
+
 TEST_F(AnimatorTest, WritesTheGraphLacksAreLoggedOnceAndChangeNothing) {
   LogCapture log;
   animator->SetBool("Nope", true);

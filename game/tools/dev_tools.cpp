@@ -16,6 +16,7 @@
 #include "engine/render/render_texture.h"
 #include "framework/core/notifications.h"
 #include "framework/services/sound/sound_manager.h"
+#include "game/care/feels/feel_minigame.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_animator.h"
 #include "game/foundation/main_game.h"
@@ -29,21 +30,30 @@
 
 namespace {
 
-// The first entry whose object is active, or -1.
-int FirstActive(const std::vector<engine::Ref<engine::GameObject>>& list) {
+bool Active(const engine::GameObject* go) { return go->activeSelf(); }
+bool Active(const FeelMinigame* minigame) {
+  return minigame->enabled() && minigame->gameObject()->activeInHierarchy();
+}
+void SetActive(engine::GameObject* go, bool on) { go->SetActive(on); }
+void SetActive(FeelMinigame* minigame, bool on) { minigame->SetEnabled(on); }
+
+// The first active entry, or -1.
+template <class T>
+int FirstActive(const std::vector<engine::Ref<T>>& list) {
   for (std::size_t i = 0; i < list.size(); ++i)
-    if (engine::GameObject* go = list[i].Get(); go && go->activeSelf()) return static_cast<int>(i);
+    if (T* entry = list[i].Get(); entry && Active(entry)) return static_cast<int>(i);
   return -1;
 }
 
 // Activates entry id and deactivates the others; false for an id out of range.
-bool ActivateOnly(std::vector<engine::Ref<engine::GameObject>>& list, int id, const char* what) {
+template <class T>
+bool ActivateOnly(std::vector<engine::Ref<T>>& list, int id, const char* what) {
   if (id < 0 || static_cast<std::size_t>(id) >= list.size()) {
     engine::Log::Warning(std::string("TestMiniGame: there is no ") + what + " " + std::to_string(id));
     return false;
   }
   for (std::size_t i = 0; i < list.size(); ++i)
-    if (engine::GameObject* go = list[i].Get()) go->SetActive(static_cast<int>(i) == id);
+    if (T* entry = list[i].Get()) SetActive(entry, static_cast<int>(i) == id);
   return true;
 }
 
@@ -116,16 +126,15 @@ engine::Routine TestMiniGame::ResetMinigame() {
     engine::Destroy(child);
     co_await engine::NextFrame{};
   }
-  const int minigame = FirstActive(minigames);
-  if (minigame < 0) {
+  const int first = FirstActive(minigames);
+  if (first < 0) {
     engine::Log::Warning("TestMiniGame: no minigame is active; nothing starts");
     co_return;
   }
-  if (!restartMinigame) {
-    engine::Log::Warning("TestMiniGame: the bench has no minigames to start yet");
-    co_return;
-  }
-  restartMinigame(minigame, selectedDog_.Get(), cam ? cam->transform() : nullptr);
+  engine::GameObject* dog = selectedDog_.Get();
+  DogAnimator* animator = dog ? dog->GetComponent<DogAnimator>() : nullptr;
+  if (dog && !animator) engine::Log::Warning("TestMiniGame: " + dog->Name() + " has no DogAnimator; the minigame starts without a dog");
+  minigames[static_cast<std::size_t>(first)]->MinigameStart(animator, cam ? cam->gameObject() : nullptr, nullptr);
 }
 
 // ---- GameSparksUITest ----

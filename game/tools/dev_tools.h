@@ -23,20 +23,18 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/slider.h"
+#include "game/care/feels/feel_minigame.h"
 
 // The feels minigame test bench: the bench's dogs, one active at a time,
-// and the minigame restarted on the chosen dog. The minigames themselves
-// come in through restartMinigame, a hook until the feels minigames exist.
+// and the chosen feels minigame restarted on the chosen dog, with no home
+// screen to hand back to.
 class TestMiniGame : public engine::Component {
  public:
-  // Starts the active minigame for the dog (may be none) under the camera.
-  using MinigameStart = std::function<void(int minigame, engine::GameObject* dog, engine::Transform* camera)>;
-
   engine::Ref<engine::Camera> cam;
   std::vector<engine::Ref<engine::GameObject>> dogs;
-  // One entry a minigame of the bench; its object is active while chosen.
-  std::vector<engine::Ref<engine::GameObject>> minigames;
-  MinigameStart restartMinigame;
+  // The bench's minigames may share one object, so the chosen one is the
+  // one whose component is enabled (on an active object).
+  std::vector<engine::Ref<FeelMinigame>> minigames;
 
   engine::GameObject* selectedDog() const { return selectedDog_.Get(); }
 

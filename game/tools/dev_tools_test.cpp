@@ -17,8 +17,14 @@
 #include "engine/testing/log_capture.h"
 #include "engine/ui/tree.h"
 #include "framework/services/testing/frame_test_support.h"
+#include "framework/core/notifications.h"
+#include "framework/services/input/input_manager.h"
+#include "framework/services/input/touch_ex.h"
+#include "game/care/feels/feel_minigame.h"
+#include "game/foundation/dog_animator.h"
 #include "game/tools/game_scenes.h"
 #include "game/tools/test_scenes.h"
+#include "game/tools/testing/tools_fixture.h"
 
 namespace {
 
@@ -46,18 +52,7 @@ TEST(DebugTools, TestScenesAreInTheTableOnlyOfADebugBuild) {
 
 #if GLORP_DEBUG_TOOLS
 
-struct DevToolsTest : Zelvo::Testing::FrameTest {
-  void TearDown() override {
-    for (const auto& go : made)
-      if (engine::GameObject* alive = go.Get()) engine::DestroyImmediate(alive);
-    FrameTest::TearDown();
-  }
-  engine::GameObject* Make(const char* name) {
-    made.emplace_back(engine::GameObject::Create(name));
-    return made.back().Get();
-  }
-  std::vector<engine::Ref<engine::GameObject>> made;
-};
+using DevToolsTest = ToolsTesting::ToolsTest;
 
 TEST_F(DevToolsTest, TheAudioPanelKeepsItsFormulaWithinTheMixersRange) {
   engine::GameObject* go = Make("DebugPanel");
@@ -154,6 +149,21 @@ TEST_F(DevToolsTest, TheVelocityCheckLogsAnErrorOutsideItsBand) {
   }
 }
 
+// A minigame that only notes what it was started with.
+class NotingMinigame final : public FeelMinigame {
+ public:
+  std::vector<std::pair<std::string, std::string>>* starts = nullptr;
+  void MinigameStart(DogAnimator* dog, engine::GameObject* cam, FeelsMinigameHost* menu) override {
+    FeelMinigame::MinigameStart(dog, cam, menu);
+    starts->emplace_back(gameObject()->Name(), dog ? dog->gameObject()->Name() : "none");
+    EXPECT_EQ(menu, nullptr);
+    EXPECT_TRUE(cam && cam->Name() == "Cam");
+  }
+
+ protected:
+  void MinigameUpdate() override {}
+};
+
 TEST_F(DevToolsTest, TheBenchClearsTheCameraAndTheSticksThenStartsTheChosenMinigameOnTheChosenDog) {
   engine::GameObject* root = Make("Bench");
   auto* bench = root->AddComponent<TestMiniGame>();
@@ -161,13 +171,18 @@ TEST_F(DevToolsTest, TheBenchClearsTheCameraAndTheSticksThenStartsTheChosenMinig
   bench->cam = cam->AddComponent<engine::Camera>();
   engine::tree::Child(cam, "LeftOver1");
   engine::tree::Child(cam, "LeftOver2");
-  for (const char* name : {"Dog0", "Dog1"}) bench->dogs.emplace_back(engine::tree::Child(root, name));
-  for (const char* name : {"Pet", "Stick"}) bench->minigames.emplace_back(engine::tree::Child(root, name));
+  for (const char* name : {"Dog0", "Dog1"}) {
+    engine::GameObject* dog = engine::tree::Child(root, name);
+    dog->AddComponent<DogAnimator>();
+    bench->dogs.emplace_back(dog);
+  }
+  std::vector<std::pair<std::string, std::string>> started;
+  for (const char* name : {"Pet", "Stick"}) {
+    auto* minigame = engine::tree::Child(root, name)->AddComponent<NotingMinigame>();
+    minigame->starts = &started;
+    bench->minigames.emplace_back(minigame);
+  }
   engine::tree::Child(bench->dogs[1].Get(), "Stick(Clone)");
-  std::vector<std::pair<int, std::string>> started;
-  bench->restartMinigame = [&](int minigame, engine::GameObject* dog, engine::Transform*) {
-    started.emplace_back(minigame, dog ? dog->Name() : "none");
-  };
   bench->EnableMinigame(1);
   bench->EnableDog(1);  // the newer reset takes over
   Frames(12);
@@ -175,25 +190,74 @@ TEST_F(DevToolsTest, TheBenchClearsTheCameraAndTheSticksThenStartsTheChosenMinig
   EXPECT_EQ(bench->dogs[1]->transform()->childCount(), 0);
   EXPECT_FALSE(bench->dogs[0]->activeSelf());
   EXPECT_TRUE(bench->dogs[1]->activeSelf());
-  EXPECT_EQ(started, (std::vector<std::pair<int, std::string>>{{1, "Dog1"}}));
+  EXPECT_FALSE(bench->minigames[0]->enabled());
+  EXPECT_EQ(started, (std::vector<std::pair<std::string, std::string>>{{"Stick", "Dog1"}}));
   // No dog active: the minigame restarts without one.
   bench->dogs[1]->SetActive(false);
   bench->RestartDog();
   Frames(5);
-  EXPECT_EQ(started.back(), (std::pair<int, std::string>{1, "none"}));
+  EXPECT_EQ(started.back(), (std::pair<std::string, std::string>{"Stick", "none"}));
   // An id out of range changes nothing.
   engine::LogCapture log;
   bench->EnableDog(5);
   EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "there is no dog 5"));
+  bench->EnableMinigame(-1);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "there is no minigame -1"));
+  EXPECT_TRUE(bench->minigames[1]->enabled());
 }
 
-TEST_F(DevToolsTest, TheBenchWithoutItsMinigamesSaysSo) {
+TEST_F(DevToolsTest, TheBenchWithNoMinigameChosenStartsNone) {
   auto* bench = Make("Bench")->AddComponent<TestMiniGame>();
-  bench->minigames.emplace_back(engine::tree::Child(bench->gameObject(), "Pet"));
+  std::vector<std::pair<std::string, std::string>> started;
+  auto* minigame = engine::tree::Child(bench->gameObject(), "Pet")->AddComponent<NotingMinigame>();
+  minigame->starts = &started;
+  minigame->SetEnabled(false);
+  bench->minigames.emplace_back(minigame);
   engine::LogCapture log;
   bench->RestartMinigame();
   Frames(2);
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "no minigames to start yet"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "no minigame is active"));
+  EXPECT_TRUE(started.empty());
+}
+
+// Every feels minigame of the bench scene, restarted twice: what the camera
+// holds afterwards is one play's props, nothing else stays in the world,
+// and touches before and after the bench goes reach nothing destroyed.
+TEST_F(DevToolsTest, ABenchMinigameRestartedTwiceLeavesNoStrayObject) {
+  engine::LogCapture log;
+  for (const TestScenes::Entry& test : TestScenes::All())
+    if (test.name == TestScenes::PostmatchMinigames) test.build();
+  engine::GameObject* root = engine::GameObject::Find("TestMiniGame");
+  ASSERT_NE(root, nullptr);
+  made.emplace_back(root);
+  auto* bench = root->GetComponent<TestMiniGame>();
+  ASSERT_EQ(bench->minigames.size(), 5u);
+  ASSERT_EQ(bench->dogs.size(), 2u);
+  engine::Transform* cam = bench->cam->transform();
+  const auto touch = [] {
+    Zelvo::Raise(Zelvo::In::InputManager::kTouchStartEvent, std::make_shared<Zelvo::In::TouchEx>(0, 128.0f, 96.0f));
+    Zelvo::Raise(Zelvo::In::InputManager::kTouchEndEvent, std::make_shared<Zelvo::In::TouchEx>(0));
+  };
+  for (int id = 0; id < 5; ++id) {
+    bench->EnableMinigame(id);
+    Frames(12);
+    ASSERT_TRUE(bench->minigames[static_cast<std::size_t>(id)]->Started()) << id;
+    EXPECT_EQ(bench->selectedDog(), bench->dogs[0].Get());
+    const std::size_t objects = engine::World::Get().AllObjects().size();
+    const int props = cam->childCount();
+    for (int again = 0; again < 2; ++again) {
+      bench->RestartMinigame();
+      touch();
+      Frames(props + 3);
+    }
+    EXPECT_TRUE(bench->minigames[static_cast<std::size_t>(id)]->Started()) << id;
+    EXPECT_EQ(cam->childCount(), props) << id;
+    EXPECT_LE(engine::World::Get().AllObjects().size(), objects) << id;
+  }
+  engine::DestroyImmediate(root);
+  touch();
+  Frames(3);
+  for (const auto& line : log.Lines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
 }
 
 TEST_F(DevToolsTest, TheBackendScreenShowsTheErrorFromTheSecondFailedSignIn) {

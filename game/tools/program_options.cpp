@@ -63,6 +63,7 @@ const std::vector<OptionRow>& OptionTable() {
       {"--server", {"--match", "--boot", "--match-demo"}},
       {"--frames", {"--boot"}},
       {"--trace", {"--boot"}},
+      {"--scene", {"--boot"}},
       {"--touch-script", {"--touch-script", "--arena-demo"}},
       {"--trace-input", {"--touch-script"}},
       {"--counts-after", {"--match-demo"}},
@@ -204,6 +205,10 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       o.walk = true;
     } else if (arg == "--boot") {
       o.boot = true;
+    } else if (arg == "--scene") {
+      const auto text = value();
+      if (!text || text->empty()) return missing();
+      o.scene = std::string(*text);
     } else if (arg == "--picture") {
       const auto text = value();
       if (!text || text->empty()) return missing();
@@ -275,7 +280,7 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
   // The boot run's limits name it, unless an option of the match's own does.
   const bool matchOwn = o.seed || o.fast || o.walk || o.picture;
   if (modes.empty()) {
-    (!matchOwn && (o.frames || o.seconds || o.trace) ? o.boot : o.match) = true;
+    (!matchOwn && (o.frames || o.seconds || o.trace || !o.scene.empty()) ? o.boot : o.match) = true;
     modes.push_back(o.boot ? "--boot" : "--match");
   }
   const std::string_view mode = modes.front();
@@ -303,7 +308,7 @@ const char* UsageText() {
   return "usage: glorp [options]\n"
          "With no mode option glorp plays the main job (--match): one whole match against three\n"
          "computer rivals on the backend and relay in this process, headless, to its results.\n"
-         "--frames, --seconds and --trace without a mode choose --boot instead, unless --seed,\n"
+         "--frames, --seconds, --trace and --scene without a mode choose --boot instead, unless --seed,\n"
          "--fast, --walk or --picture is given.\n"
          "  --match        the main job; every step is printed, then the ranking with each team's\n"
          "                 share and the rewards; the match's files go to the data folder's\n"
@@ -324,6 +329,8 @@ const char* UsageText() {
          "                 whichever comes first); with --match,\n"
          "                 give up after S seconds of game time\n"
          "  --trace        with --boot, print the bus events and scene loads with their times\n"
+         "  --scene NAME   with --boot, go to that scene of the build once the boot has chosen its\n"
+         "                 own (the developers' test scenes are in debug builds only)\n"
          "  --data-dir D   application-data folder (default: $GLORP_DATA_DIR or ~/.local/share/glorp)\n"
          "  --touch-script F  replay a touch script (format: framework/services/demo/touch_script.h)\n"
          "  --trace-input  with --touch-script, print every input event\n"

@@ -46,6 +46,9 @@ struct ProgramOptions {
   // The game itself: the boot scene, the sign-in and the scene it chooses.
   // Chosen by --boot, or by --frames, --seconds or --trace without a mode.
   bool boot = false;
+  // With boot: the scene of the build to go to once the boot has chosen
+  // its own (the test scenes are in debug builds only).
+  std::string scene;
   int countsAfter = 5;  // with matchDemo: clock packets before the made-up count (0: never)
   bool forge = false;
   bool untilHandover = false;

@@ -52,7 +52,7 @@ TEST(ProgramOptions, BadLimitsAreRefusedWithTheReason) {
 
 TEST(ProgramOptions, AMissingValueIsReportedAsMissing) {
   for (std::string_view option : {"--frames", "--seconds", "--data-dir", "--touch-script", "--bake-arena",
-                                  "--arena-view", "--seed", "--picture", "--skill-demo"}) {
+                                  "--arena-view", "--seed", "--picture", "--skill-demo", "--scene"}) {
     for (const auto& args : {std::vector<std::string_view>{option}, std::vector<std::string_view>{option, "--trace"}}) {
       const ParsedOptions parsed = Parse(args);
       EXPECT_FALSE(parsed.options);
@@ -174,6 +174,7 @@ TEST(ProgramOptions, TheMainJobUnlessAModeIsNamed) {
       {{"--frames", "5"}, false, true},
       {{"--seconds", "2"}, false, true},
       {{"--trace", "--realtime"}, false, true},
+      {{"--scene", "TestDebugTools"}, false, true},
       {{"--record"}, false, false},
       {{"--rivals-match", "--seed", "3"}, false, false},
       {{"--help"}, false, false},
@@ -231,6 +232,7 @@ TEST(ProgramOptions, AnOptionOutsideItsModesIsRefusedByName) {
       {{"--match-demo", "--seed", "3"}, "--seed goes with --match or --rivals-match, not with --match-demo"},
       {{"--skill-demo", "CAT", "--realtime"}, "--realtime goes with --match, --rivals-match or --boot, not with --skill-demo"},
       {{"--record", "--trace"}, "--trace goes with --boot, not with --record"},
+      {{"--match", "--scene", "MainMenu"}, "--scene goes with --boot, not with --match"},
       {{"--shop-demo", "--autoplay"}, "--autoplay goes with --match or --rivals-match, not with --shop-demo"},
       {{"--sound-demo", "--dog-demo"}, "two modes at once: --sound-demo and --dog-demo; give one"},
       {{"--record", "--touch-script", "t.txt"},
@@ -244,7 +246,8 @@ TEST(ProgramOptions, AnOptionOutsideItsModesIsRefusedByName) {
   // What each mode does take.
   for (const std::vector<std::string_view>& args : std::vector<std::vector<std::string_view>>{
            {"--match-demo", "--server", "127.0.0.1:9", "--counts-after", "0", "--forge", "--until-handover"},
-           {"--boot", "--frames", "5", "--seconds", "1", "--trace", "--realtime", "--server", "127.0.0.1:9"},
+           {"--boot", "--frames", "5", "--seconds", "1", "--trace", "--realtime", "--server", "127.0.0.1:9",
+            "--scene", "MainMenu"},
            {"--seed", "1", "--walk", "--seconds", "9", "--picture", "p.png", "--realtime", "--server", "h:1"},
            {"--rivals-match", "--seed", "1", "--autoplay", "--fast", "--picture", "p.png"},
            {"--arena-demo", "--touch-script", "t.txt", "--data-dir", "/tmp/d"},

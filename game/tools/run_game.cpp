@@ -1,13 +1,16 @@
 #include "game/tools/run_game.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "engine/app/application.h"
 #include "engine/app/log.h"
 #include "engine/files/preferences.h"
+#include "engine/objects/connection.h"
 #include "engine/time/time.h"
 #include "engine/objects/world.h"
 #include "framework/core/notifications.h"
@@ -79,6 +82,15 @@ void StartTrace() {
 }  // namespace
 
 int RunGame(const GameOptions& options) {
+  if (!options.scene.empty()) {
+    const std::vector<std::string_view> names = GameScenes::SceneNames();
+    if (std::find(names.begin(), names.end(), options.scene) == names.end()) {
+      std::string listed;
+      for (std::string_view name : names) listed += (listed.empty() ? "" : ", ") + std::string(name);
+      engine::Log::Error("glorp: there is no scene \"" + options.scene + "\" in this build; its scenes: " + listed);
+      return 2;
+    }
+  }
   if (options.dataDir) engine::Application::SetDataPath(*options.dataDir);
   const auto folder = engine::Application::DataPath();
   engine::Log::Info("glorp: data folder " + folder.string());
@@ -112,6 +124,14 @@ int RunGame(const GameOptions& options) {
   // service fetches its values as the app starts.
   world.LoadScene(std::string(ScenesNames::Empty));
   platform::RemoteSettings::Get().Fetch();
+  // The asked scene replaces the first one the boot goes to.
+  engine::Connection toScene;
+  if (!options.scene.empty())
+    toScene = world.SceneLoaded().Connect([target = options.scene, done = false](const engine::Scene& scene) mutable {
+      if (done || scene.name() == ScenesNames::Empty) return;
+      done = true;
+      engine::World::Get().LoadScene(target);
+    });
 
   engine::RunOptions run;
   run.maxFrames = options.frames;

@@ -22,6 +22,9 @@ struct GameOptions {
   bool realTime = false;
   // Prints every bus event of the game's names and every scene load, with times.
   bool trace = false;
+  // The scene of the build to go to once the boot has chosen its own; a
+  // name the build lacks is refused before anything starts (exit 2).
+  std::string scene;
   // The glorp-server to play against; none: the backend embedded in the process.
   std::optional<Net::ServerAddress> server;
   const std::atomic<bool>* stop = nullptr;

@@ -13,13 +13,12 @@
 
 namespace TestScenes {
 
-// The feels minigame bench: a camera, two dogs and a slot a minigame. The
-// minigames are the bench's hook (TestMiniGame::restartMinigame), left
-// unset until the feels minigames exist.
+// The feels minigame bench: a camera, two dogs and the five feels minigames.
 inline constexpr std::string_view PostmatchMinigames = "TestDogsPostmatchMinigames";
 // The backend test screen (GameSparksUITest).
 inline constexpr std::string_view Backend = "TestGameSparksUI";
-// The debug audio panel, the screenshot saver and the random generator check.
+// The debug audio panel, the screenshot saver, the random generator check,
+// the animation browser, the effect previews and the component copier.
 inline constexpr std::string_view Tools = "TestDebugTools";
 
 struct Entry {
