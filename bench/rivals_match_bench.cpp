@@ -2,12 +2,14 @@
 // autoplayed, simulated headless: 120 s of game time in 3600 frames of
 // 1/30 s, from the start of play to the count. Goal: at least 2000 times
 // real time, a 120 s match in under 60 ms. The counters give the ratio to
-// real time and where the frames' time goes.
+// real time, where the frames' time goes and the heap allocations a frame
+// makes once the match runs (after its first second). Goal: none.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/allocation_count.h"
 #include "engine/app/log.h"
 #include "game/match/demo/rivals_match.h"
 
@@ -19,6 +21,17 @@ void BM_RivalsMatch(benchmark::State& state) {
   options.autoplay = true;
   RivalsMatch::Phases phases;
   std::uint32_t seed = 1;
+  // Counted from the end of the first second's frames to the last frame's end.
+  constexpr int kSettled = 30;
+  long allocations = 0, countedFrames = 0, mark = 0;
+  options.afterFrame = [&](int frame) {
+    const long now = bench::g_allocations.load();
+    if (frame > kSettled) {
+      allocations += now - mark;
+      ++countedFrames;
+    }
+    mark = now;
+  };
   for (auto _ : state) {
     options.seed = seed++;
     std::string error;
@@ -44,6 +57,7 @@ void BM_RivalsMatch(benchmark::State& state) {
   state.counters["pct_movement"] = share(phases.movement);
   state.counters["pct_painting"] = share(phases.painting);
   state.counters["pct_late"] = share(phases.lateAndRoutines);
+  state.counters["allocs_per_frame"] = countedFrames > 0 ? static_cast<double>(allocations) / countedFrames : 0;
 }
 BENCHMARK(BM_RivalsMatch)->Unit(benchmark::kMillisecond)->MinTime(2);
 

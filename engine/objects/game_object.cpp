@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/objects/id_snapshot.h"
 #include "engine/objects/lifecycle.h"
 #include "engine/app/log.h"
 #include "engine/physics/physics_scene.h"
@@ -237,9 +238,7 @@ void GameObject::SetActive(bool value) {
 
 // Receivers are named by id: one may destroy another, or the object, at once.
 int GameObject::SendMessageToComponents(std::string_view name, const std::any& argument) {
-  std::vector<ObjectId> ids;
-  ids.reserve(components_.size());
-  for (const auto& c : components_) ids.push_back(c->Id());
+  const IdSnapshot ids(components_, [](const auto& c) { return c->Id(); });
   int receivers = 0;
   for (ObjectId id : ids) {
     auto* c = static_cast<Component*>(Object::Resolve(id));
@@ -253,8 +252,7 @@ int GameObject::SendMessageRecursive(std::string_view name, const std::any& argu
   const ObjectId self = Id();
   int receivers = SendMessageToComponents(name, argument);
   if (!Object::IsAlive(self)) return receivers;
-  std::vector<ObjectId> kids;
-  for (Transform* child : transform_->children_) kids.push_back(child->gameObject()->Id());
+  const IdSnapshot kids(transform_->children_, [](const Transform* child) { return child->gameObject()->Id(); });
   for (ObjectId id : kids) {
     auto* go = static_cast<GameObject*>(Object::Resolve(id));
     if (go && go->activeInHierarchy_) receivers += go->SendMessageRecursive(name, argument);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/objects/game_object.h"
+#include "engine/objects/id_snapshot.h"
 #include "engine/app/log.h"
 #include "engine/objects/world.h"
 
@@ -83,8 +84,7 @@ void Lifecycle::UpdateActive(GameObject& go) {
     }
   }
   // Children named by id: a hook may have destroyed one.
-  std::vector<ObjectId> kids;
-  for (Transform* child : go.transform_->children()) kids.push_back(child->gameObject()->Id());
+  const IdSnapshot kids(go.transform_->children(), [](const Transform* child) { return child->gameObject()->Id(); });
   for (ObjectId id : kids)
     if (auto* child = static_cast<GameObject*>(Object::Resolve(id))) UpdateActive(*child);
 }

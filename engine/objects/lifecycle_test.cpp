@@ -286,3 +286,90 @@ TEST_F(ExecutionOrderTest, AComponentAddedDuringAPhaseStartsBeforeItsFirstUpdate
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// Notes its hooks under its label; runs `onDisable` when disabled and has a
+// method "Hit" that runs `onHit`.
+struct Walked : Component {
+  std::string label;
+  std::function<void()> onDisable, onHit;
+  void Awake() override {
+    RegisterMethod("Hit", [this] {
+      g_calls.push_back(label + ".Hit");
+      if (onHit) onHit();
+    });
+  }
+  void OnDisable() override {
+    g_calls.push_back(label + ".OnDisable");
+    if (onDisable) onDisable();
+  }
+  void Update() override { g_calls.push_back(label + ".Update"); }
+};
+
+// A walk over an object's children or components names each by id before
+// it calls the first: one that a hook destroys on the way is not reached
+// through the walk, the others are reached once, with few of them and with
+// more than the walk keeps in place.
+class WalkThatDestroys : public ::testing::TestWithParam<int> {};
+
+TEST_P(WalkThatDestroys, DeactivatingAParentPassesOverAChildTheFirstOneDestroyed) {
+  const int n = GetParam();
+  GameObject* parent = GameObject::Create("parent");
+  std::vector<Walked*> kids;
+  for (int i = 0; i < n; ++i) {
+    GameObject* child = GameObject::Create("child");
+    child->transform()->SetParent(parent->transform());
+    kids.push_back(child->AddComponent<Walked>());
+    kids.back()->label = "k" + std::to_string(i);
+  }
+  GameObject* last = kids.back()->gameObject();
+  kids.front()->onDisable = [last] { DestroyImmediate(last); };
+  g_calls.clear();
+  parent->SetActive(false);
+  // The last one was disabled as it was destroyed, and not again by the walk.
+  for (int i = 0; i < n; ++i)
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "k" + std::to_string(i) + ".OnDisable"), 1) << i;
+  DestroyImmediate(parent);
+}
+
+TEST_P(WalkThatDestroys, AMessagePassesOverAComponentTheFirstReceiverDestroyed) {
+  const int n = GetParam();
+  GameObject* go = GameObject::Create("many");
+  std::vector<Walked*> parts;
+  for (int i = 0; i < n; ++i) {
+    parts.push_back(go->AddComponent<Walked>());
+    parts.back()->label = "c" + std::to_string(i);
+  }
+  Walked* victim = parts.back();
+  parts.front()->onHit = [victim] { DestroyImmediate(victim); };
+  g_calls.clear();
+  go->SendMessage("Hit");
+  for (int i = 0; i + 1 < n; ++i)
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "c" + std::to_string(i) + ".Hit"), 1) << i;
+  EXPECT_FALSE(Called("c" + std::to_string(n - 1) + ".Hit"));
+  DestroyImmediate(go);
+}
+
+INSTANTIATE_TEST_SUITE_P(FewAndMany, WalkThatDestroys, ::testing::Values(3, 40));
+
+// The only component of its order leaves the frame's phases and comes back
+// in a later frame: it updates again, in its place among the orders.
+TEST_F(ExecutionOrderTest, TheOnlyComponentOfAnOrderComesBackInItsPlace) {
+  GameObject* go = GameObject::Create("back");
+  auto* input = go->AddComponent<Input>("input");
+  go->AddComponent<Plain>("plain");
+  World::Get().Step(0.01f);
+  input->SetEnabled(false);
+  World::Get().Step(0.01f);
+  World::Get().Step(0.01f);
+  g_order.clear();
+  input->SetEnabled(true);
+  World::Get().Step(0.01f);
+  EXPECT_EQ(OrderOf("Update"), (std::vector<std::string>{"input", "plain"}));
+  DestroyImmediate(go);
+}
+
+}  // namespace
+}  // namespace engine

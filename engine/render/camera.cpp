@@ -33,8 +33,10 @@ std::vector<Camera*> Camera::allCameras() {
 }
 
 Camera* Camera::main() {
-  for (Camera* c : allCameras())
-    if (c->IsActiveAndEnabled() && c->gameObject()->CompareTag("MainCamera")) return c;
+  for (Camera* c : Enabled())
+    if (c->gameObject()->world() == &World::Get() && c->IsActiveAndEnabled() &&
+        c->gameObject()->CompareTag("MainCamera"))
+      return c;
   return nullptr;
 }
 

@@ -26,19 +26,17 @@ void PhaseList::Remove(Component* c) {
 void PhaseList::Compact() {
   if (!holes_) return;
   holes_ = false;
-  for (auto it = buckets_.begin(); it != buckets_.end();) {
-    Bucket& b = it->second;
-    if (b.holes > 0) {
-      std::size_t out = 0;
-      for (Component* c : b.items) {
-        if (!c) continue;
-        c->phaseSlots_[slot_] = static_cast<std::uint32_t>(out);
-        b.items[out++] = c;
-      }
-      b.items.resize(out);
-      b.holes = 0;
+  // An emptied bucket stays, so a component coming back allocates nothing.
+  for (auto& [order, b] : buckets_) {
+    if (b.holes == 0) continue;
+    std::size_t out = 0;
+    for (Component* c : b.items) {
+      if (!c) continue;
+      c->phaseSlots_[slot_] = static_cast<std::uint32_t>(out);
+      b.items[out++] = c;
     }
-    it = b.items.empty() ? buckets_.erase(it) : std::next(it);
+    b.items.resize(out);
+    b.holes = 0;
   }
 }
 

@@ -224,16 +224,9 @@ NetPlayersController* AI_Controller::NetPlayers() const {
   return NetPlayersController::Instance();
 }
 
-std::vector<NetPlayerController*> AI_Controller::Participants() const {
-  std::vector<NetPlayerController*> out;
-  if (const NetPlayersController* roster = NetPlayers()) {
-    for (const auto& ref : roster->Players())
-      if (NetPlayerController* p = ref.Get()) out.push_back(p);
-    return out;
-  }
-  for (const auto& ref : _sceneParticipants)
-    if (NetPlayerController* p = ref.Get()) out.push_back(p);
-  return out;
+std::span<const engine::Ref<NetPlayerController>> AI_Controller::Participants() const {
+  if (const NetPlayersController* roster = NetPlayers()) return roster->Players();
+  return _sceneParticipants;
 }
 
 void AI_Controller::GatherSceneParticipants() {

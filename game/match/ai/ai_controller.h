@@ -7,6 +7,7 @@
 // computer dog; only the owning client's runs.
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/objects/execution_order.h"
@@ -98,8 +99,9 @@ class AI_Controller : public PlayerInput, public MatchAIControl {
   // The match's participants: the roster's, in its order; without a
   // roster (a tutorial or a test scene) the scene's participants as they
   // were when last gathered (on enabling, on ownership, on entering a
-  // trigger state), so no frame scans the scene.
-  std::vector<NetPlayerController*> Participants() const;
+  // trigger state), so no frame scans the scene. References, as one may
+  // have gone; read in place, so no frame copies them.
+  std::span<const engine::Ref<NetPlayerController>> Participants() const;
   void GatherSceneParticipants();
   // The found match, when there is one: the roster's session, else the
   // online client's once it opened one.

@@ -56,8 +56,8 @@ void AskFontPath(const AI_Controller* controller, CostType cost, engine::Vector3
 // never its own rival).
 template <class F>
 void ForEachParticipant(const AI_Controller* controller, F&& f) {
-  for (NetPlayerController* p : controller->Participants())
-    if (p->gameObject() != controller->gameObject()) f(p);
+  for (const engine::Ref<NetPlayerController>& ref : controller->Participants())
+    if (NetPlayerController* p = ref.Get(); p && p->gameObject() != controller->gameObject()) f(p);
 }
 
 }  // namespace
@@ -69,8 +69,13 @@ void AI_State::Start(AI_Controller* c, engine::Transform* t) {
   transform = t;
 }
 
-void AI_State::Log(const std::string& line) const {
-  if (controller && controller->logEnabled) engine::Log::PrivateInfo(controller->DogName() + line);
+bool AI_State::Logging() const { return controller && controller->logEnabled; }
+
+void AI_State::Log(std::string_view line) const {
+  if (!Logging()) return;
+  std::string text = controller->DogName();
+  text += line;
+  engine::Log::PrivateInfo(text);
 }
 
 engine::Vector3 AI_State::DogPosition() const {
@@ -100,15 +105,15 @@ bool AI_State_LookingForWater::Visited(const FontDynamic* fountain) const {
   return false;
 }
 
-std::vector<FontDynamic*> AI_State_LookingForWater::Nearest(int n) const {
-  std::vector<FontDynamic*> picks;
+std::array<FontDynamic*, 2> AI_State_LookingForWater::NearestTwo() const {
+  std::array<FontDynamic*, 2> picks{};
   const engine::Vector3 dog = DogPosition();
-  for (int pass = 0; pass < n; ++pass) {
+  for (std::size_t pass = 0; pass < picks.size(); ++pass) {
     FontDynamic* best = nullptr;
     float bestDistance = kInfinity;
     for (const auto& ref : _fountains) {
       FontDynamic* f = ref.Get();
-      if (!f || std::find(picks.begin(), picks.end(), f) != picks.end()) continue;
+      if (!f || f == picks[0]) continue;
       const float d = engine::Vector3::Distance(dog, f->transform()->position());
       if (d < bestDistance || !best) {
         best = f;
@@ -116,21 +121,20 @@ std::vector<FontDynamic*> AI_State_LookingForWater::Nearest(int n) const {
       }
     }
     if (!best) break;
-    picks.push_back(best);
+    picks[pass] = best;
   }
+  if (!picks[1]) picks[1] = picks[0];
   return picks;
 }
 
 void AI_State_LookingForWater::LookForFountain() {
   _desiredFountain = nullptr;
   _fountainWasOff = false;
-  const std::vector<FontDynamic*> near = Nearest(2);
-  if (near.empty()) {
+  const auto [first, second] = NearestTwo();
+  if (!first) {
     engine::Log::PrivateWarning(controller->DogName() + ": no fountain in the scene to drink at");
     return;
   }
-  FontDynamic* first = near[0];
-  FontDynamic* second = near.size() > 1 ? near[1] : near[0];
   const bool firstOn = first->IsFontActive(), secondOn = second->IsFontActive();
   FontDynamic* choice = nullptr;
   if (firstOn && secondOn) {
@@ -431,13 +435,13 @@ void AI_State_Trigger_Skill::Chase() {
                                    engine::LayerMask::GetMask({"Obstacles"}));
   if (!hit || !HitCountsAsBlocked(hit->point)) {
     controller->FollowTarget(t);
-    Log(" following " + t->gameObject()->Name());
+    if (Logging()) Log(" following " + t->gameObject()->Name());
     return;
   }
   const double now = engine::Time::GameTime();
   if (now - _timeLastAStarCalculation >= GlobalVariables::ai_Skill_Follow_AStar_RefreshTime) {
     _timeLastAStarCalculation = now;
-    Log(" following A* " + t->gameObject()->Name());
+    if (Logging()) Log(" following A* " + t->gameObject()->Name());
     AskFontPath(controller, CostType::NONE, dog, t->position());
   }
 }

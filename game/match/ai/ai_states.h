@@ -9,6 +9,7 @@
 // table of the states the game has (AIStates::Create...), never turned
 // into code any other way.
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,7 +44,9 @@ class AI_State {
 
  protected:
   // Optional log lines (the controller's logEnabled).
-  void Log(const std::string& line) const;
+  // The dog's name and the line, when the controller logs; nothing is built otherwise.
+  void Log(std::string_view line) const;
+  bool Logging() const;
   engine::Vector3 DogPosition() const;
 
   AI_Controller* controller = nullptr;
@@ -70,7 +73,9 @@ class AI_State_LookingForWater : public AI_State {
   void AskPath(FontDynamic* fountain);
   bool Visited(const FontDynamic* fountain) const;
   // The n fountains nearest to the dog, nearest first (array order on ties).
-  std::vector<FontDynamic*> Nearest(int n) const;
+  // The two fountains nearest the dog, nearest first; the second is the
+  // first when there is one only, both nullptr when there is none.
+  std::array<FontDynamic*, 2> NearestTwo() const;
 
   std::vector<engine::Ref<FontDynamic>> _fountains;
   std::vector<engine::Ref<FontDynamic>> _visitedFountains;

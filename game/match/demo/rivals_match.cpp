@@ -144,6 +144,7 @@ class RivalsMode final : public MatchRunner::Mode {
     p.lateAndRoutines += Seconds(marks_.update, end);
     p.total += Seconds(start_, end);
     ++result_.frames;
+    if (options_.afterFrame) options_.afterFrame(result_.frames);
     return false;
   }
 

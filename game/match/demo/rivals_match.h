@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ struct Options {
   float matchLength = 120;
   std::filesystem::path picture;  // empty: no picture file
   const std::atomic<bool>* stop = nullptr;
+  std::function<void(int frame)> afterFrame;  // called after each frame, the first 1 (a benchmark counts there)
 };
 
 struct Team {

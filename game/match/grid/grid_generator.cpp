@@ -226,7 +226,13 @@ GridNode* GridGenerator::GetClosestGridPoint(engine::Vector3 position) {
 
 std::vector<GridNode*> GridGenerator::GetClosestGridPoints(engine::Vector3 position, int nPositions) {
   std::vector<GridNode*> result;
-  if (_listNodes.empty() || nPositions <= 0) return result;
+  GetClosestGridPoints(position, nPositions, result);
+  return result;
+}
+
+void GridGenerator::GetClosestGridPoints(engine::Vector3 position, int nPositions, std::vector<GridNode*>& result) {
+  result.clear();
+  if (_listNodes.empty() || nPositions <= 0) return;
   if (nPositions > NodeCount()) {
     engine::Log::Warning("GridGenerator::GetClosestGridPoints: " + std::to_string(nPositions) +
                          " nodes asked of a grid of " + std::to_string(NodeCount()));
@@ -239,7 +245,6 @@ std::vector<GridNode*> GridGenerator::GetClosestGridPoints(engine::Vector3 posit
     });
     result.push_back(node ? node : &_listNodes.front());
   }
-  return result;
 }
 
 // ---- debug views ----

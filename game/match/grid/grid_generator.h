@@ -123,6 +123,8 @@ class GridGenerator : public engine::Component {
   // The n walkable nodes nearest to a position, nearest first; node 0 for
   // each place no walkable node is left for.
   std::vector<GridNode*> GetClosestGridPoints(engine::Vector3 position, int nPositions);
+  // The same into a list of the caller's, emptied first.
+  void GetClosestGridPoints(engine::Vector3 position, int nPositions, std::vector<GridNode*>& result);
   void SetCost(CostConversionType type);
   const CostTable& CurrentCost() const { return *currentCost_; }
 
@@ -241,4 +243,5 @@ class GridGenerator : public engine::Component {
   int answering_ = 0;
   std::vector<GridNode*> candidates_;
   std::array<AStar::GridPath, 6> fountainPaths_;
+  std::vector<GridNode*> fountainTargets_;
 };

@@ -184,7 +184,8 @@ void GridGenerator::GenerateNewFontPath(FountainPathRequestData data) {
       case CostConversionType::NONE: currentCost_ = &CostConversionGrassIsOnlyPriority; break;
       default: break;
     }
-    const std::vector<GridNode*> targets = GetClosestGridPoints(data.destination, static_cast<int>(fountainPaths_.size()));
+    std::vector<GridNode*>& targets = fountainTargets_;
+    GetClosestGridPoints(data.destination, static_cast<int>(fountainPaths_.size()), targets);
     GridNode* start = SearchStart(data.originalPosition);
     std::array<long long, std::tuple_size_v<decltype(fountainPaths_)>> prices{};
     for (std::size_t i = 0; i < targets.size(); ++i) {
