@@ -101,8 +101,8 @@ struct HomeYard {
   engine::Transform* dogSpot = nullptr;
   engine::GameObject* camera = nullptr;  // made only when the scene has no main camera
   // The home scene's view: the dog near enough for a tap's short ray, the
-  // bowls' spawn points and the yard in front of it.
-  CameraView homeView{{0.5f, 6, -6.5f}, {0.5f, 0, -2}};
+  // bowls' spawn points and the feels bubbles' heights in front of it.
+  CameraView homeView{{0.5f, 6.5f, -6}, {0.5f, 0, -1.5f}};
   CareSettings settings;
 };
 

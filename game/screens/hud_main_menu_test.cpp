@@ -518,9 +518,10 @@ TEST_F(HomeCareTest, ACareButtonWakesASleepingDogAndStartsASecondLater) {
   EXPECT_EQ(screen->CurrentActivity(), static_cast<DogActivity*>(screen->waterActivity.Get()));
 }
 
-// The home camera sees what the care needs: both bowls' spawn points and
-// the dog lie in front of it and on the screen, and a drag aimed through it
-// carries the bowl from its spawn point onto the dog's circle.
+// The home camera sees what the care needs: both bowls' spawn points, the
+// dog and the feels bubbles' spawn points lie in front of it and on the
+// screen, and a drag aimed through it carries the bowl from its spawn point
+// onto the dog's circle.
 TEST_F(HomeCareTest, TheHomeCameraSeesTheBowlsAndTheDogAndADragThroughItReachesTheDog) {
   // The input service turns the device's touches into the pointer's drag.
   struct Input {
@@ -548,6 +549,9 @@ TEST_F(HomeCareTest, TheHomeCameraSeesTheBowlsAndTheDogAndADragThroughItReachesT
   ASSERT_NE(dog, nullptr);
   EXPECT_TRUE(onScreen(dog->transform()->position()));
   EXPECT_TRUE(onScreen(dog->transform()->TransformPoint({0, 0.5f, 0})));
+  // And where the feels bubbles come from.
+  ASSERT_FALSE(screen->feelsMinigamesSpawnPoints.empty());
+  for (const auto& point : screen->feelsMinigamesSpawnPoints) EXPECT_TRUE(onScreen(point->position()));
 
   ASSERT_TRUE(UiDriver::Click(ButtonAt("Home/Activities/Food")));
   run_.Frames(30);
