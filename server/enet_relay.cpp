@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 #include <enet/time.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 
@@ -136,6 +137,14 @@ bool ENetRelayServer::Start() {
   enet_socket_get_address(host_->socket, &bound);
   port_ = bound.port;
   return true;
+}
+
+int ENetRelayServer::ReceiveBufferBytes() const {
+  if (!host_) return 0;
+  int bytes = 0;
+  socklen_t length = sizeof bytes;
+  if (getsockopt(host_->socket, SOL_SOCKET, SO_RCVBUF, &bytes, &length) != 0) return 0;
+  return bytes;
 }
 
 void ENetRelayServer::Warn(PeerState& state, const char* what) {

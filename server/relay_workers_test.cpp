@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "server/testing/net_test_support.h"
@@ -78,6 +80,26 @@ TEST_F(RelayWorkersTest, AnAddressBoundHoldsAcrossTheWorkers) {
     return second.disconnected;
   }));
   EXPECT_TRUE(first.Connected());
+}
+
+// A storm of connects, or a thousand matches starting at once, waits in the
+// socket instead of being dropped by the kernel (ENet would resend the lost
+// connects only after doubling waits, past the time a match waits for its
+// players): the relay asks for a large buffer, which the system caps.
+TEST(RelaySocketTest, TheReceiveBufferIsWhatWasAskedUpToTheSystemsCap) {
+  long cap = 0;
+  std::ifstream("/proc/sys/net/core/rmem_max") >> cap;
+  if (cap <= 0) GTEST_SKIP() << "the system's cap on receive buffers is unknown";
+  for (int asked : {1 << 20, 4 << 20}) {
+    SCOPED_TRACE(asked);
+    Relay relay(std::make_shared<SystemClock>());
+    RelayServerOptions options;
+    options.socketBufferBytes = asked;
+    ENetRelayServer server(relay, options);
+    EXPECT_EQ(server.ReceiveBufferBytes(), 0);
+    ASSERT_TRUE(server.Start());
+    EXPECT_GE(server.ReceiveBufferBytes(), std::min<long>(asked, cap));
+  }
 }
 
 TEST_F(RelayWorkersTest, WorkersThatWouldRunPastTheLastPortAreRefused) {
