@@ -172,6 +172,8 @@ void ENetRelayServer::Service(std::uint32_t waitMs) {
   SweepJoins();
 }
 
+void ENetRelayServer::Flush() { enet_host_flush(host_); }
+
 void ENetRelayServer::Tick() {
   relay_.Tick();
   DropCache();

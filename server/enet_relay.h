@@ -81,6 +81,8 @@ class ENetRelayServer {
   // Sends what is queued, then handles the network's events for up to
   // waitMs; what they queue goes out with the next call (call it in a loop).
   void Service(std::uint32_t waitMs);
+  // Sends what is queued now.
+  void Flush();
   // Runs the relay's clock (matches, their scripts); sends go out on the next Service.
   void Tick();
   RelayServerCounters Counters() const { return counters_; }
