@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -19,9 +20,10 @@ namespace op = wire::op;
 
 class RelayWorkersTest : public ::testing::Test {
  protected:
-  void Start(std::size_t workers) {
+  void Start(std::size_t workers, std::chrono::microseconds period = RelayWorkersOptions().servicePeriod) {
     RelayWorkersOptions options;
     options.workers = workers;
+    options.servicePeriod = period;
     options.server = server_;
     pool_ = RelayWorkers::Start(first_, options);
     ASSERT_NE(pool_, nullptr);
@@ -32,8 +34,11 @@ class RelayWorkersTest : public ::testing::Test {
   std::unique_ptr<RelayWorkers> pool_;
 };
 
-TEST_F(RelayWorkersTest, MatchesGoToTheWorkerHoldingFewestAndAreReachedOnItsPortOnly) {
-  Start(2);
+// Workers waking for each datagram (0) or taking them once per period.
+class RelayWorkersPeriodTest : public RelayWorkersTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RelayWorkersPeriodTest, MatchesGoToTheWorkerHoldingFewestAndAreReachedOnItsPortOnly) {
+  Start(2, std::chrono::microseconds(GetParam()));
   ASSERT_EQ(pool_->Size(), 2u);
   EXPECT_NE(pool_->Port(0), pool_->Port(1));
   const auto a = pool_->CreateMatch({"a"});
@@ -67,6 +72,8 @@ TEST_F(RelayWorkersTest, MatchesGoToTheWorkerHoldingFewestAndAreReachedOnItsPort
   EXPECT_EQ(pool_->RelayOf(1).Counters().forwarded, 1u);
   EXPECT_EQ(first_.Counters().forwarded, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Periods, RelayWorkersPeriodTest, ::testing::Values(0, 500, 20000));
 
 TEST_F(RelayWorkersTest, AnAddressBoundHoldsAcrossTheWorkers) {
   server_.maxPeersPerAddress = 1;

@@ -243,7 +243,14 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     const bool taken = impl_.backend.HandleAsync(request, caller_, [self = shared_from_this()](json reply) mutable {
       WebSocketServer::Impl& impl = self->impl_;
       auto executor = self->ws_.get_executor();
-      net::post(executor, [self = std::move(self), reply = std::move(reply)] { self->Answered(reply); });
+      try {
+        net::post(executor, [self = std::move(self), reply = std::move(reply)] { self->Answered(reply); });
+      } catch (...) {
+        // Stop must not wait for it, nor the connection outlive the server.
+        self.reset();
+        impl.AsyncEnded();
+        throw;
+      }
       impl.AsyncEnded();
     });
     if (taken) return;
