@@ -3,9 +3,10 @@
 // sending ops 101, 102 and 103 ten times a second for its dog. Goals: 1,000
 // matches with a p99 delivery under 5 ms, 4,000 held with a p99 under 20 ms.
 //
-// BM_RelayMatches/<matches>/<workers>: the relay on that many workers
-// (server/relay_workers.h); one worker is the relay as it was, one thread
-// for every match, and the baseline of the same run. It holds at most 1,000
+// BM_RelayMatches/<matches>/<workers>/<period_us>: the relay on that many
+// workers (server/relay_workers.h), each taking datagrams as they come (0)
+// or once per period; one worker is the relay as it was, one thread for
+// every match, and the baseline of the same run. It holds at most 1,000
 // matches (ENet's 4,095 peers a host). Reported: the matches held (all four
 // peers admitted, none lost), the seconds the peers took to be admitted,
 // packets in, owed (each packet goes to the three others) and out a second
@@ -203,6 +204,7 @@ void BM_RelayMatches(benchmark::State& state) {
     server::Relay first(std::make_shared<server::SystemClock>());
     server::RelayWorkersOptions options;
     options.workers = workers;
+    options.servicePeriod = std::chrono::microseconds(state.range(2));
     const std::size_t peersPerWorker = (static_cast<std::size_t>(matches) * 4 + workers - 1) / workers;
     options.server.maxPeers = peersPerWorker + 16;
     options.server.maxPeersPerAddress = static_cast<std::size_t>(matches) * 4 + 16;
@@ -318,19 +320,27 @@ void BM_RelayMatches(benchmark::State& state) {
   }
 }
 
-// The relay as it was (one worker) against four and eight, by the number of matches.
+// The relay as it was (one worker) against four and eight, by the number of
+// matches; then eight whose workers take their datagrams once per period.
 BENCHMARK(BM_RelayMatches)
-    ->ArgNames({"matches", "workers"})
-    ->Args({250, 1})
-    ->Args({500, 1})
-    ->Args({1000, 1})
-    ->Args({250, 4})
-    ->Args({500, 4})
-    ->Args({1000, 4})
-    ->Args({2000, 4})
-    ->Args({4000, 4})
-    ->Args({1000, 8})
-    ->Args({4000, 8})
+    ->ArgNames({"matches", "workers", "period_us"})
+    ->Args({250, 1, 0})
+    ->Args({500, 1, 0})
+    ->Args({1000, 1, 0})
+    ->Args({250, 4, 0})
+    ->Args({500, 4, 0})
+    ->Args({1000, 4, 0})
+    ->Args({2000, 4, 0})
+    ->Args({4000, 4, 0})
+    ->Args({1000, 8, 0})
+    ->Args({4000, 8, 0})
+    ->Args({1000, 8, 250})
+    ->Args({1000, 8, 500})
+    ->Args({1000, 8, 1000})
+    ->Args({2000, 8, 500})
+    ->Args({4000, 8, 250})
+    ->Args({4000, 8, 500})
+    ->Args({4000, 8, 1000})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -1,7 +1,9 @@
 // The backend over WebSocket on loopback: device sign-ins (new devices, the
 // registration path, and known ones, the login path) and progress events
 // per second, with the server's requests on one I/O thread (the store's
-// writer has its own thread; its group commit syncs once per batch).
+// writer has its own thread; its group commit syncs once per batch; a
+// device sign-in goes from the I/O thread to the writer and back, the
+// other requests through a worker).
 // Published figures for a popular self-hosted game server on one CPU: about
 // 400 registrations and 900 logins a second; the goal is ten times that.
 // Each benchmark (argument: the connections sending at once) reports the

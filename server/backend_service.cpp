@@ -170,7 +170,8 @@ json Finish(json reply, const json& request) {
 
 const std::map<std::string, BackendService::Kind, std::less<>>& BackendService::Kinds() {
   static const std::map<std::string, Kind, std::less<>> kinds = {
-      {"DeviceAuthenticationRequest", {&BackendService::DeviceAuthentication, false}},
+      {"DeviceAuthenticationRequest",
+       {&BackendService::DeviceAuthentication, false, &BackendService::PrepareDeviceAuthentication}},
       {"AuthenticationRequest", {&BackendService::Authentication, false}},
       {"RegistrationRequest", {&BackendService::Registration, false}},
       {"GooglePlayConnectRequest", {&BackendService::GooglePlayConnect, false}},
@@ -270,6 +271,15 @@ json BackendService::Handle(const json& request, const CallerContext& caller) {
 }
 
 json BackendService::Dispatch(const json& request, const CallerContext& caller) {
+  const Kind* kind = nullptr;
+  std::string accountId;
+  if (auto refused = Admit(request, caller, kind, accountId)) return std::move(*refused);
+  Call call{request, caller, std::move(accountId)};
+  return Finish((this->*kind->handler)(call), request);
+}
+
+std::optional<json> BackendService::Admit(const json& request, const CallerContext& caller, const Kind*& kind,
+                                          std::string& accountId) {
   if (!request.is_object() || !request.contains("@class") || !request["@class"].is_string()) {
     json reply = Refused("@class", "REQUIRED");
     reply["@class"] = "ErrorResponse";
@@ -278,20 +288,54 @@ json BackendService::Dispatch(const json& request, const CallerContext& caller) 
   // Size, depth and encoding first: nothing past here sees an oversized or
   // broken request, and no lock is taken for one.
   if (auto why = CheckRequestShape(request)) return Finish(Refused("request", *why), request);
-  auto kind = Kinds().find(request["@class"].get_ref<const std::string&>());
-  if (kind == Kinds().end()) return Finish(Refused("@class", "UNKNOWN"), request);
-  Call call{request, caller, {}};
+  auto found = Kinds().find(request["@class"].get_ref<const std::string&>());
+  if (found == Kinds().end()) return Finish(Refused("@class", "UNKNOWN"), request);
+  kind = &found->second;
   // The kinds without a session are the sign-ins, bounded per address.
-  if (!kind->second.needsSession && !caller.address.empty() && !signIns_.Take(caller.address, monotonic_->NowMs()))
+  if (!kind->needsSession && !caller.address.empty() && !signIns_.Take(caller.address, monotonic_->NowMs()))
     return Finish(Refused("rate", "TOO_MANY_SIGN_INS"), request);
-  if (kind->second.needsSession) {
+  if (kind->needsSession) {
     auto token = request.find("authToken");
     std::optional<std::string> account;
     if (token != request.end() && token->is_string()) account = sessions_.Find(token->get<std::string>());
     if (!account) return Finish(Refused("authentication", "NOTAUTHORIZED"), request);
-    call.accountId = std::move(*account);
+    accountId = std::move(*account);
   }
-  return Finish((this->*kind->second.handler)(call), request);
+  return std::nullopt;
+}
+
+bool BackendService::HandleAsync(const json& request, const CallerContext& caller,
+                                 std::function<void(json reply)> done) {
+  if (!request.is_object()) return false;
+  auto name = request.find("@class");
+  if (name == request.end() || !name->is_string()) return false;
+  auto kind = Kinds().find(name->get_ref<const std::string&>());
+  if (kind == Kinds().end() || !kind->second.prepare) return false;
+  try {
+    const Kind* admitted = nullptr;
+    std::string accountId;
+    if (auto refused = Admit(request, caller, admitted, accountId)) {
+      done(std::move(*refused));
+      return true;
+    }
+    Call call{request, caller, std::move(accountId)};
+    StoreWriter::Job job;
+    if (auto refused = (this->*admitted->prepare)(call, job)) {
+      done(Finish(std::move(*refused), request));
+      return true;
+    }
+    // What the reply takes from the request, so the request itself need not wait.
+    json head = json::object();
+    head["@class"] = *name;
+    if (auto id = request.find("requestId"); id != request.end()) head["requestId"] = *id;
+    writer_->Submit(std::move(job), [done = std::move(done), head = std::move(head)](json reply) {
+      done(Finish(std::move(reply), head));
+    });
+  } catch (const std::exception& e) {
+    Log::Error(std::string("BackendService: a request failed: ") + e.what());
+    if (done) done(json{{"@class", "ErrorResponse"}, {"error", {{"backend", "INTERNAL"}}}});
+  }
+  return true;
 }
 
 const std::string& BackendService::DecoyHash() {
@@ -342,21 +386,29 @@ BackendService::Outcome BackendService::SignInExisting(AccountStore& store, cons
 }
 
 json BackendService::DeviceAuthentication(const Call& call) {
+  StoreWriter::Job job;
+  if (auto refused = PrepareDeviceAuthentication(call, job)) return std::move(*refused);
+  return writer_->Run(std::move(job));
+}
+
+std::optional<json> BackendService::PrepareDeviceAuthentication(const Call& call, StoreWriter::Job& job) {
   json errors = json::object();
   std::string deviceId;
   std::optional<std::string> displayName;
   if (!RequiredText(call.request, "deviceId", deviceId, 1, lim::kMaxDeviceIdBytes, errors) ||
       !TextField(call.request, "displayName", displayName, 0, lim::kMaxDisplayNameBytes, errors))
     return json{{"error", errors}};
-  const std::string deviceHash = hasher_.Hash(deviceId);
-  return writer_->Run([&](AccountStore& store) {
-    if (auto known = store.FindByDevice(deviceHash)) return SignInExisting(store, *known, call.caller);
-    if (auto refused = NewAccountRefused(call.caller)) return Reply(std::move(*refused));
-    Account account = NewAccount(displayName.value_or(""), call.caller);
+  // The job may run after the call has returned: it keeps copies.
+  job = [this, deviceHash = hasher_.Hash(deviceId), displayName = std::move(displayName),
+         caller = call.caller](AccountStore& store) {
+    if (auto known = store.FindByDevice(deviceHash)) return SignInExisting(store, *known, caller);
+    if (auto refused = NewAccountRefused(caller)) return Reply(std::move(*refused));
+    Account account = NewAccount(displayName.value_or(""), caller);
     if (auto failed = WriteFailed(store.Insert(account))) return *failed;
     if (!store.LinkDevice(deviceHash, account.id)) return StorageError();
     return SignedIn(account, true);
-  });
+  };
+  return std::nullopt;
 }
 
 json BackendService::Authentication(const Call& call) {

@@ -168,6 +168,12 @@ class BackendService : public MatchResultsListener {
   ~BackendService();
 
   nlohmann::json Handle(const nlohmann::json& request, const CallerContext& caller = {});
+  // The same without waiting, for the kinds whose whole work is one job of
+  // the store's writer (the device sign-in): their checks run on the
+  // calling thread, `done` gets the reply on the writer's thread (keep it
+  // short). False, with nothing done, for any other request: Handle it.
+  bool HandleAsync(const nlohmann::json& request, const CallerContext& caller,
+                   std::function<void(nlohmann::json reply)> done);
   // The same for request text; text that is not a JSON object gets an error reply.
   std::string HandleText(std::string_view request, const CallerContext& caller = {});
 
@@ -203,17 +209,26 @@ class BackendService : public MatchResultsListener {
     std::string accountId;  // the session's account, for kinds that need one
   };
   using Outcome = StoreWriter::Outcome;
+  // A kind's checks and its store job, for the kinds that are one job: a
+  // refusal, or nothing and the job filled in.
+  using Prepare = std::optional<nlohmann::json> (BackendService::*)(const Call&, StoreWriter::Job&);
   struct Kind {
     nlohmann::json (BackendService::*handler)(const Call&);
     bool needsSession;
+    Prepare prepare = nullptr;  // set for the kinds HandleAsync takes
   };
   static const std::map<std::string, Kind, std::less<>>& Kinds();
 
   BackendService(BackendOptions options, DeviceIdHasher hasher, std::unique_ptr<AccountStore> store);
 
   nlohmann::json Dispatch(const nlohmann::json& request, const CallerContext& caller);
+  // What every request passes first: its shape and kind, the sign-in bound,
+  // the session (its account into accountId). The finished refusal, or nothing.
+  std::optional<nlohmann::json> Admit(const nlohmann::json& request, const CallerContext& caller, const Kind*& kind,
+                                      std::string& accountId);
 
   nlohmann::json DeviceAuthentication(const Call& call);
+  std::optional<nlohmann::json> PrepareDeviceAuthentication(const Call& call, StoreWriter::Job& job);
   nlohmann::json Authentication(const Call& call);
   nlohmann::json Registration(const Call& call);
   nlohmann::json GooglePlayConnect(const Call& call);

@@ -1,6 +1,9 @@
 // Sessions: they end at sign-out and after an idle time, the table is
 // bounded, and a user-name sign-in costs the same whether the name exists.
 
+#include <future>
+#include <optional>
+
 #include "server/password_hash.h"
 #include "server/server_log.h"
 #include "server/testing/backend_test_support.h"
@@ -109,6 +112,63 @@ TEST_F(Sessions, NewAccountsAndSignInsAreBoundedPerAddressAndTime) {
   EXPECT_EQ(signIn("new-3", here)["newPlayer"], true);
   EXPECT_EQ(signIn("new-4", here)["error"], (json{{"rate", "TOO_MANY_NEW_ACCOUNTS"}}));
   EXPECT_EQ(signIn("new-3", here)["error"], (json{{"rate", "TOO_MANY_SIGN_INS"}}));
+}
+
+// The network's way to a device sign-in: no thread waits for the store's
+// writer, and the checks and replies are Handle's.
+TEST_F(Sessions, ADeviceSignInHandedOnGetsWhatHandleGives) {
+  BackendOptions options = Options();
+  options.signIns.signInsBurst = 3;
+  options.signIns.signInsPerSecond = 0.001;
+  service_.reset();
+  service_ = BackendService::Open(options);
+  ASSERT_NE(service_, nullptr);
+  auto handedOn = [&](const json& request, const CallerContext& caller = {}) -> std::optional<json> {
+    std::promise<json> reply;
+    if (!service_->HandleAsync(request, caller, [&](json r) { reply.set_value(std::move(r)); })) return std::nullopt;
+    return reply.get_future().get();
+  };
+  auto device = [](json fields) {
+    fields["@class"] = "DeviceAuthenticationRequest";
+    return fields;
+  };
+  // A new device's account is made and durable before the reply.
+  const auto made = handedOn(device({{"deviceId", "dev-1"}, {"requestId", "r1"}}));
+  ASSERT_TRUE(made);
+  EXPECT_EQ((*made)["@class"], "DeviceAuthenticationResponse");
+  EXPECT_EQ((*made)["requestId"], "r1");
+  EXPECT_EQ((*made)["newPlayer"], true);
+  ASSERT_TRUE((*made)["authToken"].is_string());
+  EXPECT_EQ(Call({{"@class", "AccountDetailsRequest"}, {"authToken", (*made)["authToken"]}})["userId"],
+            (*made)["userId"]);
+
+  const json cases[] = {
+      device({{"deviceId", "dev-1"}, {"requestId", "r2"}}),
+      device({{"requestId", "r3"}}),
+      device({{"deviceId", std::string(4096, 'x')}}),
+      device({{"deviceId", "dev-2"}, {"displayName", 7}}),
+      device({{"deviceId", json::array({1, 2})}}),
+  };
+  for (const json& request : cases) {
+    SCOPED_TRACE(request.dump().substr(0, 80));
+    auto reply = handedOn(request);
+    ASSERT_TRUE(reply);
+    json direct = Call(request);
+    EXPECT_EQ(reply->contains("authToken"), direct.contains("authToken"));
+    reply->erase("authToken"), direct.erase("authToken");
+    EXPECT_EQ(*reply, direct);
+  }
+  // Others are not taken: the caller runs them with Handle.
+  EXPECT_FALSE(handedOn(json{{"@class", "AccountDetailsRequest"}}));
+  EXPECT_FALSE(handedOn(json{{"deviceId", "dev-1"}}));
+  EXPECT_FALSE(handedOn(json::array({1})));
+
+  // Both ways draw on one bound per address.
+  const CallerContext here{"", "", "198.51.100.7"};
+  for (int i = 0; i < 2; ++i) EXPECT_EQ((*handedOn(device({{"deviceId", "dev-1"}}), here))["newPlayer"], false);
+  EXPECT_EQ(Call(device({{"deviceId", "dev-1"}}), here)["newPlayer"], false);
+  EXPECT_EQ((*handedOn(device({{"deviceId", "dev-1"}}), here))["error"], (json{{"rate", "TOO_MANY_SIGN_INS"}}));
+  EXPECT_EQ(Call(device({{"deviceId", "dev-1"}}), here)["error"], (json{{"rate", "TOO_MANY_SIGN_INS"}}));
 }
 
 TEST_F(Sessions, AnUnknownUserNameCostsOnePasswordCheckAsAWrongPasswordDoes) {

@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 #include <enet/time.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 
@@ -138,6 +139,14 @@ bool ENetRelayServer::Start() {
   return true;
 }
 
+int ENetRelayServer::ReceiveBufferBytes() const {
+  if (!host_) return 0;
+  int bytes = 0;
+  socklen_t length = sizeof bytes;
+  if (getsockopt(host_->socket, SOL_SOCKET, SO_RCVBUF, &bytes, &length) != 0) return 0;
+  return bytes;
+}
+
 void ENetRelayServer::Warn(PeerState& state, const char* what) {
   if (state.warned) return;
   state.warned = true;
@@ -162,6 +171,8 @@ void ENetRelayServer::Service(std::uint32_t waitMs) {
   }
   SweepJoins();
 }
+
+void ENetRelayServer::Flush() { enet_host_flush(host_); }
 
 void ENetRelayServer::Tick() {
   relay_.Tick();

@@ -75,9 +75,14 @@ class ENetRelayServer {
   // Binds; false (logged) when it cannot.
   bool Start();
   int Port() const { return port_; }
+  // The socket's receive buffer as the system holds it (Linux counts its
+  // bookkeeping in, reporting twice what was set); 0 before Start.
+  int ReceiveBufferBytes() const;
   // Sends what is queued, then handles the network's events for up to
   // waitMs; what they queue goes out with the next call (call it in a loop).
   void Service(std::uint32_t waitMs);
+  // Sends what is queued now.
+  void Flush();
   // Runs the relay's clock (matches, their scripts); sends go out on the next Service.
   void Tick();
   RelayServerCounters Counters() const { return counters_; }

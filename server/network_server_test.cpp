@@ -282,6 +282,9 @@ TEST_F(NetworkServerTest, OneConnectionsRequestsRunInTheOrderSent) {
   std::vector<json> requests = {Matchmaking(), Matchmaking()};
   requests[1]["action"] = "cancel";
   for (int i = 0; i < 24; ++i) requests.push_back(json{{"@class", "AccountDetailsRequest"}});
+  // Sign-ins by device go to the store's writer without a worker: they keep their place too.
+  requests.insert(requests.begin() + 2, Device("device-1"));
+  requests.insert(requests.begin() + 12, Device("device-1"));
   for (std::size_t i = 0; i < requests.size(); ++i) {
     requests[i]["requestId"] = "r" + std::to_string(i);
     requests[i]["authToken"] = token;
@@ -296,6 +299,20 @@ TEST_F(NetworkServerTest, OneConnectionsRequestsRunInTheOrderSent) {
   // Past the wait for computer rivals: no match was made for the cancelled wait.
   auto pushed = client.Pushed(options_.matchmaking.rivalsAfterSeconds + 1);
   EXPECT_FALSE(pushed) << pushed->dump();
+}
+
+TEST_F(NetworkServerTest, StoppingWithSignInsOnTheirWayDropsTheirReplies) {
+  Start();
+  std::vector<std::unique_ptr<WsClient>> clients;
+  for (int c = 0; c < 4; ++c) {
+    clients.push_back(std::make_unique<WsClient>(server_->Port()));
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(clients.back()->SendText(Device("d-" + std::to_string(c * 8 + i)).dump()));
+  }
+  server_.reset();
+  for (auto& client : clients) {
+    // Whatever came before the stop is whole; then the connection ends.
+    while (auto reply = client->Read()) EXPECT_EQ((*reply)["@class"], "DeviceAuthenticationResponse");
+  }
 }
 
 // Two players over the network: matched, admitted by their tokens, started.

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "server/server_log.h"
@@ -19,6 +20,7 @@ std::unique_ptr<RelayWorkers> RelayWorkers::Start(Relay& first, RelayWorkersOpti
     return nullptr;
   }
   std::unique_ptr<RelayWorkers> pool(new RelayWorkers());
+  pool->servicePeriod_ = std::max(options.servicePeriod, std::chrono::microseconds(0));
   auto counts = std::make_shared<AddressCounts>();
   for (std::size_t k = 0; k < options.workers; ++k) {
     auto worker = std::make_unique<Worker>();
@@ -59,13 +61,19 @@ void RelayWorkers::Stop() {
 void RelayWorkers::Run(Worker& worker) {
   using Clock = std::chrono::steady_clock;
   constexpr auto kTick = std::chrono::milliseconds(10);
+  const bool paced = servicePeriod_.count() > 0;
   auto nextTick = Clock::now();
   while (!stop_.load(std::memory_order_relaxed)) {
-    worker.server->Service(1);
-    if (Clock::now() >= nextTick) {
+    const auto began = Clock::now();
+    worker.server->Service(paced ? 0 : 1);
+    const auto now = Clock::now();
+    if (now >= nextTick) {
       worker.server->Tick();
-      nextTick = Clock::now() + kTick;
+      nextTick = now + kTick;
     }
+    if (!paced) continue;
+    worker.server->Flush();  // what this service and tick queued, now rather than a period later
+    std::this_thread::sleep_until(began + servicePeriod_);
   }
 }
 

@@ -10,6 +10,7 @@
 // Threads: CreateMatch and the getters may be called from any thread.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -34,6 +35,12 @@ struct RelayWorkersOptions {
   RelayOptions relay;
   std::shared_ptr<const Clock> clock;
   MatchResultsListener* listener = nullptr;
+  // A worker takes what has come once per period and sleeps between (0:
+  // each datagram as it comes). ENet passes over every peer of its host on
+  // each service, so fewer services cost less: at 1,000 matches on eight
+  // workers, 500 us took about 40 % less of the processors for up to half
+  // a millisecond more delay (bench/relay_bench.cpp).
+  std::chrono::microseconds servicePeriod{500};
 };
 
 class RelayWorkers {
@@ -65,6 +72,7 @@ class RelayWorkers {
   void Run(Worker& worker);
 
   std::vector<std::unique_ptr<Worker>> workers_;
+  std::chrono::microseconds servicePeriod_{0};
   std::atomic<bool> stop_{false};
 };
 

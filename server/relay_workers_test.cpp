@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "server/testing/net_test_support.h"
@@ -17,9 +20,10 @@ namespace op = wire::op;
 
 class RelayWorkersTest : public ::testing::Test {
  protected:
-  void Start(std::size_t workers) {
+  void Start(std::size_t workers, std::chrono::microseconds period = RelayWorkersOptions().servicePeriod) {
     RelayWorkersOptions options;
     options.workers = workers;
+    options.servicePeriod = period;
     options.server = server_;
     pool_ = RelayWorkers::Start(first_, options);
     ASSERT_NE(pool_, nullptr);
@@ -30,8 +34,11 @@ class RelayWorkersTest : public ::testing::Test {
   std::unique_ptr<RelayWorkers> pool_;
 };
 
-TEST_F(RelayWorkersTest, MatchesGoToTheWorkerHoldingFewestAndAreReachedOnItsPortOnly) {
-  Start(2);
+// Workers waking for each datagram (0) or taking them once per period.
+class RelayWorkersPeriodTest : public RelayWorkersTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RelayWorkersPeriodTest, MatchesGoToTheWorkerHoldingFewestAndAreReachedOnItsPortOnly) {
+  Start(2, std::chrono::microseconds(GetParam()));
   ASSERT_EQ(pool_->Size(), 2u);
   EXPECT_NE(pool_->Port(0), pool_->Port(1));
   const auto a = pool_->CreateMatch({"a"});
@@ -66,6 +73,8 @@ TEST_F(RelayWorkersTest, MatchesGoToTheWorkerHoldingFewestAndAreReachedOnItsPort
   EXPECT_EQ(first_.Counters().forwarded, 0u);
 }
 
+INSTANTIATE_TEST_SUITE_P(Periods, RelayWorkersPeriodTest, ::testing::Values(0, 500, 20000));
+
 TEST_F(RelayWorkersTest, AnAddressBoundHoldsAcrossTheWorkers) {
   server_.maxPeersPerAddress = 1;
   Start(2);
@@ -78,6 +87,26 @@ TEST_F(RelayWorkersTest, AnAddressBoundHoldsAcrossTheWorkers) {
     return second.disconnected;
   }));
   EXPECT_TRUE(first.Connected());
+}
+
+// A storm of connects, or a thousand matches starting at once, waits in the
+// socket instead of being dropped by the kernel (ENet would resend the lost
+// connects only after doubling waits, past the time a match waits for its
+// players): the relay asks for a large buffer, which the system caps.
+TEST(RelaySocketTest, TheReceiveBufferIsWhatWasAskedUpToTheSystemsCap) {
+  long cap = 0;
+  std::ifstream("/proc/sys/net/core/rmem_max") >> cap;
+  if (cap <= 0) GTEST_SKIP() << "the system's cap on receive buffers is unknown";
+  for (int asked : {1 << 20, 4 << 20}) {
+    SCOPED_TRACE(asked);
+    Relay relay(std::make_shared<SystemClock>());
+    RelayServerOptions options;
+    options.socketBufferBytes = asked;
+    ENetRelayServer server(relay, options);
+    EXPECT_EQ(server.ReceiveBufferBytes(), 0);
+    ASSERT_TRUE(server.Start());
+    EXPECT_GE(server.ReceiveBufferBytes(), std::min<long>(asked, cap));
+  }
 }
 
 TEST_F(RelayWorkersTest, WorkersThatWouldRunPastTheLastPortAreRefused) {

@@ -16,7 +16,8 @@ nlohmann::json StorageError() { return nlohmann::json{{"error", {{"backend", "ST
 
 struct StoreWriter::Pending {
   Job job;
-  std::promise<nlohmann::json> reply;
+  std::promise<nlohmann::json> reply;  // when no done is given
+  Done done;                           // owns the pending, freed once answered
 };
 
 StoreWriter::StoreWriter(std::unique_ptr<AccountStore> store, std::size_t maxBatch)
@@ -32,16 +33,22 @@ StoreWriter::~StoreWriter() {
 }
 
 nlohmann::json StoreWriter::Run(Job job) {
-  Pending pending{std::move(job), {}};
+  Pending pending{std::move(job), {}, nullptr};
   auto reply = pending.reply.get_future();
-  {
-    // Woken under the lock: once it is released the writer may answer,
-    // stop and be destroyed, so nothing of it is touched after.
-    std::lock_guard lock(mutex_);
-    queue_.push_back(&pending);
-    wake_.notify_one();
-  }
+  Enqueue(&pending);
   return reply.get();
+}
+
+void StoreWriter::Submit(Job job, Done done) {
+  Enqueue(new Pending{std::move(job), {}, std::move(done)});
+}
+
+void StoreWriter::Enqueue(Pending* pending) {
+  // Woken under the lock: once it is released the writer may answer,
+  // stop and be destroyed, so nothing of it is touched after.
+  std::lock_guard lock(mutex_);
+  queue_.push_back(pending);
+  wake_.notify_one();
 }
 
 StoreWriter::Counts StoreWriter::Totals() const {
@@ -105,7 +112,16 @@ void StoreWriter::RunBatch(const std::vector<Pending*>& batch) {
         reply = nlohmann::json{{"error", {{"backend", "INTERNAL"}}}};
       }
     }
-    batch[i]->reply.set_value(std::move(reply));
+    if (!batch[i]->done) {
+      batch[i]->reply.set_value(std::move(reply));
+      continue;
+    }
+    std::unique_ptr<Pending> owned(batch[i]);
+    try {
+      owned->done(std::move(reply));
+    } catch (const std::exception& e) {
+      Log::Error(std::string("StoreWriter: a reply could not be handed on: ") + e.what());
+    }
   }
 }
 

@@ -44,6 +44,11 @@ class StoreWriter {
   // Queues the job and waits until its batch is durable; returns its reply.
   // Once the job is queued the writer may be destroyed before Run returns.
   nlohmann::json Run(Job job);
+  // Queues the job and returns at once; `done` gets its reply on the writer
+  // thread once its batch is durable (keep it short: the next batch waits).
+  // Every job queued is answered, also when the writer stops.
+  using Done = std::function<void(nlohmann::json reply)>;
+  void Submit(Job job, Done done);
 
   struct Counts {
     std::uint64_t batches = 0;
@@ -56,6 +61,7 @@ class StoreWriter {
  private:
   struct Pending;
   void Loop();
+  void Enqueue(Pending* pending);
   void RunBatch(const std::vector<Pending*>& batch);
 
   std::unique_ptr<AccountStore> store_;

@@ -176,6 +176,50 @@ TEST_F(StoreWriterTest, StoppingAnswersWhatIsQueued) {
   EXPECT_EQ(queued.get()["inserted"], true);
 }
 
+TEST_F(StoreWriterTest, ASubmittedJobIsAnsweredOnTheWriterOnceDurableInTurnAndAtStop) {
+  Hold hold;
+  HoldWriter(hold);
+  std::mutex mutex;
+  std::vector<std::string> answered;
+  std::vector<std::thread::id> answeredOn;
+  auto note = [&](std::string what) {
+    return [&, what](json reply) {
+      std::lock_guard lock(mutex);
+      answered.push_back(what + (reply.value("inserted", false) ? "+" : "-"));
+      answeredOn.push_back(std::this_thread::get_id());
+    };
+  };
+  writer_->Submit(Insert("s1", true), note("s1"));
+  auto waited = std::async(std::launch::async, [this] { return writer_->Run(Insert("r", true)); });
+  WaitQueued(2);
+  writer_->Submit(Insert("s2", false), note("s2"));
+  WaitQueued(3);
+  hold.release.set_value();
+  hold.reply.get();
+  EXPECT_EQ(waited.get()["inserted"], true);
+  EXPECT_TRUE(Stored("s1"));
+  EXPECT_FALSE(Stored("s2"));  // refused: its savepoint went back
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(answered, (std::vector<std::string>{"s1+", "s2+"}));
+    ASSERT_EQ(answeredOn.size(), 2u);
+    EXPECT_NE(answeredOn[0], std::this_thread::get_id());
+  }
+  EXPECT_EQ(writer_->Totals().batches, 4u);  // the held one, the three together, two looks
+
+  // Stopping answers a job still queued.
+  Hold last;
+  HoldWriter(last);
+  writer_->Submit(Insert("late", true), note("late"));
+  WaitQueued(1);
+  std::thread stopper([this] { writer_.reset(); });
+  last.release.set_value();
+  stopper.join();
+  last.reply.get();
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(answered.back(), "late+");
+}
+
 // The caller of the last request may still be inside Run when the writer
 // that answered it is destroyed: nothing of the writer may be touched by Run
 // once the request was queued. (A ThreadSanitizer build reports the old

@@ -90,6 +90,10 @@ struct WebSocketServer::Impl {
   // Drops the player's entries of this session and of sessions gone.
   void Unbind(const std::string& player, const WsSession* session);
   void Release(const std::string& address);
+  // A request on its way through the store's writer: Stop waits for it.
+  void AsyncStarted();
+  void AsyncEnded();
+  void WaitForAsync();
 
   BackendService& backend;
   WebSocketServerOptions options;
@@ -98,7 +102,7 @@ struct WebSocketServer::Impl {
   std::size_t connections = 0;
   std::multimap<std::string, std::weak_ptr<WsSession>> byPlayer;
   std::atomic<int> port{0};
-  // Before the network: a connection's strand on the workers must not outlive them.
+  std::atomic<std::size_t> asyncPending{0};
   net::thread_pool workers;
   // Declared last: its handlers (and the connections they hold) go before the maps and the workers above.
   net::io_context ioc;
@@ -112,8 +116,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
       : ws_(std::move(socket)),
         deadline_(ws_.get_executor()),
         impl_(impl),
-        address_(std::move(address)),
-        requests_(net::make_strand(impl.workers)) {
+        address_(std::move(address)) {
     boost::system::error_code ec;
     const auto local = beast::get_lowest_layer(ws_).socket().local_endpoint(ec);
     if (!ec) caller_.relayHost = local.address().to_string();
@@ -220,16 +223,43 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     if (const char* refusal = Admit()) {
       Queue(RefusedReply(request, "rate", refusal));
     } else {
-      // The backend may wait for its store's sync: that wait is the workers', not the network's.
-      // One connection's requests run one after another, in the order sent (a
-      // cancel never overtakes the matchmaking it ends); connections run side by side.
       ++inFlight_;
-      net::post(requests_, [self = shared_from_this(), request = std::move(request)] {
-        json reply = self->impl_.backend.Handle(json::parse(request, nullptr, false), self->caller_);
-        net::post(self->ws_.get_executor(), [self, reply = std::move(reply)] { self->Answered(reply); });
-      });
+      waiting_.push_back(std::move(request));
+      if (!running_) StartNext();
     }
     Read();
+  }
+
+  // One connection's requests run one after another, in the order sent (a
+  // cancel never overtakes the matchmaking it ends); connections run side by side.
+  void StartNext() {
+    running_ = true;
+    const json request = json::parse(waiting_.front(), nullptr, false);
+    waiting_.pop_front();
+    // A device sign-in is one job of the store's writer: it goes there from
+    // here and its reply comes straight back, with no worker's hand-over
+    // on either side (a login's own work is small beside two of them).
+    impl_.AsyncStarted();
+    const bool taken = impl_.backend.HandleAsync(request, caller_, [self = shared_from_this()](json reply) mutable {
+      WebSocketServer::Impl& impl = self->impl_;
+      auto executor = self->ws_.get_executor();
+      try {
+        net::post(executor, [self = std::move(self), reply = std::move(reply)] { self->Answered(reply); });
+      } catch (...) {
+        // Stop must not wait for it, nor the connection outlive the server.
+        self.reset();
+        impl.AsyncEnded();
+        throw;
+      }
+      impl.AsyncEnded();
+    });
+    if (taken) return;
+    impl_.AsyncEnded();
+    // The others may wait for the store's sync: that wait is the workers', not the network's.
+    net::post(impl_.workers, [self = shared_from_this(), request = std::move(request)] {
+      json reply = self->impl_.backend.Handle(request, self->caller_);
+      net::post(self->ws_.get_executor(), [self, reply = std::move(reply)] { self->Answered(reply); });
+    });
   }
 
   // Why a request is refused before it reaches the backend, or nothing.
@@ -261,6 +291,8 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
       }
     }
     Queue(reply.dump(-1, ' ', false, json::error_handler_t::replace));
+    running_ = false;
+    if (!waiting_.empty()) StartNext();
   }
 
   void Write() {
@@ -288,7 +320,8 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   bool inMessage_ = false;  // part of a message came, not yet its end
   WebSocketServer::Impl& impl_;
   std::string address_;
-  net::strand<net::thread_pool::executor_type> requests_;
+  std::deque<std::string> waiting_;  // admitted, not yet started
+  bool running_ = false;             // one of its requests is with the backend
   std::string player_;
   CallerContext caller_;
   beast::flat_buffer buffer_;
@@ -343,6 +376,15 @@ void WebSocketServer::Impl::Unbind(const std::string& player, const WsSession* s
   }
 }
 
+void WebSocketServer::Impl::AsyncStarted() { asyncPending.fetch_add(1, std::memory_order_relaxed); }
+
+void WebSocketServer::Impl::AsyncEnded() { asyncPending.fetch_sub(1, std::memory_order_release); }
+
+// Only at Stop, and the writer answers every job: a short wait.
+void WebSocketServer::Impl::WaitForAsync() {
+  while (asyncPending.load(std::memory_order_acquire) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void WebSocketServer::Impl::Release(const std::string& address) {
   std::lock_guard lock(mutex);
   --connections;
@@ -391,6 +433,8 @@ void WebSocketServer::Stop() {
   impl_->ioc.stop();
   for (auto& t : impl_->threads) t.join();
   impl_->threads.clear();
+  // Replies still coming from the writer go to the stopped network and are dropped with it.
+  impl_->WaitForAsync();
   impl_->workers.join();
 }
 
