@@ -403,6 +403,7 @@ std::optional<Scene> Build(const Options& o) {
     m.timeFallbackForServerResults = settings.timeFallbackForServerResults;
     m.countdownDelayTime = settings.countdownDelayTime;
     m.radarScaleSpeed = settings.radarScaleSpeed;
+    m.tutorialMatch = o.offline;
     m.colorInfo = scene.colours;
     m.dogList = scene.breeds;
     m.grid = scene.arena.grid;

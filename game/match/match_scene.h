@@ -95,6 +95,9 @@ struct Options {
   // The controller with its counter, glorp texture, cameras and HUD;
   // without it a caller runs the match's clock and cues itself.
   bool controller = true;
+  // The controller of a match played offline (the tutorials): no relay
+  // clock to follow, no watchdog to leave by; its caller runs the clock.
+  bool offline = false;
   PanelMaker hudPanels;  // how the HUD's panels show and hide; none: they have no such component
   // The results screen (a GameOverScreen) the controller opens at the end; none: none.
   std::function<engine::Component*(const Scene&)> results;

@@ -95,6 +95,12 @@ class HUD_GameOverPanel : public engine::Component, public GameOverScreen {
   engine::MaterialPtr grayScaleMaterial;
   engine::Ref<engine::GameObject> adsButton;
 
+  // Which tutorial's match the screen ends, set by its scripter; None in an
+  // online match.
+  enum class Tutorial { None, Gameplay, Skills };
+  void SetTutorial(Tutorial tutorial) { tutorialKind_ = tutorial; }
+  Tutorial TutorialKind() const { return tutorialKind_; }
+
   // ---- GameOverScreen ----
   void SetPlayerNamesAndDogs(const std::array<NetPlayerController*, 4>& players, int extraBones) override;
   void SetPodiumValues(float t1, float t2, float t3, float t4) override;
@@ -189,6 +195,7 @@ class HUD_GameOverPanel : public engine::Component, public GameOverScreen {
   bool popUpStarted_ = false;
   bool popupClosed = false;
   bool tutorial_ = false;
+  Tutorial tutorialKind_ = Tutorial::None;
   // The pop-up.
   int finalSoftCoins = 0;
   bool paid_ = false;
