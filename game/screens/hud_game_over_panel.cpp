@@ -501,6 +501,19 @@ engine::Routine HUD_GameOverPanel::ShowPopUp() {
                                                                           ? crownImages[0]->transform()->parent()->gameObject()
                                                                           : nullptr
                                                                     : nullptr;
+  if (tutorial_) {
+    // A tutorial match books nothing (the backend has no match for it): the
+    // place alone, with no bones, rating, crowns or ad, and no count of the
+    // day's gains or of the results screens before the next ad.
+    for (const auto* label : {&softCoinsText, &victoryPointsText, &crownText, &crownTimerText})
+      if (engine::Text* text = label->Get()) text->gameObject()->SetActive(false);
+    if (crowns) crowns->SetActive(false);
+    if (engine::GameObject* ad = adsButton.Get()) ad->SetActive(false);
+    if (PanelFade* panel = popup.Get()) panel->gameObject()->SetActive(true);
+    co_await engine::WaitForSeconds{0.5f};
+    if (engine::GameObject* buttons = popupButtons.Get()) buttons->SetActive(true);
+    co_return;
+  }
   if (engine::Text* timerLabel = crownTimerText.Get()) timerLabel->gameObject()->SetActive(!gift);
   if (crowns) crowns->SetActive(gift);
   if (gift) {
@@ -781,7 +794,21 @@ void HUD_GameOverPanel::Exit() {
   if (LevelMatch* match = levelMatch.Get()) match->Logout();
 }
 
-void HUD_GameOverPanel::CloseTutorialPanel() { Exit(); }
+// The tutorial's results are left for its end screen, which goes home; its
+// scripter hears the event.
+void HUD_GameOverPanel::CloseTutorialPanel() {
+  if (tutorialKind_ == Tutorial::None) {
+    engine::Log::Warning("HUD_GameOverPanel::CloseTutorialPanel: not a tutorial's results; leaving the match");
+    Exit();
+    return;
+  }
+  popupClosed = true;
+  if (PanelFade* panel = popup.Get()) panel->Disable();
+  if (tutorialKind_ == Tutorial::Gameplay)
+    Notifications<>::Invoke(UsedEvents::GameplayTutorial_Finished);
+  else
+    Notifications<>::Invoke(UsedEvents::SkillTutorial_Finished);
+}
 
 namespace ResultsScreen {
 

@@ -234,6 +234,54 @@ TEST_F(ResultsTest, TheTutorialCountGrantsTheWinAndATieRanksTheLocalTeamFirst) {
   EXPECT_GE(panel_->TeamsResult()[0], panel_->TeamsResult()[1]);
 }
 
+TEST_F(ResultsTest, TheTutorialFormBooksNothingAndItsCloseRaisesThatTutorialsEnd) {
+  const struct {
+    HUD_GameOverPanel::Tutorial tutorial;
+    const char* heard;
+  } cases[] = {{HUD_GameOverPanel::Tutorial::Gameplay, "GameplayTutorial_Finished"},
+               {HUD_GameOverPanel::Tutorial::Skills, "SkillTutorial_Finished"}};
+  FoundMatch(1);
+  for (const auto& c : cases) {
+    panel_ = ResultsScreen::Build({palette_, MatchTesting::Breeds(), nullptr, PanelOf<MatchTesting::TestPanel>()});
+    // Online this would pay the first place and offer the ad.
+    Record().EloPoints = 0;
+    Record().bonesticksGainsToday = 5;
+    Record().GamesForGameplayRewarded = 0;
+    const std::size_t sentBefore = SentCount();
+    panel_->SetTutorial(c.tutorial);
+    panel_->gameObject()->SetActive(true);
+    std::array<engine::Transform*, 4> dogs{};
+    for (auto& dog : dogs) dog = engine::GameObject::Create("T")->transform();
+    panel_->SetPlayerNamesAndDogs(dogs);
+    Frame();
+    Zelvo::Notifications<GlorpCounter::GlorpMapData>::Invoke(UsedEvents::SendGlorpMapData,
+                                                             GlorpCounter::GlorpMapData{300, 100, 50, 50, 500});
+    Seconds(6);
+    ASSERT_TRUE(panel_->PopUpStarted());
+    EXPECT_FALSE(panel_->Paid());
+    EXPECT_EQ(SentCount(), sentBefore) << "a tutorial match sends the backend nothing";
+    EXPECT_TRUE(Requests("GRANT_SOFTCOIN").empty());
+    EXPECT_EQ(Record().bonesticksGainsToday, 5);
+    EXPECT_EQ(Record().GamesForGameplayRewarded, 0);
+    EXPECT_FALSE(panel_->MatchWithRewardedAd());
+    EXPECT_FALSE(panel_->adsButton->activeSelf());
+    EXPECT_FALSE(panel_->softCoinsText->gameObject()->activeSelf());
+    EXPECT_FALSE(panel_->victoryPointsText->gameObject()->activeSelf());
+    EXPECT_TRUE(panel_->popupButtons->activeSelf());
+
+    std::vector<std::string> heard;
+    auto gameplay = Zelvo::Notifications<>::Connect(UsedEvents::GameplayTutorial_Finished,
+                                                    Zelvo::Callback<>([&] { heard.push_back("GameplayTutorial_Finished"); }));
+    auto skills = Zelvo::Notifications<>::Connect(UsedEvents::SkillTutorial_Finished,
+                                                  Zelvo::Callback<>([&] { heard.push_back("SkillTutorial_Finished"); }));
+    panel_->CloseTutorialPanel();
+    Seconds(1);
+    EXPECT_EQ(heard, (std::vector<std::string>{c.heard}));
+    EXPECT_TRUE(panel_->PopupClosed());
+    EXPECT_EQ(SentCount(), sentBefore);
+  }
+}
+
 TEST_F(ResultsTest, PodiumsRiseToTheirSharesThenLabelsMedalsAndThePopUpFollow) {
   FoundMatch(2);
   Open({0.5f, 0.25f, 0.25f, 0.0f});

@@ -14,6 +14,7 @@
 #include "game/screens/gameplay_scene.h"
 #include "game/screens/hud_panel_fade.h"
 #include "game/screens/main_menu_scene.h"
+#include "game/tutorial/tutorial_gameplay_scene.h"
 #include "game/tutorial/tutorial_intro_scene.h"
 #include "platform/build_settings.h"
 #include "game/tools/remote_logger.h"
@@ -63,7 +64,7 @@ std::vector<SceneOfTheBuild> Table() {
       {ScenesNames::MainMenu, [](engine::Scene&) { MainMenuScene::Build(); }},
       {kMatchScene, [](engine::Scene&) { GameplayScene::Build(); }},
       {ScenesNames::Tutorial_Intro, Built(ScenesNames::Tutorial_Intro, [] { BuildTutorialIntro(); })},
-      {ScenesNames::Tutorial_Gameplay, NotBuiltYet(ScenesNames::Tutorial_Gameplay)},
+      {ScenesNames::Tutorial_Gameplay, Built(ScenesNames::Tutorial_Gameplay, [] { BuildTutorialGameplay(); })},
       {ScenesNames::Tutorial_Skill, NotBuiltYet(ScenesNames::Tutorial_Skill)},
   };
 #if GLORP_DEBUG_TOOLS

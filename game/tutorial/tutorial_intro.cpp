@@ -22,7 +22,10 @@
 
 namespace {
 
+using TutorialPrompts::Activate;
+using TutorialPrompts::Hide;
 using TutorialPrompts::Message;
+using TutorialPrompts::Show;
 
 constexpr float kCameraArrival = 0.2f;
 constexpr float kFinalScreenDelay = 0.8f;
@@ -32,16 +35,6 @@ Net::GameSparksManager* Online() { return dynamic_cast<Net::GameSparksManager*>(
 
 Zelvo::Sound::SoundManager* Sound() { return Comp::MainGame::soundManager; }
 
-void Show(const engine::Ref<HUD_PanelFade>& panel) {
-  if (auto* p = panel.Get()) p->Enable({});
-}
-void Hide(const engine::Ref<HUD_PanelFade>& panel) {
-  if (auto* p = panel.Get()) p->Disable();
-}
-// "Activate": the panel's object comes on, which plays its show.
-void Activate(const engine::Ref<HUD_PanelFade>& panel) {
-  if (auto* p = panel.Get()) p->gameObject()->SetActive(true);
-}
 void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
   if (auto* o = object.Get()) o->SetActive(active);
 }

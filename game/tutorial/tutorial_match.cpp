@@ -333,6 +333,7 @@ HUD_Splash* Controls(engine::GameObject* layer, const std::shared_ptr<ColorInfo>
   auto* hud = layer->AddComponent<HUD_Splash>();
   hud->colorInfo = colours;
   engine::GameObject* joystick = tree::Child(layer, "Joystick");
+  joystick->AddComponent<engine::CanvasGroup>();
   hud->movePanel = tree::Node<engine::Image>(joystick, "Rest");
   hud->movePanelBackground = tree::Node<engine::Image>(joystick, "Base");
   hud->movePanelJoystick = tree::Node<engine::Image>(joystick, "Knob");

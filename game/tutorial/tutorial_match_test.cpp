@@ -193,6 +193,7 @@ TEST_F(TutorialMatchTest, TheClockCountsDownAndTheResultsComeTwoSecondsAfterIt) 
 TEST_F(TutorialMatchTest, TheEndEventShowsTheEndScreenAndItsExitGoesHome) {
   engine::GameObject* end = engine::GameObject::Create("End");
   end->SetActive(false);
+  end->AddComponent<engine::CanvasGroup>();
   tutorial_->endTutorialScreen = end->AddComponent<HUD_PanelFade>();
   Zelvo::Notifications<>::Invoke("GameplayTutorial_Finished");
   Frames(5);

@@ -43,6 +43,21 @@ std::string PartlyTyped(std::string_view message, std::size_t units);
 // A part count of the bar of five, "4/5".
 std::string PartCount(float part);
 
+// A screen's panel (a reference to a fading panel, or none) shown, hidden,
+// or activated: its object comes on, which plays its show.
+template <class PanelRef>
+void Show(const PanelRef& panel) {
+  if (auto* p = panel.Get()) p->Enable({});
+}
+template <class PanelRef>
+void Hide(const PanelRef& panel) {
+  if (auto* p = panel.Get()) p->Disable();
+}
+template <class PanelRef>
+void Activate(const PanelRef& panel) {
+  if (auto* p = panel.Get()) p->gameObject()->SetActive(true);
+}
+
 }  // namespace TutorialPrompts
 
 // The machinery each tutorial's scripter shares: the tap flag, the typing
