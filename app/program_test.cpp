@@ -189,6 +189,7 @@ TEST_F(Program, CleanRunsOfTheSeededModesLogNoWarningOrError) {
       {"--gift-demo"},
       {"--shelter-demo"},
       {"--feed-demo", "water"},
+      {"--tutorial-demo", "gameplay"},
   };
   for (int skill = 0; skill < 8; ++skill) modes.push_back({"--skill-demo", std::to_string(skill)});
   for (const char* kind : {"wash", "exercise", "pet", "love", "bone", "stick", "whistle", "feelings"})

@@ -468,9 +468,24 @@ void HUD_MainMenu::CloseInfo() {
 
 // ---- play and matchmaking ----
 
+// A player reaches the tutorials through play: the gameplay tutorial until
+// the backend holds tutorial 1 as reported, then the skills tutorial until
+// it holds tutorial 2, then matchmaking. A report that never arrived leaves
+// its tutorial to be played again.
+HUD_MainMenu::PlayRoute HUD_MainMenu::RouteOfPlay(bool gameplayTutorialReported, bool skillsTutorialReported) {
+  if (!gameplayTutorialReported) return PlayRoute::GameplayTutorial;
+  if (!skillsTutorialReported) return PlayRoute::SkillsTutorial;
+  return PlayRoute::Matchmaking;
+}
+
 void HUD_MainMenu::OnClickButton() {
   if (_currentDogIsAdopted) {
     if (HUD_SoundManager* sounds = hudSoundManager.Get()) sounds->PlaySpecialButtonSound();
+    const Net::GameSparksManager* online = MatchOnline::Manager();
+    const PlayRoute route = online ? RouteOfPlay(online->IsTutorialReported(1), online->IsTutorialReported(2))
+                                   : PlayRoute::Matchmaking;
+    if (route == PlayRoute::GameplayTutorial) return LoadScene(ScenesNames::Tutorial_Gameplay, 0);
+    if (route == PlayRoute::SkillsTutorial) return LoadScene(ScenesNames::Tutorial_Skill, 0);
     StartMatchmaking();
   } else {
     if (HUD_SoundManager* sounds = hudSoundManager.Get()) sounds->PlayPopUpSound();

@@ -163,6 +163,11 @@ class HUD_MainMenu : public engine::Component {
   // ---- read by others ----
   engine::Ref<HUD_SoundManager> hudSoundManager;
 
+  // Where the play button leads.
+  enum class PlayRoute { Matchmaking, GameplayTutorial, SkillsTutorial };
+  // By the tutorials the backend has reported (its tutorial-id store).
+  static PlayRoute RouteOfPlay(bool gameplayTutorialReported, bool skillsTutorialReported);
+
   // ---- start, header ----
   static int EvaluatePlayerLevel(long long eloPoints);
   void RefreshPlayerData();

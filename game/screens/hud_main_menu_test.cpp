@@ -231,6 +231,7 @@ TEST_F(HomeTest, TheFlagIsLookedUpOncePerCodeAndFallsBackToTheDefault) {
 
 TEST_F(HomeTest, ACancelledSearchBringsTheHomeViewBack) {
   Open();
+  ASSERT_TRUE(HomeDemo::PastTheTutorials(run_)) << out_.str();
   engine::LogCapture log;
   ASSERT_TRUE(UiDriver::Click(ButtonAt("Home/Play")));
   run_.Frames(15);  // the wait fades in
@@ -250,6 +251,7 @@ TEST_F(HomeTest, ACancelledSearchBringsTheHomeViewBack) {
 
 TEST_F(HomeTest, ARefusedSearchKeepsTheWaitUntilCancelledAndARatingPastThirtyTwoBitsSaturates) {
   Open();
+  ASSERT_TRUE(HomeDemo::PastTheTutorials(run_)) << out_.str();
   Record().EloPoints = 5'000'000'000;  // wrapped to 32 bits it would be 705032704, a rating the backend takes
   std::optional<platform::BackendData> refusal;
   engine::Connection heard = Zelvo::Connect(UsedEvents::OnNetStartMatchmakingError,
@@ -268,10 +270,62 @@ TEST_F(HomeTest, ARefusedSearchKeepsTheWaitUntilCancelledAndARatingPastThirtyTwo
 
 TEST_F(HomeTest, AFoundMatchLoadsTheMatchScene) {
   Open();
+  ASSERT_TRUE(HomeDemo::PastTheTutorials(run_)) << out_.str();
   HomeDemo::PlayMatch(run_);
   EXPECT_FALSE(run_.failed) << out_.str();
   EXPECT_EQ(run_.matchScene, "Gameplayv7");
   EXPECT_EQ(Record().InterstitialCount, 1);
+}
+
+TEST(HomePlayRoute, TheTutorialsComeFirstUntilTheBackendHasEachReported) {
+  using Route = HUD_MainMenu::PlayRoute;
+  const struct {
+    bool first, second;
+    Route route;
+  } cases[] = {
+      {false, false, Route::GameplayTutorial},
+      {true, false, Route::SkillsTutorial},
+      {true, true, Route::Matchmaking},
+      // A lost report of the first replays it, whatever came after.
+      {false, true, Route::GameplayTutorial},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HUD_MainMenu::RouteOfPlay(c.first, c.second), c.route) << c.first << c.second;
+}
+
+TEST_F(HomeTest, PlayLoadsEachTutorialUntilItIsReportedThenMatchmakes) {
+  Open();
+  std::vector<std::string> asked;
+  for (const char* scene : {"Tutorial_Gameplay", "Tutorial_Gameplay_Skills"})
+    if (engine::World::Get().BuildIndexOf(scene) < 0)
+      engine::World::Get().AddSceneToBuild(scene, [&asked](engine::Scene& s) { asked.push_back(s.name()); });
+  Net::GameSparksManager& online = run_.services->Manager();
+  const struct {
+    std::vector<int> reported;
+    const char* loads;  // none: matchmaking
+  } cases[] = {{{}, "Tutorial_Gameplay"}, {{1}, "Tutorial_Gameplay_Skills"}, {{1, 2}, nullptr}};
+  for (const auto& c : cases) {
+    for (int id : c.reported)
+      if (!online.IsTutorialReported(id)) {
+        online.TutorialCompleted(id, {});
+        run_.Until([&] { return online.IsTutorialReported(id); }, 60);
+      }
+    asked.clear();
+    HUD_MainMenu* screen = run_.home.screen;
+    ASSERT_TRUE(screen);
+    screen->OnClickButton();
+    if (c.loads) run_.Until([&] { return !asked.empty(); }, 120);
+    run_.Frames(10);
+    if (c.loads) {
+      EXPECT_EQ(asked, (std::vector<std::string>{c.loads}));
+      EXPECT_FALSE(online.IsMatchmakingActive());
+      // Back home for the next case.
+      ASSERT_TRUE(Open());
+    } else {
+      EXPECT_TRUE(asked.empty());
+      EXPECT_TRUE(run_.services->Manager().IsMatchmakingActive());
+    }
+  }
 }
 
 TEST_F(HomeTest, AtTenPmTheDogSleepsUntilTappedAndFallsAsleepAgainAMinuteLater) {

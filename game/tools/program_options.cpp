@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/care/demo/care_demo.h"
+#include "game/tutorial/demo/tutorial_demo.h"
 
 namespace GameRun {
 
@@ -109,6 +110,7 @@ constexpr ModeRow kModes[] = {
     {"--gift-demo", [](const ProgramOptions& o) { return o.giftDemo; }},
     {"--shelter-demo", [](const ProgramOptions& o) { return o.shelterDemo; }},
     {"--care-demo", [](const ProgramOptions& o) { return o.careDemo.has_value(); }},
+    {"--tutorial-demo", [](const ProgramOptions& o) { return o.tutorialDemo.has_value(); }},
     {"--bake-arena", [](const ProgramOptions& o) { return !o.bakeArena.empty(); }},
     {"--arena-view", [](const ProgramOptions& o) { return !o.viewArena.empty(); }},
 };
@@ -258,6 +260,17 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
         return refuse("--care-demo takes " + names + ", not " + Quoted(*text));
       }
       o.careDemo = std::string(*text);
+    } else if (arg == "--tutorial-demo") {
+      const auto text = value();
+      if (!text || text->empty()) return missing();
+      const auto& kinds = TutorialDemo::Kinds();
+      if (std::none_of(kinds.begin(), kinds.end(), [&](const TutorialDemo::Kind& k) { return k.name == *text; })) {
+        std::string names;
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+          names += (i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ") + std::string(kinds[i].name);
+        return refuse("--tutorial-demo takes " + names + ", not " + Quoted(*text));
+      }
+      o.tutorialDemo = std::string(*text);
     } else {
       return refuse("unknown option " + Quoted(arg));
     }
@@ -299,8 +312,26 @@ RunLimits LimitsOf(const ProgramOptions& options) {
   return limits;
 }
 
+namespace {
+
+// One line per kind of --tutorial-demo, from its table.
+std::string TutorialDemoLines() {
+  std::string names, lines;
+  for (const TutorialDemo::Kind& kind : TutorialDemo::Kinds()) {
+    names += (names.empty() ? "" : "|") + std::string(kind.name);
+    lines += "                 " + std::string(kind.name) + ": " + std::string(kind.about) + "\n";
+  }
+  return "  --tutorial-demo " + names +
+         "  a match tutorial played by script on an embedded backend of its own: its screens,\n"
+         "                 the clock, the results in their tutorial form, the end screen, the report\n" +
+         lines;
+}
+
+}  // namespace
+
 const char* UsageText() {
-  return "usage: glorp [options]\n"
+  static const std::string text = std::string(
+      "usage: glorp [options]\n"
          "With no mode option glorp plays the main job (--match): one whole match against three\n"
          "computer rivals on the backend and relay in this process, headless, to its results.\n"
          "--frames, --seconds and --trace without a mode choose --boot instead, unless --seed,\n"
@@ -361,9 +392,11 @@ const char* UsageText() {
          "                 and real money with their ceremonies, and adoptions with no good refused\n"
          "  --care-demo wash|exercise|pet|love|bone|stick|whistle|feelings  one care activity, feels\n"
          "                 minigame or the feelings tutorial on the home yard by script: its phases, bubbles,\n"
-         "                 strokes or throws, feelings changed, popups, grants and the backend's answers\n"
-         "  --version      the version\n"
-         "  --help         this text\n";
+         "                 strokes or throws, feelings changed, popups, grants and the backend's answers\n") +
+      TutorialDemoLines() +
+      "  --version      the version\n"
+      "  --help         this text\n";
+  return text.c_str();
 }
 
 }  // namespace GameRun

@@ -57,6 +57,7 @@ struct ProgramOptions {
   bool giftDemo = false;
   bool shelterDemo = false;  // the shelter, adoption and its ceremony, step by step
   std::optional<std::string> careDemo;  // "wash", "exercise", a feels minigame or "feelings" (the tutorial)
+  std::optional<std::string> tutorialDemo;  // a kind of TutorialDemo::Kinds(): "gameplay"
   bool help = false;
   bool version = false;
 };

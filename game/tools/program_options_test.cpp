@@ -130,6 +130,9 @@ TEST(ProgramOptions, FlagsAndValues) {
   EXPECT_EQ(Parse({"--care-demo", "exercise"}).options->careDemo, "exercise");
   EXPECT_EQ(Parse({"--care-demo", "stick"}).options->careDemo, "stick");
   EXPECT_EQ(Parse({"--care-demo", "feelings"}).options->careDemo, "feelings");
+  EXPECT_EQ(Parse({"--tutorial-demo", "gameplay"}).options->tutorialDemo, "gameplay");
+  EXPECT_FALSE(Parse({"--tutorial-demo", "cooking"}).options);
+  EXPECT_FALSE(Parse({"--tutorial-demo"}).options);
   EXPECT_FALSE(Parse({"--feels-demo", "stick"}).options);  // folded into --care-demo
   EXPECT_EQ(Parse({"--care-demo", "soup"}).error,
             "glorp: --care-demo takes wash, exercise, pet, love, bone, stick, whistle or feelings, not \"soup\"");

@@ -295,6 +295,35 @@ void SleepAndWake(Run& run) {
   *run.out << "State: " << (state ? state->text : "") << "\n";
 }
 
+bool PastTheTutorials(Run& run) {
+  run.Step("The tutorials");
+  Net::GameSparksManager& online = run.services->Manager();
+  const auto route = [&online] {
+    switch (HUD_MainMenu::RouteOfPlay(online.IsTutorialReported(1), online.IsTutorialReported(2))) {
+      case HUD_MainMenu::PlayRoute::GameplayTutorial: return std::string("the scene \"") + std::string(ScenesNames::Tutorial_Gameplay) + "\"";
+      case HUD_MainMenu::PlayRoute::SkillsTutorial: return std::string("the scene \"") + std::string(ScenesNames::Tutorial_Skill) + "\"";
+      case HUD_MainMenu::PlayRoute::Matchmaking: break;
+    }
+    return std::string("matchmaking");
+  };
+  for (int id : {1, 2}) {
+    if (online.IsTutorialReported(id)) continue;
+    *run.out << "Play leads to " << route() << "; the demonstration reports tutorial " << id << " as played\n";
+    bool done = false, ok = false;
+    online.TutorialCompleted(id, Zelvo::Callback<bool>([&](bool reported) {
+                               ok = reported;
+                               done = true;
+                             }));
+    if (!run.Until([&] { return done; }) || !ok) {
+      run.Fail("TUTORIAL_COMPLETED was refused");
+      return false;
+    }
+    *run.out << "sent: TUTORIAL_COMPLETED {TUTORIAL_ID " << id << "}; answered: reported\n";
+  }
+  *run.out << "Play leads to " << route() << "\n";
+  return true;
+}
+
 void CancelledSearch(Run& run) {
   run.Step("A cancelled search");
   engine::GameObject* root = run.home.root;
@@ -392,8 +421,10 @@ int RunHomeDemo(std::ostream& out) {
     PrintCarousel(run);
     UseOptions(run);
     SleepAndWake(run);
-    CancelledSearch(run);
-    PlayMatch(run);
+    if (PastTheTutorials(run)) {
+      CancelledSearch(run);
+      PlayMatch(run);
+    }
   }
   const int code = Finish(run);
   engine::Time::SetClock(nullptr);

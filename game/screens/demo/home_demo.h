@@ -69,6 +69,9 @@ void PrintCarousel(Run& run);
 void TapDog(Run& run, float offsetX = 0);
 // The dog asleep at 22:00 local, then woken by taps.
 void SleepAndWake(Run& run);
+// Where play leads while the backend lacks the tutorials' reports, and
+// both reported (a player past them), so that play matchmakes.
+bool PastTheTutorials(Run& run);
 // A search started and cancelled.
 void CancelledSearch(Run& run);
 // The play button finding a match, and the match scene loading.

@@ -1,0 +1,30 @@
+#pragma once
+// glorp --tutorial-demo <kind>: a match tutorial's scene played by script at
+// a fixed frame time on a backend of its own in this process, printing step
+// by step what a person sees (the screens and their texts, the fountain's
+// phases, the clock and the countdown, the results in their tutorial form,
+// the end screen) and what was sent to the backend and answered, then a
+// summary. Seeded and clocked by frames: two runs print the same.
+
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+namespace TutorialDemo {
+
+struct Kind {
+  std::string_view name;
+  std::string_view about;
+  int (*run)(std::ostream& out);
+};
+
+// The kinds --tutorial-demo plays, in the order the help lists them.
+const std::vector<Kind>& Kinds();
+
+// 0 done, 1 failed, 2 no such kind (the kinds are printed).
+int RunTutorialDemo(std::string_view kind, std::ostream& out);
+
+// The gameplay tutorial.
+int RunGameplayDemo(std::ostream& out);
+
+}  // namespace TutorialDemo
