@@ -192,6 +192,7 @@ TEST_F(Program, CleanRunsOfTheSeededModesLogNoWarningOrError) {
       {"--shelter-demo"},
       {"--feed-demo", "water"},
       {"--tutorial-demo", "gameplay"},
+      {"--tutorial-demo", "skills"},
   };
   for (int skill = 0; skill < 8; ++skill) modes.push_back({"--skill-demo", std::to_string(skill)});
   for (const char* kind : {"wash", "exercise", "pet", "love", "bone", "stick", "whistle", "feelings"})

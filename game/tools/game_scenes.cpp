@@ -17,6 +17,7 @@
 #include "game/tutorial/tutorial_feelings.h"
 #include "game/tutorial/tutorial_gameplay_scene.h"
 #include "game/tutorial/tutorial_intro_scene.h"
+#include "game/tutorial/tutorial_skill_scene.h"
 #include "platform/build_settings.h"
 #include "game/tools/remote_logger.h"
 #include "game/tools/test_scenes.h"
@@ -24,14 +25,6 @@
 namespace GameScenes {
 
 namespace {
-
-// A scene whose subsystem is not built yet: it only says that it loaded.
-engine::SceneBuilder NotBuiltYet(std::string_view name) {
-  return [name = std::string(name)](engine::Scene& scene) {
-    engine::Log::Info("Scene \"" + name + "\" loaded (build index " + std::to_string(scene.buildIndex()) +
-                      "); its content is not built yet");
-  };
-}
 
 // A scene built by code: it says that it loaded, then builds.
 engine::SceneBuilder Built(std::string_view name, void (*build)()) {
@@ -69,7 +62,7 @@ std::vector<SceneOfTheBuild> Table() {
       {kMatchScene, [](engine::Scene&) { GameplayScene::Build(); }},
       {ScenesNames::Tutorial_Intro, Built(ScenesNames::Tutorial_Intro, [] { BuildTutorialIntro(); })},
       {ScenesNames::Tutorial_Gameplay, Built(ScenesNames::Tutorial_Gameplay, [] { BuildTutorialGameplay(); })},
-      {ScenesNames::Tutorial_Skill, NotBuiltYet(ScenesNames::Tutorial_Skill)},
+      {ScenesNames::Tutorial_Skill, Built(ScenesNames::Tutorial_Skill, [] { BuildTutorialSkill(); })},
   };
 #if GLORP_DEBUG_TOOLS
   if (engine::Application::IsDebugBuild())

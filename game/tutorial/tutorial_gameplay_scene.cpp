@@ -17,6 +17,7 @@ namespace {
 
 namespace tree = engine::tree;
 using engine::GameObject;
+using Tutorial_Match::Control;
 using Json = nlohmann::json;
 
 constexpr const char* kAsset = "Tutorial/Gameplay";
@@ -42,14 +43,6 @@ void Read(const Json& json, const char* key, engine::Vector3& value) {
     return;
   }
   engine::Log::Error(std::string("Tutorial_Gameplay: \"") + key + "\" is not three numbers; the default is used");
-}
-
-template <class F>
-engine::Button* Control(GameObject* parent, const char* name, Tutorial_Gameplay_Scripter* s, const char* operation,
-                        F call) {
-  engine::Button* button = tree::ButtonOn(parent, name, "OK");
-  button->onClick.AddListener(s, operation, call);
-  return button;
 }
 
 }  // namespace
@@ -191,18 +184,7 @@ std::optional<TutorialGameplayScene> BuildTutorialGameplay(std::shared_ptr<const
   s->tutorialScreen7 = screenPanel(canvas, "Screen7");
   s->textScreen7 = label(s->tutorialScreen7);
 
-  engine::Ref<HUD_PanelFade> end = screenPanel(canvas, "EndTutorialScreen");
-  s->endTutorialScreen = end.Get();
-  engine::Image* bar = tree::Node<engine::Image>(end->gameObject(), "Fillbar");
-  bar->SetFillAmount(0);
-  s->fillbar = bar;
-  engine::Text* parts = tree::Label(end->gameObject(), "CompletedParts", "");
-  parts->gameObject()->SetActive(false);
-  s->tutorialCompletedPartsText = parts;
-  s->tick = screenPanel(end->gameObject(), "Tick");
-  engine::Ref<HUD_PanelFade> exit = screenPanel(end->gameObject(), "Exit");
-  Control(exit->gameObject(), "ExitButton", s, "TutorialFinishedContinue", [s] { s->TutorialFinishedContinue(); });
-  s->exitButton = exit;
+  Tutorial_Match::AddEndScreen(*s, canvas, panels);
 
   match->match.roots.emplace_back(controller);
   scene.match = std::move(*match);

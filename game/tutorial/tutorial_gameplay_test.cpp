@@ -31,27 +31,11 @@ class GameplayTutorialTest : public TutorialTesting::BackendRig {
     ASSERT_TRUE(s_->SetUp());
   }
 
-  // Taps the named control as soon as a person could, tapping the screen
-  // to hurry its prompt; false when it never becomes reachable.
-  bool Tap(std::string_view control, int frames = 400) {
-    for (int i = 0; i < frames; ++i) {
-      if (UiDriver::Click(control)) {
-        Frame();
-        return true;
-      }
-      s_->OnTouch(nullptr);
-      Frame();
-    }
-    return false;
-  }
+  bool Tap(std::string_view control, int frames = 400) { return TapWhenReachable(*s_, control, frames); }
   // A tap on the screen, then a frame.
   void TapScreen() {
     s_->OnTouch(nullptr);
     Frame();
-  }
-  bool Until(const std::function<bool()>& done, int frames = 600) {
-    for (int i = 0; i < frames && !done(); ++i) Frame();
-    return done();
   }
   // The action screen's prompt typed and tapped away: the dog may walk.
   void UpToTheWalk() {

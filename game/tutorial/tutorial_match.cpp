@@ -418,4 +418,27 @@ std::optional<Scene> Build(TutorialMatchScripter& s, const Options& o) {
   return scene;
 }
 
+engine::Button* Control(engine::GameObject* parent, std::string_view name, const TutorialMatchScripter* scripter,
+                        std::string_view operation, std::function<void()> call) {
+  engine::Button* button = tree::ButtonOn(parent, name, "OK");
+  button->onClick.AddListener(scripter, operation, std::move(call));
+  return button;
+}
+
+void AddEndScreen(TutorialMatchScripter& s, engine::GameObject* canvas, const PanelMaker& panels) {
+  engine::GameObject* end = tree::Panel(canvas, "EndTutorialScreen");
+  s.endTutorialScreen = panels(end);
+  engine::Image* bar = tree::Node<engine::Image>(end, "Fillbar");
+  bar->SetFillAmount(0);
+  s.fillbar = bar;
+  engine::Text* parts = tree::Label(end, "CompletedParts", "");
+  parts->gameObject()->SetActive(false);
+  s.tutorialCompletedPartsText = parts;
+  s.tick = dynamic_cast<HUD_PanelFade*>(panels(tree::Panel(end, "Tick")));
+  engine::GameObject* exit = tree::Panel(end, "Exit");
+  s.exitButton = dynamic_cast<HUD_PanelFade*>(panels(exit));
+  TutorialMatchScripter* scripter = &s;
+  Control(exit, "ExitButton", scripter, "TutorialFinishedContinue", [scripter] { scripter->TutorialFinishedContinue(); });
+}
+
 }  // namespace Tutorial_Match

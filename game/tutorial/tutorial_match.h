@@ -40,9 +40,11 @@
 // scene builder and wires these values; the scripter's own screens are its
 // scene's.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/objects/component.h"
@@ -108,7 +110,7 @@ class TutorialMatchScripter : public TutorialScripter {
   int _activeScreen = 0;
 
   // The end screen's exit: home.
-  void TutorialFinishedContinue();
+  virtual void TutorialFinishedContinue();
 
   // "00:ss" of the time left: whole seconds, never below 0, no minutes.
   static std::string ClockText(float secondsLeft);
@@ -188,5 +190,15 @@ struct Scene {
 // controls and the results screen. Nothing (logged) when the match scene
 // cannot be built.
 std::optional<Scene> Build(TutorialMatchScripter& scripter, const Options& options = {});
+
+// A button of a tutorial's screen whose press calls the scripter's
+// operation of that name.
+engine::Button* Control(engine::GameObject* parent, std::string_view name, const TutorialMatchScripter* scripter,
+                        std::string_view operation, std::function<void()> call);
+
+// The end screen on the canvas, wired into the scripter: its panel, the bar
+// (empty), the part count (hidden), the tick and the exit, whose button
+// calls TutorialFinishedContinue.
+void AddEndScreen(TutorialMatchScripter& scripter, engine::GameObject* canvas, const PanelMaker& panels);
 
 }  // namespace Tutorial_Match

@@ -117,7 +117,8 @@ engine::Routine TutorialScripter::PrintMessageLetterByLetter(engine::Ref<engine:
   if ((sound = Comp::MainGame::soundManager)) sound->StopFX(textLoopSound, false);
 }
 
-engine::Routine TutorialScripter::EndScreenAnimation(float from, float to, std::string partCount) {
+engine::Routine TutorialScripter::EndScreenAnimation(float from, float to, std::string partCount,
+                                                     std::function<void()> whenFull) {
   float t = 0;
   while (t < TutorialPrompts::kEndBarSeconds) {
     t += engine::Time::DeltaTime();
@@ -128,6 +129,7 @@ engine::Routine TutorialScripter::EndScreenAnimation(float from, float to, std::
     text->gameObject()->SetActive(true);
     text->text = partCount;
   }
+  if (whenFull) whenFull();
   if (auto* panel = tick.Get()) panel->Enable({});
   co_await engine::WaitForSeconds{TutorialPrompts::kExitButtonDelay};
   if (auto* panel = exitButton.Get()) panel->Enable({});

@@ -4,6 +4,7 @@
 // the end screen of a finished part with its bar of five parts.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,8 @@ class TutorialScripter : public engine::Component {
   // Hears the input service's finger-downs for as long as this lives.
   void ListenForTouches();
   // Fills the bar from `from` to `to`, then shows the part count (when not
-  // empty), the tick and, a moment later, the exit button.
-  engine::Routine EndScreenAnimation(float from, float to, std::string partCount);
+  // empty), runs whenFull (a picture for the full bar), shows the tick and,
+  // a moment later, the exit button.
+  engine::Routine EndScreenAnimation(float from, float to, std::string partCount,
+                                     std::function<void()> whenFull = {});
 };

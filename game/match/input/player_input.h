@@ -19,6 +19,7 @@ class PlayerInput : public engine::Component {
     return _movementEnabled ? _movementDirection : engine::Vector3::Zero();
   }
   void EnableInput(bool enable) { _movementEnabled = enable; }
+  bool InputEnabled() const { return _movementEnabled; }
   // A direction is asked for, whether or not input is enabled.
   bool IsPlayerTryingToMove() const { return !IsZero(_movementDirection); }
 

@@ -31,10 +31,14 @@
 #include "game/match/skills/skill_set_scriptable.h"
 
 void SkillCenter::Start() {
-  Keep(Zelvo::Notifications<int, int>::Connect(UsedEvents::PlayerUsesSkill,
-                                               Zelvo::Callback<int, int>::Bind<&SkillCenter::PlayerUsesSkill>(this)));
+  ReadyEffects();
   Keep(Zelvo::Notifications<>::Connect(UsedEvents::StartMatch,
                                        Zelvo::Callback<>::Bind<&SkillCenter::Initialization>(this)));
+}
+
+void SkillCenter::ReadyEffects() {
+  Keep(Zelvo::Notifications<int, int>::Connect(UsedEvents::PlayerUsesSkill,
+                                               Zelvo::Callback<int, int>::Bind<&SkillCenter::PlayerUsesSkill>(this)));
   gridGenerator = engine::World::Get().FindObjectOfType<GridGenerator>();
   _skillReplicationArray.clear();
   for (SkillReplication* effect : gameObject()->GetComponents<SkillReplication>()) _skillReplicationArray.emplace_back(effect);

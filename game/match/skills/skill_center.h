@@ -103,6 +103,10 @@ class SkillCenter : public engine::Component {
 
  protected:
   void Start() override;
+  // Hears skill uses, finds the grid and the effects, fills in the catalogue
+  // and the dropped stick: all of Start but the tables, which a scene that
+  // builds them its own way starts itself.
+  void ReadyEffects();
   // The tables sized for n participants, every entry found from its participant.
   void FillTables(const std::vector<NetPlayerController*>& byNumber);
 

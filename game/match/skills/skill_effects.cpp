@@ -14,6 +14,11 @@ namespace SkillEffects {
 
 SkillCenter* AddTo(engine::GameObject* object) {
   auto* center = object->AddComponent<SkillCenter>();
+  AddEffects(object);
+  return center;
+}
+
+void AddEffects(engine::GameObject* object) {
   object->AddComponent<SkillReplication_Whistle>();
   object->AddComponent<SkillReplication_FakeStickbone>();
   object->AddComponent<SkillReplication_SuperGlorp>();
@@ -21,7 +26,6 @@ SkillCenter* AddTo(engine::GameObject* object) {
   object->AddComponent<SkillReplication_MegaFart>();
   object->AddComponent<SkillReplication_TurboCharge>();
   object->AddComponent<SkillReplication_GreenBall>();
-  return center;
 }
 
 }  // namespace SkillEffects

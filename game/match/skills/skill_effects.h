@@ -13,5 +13,7 @@ namespace SkillEffects {
 // Adds the skill center and, after it, one effect component per skill with
 // an effect, in skill id order. The cat has none: its use is refused.
 SkillCenter* AddTo(engine::GameObject* object);
+// The effects alone, for a center of another kind the caller added first.
+void AddEffects(engine::GameObject* object);
 
 }  // namespace SkillEffects

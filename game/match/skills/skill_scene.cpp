@@ -23,10 +23,10 @@ Zelvo::Sound::AudioClipWrapperPtr Cheer() {
 
 }  // namespace
 
-SkillCenter* Add(engine::Transform* parent, std::shared_ptr<ColorInfo> colours) {
+SkillCenter* Add(engine::Transform* parent, std::shared_ptr<ColorInfo> colours, CenterMaker make) {
   engine::GameObject* object = engine::GameObject::Create("SkillCenter");
   if (parent) object->transform()->SetParent(parent, false);
-  SkillCenter* center = SkillEffects::AddTo(object);
+  SkillCenter* center = (make ? make : SkillEffects::AddTo)(object);
   center->colorInfo = std::move(colours);
   center->audienceCheerSound = Cheer();
   return center;

@@ -7,6 +7,7 @@
 #include <memory>
 
 namespace engine {
+class GameObject;
 class Transform;
 }
 class ColorInfo;
@@ -14,8 +15,12 @@ class SkillCenter;
 
 namespace SkillScene {
 
+// Adds a scene's center and its effects to the object (SkillEffects::AddTo).
+using CenterMaker = SkillCenter* (*)(engine::GameObject* object);
+
 // A "SkillCenter" object under parent (the scene's root when null) with the
-// center and every effect built so far.
-SkillCenter* Add(engine::Transform* parent, std::shared_ptr<ColorInfo> colours);
+// center and every effect built so far; a scene with a center of its own
+// kind gives its maker.
+SkillCenter* Add(engine::Transform* parent, std::shared_ptr<ColorInfo> colours, CenterMaker make = nullptr);
 
 }  // namespace SkillScene

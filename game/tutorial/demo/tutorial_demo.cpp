@@ -1,5 +1,6 @@
 #include "game/tutorial/demo/tutorial_demo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_driver.h"
 #include "framework/core/game.h"
+#include "framework/core/notifications.h"
 #include "framework/services/demo/demo_root.h"
 #include "framework/services/i18n/localization_manager.h"
 #include "game/care/demo/demo_backend.h"
@@ -18,10 +20,19 @@
 #include "game/foundation/main_game.h"
 #include "game/foundation/scene_loader.h"
 #include "game/foundation/scenes_names.h"
+#include "game/foundation/skill_id.h"
+#include "game/foundation/used_events.h"
 #include "game/match/camera_movement.h"
 #include "game/match/glorp_counter.h"
+#include "game/match/input/player_input.h"
 #include "game/match/skills/dog_selector.h"
+#include "game/match/skills/player_skills.h"
+#include "game/match/skills/skill.h"
+#include "game/screens/hud_panel_fade.h"
 #include "game/tutorial/tutorial_gameplay_scene.h"
+#include "game/tutorial/tutorial_skill_center.h"
+#include "game/tutorial/tutorial_skill_scene.h"
+#include "game/tutorial/tutorial_spawner_bonesticks.h"
 
 namespace TutorialDemo {
 
@@ -44,21 +55,25 @@ std::string Percent(float share) {
   return text;
 }
 
-class GameplayRun {
+// What every match tutorial's run shares: the backend of its own, the
+// frames, the taps, the start, the clock, the results, the end screen, the
+// summary. A run builds its scene and plays its own screens.
+class TutorialRun {
  public:
-  explicit GameplayRun(std::ostream& out) : out_(out) {}
+  explicit TutorialRun(std::ostream& out) : out_(out) {}
+  virtual ~TutorialRun() = default;
 
-  int Run() {
-    CountWarnings();
-    out_ << "glorp: the gameplay tutorial, headless, on a backend of its own in this process (" << kFrame * 1000
-         << " ms frames, seed " << kSeed << ")\n";
-    const bool ok = Start() && Screens() && Fountain() && Glorp() && Match() && Results() && EndScreen();
-    Summary(ok);
-    Stop();
-    return ok ? 0 : 1;
+ protected:
+  // The scene built, tutorial_ and match_ set; false when it cannot be.
+  virtual bool Build() = 0;
+  // The prompt in the label typed out, hurried by taps.
+  virtual bool Typed(const engine::Ref<engine::Text>& label) {
+    for (int i = 0; i < kMaxFramesPerStep && label && label->text.find(TutorialPrompts::kHiddenOpen) != std::string::npos;
+         ++i)
+      TapScreen();
+    return label && label->text.find(TutorialPrompts::kHiddenOpen) == std::string::npos;
   }
 
- private:
   void Line(const std::string& text) { CareDemo::TimedLine(out_, time_, text); }
   bool Fail(const std::string& why) { return CareDemo::Failed(out_, why); }
   void Frame(int n = 1) {
@@ -80,13 +95,8 @@ class GameplayRun {
   }
   // A tap on the screen, as a person hurrying a prompt or ending a screen.
   void TapScreen() {
-    s_->OnTouch(nullptr);
+    tutorial_->OnTouch(nullptr);
     Frame();
-  }
-  // The prompt typed out, hurried by taps.
-  bool Typed() {
-    for (int i = 0; i < kMaxFramesPerStep && s_->_printingMessage; ++i) TapScreen();
-    return !s_->_printingMessage;
   }
   // Taps the control once it can be reached.
   bool Tap(std::string_view control) {
@@ -103,23 +113,11 @@ class GameplayRun {
     return Fail("the control " + std::string(control) + " never became reachable");
   }
   bool Screen(int number, const engine::Ref<engine::Text>& label, const std::string& controls) {
-    if (!Typed()) return Fail("the prompt of screen " + std::to_string(number) + " never finished typing");
+    if (!Typed(label)) return Fail("the prompt of screen " + std::to_string(number) + " never finished typing");
     ++screens_;
     Line("screen   " + std::to_string(number) + ": \"" + (label ? label->text : std::string()) + "\" " + controls);
     return true;
   }
-  std::string Hint() const {
-    return std::string("movement hint ") + (s_->movementInputZone->PanelEnabled() ? "shown" : "hidden") +
-           ", joystick " + (s_->joystick->PanelEnabled() ? "shown" : "hidden");
-  }
-  std::string Phase() const {
-    const char* names[] = {"first entry awaited", "second entry awaited", "done"};
-    const engine::SphereCollider* trigger = s_->Trigger();
-    return std::string("fountain trigger: ") + names[static_cast<int>(s_->Phase())] + ", radius " +
-           (trigger ? Seconds(trigger->radius()).substr(0, Seconds(trigger->radius()).size() - 2) : "-") +
-           (trigger && !trigger->enabled() ? " (disabled)" : "");
-  }
-
   void CountWarnings() {
     previousSink_ = std::make_shared<engine::Log::Sink>();
     *previousSink_ = engine::Log::SetSink([this, previous = previousSink_](engine::LogLevel level, std::string_view text) {
@@ -156,6 +154,146 @@ class GameplayRun {
     Line("player   \"" + backend_.manager_->DisplayName() + "\" with the Labrador \"Rex\" (dog 0) adopted and selected");
     backend_.transport_->traced = true;
 
+    if (!Build()) return false;
+    if (!Until([&] { return tutorial_->SetUp(); })) return Fail("the tutorial's start never ended");
+    Line("start    the player's dog \"" + tutorial_->player->Name() + "\" at slot 0; its tank empty; the fountain's water on");
+    for (std::size_t i = 0; i < tutorial_->iaPlayers.size(); ++i) {
+      engine::GameObject* rival = tutorial_->iaPlayers[i].Get();
+      const auto* selector = rival->GetComponent<DogSelector>();
+      Line("rival    " + std::to_string(i + 1) + ": \"" + rival->Name() + "\" (dog " +
+           std::to_string(selector ? selector->DogID() : -1) + "), waiting off the field");
+    }
+    return true;
+  }
+
+  // The clock and the last seconds as they change, until the results come.
+  bool Clock() {
+    std::string clock, countdown;
+    int lastTen = -1;
+    const bool ended = Until(
+        [&] {
+          const std::string shown = tutorial_->timerText ? tutorial_->timerText->text : std::string();
+          const int seconds = static_cast<int>(tutorial_->matchTime);
+          if (shown != clock && (seconds / 10 != lastTen || tutorial_->matchTime < 4)) {
+            lastTen = seconds / 10;
+            Line("clock    " + shown);
+          }
+          clock = shown;
+          const std::string last = tutorial_->timeOutText ? tutorial_->timeOutText->text : std::string();
+          if (!last.empty() && last != countdown) {
+            Line("count    \"" + last + "\"" + (last == "3" ? " (the clock and score panels hide)" : ""));
+            countdown = last;
+          }
+          return tutorial_->MatchEnded();
+        },
+        30 * 200);
+    if (!ended) return Fail("the match never ended");
+    Line("results  2 s after the clock passed 0: the results screen in its tutorial form, the four dogs on it");
+    return true;
+  }
+
+  bool Results() {
+    HUD_GameOverPanel* results = match_->results;
+    GlorpCounter* counter = tutorial_->glorpManager.Get();
+    if (!Until([&] { return counter && !counter->IsCounting() && results->PlayersPositions().size() == 4; }))
+      return Fail("the count never reached the podiums");
+    const GlorpCounter::GlorpMapData& map = counter->glorpMap;
+    Line("count    the glorp texture: " + std::to_string(map.team1.value_or(0)) + " | " +
+         std::to_string(map.team2.value_or(0)) + " | " + std::to_string(map.team3.value_or(0)) + " | " +
+         std::to_string(map.team4.value_or(0)) + " pixels of " + std::to_string(map.total.value_or(0)));
+    const auto& shares = results->TeamsResult();
+    Line("podiums  after the fake win: " + Percent(shares[0]) + " | " + Percent(shares[1]) + " | " +
+         Percent(shares[2]) + " | " + Percent(shares[3]) + "; first: team " +
+         std::to_string(results->PlayersPositions()[0] + 1) + (results->PlayersPositions()[0] == 0 ? " (the player)" : ""));
+    if (!Until([&] { return results->popupButtons->activeSelf(); })) return Fail("the pop-up's buttons never showed");
+    const auto shown = [](const engine::Ref<engine::Text>& label) {
+      return label && label->gameObject()->activeSelf() ? "shown" : "hidden";
+    };
+    Line(std::string("pop-up   place ") + (results->popupPosition ? std::string(results->popupPosition->sprite) : "") +
+         "; bones " + shown(results->softCoinsText) + ", rating " + shown(results->victoryPointsText) + ", crowns " +
+         shown(results->crownText) + ", ad " + (results->adsButton->activeSelf() ? "offered" : "not offered") +
+         "; paid: " + (results->Paid() ? "yes" : "nothing"));
+    return true;
+  }
+
+  bool EndScreen(const std::string& event) {
+    if (!Tap("TutorialCloseButton")) return false;
+    Line("event    \"" + event + "\": the end screen");
+    if (!Until([&] { return engine::UiDriver::IsClickable(engine::UiDriver::FindButton("ExitButton")); }))
+      return Fail("the end screen's exit never showed");
+    char bar[16];
+    std::snprintf(bar, sizeof bar, "%.2f", tutorial_->fillbar->fillAmount());
+    Line(std::string("end      bar ") + bar + ", \"" + tutorial_->tutorialCompletedPartsText->text + "\", tick, exit [Home]");
+    if (!Tap("ExitButton")) return false;
+    if (!Until([&] { return !loaded_.empty(); })) return Fail("home never loaded");
+    Settle();
+    return true;
+  }
+
+  // prompts: what was typed; the tutorial reported by its id.
+  void Summary(bool ok, const std::string& prompts, int tutorial) {
+    const auto* online = dynamic_cast<const Net::GameSparksManager*>(Comp::MainGame::gamesparksManager);
+    const CareDemo::TracedTransport* traced = backend_.transport_.get();
+    out_ << "summary: " << (ok ? "played to the end" : "stopped") << "; " << screens_
+         << " prompts typed (" << prompts << "); tutorial " << tutorial << " "
+         << (online && online->IsTutorialReported(tutorial) ? "reported" : "not reported")
+         << "; sent " << (traced ? traced->sent : 0) << " (TUTORIAL_COMPLETED "
+         << (traced ? traced->Count("TUTORIAL_COMPLETED") : 0) << ", GRANT_SOFTCOIN "
+         << (traced ? traced->Count("GRANT_SOFTCOIN") : 0) << "), refused " << (traced ? traced->refused : 0)
+         << "; scene " << (loaded_.empty() ? "none" : loaded_) << "; " << frames_ << " frames; " << warnings_
+         << " warnings, " << errors_ << " errors\n";
+  }
+
+  void Stop() {
+    onLoad_.Disconnect();
+    // Home took the scene's objects with it; a run stopped before is cleared here.
+    if (match_ && loaded_.empty()) MatchScene::Destroy(match_->match);
+    if (l10n_) {
+      Comp::MainGame::i18nManager = i18nBefore_;
+      Zelvo::Game::RemoveManager<Zelvo::I18n::LocalizationManager>();
+    }
+    if (loader_) {
+      Comp::MainGame::sceneLoader = loaderBefore_;
+      Zelvo::Game::RemoveManager<SceneLoader>();
+    }
+    platform::BackendClient::Instance().Reset();
+    backend_.Close();
+    if (previousSink_) engine::Log::SetSink(*previousSink_);
+  }
+
+  std::ostream& out_;
+  CareDemo::DemoBackend backend_;
+  // Set by Build: the tutorial's scripter and match.
+  TutorialMatchScripter* tutorial_ = nullptr;
+  Tutorial_Match::Scene* match_ = nullptr;
+  Zelvo::I18n::LocalizationManager* l10n_ = nullptr;
+  Zelvo::I18n::LocalizationManager* i18nBefore_ = nullptr;
+  SceneLoader* loader_ = nullptr;
+  SceneLoader* loaderBefore_ = nullptr;
+  engine::Connection onLoad_;
+  std::string loaded_;
+  std::shared_ptr<engine::Log::Sink> previousSink_;
+  float time_ = 0, tapped_ = 0;
+  int frames_ = 0, screens_ = 0, warnings_ = 0, errors_ = 0;
+};
+
+class GameplayRun : public TutorialRun {
+ public:
+  using TutorialRun::TutorialRun;
+
+  int Run() {
+    CountWarnings();
+    out_ << "glorp: the gameplay tutorial, headless, on a backend of its own in this process (" << kFrame * 1000
+         << " ms frames, seed " << kSeed << ")\n";
+    const bool ok = Start() && Screens() && Fountain() && Glorp() && Match() && Results() &&
+                    EndScreen("GameplayTutorial_Finished");
+    Summary(ok, "the seven screens and the action screen", 1);
+    Stop();
+    return ok ? 0 : 1;
+  }
+
+ private:
+  bool Build() override {
     scene_ = BuildTutorialGameplay();
     if (!scene_) return Fail("the scene \"Tutorial_Gameplay\" could not be built");
     s_ = scene_->scripter;
@@ -165,15 +303,24 @@ class GameplayRun {
     s_->onScreen = [](int screen, const std::string&) {
       if (screen == 1) engine::Random::InitState(kSeed);
     };
-    if (!Until([&] { return s_->SetUp(); })) return Fail("the tutorial's start never ended");
-    Line("start    the player's dog \"" + s_->player->Name() + "\" at slot 0; its tank empty; the fountain's water on");
-    for (std::size_t i = 0; i < s_->iaPlayers.size(); ++i) {
-      engine::GameObject* rival = s_->iaPlayers[i].Get();
-      const auto* selector = rival->GetComponent<DogSelector>();
-      Line("rival    " + std::to_string(i + 1) + ": \"" + rival->Name() + "\" (dog " +
-           std::to_string(selector ? selector->DogID() : -1) + "), waiting off the field");
-    }
+    tutorial_ = s_;
+    match_ = &scene_->match;
     return true;
+  }
+  bool Typed(const engine::Ref<engine::Text>&) override {
+    for (int i = 0; i < kMaxFramesPerStep && s_->_printingMessage; ++i) TapScreen();
+    return !s_->_printingMessage;
+  }
+  std::string Hint() const {
+    return std::string("movement hint ") + (s_->movementInputZone->PanelEnabled() ? "shown" : "hidden") +
+           ", joystick " + (s_->joystick->PanelEnabled() ? "shown" : "hidden");
+  }
+  std::string Phase() const {
+    const char* names[] = {"first entry awaited", "second entry awaited", "done"};
+    const engine::SphereCollider* trigger = s_->Trigger();
+    return std::string("fountain trigger: ") + names[static_cast<int>(s_->Phase())] + ", radius " +
+           (trigger ? Seconds(trigger->radius()).substr(0, Seconds(trigger->radius()).size() - 2) : "-") +
+           (trigger && !trigger->enabled() ? " (disabled)" : "");
   }
 
   bool Screens() {
@@ -242,110 +389,126 @@ class GameplayRun {
     TapScreen();
     if (!s_->_matchStarted) return Fail("the tap did not start the match");
     Line("tap      the screen: the match starts; " + Seconds(length) + " on the clock");
-    std::string clock, countdown;
-    int lastTen = -1;
-    const bool ended = Until(
-        [&] {
-          const std::string shown = s_->timerText ? s_->timerText->text : std::string();
-          const int seconds = static_cast<int>(s_->matchTime);
-          if (shown != clock && (seconds / 10 != lastTen || s_->matchTime < 4)) {
-            lastTen = seconds / 10;
-            Line("clock    " + shown);
-          }
-          clock = shown;
-          const std::string last = s_->timeOutText ? s_->timeOutText->text : std::string();
-          if (!last.empty() && last != countdown) {
-            Line("count    \"" + last + "\"" + (last == "3" ? " (the clock and score panels hide)" : ""));
-            countdown = last;
-          }
-          return s_->MatchEnded();
-        },
-        30 * 200);
-    if (!ended) return Fail("the match never ended");
-    Line("results  2 s after the clock passed 0: the results screen in its tutorial form, the four dogs on it");
-    return true;
+    return Clock();
   }
 
-  bool Results() {
-    HUD_GameOverPanel* results = scene_->match.results;
-    GlorpCounter* counter = s_->glorpManager.Get();
-    if (!Until([&] { return counter && !counter->IsCounting() && results->PlayersPositions().size() == 4; }))
-      return Fail("the count never reached the podiums");
-    const GlorpCounter::GlorpMapData& map = counter->glorpMap;
-    Line("count    the glorp texture: " + std::to_string(map.team1.value_or(0)) + " | " +
-         std::to_string(map.team2.value_or(0)) + " | " + std::to_string(map.team3.value_or(0)) + " | " +
-         std::to_string(map.team4.value_or(0)) + " pixels of " + std::to_string(map.total.value_or(0)));
-    const auto& shares = results->TeamsResult();
-    Line("podiums  after the fake win: " + Percent(shares[0]) + " | " + Percent(shares[1]) + " | " +
-         Percent(shares[2]) + " | " + Percent(shares[3]) + "; first: team " +
-         std::to_string(results->PlayersPositions()[0] + 1) + (results->PlayersPositions()[0] == 0 ? " (the player)" : ""));
-    if (!Until([&] { return results->popupButtons->activeSelf(); })) return Fail("the pop-up's buttons never showed");
-    const auto shown = [](const engine::Ref<engine::Text>& label) {
-      return label && label->gameObject()->activeSelf() ? "shown" : "hidden";
-    };
-    Line(std::string("pop-up   place ") + (results->popupPosition ? std::string(results->popupPosition->sprite) : "") +
-         "; bones " + shown(results->softCoinsText) + ", rating " + shown(results->victoryPointsText) + ", crowns " +
-         shown(results->crownText) + ", ad " + (results->adsButton->activeSelf() ? "offered" : "not offered") +
-         "; paid: " + (results->Paid() ? "yes" : "nothing"));
-    return true;
-  }
-
-  bool EndScreen() {
-    if (!Tap("TutorialCloseButton")) return false;
-    Line("event    \"GameplayTutorial_Finished\": the end screen");
-    if (!Until([&] { return engine::UiDriver::IsClickable(engine::UiDriver::FindButton("ExitButton")); }))
-      return Fail("the end screen's exit never showed");
-    char bar[16];
-    std::snprintf(bar, sizeof bar, "%.2f", s_->fillbar->fillAmount());
-    Line(std::string("end      bar ") + bar + ", \"" + s_->tutorialCompletedPartsText->text + "\", tick, exit [Home]");
-    if (!Tap("ExitButton")) return false;
-    if (!Until([&] { return !loaded_.empty(); })) return Fail("home never loaded");
-    Settle();
-    return true;
-  }
-
-  void Summary(bool ok) {
-    const auto* online = dynamic_cast<const Net::GameSparksManager*>(Comp::MainGame::gamesparksManager);
-    const CareDemo::TracedTransport* traced = backend_.transport_.get();
-    out_ << "summary: " << (ok ? "played to the end" : "stopped") << "; " << screens_
-         << " prompts typed (the seven screens and the action screen); tutorial 1 " << (online && online->IsTutorialReported(1) ? "reported" : "not reported")
-         << "; sent " << (traced ? traced->sent : 0) << " (TUTORIAL_COMPLETED "
-         << (traced ? traced->Count("TUTORIAL_COMPLETED") : 0) << ", GRANT_SOFTCOIN "
-         << (traced ? traced->Count("GRANT_SOFTCOIN") : 0) << "), refused " << (traced ? traced->refused : 0)
-         << "; scene " << (loaded_.empty() ? "none" : loaded_) << "; " << frames_ << " frames; " << warnings_
-         << " warnings, " << errors_ << " errors\n";
-  }
-
-  void Stop() {
-    onLoad_.Disconnect();
-    // Home took the scene's objects with it; a run stopped before is cleared here.
-    if (scene_ && loaded_.empty()) MatchScene::Destroy(scene_->match.match);
-    if (l10n_) {
-      Comp::MainGame::i18nManager = i18nBefore_;
-      Zelvo::Game::RemoveManager<Zelvo::I18n::LocalizationManager>();
-    }
-    if (loader_) {
-      Comp::MainGame::sceneLoader = loaderBefore_;
-      Zelvo::Game::RemoveManager<SceneLoader>();
-    }
-    platform::BackendClient::Instance().Reset();
-    backend_.Close();
-    if (previousSink_) engine::Log::SetSink(*previousSink_);
-  }
-
-  std::ostream& out_;
-  CareDemo::DemoBackend backend_;
   std::optional<TutorialGameplayScene> scene_;
   Tutorial_Gameplay_Scripter* s_ = nullptr;
-  Zelvo::I18n::LocalizationManager* l10n_ = nullptr;
-  Zelvo::I18n::LocalizationManager* i18nBefore_ = nullptr;
-  SceneLoader* loader_ = nullptr;
-  SceneLoader* loaderBefore_ = nullptr;
-  engine::Connection onLoad_;
-  std::string loaded_;
-  std::shared_ptr<engine::Log::Sink> previousSink_;
-  float time_ = 0, tapped_ = 0;
-  int frames_ = 0, screens_ = 0, warnings_ = 0, errors_ = 0;
+};
+
+class SkillsRun : public TutorialRun {
+ public:
+  using TutorialRun::TutorialRun;
+
+  int Run() {
+    CountWarnings();
+    out_ << "glorp: the skills tutorial, headless, on a backend of its own in this process (" << kFrame * 1000
+         << " ms frames, seed " << kSeed << ")\n";
+    const bool ok = Start() && FirstStick() && OwnSkill() && Buttons() && Match() && Results() &&
+                    EndScreen("SkillTutorial_Finished");
+    Summary(ok, "the nine screens", 2);
+    Stop();
+    return ok ? 0 : 1;
+  }
+
+ private:
+  bool Build() override {
+    scene_ = BuildTutorialSkill();
+    if (!scene_) return Fail("the scene \"Tutorial_Gameplay_Skills\" could not be built");
+    s_ = scene_->scripter;
+    // Seeded as the first screen comes, right before the rivals are drawn.
+    s_->onScreen = [](int screen) {
+      if (screen == 1) engine::Random::InitState(kSeed);
+    };
+    tutorial_ = s_;
+    match_ = &scene_->match;
+    return true;
+  }
+
+  std::string Bonesticks() const {
+    const PlayerSkills* skills = s_->playerSkills.Get();
+    return std::to_string(skills ? skills->CurrentBonesticks() : -1);
+  }
+  static std::string SkillName(const Skill* skill) {
+    return skill ? std::string(SkillIdName(skill->skillID)) : std::string("none");
+  }
+  std::string Participants() const {
+    const SkillCenter* center = s_->skillCenter.Get();
+    return "the skill center holds " + std::to_string(center ? center->playerList.size() : 0) + " dog(s)";
+  }
+  static const char* Shown(const engine::Ref<HUD_PanelFade>& panel) {
+    return panel && panel->PanelEnabled() ? "shown" : "hidden";
+  }
+
+  // The player's dog stands, so the second screen comes; then the script
+  // walks it onto the first stick.
+  bool FirstStick() {
+    Line(Participants() + " (the player alone)");
+    if (!Screen(1, s_->textScreen1, "[OK]") || !Tap("Screen1Button")) return false;
+    const float from = tapped_;
+    if (!Until([&] { return s_->_screen2Enabled; })) return Fail("the second screen never came");
+    Line("wait     the second screen came " + Seconds(time_ - from) + " after the first");
+    if (!Screen(2, s_->textScreen2, "(no button: the stick is to be picked up)")) return false;
+    Line("script   the dog is walked onto the first bonestick");
+    s_->player->transform()->SetPosition(s_->bone->transform()->position());
+    if (!Until([&] { return s_->_activeScreen == 3; }, 30)) return Fail("the stick's pickup was not seen");
+    const PlayerSkills* skills = s_->playerSkills.Get();
+    Line("stick    picked up: bonesticks " + Bonesticks() + "; the dog celebrates; its skills: " +
+         SkillName(skills->skill1) + ", " + SkillName(skills->skill2) + ", " + SkillName(skills->skill3));
+    Line(std::string("button   the dog's own skill ") + Shown(s_->hud_DogSkill) + ", icon " +
+         s_->dogSkillIcon->sprite.id() + ", " + (s_->dogSkillButton->interactable ? "interactable" : "greyed"));
+    return Screen(3, s_->textScreen3, "[OK]");
+  }
+
+  bool OwnSkill() {
+    if (!Tap("Screen3Button") || !Screen(4, s_->textScreen4, "[OK]") || !Tap("Screen4Button")) return false;
+    if (!Screen(5, s_->textScreen5, "(tap the dog's own skill)")) return false;
+    Line(std::string("button   the dog's own skill ") + (s_->dogSkillButton->interactable ? "interactable" : "greyed") +
+         "; the dog may walk: " + (s_->_input->InputEnabled() ? "yes" : "no"));
+    heard_ = Zelvo::Notifications<int, int>::Connect(
+        UsedEvents::PlayerUsesSkill, Zelvo::Callback<int, int>([this](int player, int id) {
+          Line("event    \"PlayerUsesSkill\" player " + std::to_string(player) + ", skill " + std::to_string(id));
+        }));
+    if (!Tap("DogSkillButton")) return false;
+    heard_.Disconnect();
+    Line("skill    " + SkillName(s_->playerSkills->skill1) + " used at once, no cost or cooldown: bonesticks " +
+         Bonesticks() + "; " + Participants());
+    return Screen(6, s_->textScreen6, "[OK]");
+  }
+
+  bool Buttons() {
+    if (!Tap("Screen6Button") || !Screen(7, s_->textScreen7, "[OK]")) return false;
+    Line(std::string("hud      the dog's own skill ") + Shown(s_->hud_DogSkill) + ", the three skill buttons " +
+         Shown(s_->hud_Skills));
+    if (!Tap("Screen7Button") || !Screen(8, s_->textScreen8, "[OK]")) return false;
+    Line(std::string("hud      the bonestick counter ") + Shown(s_->hud_Bones));
+    return Tap("Screen8Button") && Screen(9, s_->textScreen9, "[OK]");
+  }
+
+  bool Match() {
+    const float length = s_->matchTime;
+    if (!Tap("Screen9Button")) return false;
+    if (!s_->_matchStarted) return Fail("the last screen's button did not start the match");
+    int active = 0;
+    for (const auto& rival : s_->iaPlayers) active += rival->activeSelf() ? 1 : 0;
+    Line("match    starts; " + Seconds(length) + " on the clock; " + std::to_string(active) +
+         " rivals on the field, driven here; the first stick's point off, the match's " +
+         std::to_string(scene_->matchPoints.size()) + " points on");
+    Frame(3);
+    Line("skills   " + Participants() + " (two frames after the countdown)");
+    const float from = time_;
+    if (!Until([&] {
+          return std::all_of(scene_->matchPoints.begin(), scene_->matchPoints.end(),
+                             [](const Tutorial_Spawner_Bonesticks* p) { return p->BonestickEnabled(); });
+        }))
+      return Fail("the match's sticks never grew");
+    Line("sticks   every point's stick grew within " + Seconds(time_ - from));
+    return Clock();
+  }
+
+  std::optional<TutorialSkillScene> scene_;
+  Tutorial_Skill_Scripter* s_ = nullptr;
+  engine::Connection heard_;
 };
 
 }  // namespace
@@ -354,6 +517,8 @@ const std::vector<Kind>& Kinds() {
   static const std::vector<Kind> kinds = {
       {"gameplay", "the gameplay tutorial: moving, the fountain, the glorp button, a match against three rivals",
        &RunGameplayDemo},
+      {"skills", "the skills tutorial: the first bonestick, the dog's own skill, the skill buttons, a match with skills",
+       &RunSkillsDemo},
   };
   return kinds;
 }
@@ -371,6 +536,12 @@ int RunGameplayDemo(std::ostream& out) {
   engine::World world;
   auto current = world.MakeCurrent();
   return GameplayRun(out).Run();
+}
+
+int RunSkillsDemo(std::ostream& out) {
+  engine::World world;
+  auto current = world.MakeCurrent();
+  return SkillsRun(out).Run();
 }
 
 }  // namespace TutorialDemo

@@ -26,5 +26,7 @@ int RunTutorialDemo(std::string_view kind, std::ostream& out);
 
 // The gameplay tutorial.
 int RunGameplayDemo(std::ostream& out);
+// The skills tutorial.
+int RunSkillsDemo(std::ostream& out);
 
 }  // namespace TutorialDemo

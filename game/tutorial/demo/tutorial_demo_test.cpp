@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -9,14 +10,24 @@
 
 namespace {
 
-TEST(TutorialDemo, TheGameplayTutorialIsPlayedToHomeAndPrintsWhatAPersonSees) {
+// The kind runs to its end with no warning or error, printing these lines in this order.
+void PlaysToTheEndPrinting(const char* kind, std::initializer_list<const char*> lines) {
   engine::LogCapture log;
   std::ostringstream out;
-  ASSERT_EQ(TutorialDemo::RunTutorialDemo("gameplay", out), 0) << out.str();
+  ASSERT_EQ(TutorialDemo::RunTutorialDemo(kind, out), 0) << out.str();
   const std::string text = out.str();
   std::size_t at = 0;
-  // In this order.
-  for (const char* line :
+  for (const char* line : lines) {
+    const std::size_t found = text.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+    at = found;
+  }
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u) << text;
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u) << text;
+}
+
+TEST(TutorialDemo, TheGameplayTutorialIsPlayedToHomeAndPrintsWhatAPersonSees) {
+  PlaysToTheEndPrinting("gameplay",
        {"screen   1: \"This is Rex's first match!", "fountain trigger: first entry awaited, radius 5.00",
         "timer    ran out", "fountain trigger: second entry awaited, radius 3.00", "screen   2:", "tip      after 10.00 s",
         "fountain trigger: done", "screen   3:", "screen   4: \"Now he is ready to glorp!", "button   glorp interactable",
@@ -26,19 +37,28 @@ TEST(TutorialDemo, TheGameplayTutorialIsPlayedToHomeAndPrintsWhatAPersonSees) {
         "bones hidden, rating hidden, crowns hidden, ad not offered; paid: nothing",
         "\"GameplayTutorial_Finished\": the end screen", "end      bar 0.40, \"2/5\"", "scene    \"MainMenu\" loaded",
         "summary: played to the end", "tutorial 1 reported; sent 1 (TUTORIAL_COMPLETED 1, GRANT_SOFTCOIN 0)",
-        "0 warnings, 0 errors"}) {
-    const std::size_t found = text.find(line, at);
-    ASSERT_NE(found, std::string::npos) << line << "\n" << text;
-    at = found;
-  }
-  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u) << text;
-  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u) << text;
+        "0 warnings, 0 errors"});
+}
+
+TEST(TutorialDemo, TheSkillsTutorialIsPlayedToHomeAndPrintsWhatAPersonSees) {
+  PlaysToTheEndPrinting("skills",
+       {"the skill center holds 1 dog(s) (the player alone)", "screen   1: \"Bonesticks give your dog", "screen   2:",
+        "stick    picked up: bonesticks 1", "button   the dog's own skill shown", "screen   3:", "screen   4: \"Rex has",
+        "screen   5: \"The first one is Rex's", "the dog may walk: yes", "event    \"PlayerUsesSkill\" player 0",
+        "bonesticks 0; the skill center holds 1 dog(s)", "screen   6:", "the three skill buttons shown",
+        "the bonestick counter shown", "screen   9:", "rivals on the field", "the skill center holds 4 dog(s)",
+        "sticks   every point's stick grew", "count    \"3\"", "count    \"1\"", "clock    00:00",
+        "results  2 s after the clock passed 0",
+        "paid: nothing", "\"SkillTutorial_Finished\": the end screen", "end      bar 0.60, \"3/5\"",
+        "sent     TUTORIAL_COMPLETED {\"TUTORIAL_ID\":2}", "answered TUTORIAL_COMPLETED: ok",
+        "scene    \"MainMenu\" loaded", "summary: played to the end",
+        "tutorial 2 reported; sent 1 (TUTORIAL_COMPLETED 1, GRANT_SOFTCOIN 0)", "0 warnings, 0 errors"});
 }
 
 TEST(TutorialDemo, AnUnknownKindListsTheKinds) {
   std::ostringstream out;
   EXPECT_EQ(TutorialDemo::RunTutorialDemo("cooking", out), 2);
-  EXPECT_NE(out.str().find("the kinds are: gameplay"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("the kinds are: gameplay skills"), std::string::npos) << out.str();
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/app/application.h"
@@ -28,6 +30,7 @@
 #include "game/foundation/main_game.h"
 #include "game/foundation/scene_loader.h"
 #include "game/online/game_services.h"
+#include "game/tutorial/tutorial_prompts.h"
 #include "game/online/game_sparks_manager.h"
 #include "platform/backend_client.h"
 #include "platform/backend_transport.h"
@@ -138,6 +141,25 @@ class BackendRig : public Zelvo::Testing::FrameTest {
       if (platform::BackendClient::Instance().Outstanding() == 0 && i > 3) break;
     }
   }
+  // Taps the named control as soon as a person could, tapping the screen
+  // (the scripter's tap flag) to hurry its prompt; false when it never
+  // becomes reachable.
+  bool TapWhenReachable(TutorialScripter& scripter, std::string_view control, int frames = 400) {
+    for (int i = 0; i < frames; ++i) {
+      if (engine::UiDriver::Click(control)) {
+        Frame();
+        return true;
+      }
+      scripter.OnTouch(nullptr);
+      Frame();
+    }
+    return false;
+  }
+  bool Until(const std::function<bool()>& done, int frames = 600) {
+    for (int i = 0; i < frames && !done(); ++i) Frame();
+    return done();
+  }
+
   std::filesystem::path folder_;
   std::optional<Net::GameServices> backend_, services_;
   std::shared_ptr<RefusingTransport> transport_;
