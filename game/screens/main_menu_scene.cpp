@@ -42,6 +42,7 @@
 #include "game/screens/options_panel.h"
 #include "game/screens/shine_anim.h"
 #include "game/screens/shortage_popups.h"
+#include "game/screens/upgrade_panels.h"
 
 namespace MainMenuScene {
 
@@ -481,6 +482,11 @@ Scene Build(const Options& options) {
   const ShortagePopups shortage = BuildShortagePopups(canvas, screen, panels);
   made.notEnoughBones = shortage.bones;
   made.shelter = BuildDogShelter(shelter, screen, shortage.bones, panels, breeds, ShippedShelterLook(breeds.get())).controller;
+  const UpgradeScreens upgrades =
+      BuildUpgradeScreens(canvas, shelter, screen, shortage.bones, panels, breeds, screen->skillSet, nullptr);
+  made.shelterUpgrades = upgrades.shelter;
+  made.upgradePanels = upgrades.home;
+  made.upgradeDone = upgrades.done;
   made.ceremony = BuildAdoptionCeremony(screen->dogAdoptedPanel.Get(), screen, panels, ShippedCeremonyCamera());
 
   // Information pop-ups: the info of the play button, and the two closers.

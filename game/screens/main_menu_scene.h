@@ -16,6 +16,9 @@
 
 class CoinIndicator;
 class DogShelterController;
+class DogShelterUpgrades;
+class HomeUpgradePanels;
+class UpgradeDogsAndSkills;
 class HUD_DogAdoptedPanel;
 class HUD_NotEnoughBones;
 class DogList;
@@ -44,6 +47,9 @@ struct Scene {
   DogShelterController* shelter = nullptr;
   HUD_DogAdoptedPanel* ceremony = nullptr;
   HUD_NotEnoughBones* notEnoughBones = nullptr;
+  DogShelterUpgrades* shelterUpgrades = nullptr;
+  HomeUpgradePanels* upgradePanels = nullptr;
+  UpgradeDogsAndSkills* upgradeDone = nullptr;
 };
 
 // Builds the scene in the active world; the screen starts with the next frame.
