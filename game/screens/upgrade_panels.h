@@ -283,7 +283,6 @@ class HomeUpgradePanels final : public engine::Component {
 
   int _selectedDogUpgrade = 0;
   std::shared_ptr<const Skill> _selectedSkill;
-  int _upgradingDogLevel = 0;
   bool _upgrading = false;
 };
 

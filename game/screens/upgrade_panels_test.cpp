@@ -5,60 +5,26 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <random>
-#include <sstream>
+#include <algorithm>
 
-#include "engine/app/application.h"
-#include "engine/objects/world.h"
-#include "engine/testing/log_capture.h"
-#include "engine/time/time.h"
-#include "engine/ui/tree.h"
-#include "engine/ui/ui_driver.h"
-#include "framework/core/notifications.h"
 #include "framework/core/number_format.h"
-#include "framework/core/player_prefs.h"
-#include "framework/services/input/input_manager.h"
-#include "game/foundation/data_manager.h"
 #include "game/foundation/global_variables.h"
-#include "game/foundation/main_game.h"
 #include "game/foundation/used_events.h"
 #include "game/match/skills/skill_set_scriptable.h"
-#include "game/online/game_sparks_manager.h"
-#include "game/screens/demo/home_demo.h"
-#include "game/screens/demo/shelter_demo.h"
-#include "game/screens/dog_shelter.h"
-#include "game/screens/hud_main_menu.h"
 #include "game/screens/screen_texts.h"
 #include "game/screens/shortage_popups.h"
-#include "platform/store.h"
-#include "server/backend_service.h"
+#include "game/screens/testing/home_rig.h"
 
 namespace {
 
 namespace tree = engine::tree;
 using engine::UiDriver;
 
-constexpr std::int64_t kStartMs = 1798380000000;  // 2026-12-27 14:00 UTC
-
-class UpgradeTest : public ::testing::Test {
+class UpgradeTest : public HomeRig {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    folder_ = std::filesystem::temp_directory_path() / ("upgrade_test_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(folder_);
-    engine::Application::SetDataPath(folder_);
-    Zelvo::PlayerPrefs::DeleteAll();
-    platform::Store::Get().Restart();
-    clock_ = std::make_shared<engine::ManualClock>(kStartMs, 60);
-    engine::Time::SetClock(clock_);
-    run_.out = &out_;
-    run_.clock = clock_;
-    run_.configure = [this](Net::GameServices::Options& options) { options.backend.clock = serverClock_; };
-    ASSERT_TRUE(HomeDemo::StartServices(run_)) << out_.str();
-    ASSERT_TRUE(HomeDemo::SignIn(run_)) << out_.str();
-    ASSERT_TRUE(HomeDemo::EnsureAdoptedDog(run_)) << out_.str();
-    ASSERT_TRUE(HomeDemo::OpenHome(run_)) << out_.str();
+    HomeRig::SetUp();
+    if (HasFatalFailure()) return;
     Home()->hooks.playUpgradeJingle = [this] { ++jingles_; };
     Shelter()->hooks.playUpgradeJingle = [this] { ++jingles_; };
     // Long counts run fast here.
@@ -66,51 +32,10 @@ class UpgradeTest : public ::testing::Test {
     Done()->speedOfValueIncreaseOnSkill = 100;
     Done()->cardsDrainPerStep = 1000;
   }
-  void TearDown() override {
-    HomeDemo::Finish(run_);
-    platform::Store::Get().Restart();
-    Zelvo::PlayerPrefs::DeleteAll();
-    engine::Time::SetClock(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
 
-  Data::GameData& Record() { return Comp::MainGame::dataManager->GameData(); }
-  Net::GameSparksManager& Online() { return run_.services->Manager(); }
-  server::BackendService& Backend() { return run_.services->Backend()->Service(); }
-  engine::GameObject* Root() { return run_.home.root; }
   HomeUpgradePanels* Home() { return run_.home.upgradePanels; }
   DogShelterUpgrades* Shelter() { return run_.home.shelterUpgrades; }
   UpgradeDogsAndSkills* Done() { return run_.home.upgradeDone; }
-  void Settle() { ShelterDemo::Settle(run_); }
-  std::string TextAt(std::string_view path) {
-    const engine::Text* t = tree::Find<engine::Text>(Root(), path);
-    return t ? t->text : "(none)";
-  }
-  bool Shown(std::string_view path) {
-    const engine::GameObject* go = tree::Find(Root(), path);
-    return go && UiDriver::IsShown(go);
-  }
-  void Click(std::string_view path) {
-    engine::Button* button = tree::Find<engine::Button>(Root(), path);
-    ASSERT_TRUE(button) << path;
-    ASSERT_TRUE(UiDriver::Click(button)) << path;
-    Settle();
-  }
-  // Bones and cards by the developers' grant on a test account, read back.
-  void Grant(int bones, const std::string& card = "", int cards = 0) {
-    ASSERT_TRUE(Backend().SetTestAccount(Online().PlayerID(), true));
-    if (bones > 0) Online().Grant_SoftCoins(bones, {});
-    if (cards > 0) Online().Grant_Card(card, cards);
-    Settle();
-    Backend().SetTestAccount(Online().PlayerID(), false);
-    Online().RefreshPlayerData({});
-    Settle();
-  }
-  void Touch() {
-    Zelvo::Raise(Zelvo::In::InputManager::kTouchStartEvent, std::make_shared<Zelvo::In::TouchEx>(0, 10.0f, 10.0f));
-    run_.Frames(1);
-  }
   void OpenShelter() {
     Click("Navigation/ShelterTab");
     ASSERT_TRUE(Shown("Shelter/Content/DogUpgrades"));
@@ -120,13 +45,6 @@ class UpgradeTest : public ::testing::Test {
     ASSERT_TRUE(run_.Until([this] { return Done()->Finished(); }, 600));
   }
 
-  engine::World world_;
-  engine::World::Current current_ = world_.MakeCurrent();
-  std::filesystem::path folder_;
-  std::shared_ptr<engine::ManualClock> clock_;
-  std::shared_ptr<server::ManualClock> serverClock_ = std::make_shared<server::ManualClock>(kStartMs);
-  std::ostringstream out_;
-  HomeDemo::Run run_;
   int jingles_ = 0;
 };
 

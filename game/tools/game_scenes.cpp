@@ -14,6 +14,7 @@
 #include "game/screens/gameplay_scene.h"
 #include "game/screens/hud_panel_fade.h"
 #include "game/screens/main_menu_scene.h"
+#include "game/tutorial/tutorial_gift_upgrade.h"
 #include "game/tutorial/tutorial_intro_scene.h"
 #include "platform/build_settings.h"
 #include "game/tools/remote_logger.h"
@@ -60,7 +61,7 @@ std::vector<SceneOfTheBuild> Table() {
            RemoteLogger::Create(platform::BuildSettings::Current().remoteLogUrl);
 #endif
        }},
-      {ScenesNames::MainMenu, [](engine::Scene&) { MainMenuScene::Build(); }},
+      {ScenesNames::MainMenu, [](engine::Scene&) { AttachGiftAndUpgradeTutorial(MainMenuScene::Build()); }},
       {kMatchScene, [](engine::Scene&) { GameplayScene::Build(); }},
       {ScenesNames::Tutorial_Intro, Built(ScenesNames::Tutorial_Intro, [] { BuildTutorialIntro(); })},
       {ScenesNames::Tutorial_Gameplay, NotBuiltYet(ScenesNames::Tutorial_Gameplay)},
