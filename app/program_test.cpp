@@ -190,6 +190,7 @@ TEST_F(Program, CleanRunsOfTheSeededModesLogNoWarningOrError) {
       {"--sound-demo"},
       {"--gift-demo"},
       {"--shelter-demo"},
+      {"--upgrade-demo"},
       {"--feed-demo", "water"},
       {"--tutorial-demo", "gameplay"},
       {"--tutorial-demo", "skills"},

@@ -64,6 +64,8 @@ run sound-demo --sound-demo
 run gift-demo --gift-demo
 # The tutorial demonstrations seed the rivals' draw and count frames, not the clock.
 run tutorial-demo-gameplay --tutorial-demo gameplay
+# The upgrade demonstration fixes its backend's clock too and prints no ids.
+run upgrade-demo --upgrade-demo
 
 # What each picture shows, decoded (8-bit, not interlaced, as glorp writes them).
 python3 - "$out"/*.png <<'PY'

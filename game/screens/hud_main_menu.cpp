@@ -187,6 +187,8 @@ void HUD_MainMenu::Start() {
   if (const Data::GameData* data = Record(); data && data->localLootbox) OpenGift(true);
   // 20.
   AdaptToScreen(static_cast<float>(engine::Screen::Width()), static_cast<float>(engine::Screen::Height()));
+  // 21.
+  if (hooks.offerTutorials) hooks.offerTutorials();
 }
 
 void HUD_MainMenu::Subscribe() {

@@ -161,6 +161,8 @@ class HUD_MainMenu : public engine::Component {
     std::function<TouchZone(engine::GameObject* model, const engine::Collider* hit)> touchZoneOf;
     // The shelter and shop tabs unlocked (the gift tutorial).
     std::function<void()> enableNavigation;
+    // The screen has started: the tutorial layer offers what is due.
+    std::function<void()> offerTutorials;
   } hooks;
 
   // ---- read by others ----

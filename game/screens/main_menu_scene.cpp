@@ -14,6 +14,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/outline.h"
 #include "engine/ui/tree.h"
+#include "framework/core/notifications.h"
 #include "framework/services/i18n/localization_manager.h"
 #include "game/care/ai_dog_activities.h"
 #include "game/care/dog_touchable_zones.h"
@@ -29,6 +30,7 @@
 #include "game/foundation/dog_model.h"
 #include "game/foundation/dog_sounds.h"
 #include "game/foundation/main_game.h"
+#include "game/foundation/used_events.h"
 #include "game/match/skills/skill_set_scriptable.h"
 #include "game/screens/coin_indicator.h"
 #include "game/screens/country_flags.h"
@@ -42,6 +44,7 @@
 #include "game/screens/options_panel.h"
 #include "game/screens/shine_anim.h"
 #include "game/screens/shortage_popups.h"
+#include "game/screens/upgrade_panels.h"
 
 namespace MainMenuScene {
 
@@ -365,7 +368,10 @@ Scene Build(const Options& options) {
   GameObject* giftInfo = tree::Child(v, "GiftInfo");
   tree::Label(giftInfo, "Text", Localized("CARE_GIFT_INFO"));
   giftInfo->SetActive(false);
-  gift->gameObject()->GetComponent<engine::Button>()->onClick.AddListener(screen, "UnlockGift", [screen, giftInfo] { screen->UnlockGift(giftInfo); });
+  gift->gameObject()->GetComponent<engine::Button>()->onClick.AddListener(screen, "UnlockGift", [screen, giftInfo] {
+    Zelvo::Raise(UsedEvents::Tutorial_Gift_Onclick);
+    screen->UnlockGift(giftInfo);
+  });
   gift->iconButton->onClick.AddListener(screen, "ShowInfoGift", [screen, giftInfo] { screen->ShowInfoGift(giftInfo); });
   screen->giftActivityButton = gift;
 
@@ -485,6 +491,11 @@ Scene Build(const Options& options) {
   const ShortagePopups shortage = BuildShortagePopups(canvas, screen, panels);
   made.notEnoughBones = shortage.bones;
   made.shelter = BuildDogShelter(shelter, screen, shortage.bones, panels, breeds, ShippedShelterLook(breeds.get())).controller;
+  const UpgradeScreens upgrades =
+      BuildUpgradeScreens(canvas, shelter, screen, shortage.bones, panels, breeds, screen->skillSet, nullptr);
+  made.shelterUpgrades = upgrades.shelter;
+  made.upgradePanels = upgrades.home;
+  made.upgradeDone = upgrades.done;
   made.ceremony = BuildAdoptionCeremony(screen->dogAdoptedPanel.Get(), screen, panels, ShippedCeremonyCamera());
 
   // Information pop-ups: the info of the play button, and the two closers.

@@ -17,6 +17,9 @@
 
 class CoinIndicator;
 class DogShelterController;
+class DogShelterUpgrades;
+class HomeUpgradePanels;
+class UpgradeDogsAndSkills;
 class HUD_DogAdoptedPanel;
 class HUD_NotEnoughBones;
 class DogList;
@@ -50,6 +53,9 @@ struct Scene {
   // feelings tutorial's bubble comes from and stops, in its object's space.
   HomeFeelsHost* feels = nullptr;
   engine::Vector3 tutorialBubbleFrom, tutorialBubbleStop;
+  DogShelterUpgrades* shelterUpgrades = nullptr;
+  HomeUpgradePanels* upgradePanels = nullptr;
+  UpgradeDogsAndSkills* upgradeDone = nullptr;
 };
 
 // Builds the scene in the active world; the screen starts with the next frame.

@@ -16,6 +16,7 @@
 #include "game/screens/main_menu_scene.h"
 #include "game/tutorial/tutorial_feelings.h"
 #include "game/tutorial/tutorial_gameplay_scene.h"
+#include "game/tutorial/tutorial_gift_upgrade.h"
 #include "game/tutorial/tutorial_intro_scene.h"
 #include "game/tutorial/tutorial_skill_scene.h"
 #include "platform/build_settings.h"
@@ -55,9 +56,12 @@ std::vector<SceneOfTheBuild> Table() {
            RemoteLogger::Create(platform::BuildSettings::Current().remoteLogUrl);
 #endif
        }},
-      // The home scene with the feelings tutorial offered on it.
+      // The home scene with the feelings tutorial, and the gift-and-upgrade
+      // tutorial, offered on it.
       {ScenesNames::MainMenu, [](engine::Scene&) {
-         Tutorial_Feelings_Scripter::BuildOnHome(MainMenuScene::Build(), PanelOf<HUD_PanelFade>());
+         const MainMenuScene::Scene home = MainMenuScene::Build();
+         Tutorial_Feelings_Scripter::BuildOnHome(home, PanelOf<HUD_PanelFade>());
+         AttachGiftAndUpgradeTutorial(home);
        }},
       {kMatchScene, [](engine::Scene&) { GameplayScene::Build(); }},
       {ScenesNames::Tutorial_Intro, Built(ScenesNames::Tutorial_Intro, [] { BuildTutorialIntro(); })},

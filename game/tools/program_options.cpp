@@ -110,6 +110,7 @@ constexpr ModeRow kModes[] = {
     {"--feed-demo", [](const ProgramOptions& o) { return o.feedDemo.has_value(); }},
     {"--gift-demo", [](const ProgramOptions& o) { return o.giftDemo; }},
     {"--shelter-demo", [](const ProgramOptions& o) { return o.shelterDemo; }},
+    {"--upgrade-demo", [](const ProgramOptions& o) { return o.upgradeDemo; }},
     {"--care-demo", [](const ProgramOptions& o) { return o.careDemo.has_value(); }},
     {"--tutorial-demo", [](const ProgramOptions& o) { return o.tutorialDemo.has_value(); }},
     {"--bake-arena", [](const ProgramOptions& o) { return !o.bakeArena.empty(); }},
@@ -246,6 +247,8 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       o.homeDemo = true;
     } else if (arg == "--shelter-demo") {
       o.shelterDemo = true;
+    } else if (arg == "--upgrade-demo") {
+      o.upgradeDemo = true;
     } else if (arg == "--feed-demo") {
       // The kind is optional: food unless water is named.
       const auto text = value();
@@ -397,6 +400,8 @@ const char* UsageText() {
          "                 one per touch, the stored box after a restart, refused boxes\n"
          "  --shelter-demo the shelter's cards, a bones shortage bought with coins, adoptions for bones\n"
          "                 and real money with their ceremonies, and adoptions with no good refused\n"
+         "  --upgrade-demo a dog and a skill upgraded on the home screen with their done panels, an upgrade\n"
+         "                 refused for bones, a skill at its top level (\"MAX\"), the backend's balances\n"
          "  --care-demo wash|exercise|pet|love|bone|stick|whistle|feelings  one care activity, feels\n"
          "                 minigame or the feelings tutorial on the home yard by script: its phases, bubbles,\n"
          "                 strokes or throws, feelings changed, popups, grants and the backend's answers\n") +

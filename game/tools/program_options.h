@@ -59,6 +59,7 @@ struct ProgramOptions {
   std::optional<std::string> feedDemo;  // "food" or "water": the feeding demonstration
   bool giftDemo = false;
   bool shelterDemo = false;  // the shelter, adoption and its ceremony, step by step
+  bool upgradeDemo = false;  // dog and skill upgrades, step by step
   std::optional<std::string> careDemo;  // "wash", "exercise", a feels minigame or "feelings" (the tutorial)
   std::optional<std::string> tutorialDemo;  // a kind of TutorialDemo::Kinds(): "gameplay"
   bool help = false;

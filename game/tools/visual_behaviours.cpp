@@ -44,23 +44,9 @@ void OnMenuIdleEnterExit::OnStateExit(engine::Animator&, const engine::AnimatorS
   Zelvo::Raise(UsedEvents::OnSoundsLoopUpdate, false);
 }
 
-void OnDogOrSkillUpgradeEndAnimation::OnStateExit(engine::Animator& animator, const engine::AnimatorStateInfo&, int) {
-  const engine::Transform* parent = animator.transform()->parent();
-  const engine::Transform* panelAt = parent ? parent->parent() : nullptr;
-  if (panelAt)
-    for (const auto& c : panelAt->gameObject()->components())
-      if (auto* panel = dynamic_cast<UpgradeRowsPanel*>(c.get()); panel && !c->IsDestroyRequested()) {
-        panel->NextUpgrade();
-        return;
-      }
-  engine::Log::Error("OnDogOrSkillUpgradeEndAnimation: no upgrade panel two levels above " +
-                     animator.gameObject()->Name());
-}
-
 void RegisterVisualRelays() {
   engine::RegisterStateMachineBehaviour("OnMenuIdleEnterExit", [] { return std::make_unique<OnMenuIdleEnterExit>(); });
-  engine::RegisterStateMachineBehaviour("OnDogOrSkillUpgradeEndAnimation",
-                                        [] { return std::make_unique<OnDogOrSkillUpgradeEndAnimation>(); });
+  RegisterUpgradeRowsRelay();
 }
 
 namespace {

@@ -18,24 +18,13 @@
 #include "engine/time/routine.h"
 #include "engine/ui/graphic.h"
 #include "framework/services/sound/audio_clip_wrapper.h"
+#include "game/foundation/upgrade_rows_panel.h"
 
 // ---- Relays on animation states (registered by name for the graphs) ----
 
-// The panel that shows an upgrade's improved values row by row
-// (UpgradeDogsAndSkills), as the relay below sees it: each row's entry
-// animation tells it when to count that row up and move on.
-class UpgradeRowsPanel {
- public:
-  virtual ~UpgradeRowsPanel() = default;
-  virtual void NextUpgrade() = 0;
-};
-
-// Leaving the state: NextUpgrade on the panel of the animated row, which
-// sits two levels above the animated object.
-class OnDogOrSkillUpgradeEndAnimation : public engine::StateMachineBehaviour {
- public:
-  void OnStateExit(engine::Animator& animator, const engine::AnimatorStateInfo&, int) override;
-};
+// OnDogOrSkillUpgradeEndAnimation lives with the upgrade rows' panel
+// (game/foundation/upgrade_rows_panel.h), so the screens that use it can
+// register it.
 
 // "OnSoundsLoopUpdate" with true on entering the state, false on leaving it.
 class OnMenuIdleEnterExit : public engine::StateMachineBehaviour {

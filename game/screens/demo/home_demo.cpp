@@ -32,6 +32,7 @@
 #include "game/screens/demo/options_demo.h"
 #include "game/screens/gameplay_scene.h"
 #include "game/screens/hud_main_menu.h"
+#include "game/screens/upgrade_panels.h"
 
 namespace HomeDemo {
 
@@ -204,6 +205,9 @@ bool OpenHome(Run& run) {
   if (engine::GameObject* dogs = screen->dogsParent.Get()) run.home.yard = dogs->transform()->parent()->gameObject();
   run.home.bones = tree::Find<CoinIndicator>(run.home.root, "Currencies/Bones");
   run.home.coins = tree::Find<CoinIndicator>(run.home.root, "Currencies/Coins");
+  run.home.upgradePanels = run.home.root->GetComponent<HomeUpgradePanels>();
+  run.home.upgradeDone = tree::Find<UpgradeDogsAndSkills>(run.home.root, "UpgradeDone");
+  run.home.shelterUpgrades = tree::Find<DogShelterUpgrades>(run.home.root, "Shelter");
   run.Frames(30);
   run.Until([&] { return platform::BackendClient::Instance().Outstanding() == 0; });
   *run.out << "Scene \"" << engine::World::Get().ActiveScene().name() << "\" loaded\n";
