@@ -44,6 +44,7 @@
 #include "game/online/demo/shop_demo.h"
 #include "game/screens/demo/home_demo.h"
 #include "game/screens/demo/shelter_demo.h"
+#include "game/screens/demo/shop_screen_demo.h"
 #include "game/tutorial/demo/intro_demo.h"
 
 namespace {
@@ -227,6 +228,7 @@ int main(int argc, char** argv) {
   if (options.feedDemo) return HomeDemo::RunFeedDemo(*options.feedDemo, std::cout);
   if (options.giftDemo) return CareDemo::RunGiftDemo(std::cout);
   if (options.shelterDemo) return ShelterDemo::RunShelterDemo(std::cout);
+  if (options.shopScreenDemo) return ShopScreenDemo::RunShopScreenDemo(std::cout);
   if (options.careDemo) {
     // The feelings tutorial lives a layer above care, so it is picked here.
     return *options.careDemo == "feelings" ? TutorialDemo::RunFeelingsDemo(std::cout)

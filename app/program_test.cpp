@@ -188,6 +188,7 @@ TEST_F(Program, CleanRunsOfTheSeededModesLogNoWarningOrError) {
       {"--sound-demo"},
       {"--gift-demo"},
       {"--shelter-demo"},
+      {"--shop-screen-demo"},
       {"--feed-demo", "water"},
   };
   for (int skill = 0; skill < 8; ++skill) modes.push_back({"--skill-demo", std::to_string(skill)});

@@ -62,6 +62,8 @@ run sound-demo --sound-demo
 # The gift demonstration fixes its backend's clock (the feed and care ones
 # print the clock's time in their reports, so they are left out).
 run gift-demo --gift-demo
+# The shop screen's demonstration fixes its clocks and its rotation's seed.
+run shop-screen-demo --shop-screen-demo
 
 # What each picture shows, decoded (8-bit, not interlaced, as glorp writes them).
 python3 - "$out"/*.png <<'PY'

@@ -41,6 +41,7 @@
 #include "game/screens/hud_sound_manager.h"
 #include "game/screens/options_panel.h"
 #include "game/screens/shine_anim.h"
+#include "game/screens/shop.h"
 #include "game/screens/shortage_popups.h"
 
 namespace MainMenuScene {
@@ -477,10 +478,11 @@ Scene Build(const Options& options) {
   screen->debugPanel = PanelOn(canvas, "Debug", panels, false);
   screen->dogAdoptedPanel = PanelOn(canvas, "DogAdopted", panels, false);
 
-  // The shelter's adoption, its shortage pop-ups and the adoption ceremony.
+  // The shelter's adoption, the shop, their shortage pop-ups and the adoption ceremony.
   const ShortagePopups shortage = BuildShortagePopups(canvas, screen, panels);
   made.notEnoughBones = shortage.bones;
   made.shelter = BuildDogShelter(shelter, screen, shortage.bones, panels, breeds, ShippedShelterLook(breeds.get())).controller;
+  made.shop = BuildShop(shop, sounds, shortage.bones, made.coins, panels, breeds, ShippedShopLook()).controller;
   made.ceremony = BuildAdoptionCeremony(screen->dogAdoptedPanel.Get(), screen, panels, ShippedCeremonyCamera());
 
   // Information pop-ups: the info of the play button, and the two closers.

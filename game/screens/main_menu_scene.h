@@ -20,6 +20,7 @@ class HUD_DogAdoptedPanel;
 class HUD_NotEnoughBones;
 class DogList;
 class HUD_MainMenu;
+class ShopController;
 class SkillSetScriptable;
 
 namespace engine {
@@ -42,6 +43,7 @@ struct Scene {
   CoinIndicator* bones = nullptr;
   CoinIndicator* coins = nullptr;
   DogShelterController* shelter = nullptr;
+  ShopController* shop = nullptr;
   HUD_DogAdoptedPanel* ceremony = nullptr;
   HUD_NotEnoughBones* notEnoughBones = nullptr;
 };

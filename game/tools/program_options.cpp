@@ -108,6 +108,7 @@ constexpr ModeRow kModes[] = {
     {"--feed-demo", [](const ProgramOptions& o) { return o.feedDemo.has_value(); }},
     {"--gift-demo", [](const ProgramOptions& o) { return o.giftDemo; }},
     {"--shelter-demo", [](const ProgramOptions& o) { return o.shelterDemo; }},
+    {"--shop-screen-demo", [](const ProgramOptions& o) { return o.shopScreenDemo; }},
     {"--care-demo", [](const ProgramOptions& o) { return o.careDemo.has_value(); }},
     {"--bake-arena", [](const ProgramOptions& o) { return !o.bakeArena.empty(); }},
     {"--arena-view", [](const ProgramOptions& o) { return !o.viewArena.empty(); }},
@@ -239,6 +240,8 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       o.homeDemo = true;
     } else if (arg == "--shelter-demo") {
       o.shelterDemo = true;
+    } else if (arg == "--shop-screen-demo") {
+      o.shopScreenDemo = true;
     } else if (arg == "--feed-demo") {
       // The kind is optional: food unless water is named.
       const auto text = value();
@@ -359,6 +362,8 @@ const char* UsageText() {
          "                 one per touch, the stored box after a restart, refused boxes\n"
          "  --shelter-demo the shelter's cards, a bones shortage bought with coins, adoptions for bones\n"
          "                 and real money with their ceremonies, and adoptions with no good refused\n"
+         "  --shop-screen-demo  the home screen's shop: the goods and prices, a bone pack for coins, a coin\n"
+         "                 pack for real money, the dog card offer, refusals at the cap and for coins\n"
          "  --care-demo wash|exercise|pet|love|bone|stick|whistle|feelings  one care activity, feels\n"
          "                 minigame or the feelings tutorial on the home yard by script: its phases, bubbles,\n"
          "                 strokes or throws, feelings changed, popups, grants and the backend's answers\n"

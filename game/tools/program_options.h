@@ -56,6 +56,7 @@ struct ProgramOptions {
   std::optional<std::string> feedDemo;  // "food" or "water": the feeding demonstration
   bool giftDemo = false;
   bool shelterDemo = false;  // the shelter, adoption and its ceremony, step by step
+  bool shopScreenDemo = false;  // the home screen's shop, step by step
   std::optional<std::string> careDemo;  // "wash", "exercise", a feels minigame or "feelings" (the tutorial)
   bool help = false;
   bool version = false;
