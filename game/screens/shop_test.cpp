@@ -19,6 +19,7 @@
 #include "game/foundation/used_events.h"
 #include "game/online/game_sparks_manager.h"
 #include "game/online/online_events.h"
+#include "game/screens/coin_indicator.h"
 #include "game/screens/demo/home_demo.h"
 #include "game/screens/demo/shelter_demo.h"
 #include "game/screens/event_scheduler.h"
@@ -232,6 +233,10 @@ TEST_F(ShopTest, ABonePackBoughtWithCoinsIsTheBackendsAndShownAsSuch) {
   EXPECT_EQ(hardRaised_, (std::vector<int>{-50}));
   EXPECT_TRUE(Shown("Shop/PopUp/CloseWhenBought"));
   EXPECT_EQ(Refusal(), "");
+  // Both counters count to the backend's balances (the shop lets the coin counter count).
+  run_.Frames(150);
+  EXPECT_EQ(run_.home.bones->Shown(), 1000);
+  EXPECT_EQ(run_.home.coins->Shown(), 10);
 
   // Now 10 coins: the pack of 50 is refused on the screen, nothing sent.
   Click("Shop/PopUp/CloseWhenBought");
@@ -312,8 +317,12 @@ TEST_F(ShopTest, TheDogOfferIsCountedByTheBackendAndSoldOutAtTheCap) {
   EXPECT_FALSE(Shown("Shop/Content"));
   EXPECT_EQ(panel->CardName(), name);
   EXPECT_EQ(TextAt(panel->amountCards), "x1");
+  EXPECT_FLOAT_EQ(panel->speculativeFillbar.Get()->fillAmount(), 0.5f);
+  panel->_speedFillCurrentFillBar = 0;  // an authored step of 0 still ends the count
   Click("Shop/BuyCards/Buy");
   run_.Frames(120);  // the bar's count
+  EXPECT_FALSE(panel->Animating());
+  EXPECT_FLOAT_EQ(panel->currentFillbar.Get()->fillAmount(), 0.5f);
   ReadBack();
   EXPECT_EQ(Record().SoftCurrency, 300);
   EXPECT_EQ(Cards(name), owned + 1);
