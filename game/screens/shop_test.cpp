@@ -84,7 +84,7 @@ class ShopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(stage_.Open(run_, out_,
-                            {"shop_test", kStartMs, 60,
+                            {"shop_test", {}, kStartMs, 60,
                              [this](Net::GameServices::Options& options) { options.backend.clock = serverClock_; }, {}}))
         << out_.str();
     ASSERT_TRUE(HomeDemo::SignIn(run_)) << out_.str();

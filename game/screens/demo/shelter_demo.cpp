@@ -108,7 +108,7 @@ class Demo {
 
   bool Start() {
     const bool started = stage_.Open(run_, out_,
-                                     {"glorp-shelter-demo", kStartMs, kOffsetMinutes,
+                                     {"glorp-shelter-demo", {}, kStartMs, kOffsetMinutes,
                                       [](Net::GameServices::Options& options) { SellDogForRealMoney(options); },
                                       Described});
     if (!started) return false;
@@ -463,7 +463,8 @@ bool Grant(HomeDemo::Run& run, int bones, int coins) {
 
 bool Stage::Open(HomeDemo::Run& run, std::ostream& out, Setup setup) {
   previousData_ = engine::Application::DataPath();
-  folder_ = std::filesystem::temp_directory_path() / (setup.folder + "-" + std::to_string(::getpid()));
+  folder_ = setup.parent.empty() ? std::filesystem::temp_directory_path() / (setup.folder + "-" + std::to_string(::getpid()))
+                                 : setup.parent / setup.folder;
   std::error_code ec;
   std::filesystem::remove_all(folder_, ec);
   std::filesystem::create_directories(folder_, ec);

@@ -46,7 +46,7 @@ std::string Described(const platform::BackendData& request);
 void Settle(HomeDemo::Run& run);
 
 // A home-screen demonstration's own surroundings: a fresh temporary data
-// folder "<folder>-<pid>", the player's preferences cleared, the store
+// folder "<folder>-<pid>" (or "<folder>" in the parent named), the player's preferences cleared, the store
 // restarted into it, the engine's random seeded with 7, the device's clock
 // (startMs, offsetMinutes east) and the backend's fixed at startMs; every
 // warning and error counted and printed; the services started, the
@@ -56,6 +56,7 @@ class Stage {
  public:
   struct Setup {
     std::string folder;
+    std::filesystem::path parent;  // empty: the system's temporary folder, the name with the process id
     std::int64_t startMs = 0;
     int offsetMinutes = 0;
     std::function<void(Net::GameServices::Options&)> configure;  // more changes to the options (another clock, say)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/app/application.h"
 #include "engine/app/log.h"
 #include "engine/objects/world.h"
 #include "engine/ui/tree.h"
@@ -91,7 +92,11 @@ class Demo {
   }
 
   bool Start() {
-    if (!stage_.Open(run_, out_, {"glorp-shop-screen-demo", kStartMs, kOffsetMinutes, {}, ShelterDemo::Described})) return false;
+    // Inside the data folder, so that what it prints names no process.
+    if (!stage_.Open(run_, out_,
+                     {"shop-screen-demo", engine::Application::DataPath(), kStartMs, kOffsetMinutes, {},
+                      ShelterDemo::Described}))
+      return false;
     transport_ = stage_.transport;
     return true;
   }
