@@ -45,6 +45,7 @@
 #include "game/screens/demo/home_demo.h"
 #include "game/screens/demo/shelter_demo.h"
 #include "game/screens/demo/upgrade_demo.h"
+#include "game/screens/demo/shop_screen_demo.h"
 #include "game/tutorial/demo/intro_demo.h"
 #include "game/tutorial/demo/tutorial_demo.h"
 
@@ -232,6 +233,7 @@ int main(int argc, char** argv) {
   if (options.shelterDemo) return ShelterDemo::RunShelterDemo(std::cout);
   if (options.tutorialDemo) return TutorialDemo::RunTutorialDemo(*options.tutorialDemo, std::cout);
   if (options.upgradeDemo) return UpgradeDemo::RunUpgradeDemo(std::cout);
+  if (options.shopScreenDemo) return ShopScreenDemo::RunShopScreenDemo(std::cout);
   if (options.careDemo) {
     // The feelings tutorial lives a layer above care, so it is picked here.
     return *options.careDemo == "feelings" ? TutorialDemo::RunFeelingsDemo(std::cout)

@@ -191,6 +191,7 @@ TEST_F(Program, CleanRunsOfTheSeededModesLogNoWarningOrError) {
       {"--gift-demo"},
       {"--shelter-demo"},
       {"--upgrade-demo"},
+      {"--shop-screen-demo"},
       {"--feed-demo", "water"},
       {"--tutorial-demo", "gameplay"},
       {"--tutorial-demo", "skills"},

@@ -66,6 +66,8 @@ run gift-demo --gift-demo
 run tutorial-demo-gameplay --tutorial-demo gameplay
 # The upgrade demonstration fixes its backend's clock too and prints no ids.
 run upgrade-demo --upgrade-demo
+# The shop screen's demonstration fixes its clocks and its rotation's seed.
+run shop-screen-demo --shop-screen-demo
 
 # What each picture shows, decoded (8-bit, not interlaced, as glorp writes them).
 python3 - "$out"/*.png <<'PY'

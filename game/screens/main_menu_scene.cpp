@@ -43,6 +43,7 @@
 #include "game/screens/hud_sound_manager.h"
 #include "game/screens/options_panel.h"
 #include "game/screens/shine_anim.h"
+#include "game/screens/shop.h"
 #include "game/screens/shortage_popups.h"
 #include "game/screens/upgrade_panels.h"
 
@@ -487,7 +488,7 @@ Scene Build(const Options& options) {
   screen->debugPanel = PanelOn(canvas, "Debug", panels, false);
   screen->dogAdoptedPanel = PanelOn(canvas, "DogAdopted", panels, false);
 
-  // The shelter's adoption, its shortage pop-ups and the adoption ceremony.
+  // The shelter's adoption, the shop, their shortage pop-ups and the adoption ceremony.
   const ShortagePopups shortage = BuildShortagePopups(canvas, screen, panels);
   made.notEnoughBones = shortage.bones;
   made.shelter = BuildDogShelter(shelter, screen, shortage.bones, panels, breeds, ShippedShelterLook(breeds.get())).controller;
@@ -496,6 +497,7 @@ Scene Build(const Options& options) {
   made.shelterUpgrades = upgrades.shelter;
   made.upgradePanels = upgrades.home;
   made.upgradeDone = upgrades.done;
+  made.shop = BuildShop(shop, sounds, shortage.bones, made.coins, panels, breeds, ShippedShopLook()).controller;
   made.ceremony = BuildAdoptionCeremony(screen->dogAdoptedPanel.Get(), screen, panels, ShippedCeremonyCamera());
 
   // Information pop-ups: the info of the play button, and the two closers.

@@ -25,6 +25,7 @@ class HUD_NotEnoughBones;
 class DogList;
 class HUD_MainMenu;
 class HomeFeelsHost;
+class ShopController;
 class SkillSetScriptable;
 
 namespace engine {
@@ -47,6 +48,7 @@ struct Scene {
   CoinIndicator* bones = nullptr;
   CoinIndicator* coins = nullptr;
   DogShelterController* shelter = nullptr;
+  ShopController* shop = nullptr;
   HUD_DogAdoptedPanel* ceremony = nullptr;
   HUD_NotEnoughBones* notEnoughBones = nullptr;
   // The feels minigames' host (the bubble template on it) and where the

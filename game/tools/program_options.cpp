@@ -111,6 +111,7 @@ constexpr ModeRow kModes[] = {
     {"--gift-demo", [](const ProgramOptions& o) { return o.giftDemo; }},
     {"--shelter-demo", [](const ProgramOptions& o) { return o.shelterDemo; }},
     {"--upgrade-demo", [](const ProgramOptions& o) { return o.upgradeDemo; }},
+    {"--shop-screen-demo", [](const ProgramOptions& o) { return o.shopScreenDemo; }},
     {"--care-demo", [](const ProgramOptions& o) { return o.careDemo.has_value(); }},
     {"--tutorial-demo", [](const ProgramOptions& o) { return o.tutorialDemo.has_value(); }},
     {"--bake-arena", [](const ProgramOptions& o) { return !o.bakeArena.empty(); }},
@@ -249,6 +250,8 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       o.shelterDemo = true;
     } else if (arg == "--upgrade-demo") {
       o.upgradeDemo = true;
+    } else if (arg == "--shop-screen-demo") {
+      o.shopScreenDemo = true;
     } else if (arg == "--feed-demo") {
       // The kind is optional: food unless water is named.
       const auto text = value();
@@ -402,6 +405,8 @@ const char* UsageText() {
          "                 and real money with their ceremonies, and adoptions with no good refused\n"
          "  --upgrade-demo a dog and a skill upgraded on the home screen with their done panels, an upgrade\n"
          "                 refused for bones, a skill at its top level (\"MAX\"), the backend's balances\n"
+         "  --shop-screen-demo  the home screen's shop: the goods and prices, a bone pack for coins, a coin\n"
+         "                 pack for real money, the dog card offer, refusals at the cap and for coins\n"
          "  --care-demo wash|exercise|pet|love|bone|stick|whistle|feelings  one care activity, feels\n"
          "                 minigame or the feelings tutorial on the home yard by script: its phases, bubbles,\n"
          "                 strokes or throws, feelings changed, popups, grants and the backend's answers\n") +

@@ -60,6 +60,7 @@ struct ProgramOptions {
   bool giftDemo = false;
   bool shelterDemo = false;  // the shelter, adoption and its ceremony, step by step
   bool upgradeDemo = false;  // dog and skill upgrades, step by step
+  bool shopScreenDemo = false;  // the home screen's shop, step by step
   std::optional<std::string> careDemo;  // "wash", "exercise", a feels minigame or "feelings" (the tutorial)
   std::optional<std::string> tutorialDemo;  // a kind of TutorialDemo::Kinds(): "gameplay"
   bool help = false;

@@ -116,6 +116,7 @@ TEST(ProgramOptions, FlagsAndValues) {
   EXPECT_TRUE(arena.options->arenaDemo);
   EXPECT_EQ(arena.options->touchScript, "walk.txt");
   EXPECT_TRUE(Parse({"--shop-demo"}).options->shopDemo);
+  EXPECT_TRUE(Parse({"--shop-screen-demo"}).options->shopScreenDemo);
   EXPECT_TRUE(Parse({"--gift-demo"}).options->giftDemo);
   // The feeding demonstration: food unless water is named.
   EXPECT_EQ(Parse({"--feed-demo"}).options->feedDemo, "food");

@@ -51,22 +51,6 @@ constexpr int kOffsetMinutes = 60;
 
 Data::GameData& Record() { return Comp::MainGame::dataManager->GameData(); }
 
-// What the traced transport prints of a request: the events and named
-// requests; the account reads and clock readings come with most steps and
-// are left out.
-std::string Described(const Json& request) {
-  const std::string kind = request.is_object() ? request.value("@class", "") : "";
-  std::string what = request.is_object() ? request.value("eventKey", "") : "";
-  if (kind == "AccountDetailsRequest" || what == "GET_TIME" || (what.empty() && kind.empty())) return {};
-  if (what.empty()) {
-    what = kind;
-    if (request.contains("shortCode")) what += " " + request["shortCode"].dump();
-  } else {
-    what += " " + request.value("attributes", Json::object()).dump();
-  }
-  return what;
-}
-
 std::string ButtonState(const engine::Button* button) {
   if (!button) return "missing";
   if (!UiDriver::IsShown(button->gameObject())) return "hidden";
@@ -123,48 +107,18 @@ class Demo {
   }
 
   bool Start() {
-    previousData_ = engine::Application::DataPath();
-    folder_ = std::filesystem::temp_directory_path() / ("glorp-shelter-demo-" + std::to_string(::getpid()));
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-    std::filesystem::create_directories(folder_, ec);
-    engine::Application::SetDataPath(folder_);
-    Zelvo::PlayerPrefs::DeleteAll();
-    platform::Store::Get().Restart();  // its ledger now lives in the demo's folder
-    engine::Random::InitState(7);
-    run_.clock = std::make_shared<engine::ManualClock>(kStartMs, kOffsetMinutes);
-    engine::Time::SetClock(run_.clock);
-    previousSink_ = engine::Log::SetSink([this](engine::LogLevel level, std::string_view line) {
-      if (level == engine::LogLevel::Warning) ++warnings_;
-      if (level == engine::LogLevel::Error) ++errors_;
-      if (level != engine::LogLevel::Info) out_ << "  log: " << line << "\n";
-      if (previousSink_) previousSink_(level, line);
-    });
-    sinkSet_ = true;
-    run_.configure = [](Net::GameServices::Options& options) {
-      SellDogForRealMoney(options);
-      options.backend.clock = std::make_shared<server::ManualClock>(kStartMs);
-    };
-    if (!HomeDemo::StartServices(run_)) return false;
-    transport_ = std::make_shared<CareDemo::TracedTransport>(
-        run_.services->Backend()->Transport(), [this](const std::string& line) { out_ << "  " << line << "\n"; },
-        Described);
-    transport_->traced = true;
-    platform::BackendClient::Instance().SetTransport(transport_);
-    StartPurchases(run_);
+    const bool started = stage_.Open(run_, out_,
+                                     {"glorp-shelter-demo", {}, kStartMs, kOffsetMinutes,
+                                      [](Net::GameServices::Options& options) { SellDogForRealMoney(options); },
+                                      Described});
+    if (!started) return false;
+    transport_ = stage_.transport;
     out_ << "Real-money shelter good: " << kRealMoneyGood << " (dog #" << kRealMoneyDog << ", store product "
          << RealMoneyProduct() << ")\n";
     return true;
   }
 
-  void Stop() {
-    engine::Time::SetClock(nullptr);
-    if (sinkSet_) engine::Log::SetSink(previousSink_);
-    platform::Store::Get().Restart();
-    engine::Application::SetDataPath(previousData_);
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
+  void Stop() { stage_.Close(); }
 
   void Balances(const std::string& after) {
     run_.services->Manager().RefreshPlayerData({});
@@ -430,21 +384,34 @@ class Demo {
     for (const Data::PlayerDogData& dog : Record().DogsData)
       if (dog.adopted) out_ << "Dog #" << dog.id << " \"" << dog.name << "\"\n";
     out_ << "Requests sent " << (transport_ ? transport_->sent : 0) << ", refused " << (transport_ ? transport_->refused : 0)
-         << "; log warnings " << warnings_ << ", errors " << errors_ << "\n";
+         << "; log warnings " << stage_.warnings << ", errors " << stage_.errors << "\n";
   }
 
   std::ostream& out_;
   HomeDemo::Run run_;
-  std::filesystem::path previousData_, folder_;
+  Stage stage_;
   std::shared_ptr<CareDemo::TracedTransport> transport_;
-  engine::Log::Sink previousSink_;
-  bool sinkSet_ = false;
-  int warnings_ = 0, errors_ = 0;
   bool refusalsSeen_ = false;
   engine::Vector3 cameraHome_;  // where the camera stood before the ceremony
 };
 
 }  // namespace
+
+// What the traced transport prints of a request: the events and named
+// requests; the account reads and clock readings come with most steps and
+// are left out.
+std::string Described(const platform::BackendData& request) {
+  const std::string kind = request.is_object() ? request.value("@class", "") : "";
+  std::string what = request.is_object() ? request.value("eventKey", "") : "";
+  if (kind == "AccountDetailsRequest" || what == "GET_TIME" || (what.empty() && kind.empty())) return {};
+  if (what.empty()) {
+    what = kind;
+    if (request.contains("shortCode")) what += " " + request["shortCode"].dump();
+  } else {
+    what += " " + request.value("attributes", platform::BackendData::object()).dump();
+  }
+  return what;
+}
 
 std::string RealMoneyProduct() { return platform::BuildSettings::Current().storePackageId + ".shelterdog3"; }
 
@@ -492,6 +459,51 @@ bool Grant(HomeDemo::Run& run, int bones, int coins) {
   online.RefreshPlayerData({});
   Settle(run);
   return granted == asked;
+}
+
+bool Stage::Open(HomeDemo::Run& run, std::ostream& out, Setup setup) {
+  previousData_ = engine::Application::DataPath();
+  folder_ = setup.parent.empty() ? std::filesystem::temp_directory_path() / (setup.folder + "-" + std::to_string(::getpid()))
+                                 : setup.parent / setup.folder;
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
+  std::filesystem::create_directories(folder_, ec);
+  engine::Application::SetDataPath(folder_);
+  Zelvo::PlayerPrefs::DeleteAll();
+  platform::Store::Get().Restart();  // its ledger now lives in the demonstration's folder
+  engine::Random::InitState(7);
+  run.out = &out;
+  run.clock = std::make_shared<engine::ManualClock>(setup.startMs, setup.offsetMinutes);
+  engine::Time::SetClock(run.clock);
+  previousSink_ = engine::Log::SetSink([this, &out](engine::LogLevel level, std::string_view line) {
+    if (level == engine::LogLevel::Warning) ++warnings;
+    if (level == engine::LogLevel::Error) ++errors;
+    if (level != engine::LogLevel::Info) out << "  log: " << line << "\n";
+    if (previousSink_) previousSink_(level, line);
+  });
+  sinkSet_ = true;
+  run.configure = [configure = setup.configure, startMs = setup.startMs](Net::GameServices::Options& options) {
+    options.backend.clock = std::make_shared<server::ManualClock>(startMs);
+    if (configure) configure(options);
+  };
+  if (!HomeDemo::StartServices(run)) return false;
+  transport = std::make_shared<CareDemo::TracedTransport>(
+      run.services->Backend()->Transport(), [&out](const std::string& line) { out << "  " << line << "\n"; },
+      setup.describe);
+  transport->traced = true;
+  platform::BackendClient::Instance().SetTransport(transport);
+  StartPurchases(run);
+  return true;
+}
+
+void Stage::Close() {
+  engine::Time::SetClock(nullptr);
+  if (sinkSet_) engine::Log::SetSink(previousSink_);
+  sinkSet_ = false;
+  platform::Store::Get().Restart();
+  engine::Application::SetDataPath(previousData_);
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
 }
 
 void Settle(HomeDemo::Run& run) {
