@@ -3,6 +3,7 @@
 #if GLORP_DEBUG_TOOLS
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/app/log.h"
 #include "engine/input/input.h"
@@ -14,6 +15,7 @@
 #include "framework/core/easing.h"
 #include "framework/core/utils.h"
 #include "game/foundation/dog_effects.h"
+#include "game/foundation/dog_particles.h"
 #include "game/match/camera_movement.h"
 
 // ---- HackMenuAnimations ----
@@ -223,6 +225,33 @@ void LevelHack::Start() {
     engine::Log::Warning("LevelHack: no match camera on the main camera, or no hack player");
   }
   if (engine::GameObject* canvas = deactivateCanvas.Get()) canvas->SetActive(false);
+}
+
+void peeColorPrueba::Update() {
+  if (!colorInfo || colorID < 0 || colorID >= static_cast<int>(colorInfo->teamColors.size())) return;
+  peeColor = colorInfo->teamColors[static_cast<std::size_t>(colorID)];
+  if (engine::ParticleSystem* system = ps.Get()) system->main.startColor = peeColor;
+}
+
+void TestStickboneAnimation::Start() { anim = gameObject()->GetComponent<engine::Animator>(); }
+
+void LabradorSkillTestIdle::OnStateExit(engine::Animator& animator, const engine::AnimatorStateInfo&, int) {
+  if (auto* particles = animator.gameObject()->GetComponent<LabradorParticles>()) {
+    particles->SkillUnique();
+    particles->StopSkillUniqueIdle();
+  }
+}
+
+void LabradorSkillTestIdle2::OnStateExit(engine::Animator& animator, const engine::AnimatorStateInfo&, int) {
+  if (auto* particles = animator.gameObject()->GetComponent<LabradorParticles>()) {
+    particles->StopSkillUnique();
+    particles->SkillUniqueIdle();
+  }
+}
+
+void RegisterLabradorSkillTests() {
+  engine::RegisterStateMachineBehaviour("LabradorSkillTestIdle", [] { return std::make_unique<LabradorSkillTestIdle>(); });
+  engine::RegisterStateMachineBehaviour("LabradorSkillTestIdle2", [] { return std::make_unique<LabradorSkillTestIdle2>(); });
 }
 
 #endif  // GLORP_DEBUG_TOOLS

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/animation/animator.h"
+#include "engine/math/color.h"
 #include "engine/math/vector.h"
 #include "engine/objects/component.h"
 #include "engine/objects/game_object.h"
@@ -21,6 +22,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/particles.h"
 #include "engine/time/routine.h"
+#include "game/foundation/color_info.h"
 
 // Shows the dog's idle in another clip at each press of the first mouse
 // button, going round the list.
@@ -81,7 +83,8 @@ class playOnClickBone : public PlayOnClick {
 };
 
 // The whistle's effect from its start; its image and extra effect show
-// exactly while the first effect has live particles.
+// exactly while the first effect has live particles. The engine has no
+// legacy animation, so the preview plays the animator's trigger only.
 class PlayOnClickWhistle : public engine::Component {
  public:
   engine::Ref<engine::Animator> animTry;
@@ -147,5 +150,39 @@ class LevelHack : public engine::Component {
 
 // A placeholder of the time scale scene: no behaviour.
 class TestTimeScale : public engine::Component {};
+
+// Tints its effect with a team colour every frame.
+class peeColorPrueba : public engine::Component {
+ public:
+  std::shared_ptr<ColorInfo> colorInfo;
+  int colorID = 0;
+  engine::Ref<engine::ParticleSystem> ps;
+  engine::Color peeColor = engine::Color::White();
+
+ protected:
+  void Update() override;
+};
+
+// Takes its own animator when it starts; nothing else.
+class TestStickboneAnimation : public engine::Component {
+ public:
+  engine::Ref<engine::Animator> anim;
+
+ protected:
+  void Start() override;
+};
+
+// On states of a Labrador preview graph, registered by their names: leaving
+// the state swaps the idle skill effect for the running one
+// ("LabradorSkillTestIdle") or back ("LabradorSkillTestIdle2").
+class LabradorSkillTestIdle final : public engine::StateMachineBehaviour {
+ public:
+  void OnStateExit(engine::Animator& animator, const engine::AnimatorStateInfo&, int) override;
+};
+class LabradorSkillTestIdle2 final : public engine::StateMachineBehaviour {
+ public:
+  void OnStateExit(engine::Animator& animator, const engine::AnimatorStateInfo&, int) override;
+};
+void RegisterLabradorSkillTests();
 
 #endif  // GLORP_DEBUG_TOOLS

@@ -18,6 +18,8 @@
 #include "engine/render/renderer.h"
 #include "engine/testing/log_capture.h"
 #include "engine/ui/tree.h"
+#include "game/foundation/color_info.h"
+#include "game/foundation/dog_particles.h"
 #include "game/match/camera_movement.h"
 #include "game/tools/testing/tools_fixture.h"
 
@@ -307,6 +309,68 @@ TEST_F(PreviewTools, TheLevelHackPutsTheMatchCameraOnItsPlayerAndHidesTheCanvas)
   Frame();
   EXPECT_EQ(movement->State(), CameraMovement::CameraPhase::FOLLOW_PLAYER);
   EXPECT_FALSE(canvas->activeSelf());
+}
+
+TEST_F(PreviewTools, TheTintTakesItsTeamColourEveryFrameAndTheStickboneCheckItsAnimator) {
+  engine::GameObject* go = Make("Tint");
+  auto* ps = go->AddComponent<engine::ParticleSystem>();
+  ps->main.playOnAwake = false;
+  auto* tint = go->AddComponent<peeColorPrueba>();
+  tint->colorInfo = std::make_shared<ColorInfo>();
+  tint->colorInfo->teamColors = {engine::Color{1, 0, 0, 1}, engine::Color{0, 1, 0, 1}, engine::Color{0, 0, 1, 1},
+                                 engine::Color{1, 1, 0, 1}};
+  tint->colorID = 2;
+  tint->ps = ps;
+  auto* stickbone = go->AddComponent<TestStickboneAnimation>();
+  auto* own = go->AddComponent<engine::Animator>();
+  Frame();
+  EXPECT_EQ(ps->main.startColor, (engine::Color{0, 0, 1, 1}));
+  tint->colorID = 0;
+  Frame();
+  EXPECT_EQ(tint->peeColor, (engine::Color{1, 0, 0, 1}));
+  EXPECT_EQ(ps->main.startColor, (engine::Color{1, 0, 0, 1}));
+  tint->colorID = 9;  // no such team: left as it was
+  Frame();
+  EXPECT_EQ(ps->main.startColor, (engine::Color{1, 0, 0, 1}));
+  EXPECT_EQ(stickbone->anim.Get(), own);
+}
+
+// Leaving the first state swaps the idle skill effect for the running one,
+// leaving the second swaps it back.
+TEST_F(PreviewTools, TheLabradorSkillStatesSwapItsEffectsAsTheyAreLeft) {
+  RegisterLabradorSkillTests();
+  engine::GameObject* dog = Make("Labrador");
+  auto* particles = dog->AddComponent<LabradorParticles>();
+  particles->particleSystemGO = Make("Running");
+  particles->particleSystemIdleGO = Make("Standing");
+  particles->particleSystemGO->SetActive(false);
+  particles->particleSystemIdleGO->SetActive(false);
+  particles->boneToParticles = dog->transform();
+  auto* animator = dog->AddComponent<engine::Animator>();
+  animator->SetController(engine::AnimatorController::FromJson(
+      nlohmann::json::parse(R"({"name": "LabradorSkill", "parameters": [{"name": "Next", "type": "trigger"}],
+        "layers": [{"name": "Base Layer", "states": [
+          {"name": "Idle", "length": 1, "loop": true, "behaviours": ["LabradorSkillTestIdle"],
+           "transitions": [{"to": "Skill", "when": ["Next"]}]},
+          {"name": "Skill", "length": 1, "loop": true, "behaviours": ["LabradorSkillTestIdle2"],
+           "transitions": [{"to": "Idle", "when": ["Next"]}]}]}]})"),
+      "test"));
+  Frame();
+  particles->SkillUniqueIdle();
+  ASSERT_NE(particles->currentIdleParticles(), nullptr);
+  const struct {
+    bool running, standing;
+  } after[] = {{true, false}, {false, true}, {true, false}};
+  for (const auto& a : after) {
+    animator->SetTrigger("Next");
+    Frame();
+    EXPECT_EQ(particles->currentParticles() != nullptr, a.running);
+    EXPECT_EQ(particles->currentIdleParticles() != nullptr, a.standing);
+  }
+  Frames(60);  // the ended effects fade and go
+  for (engine::GameObject* o : engine::World::Get().AllObjects())
+    if (o != particles->currentParticles() && (o->Name() == "Running" || o->Name() == "Standing") && o->transform()->parent())
+      ADD_FAILURE() << "an ended effect stayed: " << o->Name();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/ui/tree.h"
 #include "game/care/feels/feels_stage.h"
 #include "game/care/home_yard.h"
+#include "game/foundation/color_info.h"
 #include "game/foundation/dog_model.h"
 #include "game/foundation/panel_fade.h"
 #include "game/tools/dev_tools.h"
@@ -171,6 +172,14 @@ void BuildPreviews(engine::GameObject* root, engine::GameObject* canvas) {
 
   engine::tree::Node<TestingStuff>(previews, "TestingStuff");
   engine::tree::Node<TestTimeScale>(previews, "TestTimeScale");
+  animator->gameObject()->AddComponent<TestStickboneAnimation>();
+  // The first effect in the team colours, the third team's by default.
+  auto* tint = effects[0]->gameObject()->AddComponent<peeColorPrueba>();
+  tint->colorInfo = ColorInfo::Load("Colors/ColorInfo");
+  tint->colorID = 2;
+  tint->ps = effects[0];
+  // Labrador preview graphs name the skill swaps by these.
+  RegisterLabradorSkillTests();
 
   // Two small models: the copier gives the second the first one's colliders.
   engine::GameObject* origin = engine::tree::Child(previews, "CopyOrigin");
