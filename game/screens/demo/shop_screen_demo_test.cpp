@@ -2,14 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 
+#include "engine/app/application.h"
 #include "engine/testing/log_capture.h"
 
 namespace {
 
-TEST(ShopScreenDemo, ACleanRunBuysWhatTheBackendSellsAndShowsWhatItRefuses) {
+// The demonstration works in a folder under the data folder: each test gets
+// a data folder of its own, so tests run side by side never share it.
+class ShopScreenDemoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    folder_ = std::filesystem::temp_directory_path() / ("shop_screen_demo_" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(folder_);
+    previous_ = engine::Application::DataPath();
+    engine::Application::SetDataPath(folder_);
+  }
+  void TearDown() override {
+    engine::Application::SetDataPath(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  std::filesystem::path folder_, previous_;
+};
+
+TEST_F(ShopScreenDemoTest, ACleanRunBuysWhatTheBackendSellsAndShowsWhatItRefuses) {
   engine::LogCapture log;
   std::ostringstream out;
   ASSERT_EQ(ShopScreenDemo::RunShopScreenDemo(out), 0) << out.str();
@@ -32,7 +54,7 @@ TEST(ShopScreenDemo, ACleanRunBuysWhatTheBackendSellsAndShowsWhatItRefuses) {
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u) << text;
 }
 
-TEST(ShopScreenDemo, TwoRunsPrintTheSame) {
+TEST_F(ShopScreenDemoTest, TwoRunsPrintTheSame) {
   std::ostringstream first, second;
   ASSERT_EQ(ShopScreenDemo::RunShopScreenDemo(first), 0) << first.str();
   ASSERT_EQ(ShopScreenDemo::RunShopScreenDemo(second), 0) << second.str();

@@ -26,7 +26,6 @@
 #include "game/screens/upgrade_panels.h"
 #include "platform/backend_client.h"
 #include "platform/store.h"
-#include "server/backend_service.h"
 
 namespace UpgradeDemo {
 

@@ -25,7 +25,6 @@
 #include "game/screens/demo/home_demo.h"
 #include "game/screens/demo/shelter_demo.h"
 #include "platform/store.h"
-#include "server/backend_service.h"
 
 class HomeSceneFixture : public ::testing::Test {
  protected:
