@@ -12,6 +12,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_driver.h"
 #include "framework/core/game.h"
+#include "framework/core/random_helper.h"
 #include "framework/core/notifications.h"
 #include "framework/services/demo/demo_root.h"
 #include "framework/services/i18n/localization_manager.h"
@@ -417,8 +418,12 @@ class SkillsRun : public TutorialRun {
     if (!scene_) return Fail("the scene \"Tutorial_Gameplay_Skills\" could not be built");
     s_ = scene_->scripter;
     // Seeded as the first screen comes, right before the rivals are drawn.
+    // Both sources, as a seeded match is: the rivals' skill choices draw from
+    // the gameplay one, which otherwise starts from the clock.
     s_->onScreen = [](int screen) {
-      if (screen == 1) engine::Random::InitState(kSeed);
+      if (screen != 1) return;
+      engine::Random::InitState(kSeed);
+      Zelvo::RandomHelper::Seed(kSeed);
     };
     tutorial_ = s_;
     match_ = &scene_->match;
