@@ -64,6 +64,7 @@ run sound-demo --sound-demo
 run gift-demo --gift-demo
 # The tutorial demonstrations seed the rivals' draw and count frames, not the clock.
 run tutorial-demo-gameplay --tutorial-demo gameplay
+run tutorial-demo-skills --tutorial-demo skills
 # The upgrade demonstration fixes its backend's clock too and prints no ids.
 run upgrade-demo --upgrade-demo
 # The shop screen's demonstration fixes its clocks and its rotation's seed.

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/testing/data_folder.h"
 #include "engine/testing/log_capture.h"
 
 namespace {
@@ -53,6 +54,20 @@ TEST(TutorialDemo, TheSkillsTutorialIsPlayedToHomeAndPrintsWhatAPersonSees) {
         "sent     TUTORIAL_COMPLETED {\"TUTORIAL_ID\":2}", "answered TUTORIAL_COMPLETED: ok",
         "scene    \"MainMenu\" loaded", "summary: played to the end",
         "tutorial 2 reported; sent 1 (TUTORIAL_COMPLETED 1, GRANT_SOFTCOIN 0)", "0 warnings, 0 errors"});
+}
+
+// A data folder of its own, so tests run side by side never share one.
+class TutorialDemoRuns : public ::testing::Test {
+ protected:
+  engine::ScopedDataFolder folder_{"tutorial_demo_"};
+};
+
+// The rivals' skill choices and so the final count included.
+TEST_F(TutorialDemoRuns, TwoSkillsRunsPrintTheSame) {
+  std::ostringstream first, second;
+  ASSERT_EQ(TutorialDemo::RunTutorialDemo("skills", first), 0) << first.str();
+  ASSERT_EQ(TutorialDemo::RunTutorialDemo("skills", second), 0) << second.str();
+  EXPECT_EQ(first.str(), second.str());
 }
 
 TEST(TutorialDemo, AnUnknownKindListsTheKinds) {
