@@ -8,6 +8,7 @@
 
 #include "engine/testing/data_folder.h"
 #include "engine/testing/log_capture.h"
+#include "framework/core/random_helper.h"
 
 namespace {
 
@@ -62,10 +63,14 @@ class TutorialDemoRuns : public ::testing::Test {
   engine::ScopedDataFolder folder_{"tutorial_demo_"};
 };
 
-// The rivals' skill choices and so the final count included.
+// The rivals' skill choices and so the final count included. The gameplay
+// source starts from the clock in a process of its own: here each run finds
+// it somewhere else.
 TEST_F(TutorialDemoRuns, TwoSkillsRunsPrintTheSame) {
   std::ostringstream first, second;
+  Zelvo::RandomHelper::Seed(1);
   ASSERT_EQ(TutorialDemo::RunTutorialDemo("skills", first), 0) << first.str();
+  Zelvo::RandomHelper::Seed(2);
   ASSERT_EQ(TutorialDemo::RunTutorialDemo("skills", second), 0) << second.str();
   EXPECT_EQ(first.str(), second.str());
 }
