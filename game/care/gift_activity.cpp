@@ -348,8 +348,6 @@ void GiftActivity::ReceiveGiftBox() {
     }
   }
   if (Net::GameSparksManager* backend = Backend()) backend->RefreshPlayerData({});
-  // The gift tutorial waits for this to go on.
-  Zelvo::Notifications<>::Invoke(UsedEvents::Tutorial_Gift_Opened);
 }
 
 void GiftActivity::ShowLootboxContent() {
@@ -372,6 +370,9 @@ void GiftActivity::PrintLootboxContent() {
       records->SaveGameData();
     }
     _copyOfCurrentLootbox.reset();
+    // The gift tutorial goes on once the last item is shown: until then the
+    // item cards take every touch.
+    Zelvo::Notifications<>::Invoke(UsedEvents::Tutorial_Gift_Opened);
     return;
   }
   if (engine::Animator* animator = giftContentAnimator.Get()) {

@@ -84,11 +84,13 @@ class Gift : public ::testing::Test {
     return go && go->activeInHierarchy();
   }
   // Every item, one per touch: the kinds and quantities seen.
-  std::vector<std::string> TapThrough() {
+  // Each item seen, and how often `heard` had been raised while it was shown.
+  std::vector<std::string> TapThrough(const CareTesting::Heard* heard = nullptr, std::vector<int>* heardAt = nullptr) {
     std::vector<std::string> seen;
     for (int i = 0; i < 20 && Shown("GiftContent"); ++i) {
       UntilItemShown();
       seen.push_back(gift_->ShownKind() + " " + Text("GiftContent/Quantity"));
+      if (heard && heardAt) heardAt->push_back(heard->count);
       gift_->NextScreen();
       Frame();
     }
@@ -135,7 +137,7 @@ TEST_F(Gift, TheFirstGiftIsGrantedOpenedAndShownItemByItem) {
   CareTesting::Heard opened("Tutorial_Gift_Opened");
   for (int i = 0; i < 30 * 4 && !Shown("GiftContent"); ++i) Frame();
   ASSERT_TRUE(Shown("GiftContent"));
-  EXPECT_EQ(opened.count, 1);
+  EXPECT_EQ(opened.count, 0) << "the item cards take the touches first";
   EXPECT_TRUE(gift_->ConfettiRain());
   EXPECT_EQ(Record().DogsData.at(0).victories, 0);
   // A touch while the card animates only skips the animation.
@@ -147,7 +149,10 @@ TEST_F(Gift, TheFirstGiftIsGrantedOpenedAndShownItemByItem) {
   Settle();
   EXPECT_EQ(Record().SoftCurrency, bonesBefore + box.earnedSoftcoins);
   EXPECT_TRUE(manager_->Tutorial_Gift()) << "the account read again says so too";
-  const std::vector<std::string> seen = TapThrough();
+  std::vector<int> openedAt;
+  const std::vector<std::string> seen = TapThrough(&opened, &openedAt);
+  EXPECT_EQ(openedAt, (std::vector<int>{0, 0, 0, 0})) << "not while an item is shown";
+  EXPECT_EQ(opened.count, 1) << "once, after the last item";
   EXPECT_EQ(seen, (std::vector<std::string>{"bones +" + std::to_string(box.earnedSoftcoins),
                                             "coins +" + std::to_string(box.earnedHardcoins),
                                             "dog card x" + std::to_string(2 * perCard), "skill card x" + std::to_string(perCard)}));

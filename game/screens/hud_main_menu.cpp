@@ -136,6 +136,10 @@ void HUD_MainMenu::Start() {
   _homeAnimator = animatorOf(homeGO);
   _dogShelterAnimator = animatorOf(dogShelterGO);
   _shopAnimator = animatorOf(shopPanelGO);
+  // The tabs are authored locked; an account past the gift tutorial (an
+  // interrupted one included) finds them open at every start.
+  if (const Net::GameSparksManager* online = MatchOnline::Manager(); online && online->Tutorial_Gift())
+    TutorialEnableNavigation();
   // 7.
   if (Net::GameSparksClient* online = Comp::MainGame::gamesparksManager; online && online->IsPlayerAuthenticated())
     SetInteractable(playButton, true);

@@ -136,7 +136,33 @@ TEST_F(HomeTest, OneAdoptedDogFillsTheHeaderAndThePanelAndTheCarouselStaysOnIt) 
   EXPECT_EQ(screen->CurrentDog(), 0);
   EXPECT_TRUE(tree::Find(Root(), "Navigation/HomeTab/Marker")->activeSelf());
   EXPECT_FALSE(tree::Find(Root(), "Navigation/ShopTab/Marker")->activeSelf());
-  EXPECT_TRUE(UiDriver::IsClickable(ButtonAt("Navigation/ShopTab"))) << "authored unlocked";
+}
+
+// The shop and shelter tabs: grey, not tappable and their hint shown until
+// the account is past the gift tutorial; then open from the home's start.
+void ExpectTabsOpen(engine::GameObject* root, bool open) {
+  EXPECT_TRUE(UiDriver::IsClickable(tree::Find<engine::Button>(root, "Navigation/HomeTab")));
+  for (const char* tab : {"Navigation/ShopTab", "Navigation/ShelterTab"}) {
+    SCOPED_TRACE(tab);
+    const engine::Image* image = tree::Find<engine::Image>(root, tab);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(UiDriver::IsClickable(tree::Find<engine::Button>(root, tab)), open);
+    EXPECT_EQ(tree::Find(root, std::string(tab) + "/DisabledTooltip")->activeSelf(), !open);
+    EXPECT_EQ(image->material() == image->defaultMaterial(), open) << "grey while locked";
+  }
+}
+
+TEST_F(HomeTest, ANewAccountFindsTheShopAndShelterTabsLocked) {
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_FALSE(run_.services->Manager().Tutorial_Gift());
+  ExpectTabsOpen(Root(), false);
+}
+
+// Also a start after a gift tutorial cut short once the gift was opened.
+TEST_F(HomeTest, AnAccountPastTheGiftFindsTheTabsOpenAtStart) {
+  ASSERT_TRUE(HomeDemo::PastTheGift(run_)) << out_.str();
+  ASSERT_NE(Open(), nullptr);
+  ExpectTabsOpen(Root(), true);
 }
 
 TEST_F(HomeTest, TheCarouselStepsRoundTheAdoptedDogsOnlyAndItsSearchIsBoundedByTheCatalogue) {
@@ -341,6 +367,7 @@ TEST_F(HomeTest, AtTenPmTheDogSleepsUntilTappedAndFallsAsleepAgainAMinuteLater) 
 }
 
 TEST_F(HomeTest, TheTabsMoveBetweenTheViewsAndAGiftRequestHoldsThem) {
+  ASSERT_TRUE(HomeDemo::PastTheGift(run_)) << out_.str();
   HUD_MainMenu* screen = Open();
   ASSERT_TRUE(UiDriver::Click(ButtonAt("Navigation/ShopTab")));
   run_.Frames(30);

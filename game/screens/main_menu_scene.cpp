@@ -62,16 +62,22 @@ std::shared_ptr<const DogList> Breeds(const Options& options) {
 }
 
 // A tab of the bar: its button with an image, a state machine with "Click",
-// its label and marker shown while it is the active tab, and the hint of a
-// locked tab (hidden: the tabs are authored unlocked).
+// its label and marker shown while it is the active tab. A lockable tab is
+// authored locked (grey, not interactable, its hint shown) until the gift
+// tutorial is done; only HUD_MainMenu::TutorialEnableNavigation unlocks it.
 GameObject* Tab(GameObject* bar, std::string_view name, std::string caption, bool lockable) {
   static const auto graph = engine::AnimatorController::Load("Animation/TabButton");
+  static const auto grey = std::make_shared<engine::Material>("UI/GrayScale");
   engine::Button* button = tree::ButtonOn(bar, name, "");
   GameObject* tab = button->gameObject();
   tab->AddComponent<engine::Animator>()->SetController(graph);
   tree::Label(tab, "Label", std::move(caption));
   tree::Child(tab, "Marker");
-  if (lockable) tree::Child(tab, "DisabledTooltip")->SetActive(false);
+  if (lockable) {
+    tree::Child(tab, "DisabledTooltip");
+    tab->GetComponent<engine::Image>()->SetMaterial(grey);
+    button->interactable = false;
+  }
   return tab;
 }
 
@@ -445,7 +451,7 @@ Scene Build(const Options& options) {
     screen->NavigationOnClickHome();
   });
 
-  // The tab bar; the shop and shelter tabs are authored unlocked.
+  // The tab bar; the shop and shelter tabs are authored locked.
   PanelFade* bar = PanelOn(canvas, "Navigation", panels, true);
   screen->navigationPanel = bar;
   GameObject* homeTab = Tab(bar->gameObject(), "HomeTab", Localized("NAV_HOME"), false);

@@ -77,6 +77,7 @@ class ShelterTest : public ::testing::Test {
     ShelterDemo::StartPurchases(run_);
     ASSERT_TRUE(HomeDemo::SignIn(run_)) << out_.str();
     ASSERT_TRUE(HomeDemo::EnsureAdoptedDog(run_)) << out_.str();
+    ASSERT_TRUE(HomeDemo::PastTheGift(run_)) << out_.str();
     ASSERT_TRUE(HomeDemo::OpenHome(run_)) << out_.str();
   }
   void TearDown() override {

@@ -89,6 +89,7 @@ class ShopTest : public ::testing::Test {
         << out_.str();
     ASSERT_TRUE(HomeDemo::SignIn(run_)) << out_.str();
     ASSERT_TRUE(HomeDemo::EnsureAdoptedDog(run_)) << out_.str();
+    ASSERT_TRUE(HomeDemo::PastTheGift(run_)) << out_.str();
     ASSERT_TRUE(HomeDemo::OpenHome(run_)) << out_.str();
     heard_.push_back(Zelvo::Notifications<int>::Connect(UsedEvents::AddSoftCoins,
                                                         Zelvo::Callback<int>([this](int n) { softRaised_.push_back(n); })));

@@ -23,6 +23,7 @@ using engine::UiDriver;
 class UpgradeTest : public HomeSceneFixture {
  protected:
   void SetUp() override {
+    pastTheGift_ = true;
     HomeSceneFixture::SetUp();
     if (HasFatalFailure()) return;
     Home()->hooks.playUpgradeJingle = [this] { ++jingles_; };

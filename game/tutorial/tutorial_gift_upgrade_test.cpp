@@ -56,6 +56,7 @@ class GiftUpgradeTutorialTest : public HomeSceneFixture {
     Settle();
     ASSERT_EQ(granted, true);
     ReadBack();
+    // The gift activity raises it once the opening has shown its last item.
     Zelvo::Raise(UsedEvents::Tutorial_Gift_Opened);
     Settle();
   }
@@ -112,8 +113,14 @@ TEST_F(GiftUpgradeTutorialTest, TheGiftPartTopsUpTheGiftsDogAndEndsOnFourOfFive)
   Zelvo::Raise(UsedEvents::Tutorial_Gift_Opened);
   Settle();
   EXPECT_EQ(tutorial_->CurrentScreen(), 2) << "a second opening moves nothing";
+  for (const char* tab : {"Navigation/ShopTab", "Navigation/ShelterTab"})
+    EXPECT_FALSE(UiDriver::IsClickable(tree::Find<engine::Button>(Root(), tab))) << tab << " locked before its end";
   // The top-up: the gift's 2 cards are the need, so only the bones go up to 100.
   Continue(2);
+  for (const char* tab : {"Navigation/ShopTab", "Navigation/ShelterTab"}) {
+    EXPECT_TRUE(UiDriver::IsClickable(tree::Find<engine::Button>(Root(), tab))) << tab << " unlocked by the gift part";
+    EXPECT_FALSE(tree::Find(Root(), std::string(tab) + "/DisabledTooltip")->activeSelf()) << tab;
+  }
   ReadBack();
   EXPECT_EQ(Online().Currencies().value("DOG_0000", 0), 2);
   EXPECT_EQ(Record().SoftCurrency, 100);
@@ -145,6 +152,7 @@ TEST_F(GiftUpgradeTutorialTest, TheUpgradePartUpgradesThroughTheScreensAndEndsOn
 TEST_F(GiftUpgradeTutorialTest, ARefusedUpgradeIsShownAndTheTutorialWaits) {
   // The upgrade part alone, with the cards but none of the bones on the backend.
   Grant(0, "DOG_0000", 2);
+  run_.home.screen->TutorialEnableNavigation();  // as the gift part's end did
   tutorial_->StartUpgradeTutorial(Record().DogsData[0].name, "");
   WalkToTheUpgrade();
   Record().SoftCurrency = 100;  // the device believes it holds the bones

@@ -310,6 +310,23 @@ void SleepAndWake(Run& run) {
   *run.out << "State: " << (state ? state->text : "") << "\n";
 }
 
+bool PastTheGift(Run& run) {
+  Net::GameSparksManager& online = run.services->Manager();
+  if (online.Tutorial_Gift()) return true;
+  *run.out << "The shop and shelter tabs open after the gift tutorial; the demonstration reports it as played\n";
+  bool done = false, ok = false;
+  online.TutorialCompleted(4, Zelvo::Callback<bool>([&](bool reported) {
+                             ok = reported;
+                             done = true;
+                           }));
+  if (!run.Until([&] { return done; }) || !ok || !online.Tutorial_Gift()) {
+    run.Fail("TUTORIAL_COMPLETED {TUTORIAL_ID 4} was refused");
+    return false;
+  }
+  *run.out << "sent: TUTORIAL_COMPLETED {TUTORIAL_ID 4}; answered: reported\n";
+  return true;
+}
+
 bool PastTheTutorials(Run& run) {
   run.Step("The tutorials");
   Net::GameSparksManager& online = run.services->Manager();

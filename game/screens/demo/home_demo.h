@@ -76,6 +76,10 @@ void SleepAndWake(Run& run);
 // Where play leads while the backend lacks the tutorials' reports, and
 // both reported (a player past them), so that play matchmakes.
 bool PastTheTutorials(Run& run);
+// The gift tutorial reported as played when the backend lacks it, so that
+// the home screen opens with its shop and shelter tabs unlocked (call it
+// before OpenHome).
+bool PastTheGift(Run& run);
 // A search started and cancelled.
 void CancelledSearch(Run& run);
 // The play button finding a match, and the match scene loading.

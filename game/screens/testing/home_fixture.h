@@ -45,6 +45,9 @@ class HomeSceneFixture : public ::testing::Test {
     ASSERT_TRUE(HomeDemo::StartServices(run_)) << out_.str();
     ASSERT_TRUE(HomeDemo::SignIn(run_)) << out_.str();
     ASSERT_TRUE(HomeDemo::EnsureAdoptedDog(run_)) << out_.str();
+    if (pastTheGift_) {
+      ASSERT_TRUE(HomeDemo::PastTheGift(run_)) << out_.str();
+    }
     ASSERT_TRUE(HomeDemo::OpenHome(run_)) << out_.str();
   }
   void TearDown() override {
@@ -55,6 +58,9 @@ class HomeSceneFixture : public ::testing::Test {
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
+
+  // Set before SetUp: the account past the gift tutorial, its tabs open.
+  bool pastTheGift_ = false;
 
   Data::GameData& Record() { return Comp::MainGame::dataManager->GameData(); }
   Net::GameSparksManager& Online() { return run_.services->Manager(); }
