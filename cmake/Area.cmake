@@ -90,7 +90,10 @@ function(glorp_area target dir)
       # Its tests put everything back, so the check fails on every probe.
       target_compile_definitions(${target}_tests PRIVATE GLORP_STATE_CHECK_WHOLE)
       add_test(NAME ${target}_tests.whole COMMAND ${target}_tests)
-      set_tests_properties(${target}_tests.whole PROPERTIES LABELS whole ENVIRONMENT "GLORP_TEST=1" TIMEOUT 900)
+      # A data folder of its own: its tests' record would otherwise be the
+      # default folder's, which other test processes write at the same time.
+      set_tests_properties(${target}_tests.whole PROPERTIES LABELS whole TIMEOUT 900
+        ENVIRONMENT "GLORP_TEST=1;GLORP_DATA_DIR=${CMAKE_BINARY_DIR}/test-data/${target}_tests.whole")
     endif()
   endif()
 

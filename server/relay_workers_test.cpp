@@ -77,6 +77,10 @@ INSTANTIATE_TEST_SUITE_P(Periods, RelayWorkersPeriodTest, ::testing::Values(0, 5
 
 TEST_F(RelayWorkersTest, AnAddressBoundHoldsAcrossTheWorkers) {
   server_.maxPeersPerAddress = 1;
+  // The first never presents a token: on a loaded machine the second's
+  // refusal may only be seen at its own timeout, past the join timeout
+  // that would otherwise send the first away too.
+  server_.joinTimeoutSeconds = 60;
   Start(2);
   RelayClient first(pool_->Port(0));
   ASSERT_TRUE(first.WaitConnected());
