@@ -87,10 +87,7 @@ class FeedDemo {
     return t ? t->text : std::string("(none)");
   }
   std::string ButtonState(std::string_view path) {
-    const engine::Button* button = tree::Find<engine::Button>(Root(), path);
-    if (!button) return "missing";
-    if (!engine::UiDriver::IsShown(button->gameObject())) return "hidden";
-    return engine::UiDriver::IsClickable(button) ? "shown" : "greyed";
+    return HomeDemo::ButtonState(tree::Find<engine::Button>(Root(), path));
   }
   Zelvo::Ads::AdMobProvider* AdMob() { return ads_ ? ads_->GetAdMobProvider() : nullptr; }
 

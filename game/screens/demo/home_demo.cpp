@@ -59,12 +59,6 @@ std::string ColourName(const engine::Color& c) {
   return text;
 }
 
-std::string ButtonState(const engine::Button* button) {
-  if (!button) return "missing";
-  if (!engine::UiDriver::IsShown(button->gameObject())) return "hidden";
-  return engine::UiDriver::IsClickable(button) ? "shown" : "greyed";
-}
-
 Data::GameData& Record() { return Comp::MainGame::dataManager->GameData(); }
 
 // Device local time as UTC milliseconds for the manual clock (its zone offset applied).
@@ -75,6 +69,12 @@ std::int64_t LocalToUtcMs(const Zelvo::DateTime& local, int offsetMinutes) {
 constexpr int kOffsetMinutes = 60;  // the demonstration's device: one hour east of UTC
 
 }  // namespace
+
+std::string ButtonState(const engine::Button* button) {
+  if (!button) return "missing";
+  if (!engine::UiDriver::IsShown(button->gameObject())) return "hidden";
+  return engine::UiDriver::IsClickable(button) ? "shown" : "greyed";
+}
 
 // ---- the run ----
 

@@ -24,6 +24,7 @@ class DogList;
 class SceneLoader;
 
 namespace engine {
+class Button;
 class ManualClock;
 }
 
@@ -54,6 +55,8 @@ struct Run {
 // The services on the backend in this process (the application-data
 // folder), the scene loader, the catalogue and the match scene in the build.
 bool StartServices(Run& run);
+// How a person sees a button: "missing", "hidden", "greyed" or "shown".
+std::string ButtonState(const engine::Button* button);
 // Device sign-in and the account read.
 bool SignIn(Run& run);
 // The free first dog adopted through the backend when the account has no

@@ -44,18 +44,13 @@ namespace {
 namespace tree = engine::tree;
 using Json = platform::BackendData;
 using engine::UiDriver;
+using HomeDemo::ButtonState;
 
 // 2026-12-27 14:00 UTC: a winter afternoon, 15:00 on the device one hour east.
 constexpr std::int64_t kStartMs = 1798380000000;
 constexpr int kOffsetMinutes = 60;
 
 Data::GameData& Record() { return Comp::MainGame::dataManager->GameData(); }
-
-std::string ButtonState(const engine::Button* button) {
-  if (!button) return "missing";
-  if (!UiDriver::IsShown(button->gameObject())) return "hidden";
-  return UiDriver::IsClickable(button) ? "shown" : "greyed";
-}
 
 std::string Shown(const engine::GameObject* go) { return go && UiDriver::IsShown(go) ? "shown" : "hidden"; }
 

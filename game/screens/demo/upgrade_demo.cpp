@@ -47,12 +47,6 @@ std::string Described(const Json& request) {
   return what + " " + request.value("attributes", Json::object()).dump();
 }
 
-std::string Button(const engine::Button* button) {
-  if (!button) return "missing";
-  if (!UiDriver::IsShown(button->gameObject())) return "hidden";
-  return UiDriver::IsClickable(button) ? "shown" : "greyed";
-}
-
 std::string TextOf(const engine::Ref<engine::Text>& label) {
   const engine::Text* t = label.Get();
   return t ? t->text : std::string("(none)");
@@ -213,7 +207,7 @@ class Demo {
          << At("DogUpgrade/Stats/CapacityGain") << ", glorp " << At("DogUpgrade/Stats/Glorp") << " "
          << At("DogUpgrade/Stats/GlorpGain") << "; cards " << At("DogUpgrade/Cards/Owned") << "/"
          << At("DogUpgrade/Cards/Needed") << ", bones " << At("DogUpgrade/Bones") << "; upgrade button "
-         << Button(tree::Find<engine::Button>(Root(), "DogUpgrade/Upgrade")) << "\n";
+         << HomeDemo::ButtonState(tree::Find<engine::Button>(Root(), "DogUpgrade/Upgrade")) << "\n";
     const std::string refusal = At("DogUpgrade/Refusal");
     if (!refusal.empty()) out_ << "Said on the panel: " << refusal << "\n";
   }
@@ -268,7 +262,7 @@ class Demo {
                                                                                     : std::string("(no gain)"))
          << "; cards " << At("SkillUpgrade/Cards/Owned") << "/" << At("SkillUpgrade/Cards/Needed") << ", bones "
          << At("SkillUpgrade/Bones") << "; upgrade button "
-         << Button(tree::Find<engine::Button>(Root(), "SkillUpgrade/Upgrade")) << "\n";
+         << HomeDemo::ButtonState(tree::Find<engine::Button>(Root(), "SkillUpgrade/Upgrade")) << "\n";
   }
 
   bool SkillUpgrade() {
