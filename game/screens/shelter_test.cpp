@@ -34,6 +34,7 @@
 #include "game/screens/hud_main_menu.h"
 #include "game/screens/screen_texts.h"
 #include "game/screens/shortage_popups.h"
+#include "game/screens/testing/home_fixture.h"
 #include "platform/store.h"
 
 namespace {
@@ -56,69 +57,26 @@ TEST(ScreenTexts, EveryMarkerIsReplaced) {
   EXPECT_EQ(ScreenTexts::ReplaceAll("<a>", "<a>", "<a><a>"), "<a><a>") << "a replacement is not searched again";
 }
 
-class ShelterTest : public ::testing::Test {
+class ShelterTest : public HomeSceneFixture {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    folder_ = std::filesystem::temp_directory_path() / ("shelter_test_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(folder_);
-    engine::Application::SetDataPath(folder_);
-    Zelvo::PlayerPrefs::DeleteAll();
-    platform::Store::Get().Restart();
-    clock_ = std::make_shared<engine::ManualClock>(kStartMs, 60);
-    engine::Time::SetClock(clock_);
-    run_.out = &out_;
-    run_.clock = clock_;
-    run_.configure = [this](Net::GameServices::Options& options) {
-      ShelterDemo::SellDogForRealMoney(options);
-      options.backend.clock = serverClock_;
-    };
-    ASSERT_TRUE(HomeDemo::StartServices(run_)) << out_.str();
-    ShelterDemo::StartPurchases(run_);
-    ASSERT_TRUE(HomeDemo::SignIn(run_)) << out_.str();
-    ASSERT_TRUE(HomeDemo::EnsureAdoptedDog(run_)) << out_.str();
-    ASSERT_TRUE(HomeDemo::PastTheGift(run_)) << out_.str();
-    ASSERT_TRUE(HomeDemo::OpenHome(run_)) << out_.str();
+    pastTheGift_ = true;
+    HomeSceneFixture::SetUp();
   }
-  void TearDown() override {
-    HomeDemo::Finish(run_);
-    platform::Store::Get().Restart();
-    Zelvo::PlayerPrefs::DeleteAll();
-    engine::Time::SetClock(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  void Configure(Net::GameServices::Options& options) override { ShelterDemo::SellDogForRealMoney(options); }
+  void ServicesStarted() override { ShelterDemo::StartPurchases(run_); }
 
-  Data::GameData& Record() { return Comp::MainGame::dataManager->GameData(); }
-  Net::GameSparksManager& Online() { return run_.services->Manager(); }
-  engine::GameObject* Root() { return run_.home.root; }
   HUD_MainMenu* Screen() { return run_.home.screen; }
   DogShelterController* Shelter() { return run_.home.shelter ? run_.home.shelter : tree::Find<DogShelterController>(Root(), "Shelter"); }
   HUD_DogShelter_DogInfo* Details() { return Shelter()->dogInfoPanel.Get(); }
   HUD_NotEnoughBones* Bones() { return tree::Find<HUD_NotEnoughBones>(Root(), "NotEnoughBones"); }
   HUD_NotEnoughMoney* Money() { return tree::Find<HUD_NotEnoughMoney>(Root(), "NotEnoughMoney"); }
   HUD_DogAdoptedPanel* Ceremony() { return tree::Find<HUD_DogAdoptedPanel>(Root(), "DogAdopted"); }
-  bool Shown(std::string_view path) {
-    const engine::GameObject* go = tree::Find(Root(), path);
-    return go && UiDriver::IsShown(go);
-  }
   std::string TextAt(const engine::Ref<engine::Text>& label) { return label.Get() ? label.Get()->text : "(none)"; }
-  void Settle() { ShelterDemo::Settle(run_); }
-  void Click(std::string_view path) {
-    engine::Button* button = tree::Find<engine::Button>(Root(), path);
-    ASSERT_TRUE(button) << path;
-    ASSERT_TRUE(UiDriver::Click(button)) << path;
-    Settle();
-  }
   void Grant(int bones, int coins) {
     ASSERT_TRUE(ShelterDemo::Grant(run_, bones, coins));
     ASSERT_EQ(Record().SoftCurrency, bones);
     ASSERT_EQ(Record().HardCurrency, coins);
-  }
-  // The backend's balances, read again.
-  void ReadBack() {
-    Online().RefreshPlayerData({});
-    Settle();
   }
   void OpenShelter() {
     Click("Navigation/ShelterTab");
@@ -145,14 +103,6 @@ class ShelterTest : public ::testing::Test {
     ASSERT_TRUE(Shown("Shelter/PopUp/Details"));
     Click("Shelter/PopUp/Details/Adopt");
   }
-
-  engine::World world_;
-  engine::World::Current current_ = world_.MakeCurrent();
-  std::filesystem::path folder_;
-  std::shared_ptr<engine::ManualClock> clock_;
-  std::shared_ptr<server::ManualClock> serverClock_ = std::make_shared<server::ManualClock>(kStartMs);
-  std::ostringstream out_;
-  HomeDemo::Run run_;
 };
 
 // ---- the shortage pop-ups ----

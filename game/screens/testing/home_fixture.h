@@ -41,8 +41,12 @@ class HomeSceneFixture : public ::testing::Test {
     engine::Time::SetClock(clock_);
     run_.out = &out_;
     run_.clock = clock_;
-    run_.configure = [this](Net::GameServices::Options& options) { options.backend.clock = serverClock_; };
+    run_.configure = [this](Net::GameServices::Options& options) {
+      Configure(options);
+      options.backend.clock = serverClock_;
+    };
     ASSERT_TRUE(HomeDemo::StartServices(run_)) << out_.str();
+    ServicesStarted();
     ASSERT_TRUE(HomeDemo::SignIn(run_)) << out_.str();
     ASSERT_TRUE(HomeDemo::EnsureAdoptedDog(run_)) << out_.str();
     if (pastTheGift_) {
@@ -58,6 +62,10 @@ class HomeSceneFixture : public ::testing::Test {
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
+
+  // What a derived fixture adds to the services' options, and once they run.
+  virtual void Configure(Net::GameServices::Options&) {}
+  virtual void ServicesStarted() {}
 
   // Set before SetUp: the account past the gift tutorial, its tabs open.
   bool pastTheGift_ = false;
