@@ -43,8 +43,6 @@ namespace tree = engine::tree;
 using engine::UiDriver;
 using DogSex = EnumKorvane::DogSex;
 
-constexpr std::int64_t kStartMs = 1798380000000;  // 2026-12-27 14:00 UTC, 15:00 on the device
-
 TEST(ShortagePrice, TheMissingBonesCostTheNextWholeCoin) {
   const struct {
     int bones, coins;
