@@ -194,8 +194,15 @@ bool EnsureAdoptedDog(Run& run) {
 
 bool OpenHome(Run& run) {
   run.Step("Home");
+  // A load again replaces the home scene open: its screen is not the new one.
+  const engine::Ref<HUD_MainMenu> before = engine::World::Get().FindObjectOfType<HUD_MainMenu>();
+  run.home = {};
   run.loader->LoadScene(ScenesNames::MainMenu, 0);
-  if (!run.Until([&] { return engine::World::Get().FindObjectOfType<HUD_MainMenu>() != nullptr; })) {
+  const auto loaded = [&] {
+    const HUD_MainMenu* found = engine::World::Get().FindObjectOfType<HUD_MainMenu>();
+    return found && found != before.Get();
+  };
+  if (!run.Until(loaded)) {
     run.Fail("the home scene did not load");
     return false;
   }

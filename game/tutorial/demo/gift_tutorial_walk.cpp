@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string_view>
 
-#include "framework/core/notifications.h"
-#include "framework/services/input/input_manager.h"
 #include "engine/objects/world.h"
 #include "engine/ui/tree.h"
 #include "engine/ui/ui_driver.h"
+#include "framework/core/notifications.h"
+#include "framework/services/input/input_manager.h"
 #include "game/care/demo/demo_backend.h"
 #include "game/care/gift_activity.h"
 #include "game/foundation/data_manager.h"
@@ -34,8 +34,8 @@ constexpr std::string_view kRoot = "Tutorial_GiftAndUpgrade/";
 // The tutorial's own requests; the account reads around them are left out.
 std::string Described(const Json& request) {
   const std::string what = request.is_object() ? request.value("eventKey", "") : "";
-  for (const char* key : {"ADD_VICTORY", "GRANT_LOOTBOX", "GRANT_CARD", "GRANT_SOFTCOIN", "UPGRADE_DOG",
-                          "TUTORIAL_COMPLETED"})
+  for (const char* key :
+       {"ADD_VICTORY", "GRANT_LOOTBOX", "GRANT_CARD", "GRANT_SOFTCOIN", "UPGRADE_DOG", "TUTORIAL_COMPLETED"})
     if (what == key) return what + " " + request.value("attributes", Json::object()).dump();
   return {};
 }
@@ -51,8 +51,8 @@ class Walker {
     std::shared_ptr<platform::Transport> inner = options_.transport;
     if (!inner && run_.services->Backend()) inner = run_.services->Backend()->Transport();
     if (!inner) return Fail("no transport to the backend");
-    trace_ = std::make_shared<CareDemo::TracedTransport>(inner, [this](const std::string& line) { out_ << "  " << line << "\n"; },
-                                                         Described);
+    trace_ = std::make_shared<CareDemo::TracedTransport>(
+        inner, [this](const std::string& line) { out_ << "  " << line << "\n"; }, Described);
     trace_->traced = true;
     platform::BackendClient::Instance().SetTransport(trace_);
     const bool ok = Offer() && GiftPart() && UpgradePart();
@@ -118,7 +118,8 @@ class Walker {
       if (!t || t->text.empty() || t->text.find(TutorialPrompts::kHiddenOpen) != std::string::npos) return false;
       return !hasNext || Shown(next);
     };
-    if (!run_.Until(typed, options_.patienceFrames)) return Fail("screen " + std::to_string(n) + " never finished typing");
+    if (!run_.Until(typed, options_.patienceFrames))
+      return Fail("screen " + std::to_string(n) + " never finished typing");
     out_ << "Screen " << n << ": \"" << TextAt(text) << "\"" << (hasNext ? "; Continue shown" : "; no button: it waits")
          << "\n";
     return true;
@@ -127,14 +128,15 @@ class Walker {
 
   bool EndScreen() {
     const std::string exit = std::string(kRoot) + "EndScreen/Exit/Button";
-    if (!run_.Until([&] { return UiDriver::IsClickable(tree::Find<engine::Button>(Root(), exit)); }, options_.patienceFrames))
+    if (!run_.Until([&] { return UiDriver::IsClickable(tree::Find<engine::Button>(Root(), exit)); },
+                    options_.patienceFrames))
       return Fail("the end screen's exit never came");
     const std::string parts = TextAt(std::string(kRoot) + "EndScreen/Parts");
     const engine::Image* bar = tree::Find<engine::Image>(Root(), std::string(kRoot) + "EndScreen/Bar");
     char fill[16];
     std::snprintf(fill, sizeof fill, "%.0f%%", bar ? bar->fillAmount() * 100 : 0.0f);
-    out_ << "End screen: \"" << parts << "\", bar " << fill << ", tick " << (Shown(std::string(kRoot) + "EndScreen/Tick") ? "shown" : "hidden")
-         << ", exit shown\n";
+    out_ << "End screen: \"" << parts << "\", bar " << fill << ", tick "
+         << (Shown(std::string(kRoot) + "EndScreen/Tick") ? "shown" : "hidden") << ", exit shown\n";
     result_.parts.push_back(parts);
     return Tap(exit, "the exit");
   }
@@ -148,7 +150,8 @@ class Walker {
       if (!scripter_) return Fail("it cannot be attached to the home scene");
     }
     PrintTabs("before it");
-    out_ << "Tutorials 1 and 2 " << (Online().IsTutorialReported(1) && Online().IsTutorialReported(2) ? "reported" : "not both reported")
+    out_ << "Tutorials 1 and 2 "
+         << (Online().IsTutorialReported(1) && Online().IsTutorialReported(2) ? "reported" : "not both reported")
          << "; Tutorial_Gift " << (Online().Tutorial_Gift() ? "true" : "false") << "\n";
     result_.dogLevelBefore = Dog().level;
     if (!scripter_->Running() && run_.home.screen && run_.home.screen->hooks.offerTutorials) {
@@ -165,15 +168,17 @@ class Walker {
     Online().RefreshPlayerData({});
     ShelterDemo::Settle(run_);
     result_.victories = Dog().victories;
-    out_ << "\"" << Dog().name << "\" has " << result_.victories << " victories (" << GlobalVariables::victoriesToOpenGift
-         << " open a gift); answers pending " << scripter_->VictoriesPending() << "\n";
+    out_ << "\"" << Dog().name << "\" has " << result_.victories << " victories ("
+         << GlobalVariables::victoriesToOpenGift << " open a gift); answers pending " << scripter_->VictoriesPending()
+         << "\n";
     if (scripter_->VictoriesPending() != 0 || result_.victories < GlobalVariables::victoriesToOpenGift)
       return Fail("the victories were not granted");
     if (!Typed(1)) return false;
     const float still = scripter_->GiftScale();
     run_.Frames(5);
     char bounce[96];
-    std::snprintf(bounce, sizeof bounce, "The gift button bounces: scale %.2f, then %.2f\n", still, scripter_->GiftScale());
+    std::snprintf(bounce, sizeof bounce, "The gift button bounces: scale %.2f, then %.2f\n", still,
+                  scripter_->GiftScale());
     out_ << bounce;
     if (!Tap("Home/Activities/Gift", "the gift button")) return false;
     out_ << "Screen 1 " << (Shown(Screen(1)) ? "still shown" : "hidden") << "\n";
@@ -181,8 +186,11 @@ class Walker {
     if (!gift) return Fail("no gift on the home scene");
     // One item card per touch, until the opening has shown its last.
     for (int i = 0; i < 20 && scripter_->CurrentScreen() == 1; ++i) {
-      run_.Until([&] { return (!gift->ShownKind().empty() && !gift->ContentAnimationActive()) || scripter_->CurrentScreen() != 1; },
-                 options_.patienceFrames);
+      run_.Until(
+          [&] {
+            return (!gift->ShownKind().empty() && !gift->ContentAnimationActive()) || scripter_->CurrentScreen() != 1;
+          },
+          options_.patienceFrames);
       if (scripter_->CurrentScreen() != 1) break;
       const engine::Text* name = gift->cardText.Get();
       const engine::Text* quantity = gift->cardQuantity.Get();
@@ -193,13 +201,15 @@ class Walker {
     }
     ShelterDemo::Settle(run_);
     if (scripter_->CurrentScreen() != 2) return Fail("the gift's opening never ended");
-    out_ << "The opening has shown its last item; Tutorial_Gift " << (Online().Tutorial_Gift() ? "true" : "false") << "\n";
+    out_ << "The opening has shown its last item; Tutorial_Gift " << (Online().Tutorial_Gift() ? "true" : "false")
+         << "\n";
     PrintTabs("before the part ends");
     if (!Continue(2)) return false;
     Online().RefreshPlayerData({});
     ShelterDemo::Settle(run_);
     const auto code = GlobalVariables::DogCards.find(Dog().id);
-    result_.cardsAfterTopUp = code == GlobalVariables::DogCards.end() ? 0 : Online().Currencies().value(code->second, 0);
+    result_.cardsAfterTopUp =
+        code == GlobalVariables::DogCards.end() ? 0 : Online().Currencies().value(code->second, 0);
     result_.bonesAfterTopUp = Record().SoftCurrency;
     out_ << "Topped up to the next level: " << result_.cardsAfterTopUp << " cards, " << result_.bonesAfterTopUp
          << " bones\n";
@@ -230,7 +240,8 @@ class Walker {
          << HomeDemo::ButtonState(tree::Find<engine::Button>(Root(), "DogUpgrade/Upgrade")) << "\n";
     if (!Tap("DogUpgrade/Upgrade", "Upgrade")) return false;
     UpgradeDogsAndSkills* done = run_.home.upgradeDone;
-    if (!done || !run_.Until([done] { return done->Finished(); }, 3000)) return Fail("the upgrade-done panel never finished");
+    if (!done || !run_.Until([done] { return done->Finished(); }, 3000))
+      return Fail("the upgrade-done panel never finished");
     out_ << "Upgrade-done panel: level " << (done->cardsLevel.Get() ? done->cardsLevel.Get()->text : "") << "\n";
     PrintDonePanel(*done);
     out_ << "Touch: the panel closes\n";

@@ -28,10 +28,10 @@ namespace GiftTutorialWalk {
 
 // What the walk saw; every field as the backend booked it.
 struct Result {
-  bool done = false;            // both parts walked to their end screen
-  int victories = 0;            // of the selected dog before the gift
-  int giftItems = 0;            // the gift's item cards shown
-  int cardsAfterTopUp = 0;      // the dog's cards once topped up
+  bool done = false;        // both parts walked to their end screen
+  int victories = 0;        // of the selected dog before the gift
+  int giftItems = 0;        // the gift's item cards shown
+  int cardsAfterTopUp = 0;  // the dog's cards once topped up
   std::int64_t bonesAfterTopUp = 0;
   int dogLevelBefore = 0, dogLevelAfter = 0;
   std::vector<std::string> parts;  // the end screens' counts, in order ("4/5", "5/5")

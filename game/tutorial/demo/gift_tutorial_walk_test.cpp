@@ -12,19 +12,11 @@
 
 #include "engine/testing/log_capture.h"
 #include "game/screens/testing/home_fixture.h"
+#include "game/tutorial/testing/lines_in_order.h"
 
 namespace {
 
-// The lines in this order, others between them allowed; the first missing one.
-std::string MissingInOrder(const std::string& out, std::initializer_list<std::string_view> lines) {
-  std::size_t at = 0;
-  for (std::string_view line : lines) {
-    const std::size_t found = out.find(line, at);
-    if (found == std::string::npos) return std::string(line);
-    at = found + line.size();
-  }
-  return {};
-}
+using TutorialTesting::MissingInOrder;
 
 class GiftTutorialWalkTest : public HomeSceneFixture {
  protected:
@@ -41,15 +33,32 @@ TEST_F(GiftTutorialWalkTest, ItWalksBothPartsToFiveOfFiveOnTheBackendsGrants) {
   GiftTutorialWalk::Result result;
   ASSERT_TRUE(GiftTutorialWalk::Walk(run_, out, {}, &result)) << out.str();
   const std::string text = out.str();
-  EXPECT_EQ(MissingInOrder(text, {"Tabs before it: ShelterTab greyed", "ShopTab greyed",
-                                  "sent     ADD_VICTORY", "answered ADD_VICTORY: ok", "has 3 victories",
-                                  "Screen 1: \"", "The gift button bounces", "Tap: the gift button",
-                                  "sent     GRANT_LOOTBOX", "answered GRANT_LOOTBOX: ok", "Gift item: ",
-                                  "Tutorial_Gift true", "Tabs before the part ends: ShelterTab greyed", "Screen 2: \"",
-                                  "Tabs after the gift part: ShelterTab shown ShopTab shown", "End screen: \"4/5\"",
-                                  "Tap: the shelter tab", "Screen 4: \"", "Screen 7: \"", "Tap: the dog's row",
-                                  "Screen 9: \"", "sent     UPGRADE_DOG", "answered UPGRADE_DOG: ok",
-                                  "Upgrade-done panel: level", "Screen 14: \"", "End screen: \"5/5\"",
+  EXPECT_EQ(MissingInOrder(text, {"Tabs before it: ShelterTab greyed",
+                                  "ShopTab greyed",
+                                  "sent     ADD_VICTORY",
+                                  "answered ADD_VICTORY: ok",
+                                  "has 3 victories",
+                                  "Screen 1: \"",
+                                  "The gift button bounces",
+                                  "Tap: the gift button",
+                                  "sent     GRANT_LOOTBOX",
+                                  "answered GRANT_LOOTBOX: ok",
+                                  "Gift item: ",
+                                  "Tutorial_Gift true",
+                                  "Tabs before the part ends: ShelterTab greyed",
+                                  "Screen 2: \"",
+                                  "Tabs after the gift part: ShelterTab shown ShopTab shown",
+                                  "End screen: \"4/5\"",
+                                  "Tap: the shelter tab",
+                                  "Screen 4: \"",
+                                  "Screen 7: \"",
+                                  "Tap: the dog's row",
+                                  "Screen 9: \"",
+                                  "sent     UPGRADE_DOG",
+                                  "answered UPGRADE_DOG: ok",
+                                  "Upgrade-done panel: level",
+                                  "Screen 14: \"",
+                                  "End screen: \"5/5\"",
                                   "Tutorial ended"}),
             "")
       << text;
