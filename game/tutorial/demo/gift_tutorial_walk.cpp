@@ -57,7 +57,9 @@ class Walker {
     platform::BackendClient::Instance().SetTransport(trace_);
     const bool ok = Offer() && GiftPart() && UpgradePart();
     ShelterDemo::Settle(run_);
+    // Put back first, then every answer of the trace in before it goes.
     platform::BackendClient::Instance().SetTransport(inner);
+    run_.Until([] { return platform::BackendClient::Instance().Outstanding() == 0; });
     result_.requests = trace_->sent;
     result_.refused = trace_->refused;
     result_.done = ok;

@@ -7,13 +7,9 @@
 #include <string>
 
 #include "engine/app/application.h"
-#include "engine/app/log.h"
-#include "engine/math/random.h"
 #include "engine/objects/world.h"
-#include "engine/time/time.h"
 #include "engine/ui/tree.h"
 #include "engine/ui/ui_driver.h"
-#include "framework/core/player_prefs.h"
 #include "framework/services/input/input_manager.h"
 #include "game/care/demo/demo_backend.h"
 #include "game/care/upgrade_costs.h"
@@ -30,8 +26,6 @@
 #include "game/screens/shortage_popups.h"
 #include "game/screens/upgrade_panels.h"
 #include "game/tutorial/demo/gift_tutorial_walk.h"
-#include "platform/backend_client.h"
-#include "platform/store.h"
 
 namespace UpgradeDemo {
 
@@ -43,7 +37,7 @@ using engine::UiDriver;
 
 constexpr std::int64_t kStartMs = 1798380000000;  // 2026-12-27 14:00 UTC
 constexpr int kOffsetMinutes = 60;
-// The bones the first upgrade lacks, bought with coins; the coins the shop's bone pack takes.
+// The bones the dog upgrade lacks, bought with coins; the coins the shop's bone pack takes.
 constexpr int kShortBones = 50;
 constexpr int kShopCoins = 60;
 // The dog card offer's pack price at the dog's level then (3).
@@ -163,6 +157,8 @@ class Demo {
   // The tabs as a later start of the game finds them.
   bool NextHomeLoad() {
     if (!HomeDemo::OpenHome(run_)) return false;
+    out_ << "The home scene loaded again, as a later start of the game loads it; Tutorial_Gift "
+         << (Online().Tutorial_Gift() ? "true" : "false") << "\n";
     Home()->hooks.playUpgradeJingle = [this] { ++jingles_; };
     Shelter()->hooks.playUpgradeJingle = [this] { ++jingles_; };
     for (const char* tab : {"ShelterTab", "ShopTab"})

@@ -5,15 +5,15 @@
 // the gift-and-upgrade tutorial is walked as a person would (its screens,
 // the victories, the gift, the top-up, "4/5", the upgrade, "5/5") and the
 // next home load finds the tabs open. Then the shelter's upgrade rows, a
-// skill's pop-up, a dog upgrade whose bones shortage is converted first and
-// a skill upgrade with the upgrade-done panel's counts, an upgrade refused
-// for bones, a skill at its top level showing "MAX"; the shop's goods in
-// order, a bone pack for coins, a coin pack for real money, the dog card
-// offer bought and then sold out; and last, forged upgrade, card and top-up
-// amounts sent as a forged client would, each refused. Every step prints
-// what a person sees, what was sent and answered and the balances the
-// backend holds, and a summary ends it. The clocks are fixed and nothing
-// random or unseeded is printed, so runs print alike.
+// skill's pop-up, a skill upgrade, a dog upgrade whose bones shortage is
+// converted with coins first and the upgrade-done panel's counts, an
+// upgrade refused for bones, a skill at its top level showing "MAX"; the
+// shop's goods in order, a bone pack for coins, a coin pack for real money,
+// the dog card offer bought and then sold out; and last, forged upgrade,
+// card and top-up amounts sent as a forged client would, each refused.
+// Every step prints what a person sees, what was sent and answered and the
+// balances the backend holds, and a summary ends it. The clocks are fixed
+// and nothing random or unseeded is printed, so runs print alike.
 
 #include <ostream>
 
