@@ -42,7 +42,8 @@ void Transform::SetRotation(Quaternion world) {
 
 void Transform::Moved() {
   MarkWorldStale();
-  PhysicsScene::Of(gameObject()).TransformMoved(this);
+  // A branch without colliders has nothing in the index to mark (an animated bone's, mostly).
+  if (proxiesBelow_ > 0) PhysicsScene::Of(gameObject()).TransformMoved(this);
 }
 
 void Transform::MarkBranchStale() {
