@@ -439,6 +439,12 @@ static std::optional<int> NextExecutionOrder(const GameObject* go, std::optional
 // apart (the collider's object lives while the collider does).
 void PhysicsScene::DeliverTo(GameObject* go, ObjectId goId, Kind kind, const Side& self,
                              const Side& other) {
+  // Every type on the object said it has no such hook (the bit is never
+  // cleared): nothing would be called, so no walk over the orders.
+  const auto hears = [kind](const std::unique_ptr<Component>& c) {
+    return !(c->emptyPhysicsHooks_ >> static_cast<int>(kind) & 1u);
+  };
+  if (std::none_of(go->components().begin(), go->components().end(), hears)) return;
   for (std::optional<int> order = NextExecutionOrder(go, {}); order; order = NextExecutionOrder(go, order)) {
     if (!DeliverAtOrder(go, goId, *order, kind, self, other)) return;
   }
