@@ -2,11 +2,13 @@
 // four dogs driven here, each moving, peeing and running its collision
 // step against the walls, the fountains and the other dogs; goal under
 // 5 us. In the same run, the same frame with the dogs switched off, so the
-// difference is what the dogs cost.
+// difference is what the dogs cost; x_no_dogs is the ratio of the two.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -101,10 +103,18 @@ void Run(benchmark::State& state, bool dogs, bool animated) {
   }
   arena.SetDogs(dogs, animated);
   for (int i = 0; i < 30; ++i) arena.Frame();
+  const auto start = std::chrono::steady_clock::now();
   {
     bench::AllocationCounter count(state);
     for (auto _ : state) arena.Frame();
   }
+  // The frame against the frame without the dogs, timed the same way in the
+  // same run (that case runs first): what the dogs add, free of the machine's pace.
+  static double noDogsNs = 0;
+  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                    static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  if (!dogs) noDogsNs = ns;
+  if (dogs && noDogsNs > 0) state.counters["x_no_dogs"] = ns / noDogsNs;
   int peeing = 0;
   for (const MatchDog::Parts& d : arena.dogs) peeing += d.glorp->IsPeeing() ? 1 : 0;
   state.counters["dogs_peeing"] = peeing;

@@ -12,8 +12,13 @@ namespace engine {
 
 // ---- Transform ----
 
-Vector3 Transform::position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+Vector3 Transform::CachedPosition() const {
+  if (positionStale_) {
+    worldPosition_ = parent_->TransformPoint(localPosition_);
+    positionStale_ = false;
+    for (const Transform* t = this; t && t->positionStaleBelow_; t = t->parent_) t->positionStaleBelow_ = false;
+  }
+  return worldPosition_;
 }
 
 void Transform::SetPosition(Vector3 world) {
@@ -21,8 +26,13 @@ void Transform::SetPosition(Vector3 world) {
   Moved();
 }
 
-Quaternion Transform::rotation() const {
-  return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+Quaternion Transform::CachedRotation() const {
+  if (rotationStale_) {
+    worldRotation_ = parent_->rotation() * localRotation_;
+    rotationStale_ = false;
+    for (const Transform* t = this; t && t->rotationStaleBelow_; t = t->parent_) t->rotationStaleBelow_ = false;
+  }
+  return worldRotation_;
 }
 
 void Transform::SetRotation(Quaternion world) {
@@ -30,7 +40,17 @@ void Transform::SetRotation(Quaternion world) {
   Moved();
 }
 
-void Transform::Moved() { PhysicsScene::Of(gameObject()).TransformMoved(this); }
+void Transform::Moved() {
+  MarkWorldStale();
+  // A branch without colliders has nothing in the index to mark (an animated bone's, mostly).
+  if (proxiesBelow_ > 0) PhysicsScene::Of(gameObject()).TransformMoved(this);
+}
+
+void Transform::MarkBranchStale() {
+  positionStale_ = rotationStale_ = true;
+  positionStaleBelow_ = rotationStaleBelow_ = true;
+  for (Transform* child : children_) child->MarkWorldStale();
+}
 
 Vector3 Transform::lossyScale() const {
   return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
@@ -71,6 +91,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   // The branch's colliders are counted under the new parents, not the old.
   for (Transform* p = parent_; p; p = p->parent_) p->proxiesBelow_ -= std::min(p->proxiesBelow_, proxiesBelow_);
   parent_ = parent;
+  MarkWorldStale();
   for (Transform* p = parent_; p; p = p->parent_) p->proxiesBelow_ += proxiesBelow_;
   if (parent_) parent_->children_.push_back(this);
   if (worldPositionStays) {
@@ -80,6 +101,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     auto safeDiv = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
     localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y),
                    safeDiv(worldScale.z, ps.z)};
+    MarkWorldStale();
   }
   if (parent_) {
     // The whole branch moves to the new parent's scene.

@@ -28,9 +28,9 @@ class Transform final : public Component {
   Vector3 localScale() const { return localScale_; }
   void SetLocalScale(Vector3 s) { localScale_ = s; Moved(); }
 
-  Vector3 position() const;
+  Vector3 position() const { return parent_ ? CachedPosition() : localPosition_; }
   void SetPosition(Vector3 world);
-  Quaternion rotation() const;
+  Quaternion rotation() const { return parent_ ? CachedRotation() : localRotation_; }
   void SetRotation(Quaternion world);
   Vector3 lossyScale() const;
 
@@ -58,13 +58,33 @@ class Transform final : public Component {
   friend class GameObject;
   friend class World;
   friend class PhysicsScene;
-  // Tells the physics index that this branch moved.
+  // Tells the physics index that this branch moved, and marks its world poses stale.
   void Moved();
+  // This branch's cached world poses are stale. Stops where the whole branch
+  // below is already known stale, so a pose set every frame and never read
+  // costs one check.
+  void MarkWorldStale() {
+    if (!positionStaleBelow_ || !rotationStaleBelow_) MarkBranchStale();
+  }
+  void MarkBranchStale();
+  Vector3 CachedPosition() const;
+  Quaternion CachedRotation() const;
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_{1, 1, 1};
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  // The world pose as last computed, by the same arithmetic as computing it
+  // afresh, so a cached read gives the same bits. A stale flag says it must
+  // be computed again; a below flag that this branch and all of its
+  // branches are stale (it holds on a node only while it holds on its
+  // children), cleared up the chain when one of them is computed.
+  mutable Vector3 worldPosition_;
+  mutable Quaternion worldRotation_;
+  mutable bool positionStale_ = true;
+  mutable bool rotationStale_ = true;
+  mutable bool positionStaleBelow_ = true;
+  mutable bool rotationStaleBelow_ = true;
   std::uint64_t physicsMark_ = 0;             // the index's epoch when this branch was marked moved
   std::uint32_t firstProxy_ = ~std::uint32_t{0};  // this object's colliders in the index
   // Colliders in the index on this object and below it: a move of a branch

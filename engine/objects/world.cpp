@@ -298,6 +298,7 @@ void World::DestroyObjectNow(GameObject* go) {
     for (Transform* up = p; up; up = up->parent_)
       up->proxiesBelow_ -= std::min(up->proxiesBelow_, go->transform_->proxiesBelow_);
     go->transform_->parent_ = nullptr;
+    go->transform_->MarkWorldStale();  // its pose is its own now
   }
   destroyedObjects_.insert(destroyedObjects_.end(), tree.begin(), tree.end());
 }

@@ -422,11 +422,13 @@ void PhysicsScene::Deliver(Kind kind, const Side& self, const Side& other) {
     DeliverTo(body->gameObject(), body->gameObject()->Id(), kind, self, other);
 }
 
-// The lowest execution order of go's components above after (any, without
-// after); nothing when there is none.
-static std::optional<int> NextExecutionOrder(const GameObject* go, std::optional<int> after) {
+// The lowest execution order above after (any, without after) among go's
+// components that may have the hook; nothing when there is none.
+template <class Hears>
+static std::optional<int> NextExecutionOrder(const GameObject* go, std::optional<int> after, const Hears& hears) {
   std::optional<int> next;
   for (const auto& c : go->components()) {
+    if (!hears(*c)) continue;
     const int order = c->executionOrder();
     if ((!after || order > *after) && (!next || order < *next)) next = order;
   }
@@ -434,12 +436,17 @@ static std::optional<int> NextExecutionOrder(const GameObject* go, std::optional
 }
 
 // The object's components hear in execution order, the add order among
-// equals: one walk per order in use on it, which is one for most objects.
+// equals: one walk per order in use on it by a component that may have the
+// hook, which is one for most objects and none for many. A type says on its
+// first call that it has none, and that is never taken back, so an order
+// left out would have called nothing.
 // goId: when go is not the collider's own object, whose life must be checked
 // apart (the collider's object lives while the collider does).
 void PhysicsScene::DeliverTo(GameObject* go, ObjectId goId, Kind kind, const Side& self,
                              const Side& other) {
-  for (std::optional<int> order = NextExecutionOrder(go, {}); order; order = NextExecutionOrder(go, order)) {
+  const auto hears = [kind](const Component& c) { return !(c.emptyPhysicsHooks_ >> static_cast<int>(kind) & 1u); };
+  for (std::optional<int> order = NextExecutionOrder(go, {}, hears); order;
+       order = NextExecutionOrder(go, order, hears)) {
     if (!DeliverAtOrder(go, goId, *order, kind, self, other)) return;
   }
 }

@@ -294,6 +294,27 @@ TEST_F(Triggers, AnObjectsComponentsHearInExecutionOrderAndInAddOrderAmongEquals
                              "zone:100:1"}));
 }
 
+// No physics hook of its own, and earlier than the listeners.
+struct Silent : Component {
+  static constexpr int kExecutionOrder = ExecutionOrder::Movement;
+};
+
+// A component with no physics hook at an earlier order is passed over,
+// and one a handler adds at a later order hears the same event.
+TEST_F(Triggers, AComponentAddedByAHandlerAtALaterOrderHearsTheSameEvent) {
+  zone->AddComponent<Silent>();
+  zoneListener->onEnter = [this](Collider*) {
+    if (!zone->GetComponent<Ordered<ExecutionOrder::Animator>>()) zone->AddComponent<Ordered<ExecutionOrder::Animator>>();
+  };
+  MoveDog({0, 0, 0});
+  EXPECT_EQ(StepOnce(), (Log{"dog:Enter:zone", "zone:Enter:dog", "zone:100"}));
+  EXPECT_EQ(StepOnce(), (Log{"dog:Stay:zone", "zone:Stay:dog"}));
+  MoveDog({-10, 0, 0});
+  EXPECT_EQ(StepOnce(), (Log{"dog:Exit:zone", "zone:Exit:dog"}));
+  MoveDog({0, 0, 0});
+  EXPECT_EQ(StepOnce(), (Log{"dog:Enter:zone", "zone:Enter:dog", "zone:100"}));
+}
+
 TEST_F(Triggers, TurningIntoATriggerWhileTouchingStartsATriggerContact) {
   zoneSphere->SetIsTrigger(false);
   MoveDog({0, 0, 0});
