@@ -1,4 +1,6 @@
-#include "game/tools/testing/loopback_collector.h"
+#include "game/tools/loopback_collector.h"
+
+#if GLORP_DEBUG_TOOLS || GLORP_LOOPBACK_COLLECTOR
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -6,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace Tools::Testing {
+namespace Tools {
 
 LoopbackCollector::LoopbackCollector() {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -77,4 +79,6 @@ void LoopbackCollector::Serve() {
   }
 }
 
-}  // namespace Tools::Testing
+}  // namespace Tools
+
+#endif  // GLORP_DEBUG_TOOLS || GLORP_LOOPBACK_COLLECTOR
