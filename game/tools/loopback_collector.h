@@ -28,6 +28,8 @@ class LoopbackCollector {
   // "http://127.0.0.1:<port>/log".
   std::string Url() const;
   void SetFailing(bool failing) { failing_ = failing; }
+  // Answers 302 to location instead; empty: answers as before.
+  void SetRedirect(std::string location);
 
   std::vector<std::string> Requests() const;
   std::size_t Count() const;
@@ -41,6 +43,7 @@ class LoopbackCollector {
   std::atomic<bool> failing_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
+  std::string redirect_;
   std::thread thread_;
 };
 

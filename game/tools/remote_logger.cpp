@@ -316,6 +316,9 @@ engine::Routine RemoteLogger::Send(bool separator) {
   options.timeoutSeconds = 10;
   options.maxBodyBytes = 64 * 1024;  // the answer is not read
   options.httpsOnly = engine::AbsoluteUrlScheme(googleScriptUrl) == "https";
+  // The answer is ignored, and a redirect would take plain http off the
+  // loopback address it was allowed for.
+  options.followRedirects = false;
   Shared& s = TheShared();
   if (separator) {
     auto request = engine::HttpRequest::Get(RequestStart() + "&addSeparator=true", options);

@@ -7,7 +7,7 @@
 // Safe by construction:
 // - the collector address is a setting with no default (BuildSettings::
 //   remoteLogUrl): https, or http to a loopback address; any other, or none,
-//   sends nothing and is logged once;
+//   sends nothing and is logged once; a redirect is never followed;
 // - "deviceId" is a random id made for the log and kept in the data folder,
 //   never the id the device signs in with;
 // - lines marked private (other players' data, secrets) are never queued,

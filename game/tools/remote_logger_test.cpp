@@ -126,6 +126,9 @@ TEST(RemoteLogAddress, HttpsAnywhereOrHttpToALoopbackAddressOnly) {
       {"https://logs.example/exec?key=1", false},
       {"file:///tmp/log", false},
       {"logs.example/exec", false},
+      // No header can ride in on the address.
+      {"http://127.0.0.1/log\r\nHost: logs.example", false},
+      {"http://127.0.0.1/a log", false},
   };
   for (const auto& c : cases) EXPECT_EQ(RemoteLogger::UsableAddress(c.url), c.usable) << c.url;
 }
@@ -222,6 +225,21 @@ TEST_F(RemoteLoggerTest, IdleOnlyOnceEverythingHeardWasAnswered) {
   ASSERT_EQ(requests.size(), 4u) << "sent, and sent again once";
   EXPECT_EQ(Params(requests[3]), (std::vector<std::string>{"two"}));
   EXPECT_EQ(RemoteLogger::Queued(), 0u);
+}
+
+// Plain http is allowed to a loopback address only: a collector there that
+// points elsewhere is not followed, the separator's answer nor a batch's.
+TEST_F(RemoteLoggerTest, ARedirectIsNeverFollowed) {
+  LoopbackCollector elsewhere;
+  ASSERT_TRUE(elsewhere.Ok());
+  collector.SetRedirect(elsewhere.Url());
+  RemoteLogger::Create(collector.Url());
+  engine::Log::Info("one");
+  ASSERT_TRUE(FramesUntil(2));
+  Settle();
+  EXPECT_EQ(collector.Count(), 2u);
+  EXPECT_EQ(elsewhere.Count(), 0u) << elsewhere.Requests().front();
+  EXPECT_EQ(RemoteLogger::Queued(), 0u) << "a redirect is an answer, not a failure";
 }
 
 TEST_F(RemoteLoggerTest, TheQueueKeepsTheNewest200AndRequestsStayWithin8KiB) {
