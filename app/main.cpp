@@ -29,6 +29,7 @@
 #include "game/tools/program_options.h"
 #include "game/tools/game_scenes.h"
 #include "game/tools/run_game.h"
+#include "game/tools/tutorial_demo_log.h"
 #include "game/foundation/demo/dog_demo.h"
 #include "game/foundation/demo/record_demo.h"
 #include "game/match/demo/arena_demo.h"
@@ -231,7 +232,8 @@ int main(int argc, char** argv) {
   if (options.feedDemo) return HomeDemo::RunFeedDemo(*options.feedDemo, std::cout);
   if (options.giftDemo) return CareDemo::RunGiftDemo(std::cout);
   if (options.shelterDemo) return ShelterDemo::RunShelterDemo(std::cout);
-  if (options.tutorialDemo) return TutorialDemo::RunTutorialDemo(*options.tutorialDemo, std::cout);
+  // With the remote log of a debug build composed in (game/tools).
+  if (options.tutorialDemo) return Tools::RunTutorialDemo(*options.tutorialDemo, std::cout);
   if (options.upgradeDemo) return UpgradeDemo::RunUpgradeDemo(std::cout);
   if (options.shopScreenDemo) return ShopScreenDemo::RunShopScreenDemo(std::cout);
   if (options.careDemo) {

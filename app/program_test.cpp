@@ -23,7 +23,7 @@
 
 #include "engine/app/asset_folder.h"
 #include "app/testing/process_test_support.h"
-#include "game/tools/testing/loopback_collector.h"
+#include "game/tools/loopback_collector.h"
 
 namespace {
 
@@ -206,7 +206,7 @@ TEST_F(Program, CleanRunsOfTheSeededModesLogNoWarningOrError) {
 // its log there, without the lines logged private (the sign-in's name and
 // account); a build without them sends nothing, not even the separator.
 TEST_F(Program, TheRemoteLogSendsOnlyFromADebugBuild) {
-  Tools::Testing::LoopbackCollector collector;
+  Tools::LoopbackCollector collector;
   ASSERT_TRUE(collector.Ok());
   fs::create_directories(folder_ / "data");
   std::ofstream(folder_ / "data" / "build_settings.json") << R"({"remote_log_url":")" + collector.Url() + R"("})";
@@ -221,6 +221,42 @@ TEST_F(Program, TheRemoteLogSendsOnlyFromADebugBuild) {
 #else
   EXPECT_TRUE(requests.empty()) << requests.front();
   EXPECT_FALSE(fs::exists(folder_ / "data" / "remote_log_id"));
+#endif
+}
+
+// The tutorial demonstration: a build with the developer tools points its
+// remote log at a collector of its own and prints each request, none naming
+// a rival; a build without them prints no request and sends nothing, to the
+// collector the settings name or any other.
+TEST_F(Program, TheTutorialDemoPrintsItsRemoteLogOnlyInADebugBuild) {
+  Tools::LoopbackCollector settings;
+  ASSERT_TRUE(settings.Ok());
+  fs::create_directories(folder_ / "data");
+  std::ofstream(folder_ / "data" / "build_settings.json") << R"({"remote_log_url":")" + settings.Url() + R"("})";
+  Process run(Glorp({"--tutorial-demo", "skills"}), folder_ / "out.txt", folder_ / "err.txt");
+  ASSERT_EQ(run.Wait(120s), 0) << run.Out() << run.Err();
+  const std::string out = run.Out();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(settings.Count(), 0u) << "the demonstration's log goes to its own collector";
+  std::vector<std::string> rivals;
+  for (std::size_t at = 0; (at = out.find("rival    ", at)) != std::string::npos; ++at) {
+    const std::size_t open = out.find('"', at), close = out.find('"', open + 1);
+    rivals.push_back(out.substr(open + 1, close - open - 1));
+  }
+  ASSERT_EQ(rivals.size(), 3u) << out;
+  const std::size_t sent = out.find(" request(s) reached the collector");
+#if GLORP_DEBUG_TOOLS
+  ASSERT_NE(sent, std::string::npos) << out;
+  const std::size_t verdict = out.find("remote   deviceId the log's own id", sent);
+  ASSERT_NE(verdict, std::string::npos) << out;
+  const std::string requests = out.substr(sent, verdict - sent);
+  EXPECT_NE(requests.find("request  1: the separator"), std::string::npos) << requests;
+  EXPECT_NE(requests.find("request  2: "), std::string::npos) << requests;
+  for (const std::string& rival : rivals) EXPECT_EQ(requests.find(rival), std::string::npos) << rival << "\n" << requests;
+#else
+  EXPECT_EQ(sent, std::string::npos) << out;
+  EXPECT_EQ(out.find("remote   "), std::string::npos) << out;
+  EXPECT_EQ(out.find("request  "), std::string::npos) << out;
 #endif
 }
 
@@ -262,7 +298,8 @@ TEST_F(Program, TheHacksAndTestScenesAreInTheProgramOnlyOfADebugBuild) {
   std::string program(fs::file_size(GLORP_BIN), '\0');
   ASSERT_TRUE(file.read(program.data(), static_cast<std::streamsize>(program.size()))) << GLORP_BIN;
   for (const char* name : {"Hack_TutorialIntro", "Hack_GetMoney", "Hack_DogState",
-                           "TestDogsPostmatchMinigames", "TestGameSparksUI", "TestDebugTools", "addSeparator"})
+                           "TestDogsPostmatchMinigames", "TestGameSparksUI", "TestDebugTools", "addSeparator",
+                           "the log goes to a collector started on 127.0.0.1"})
     EXPECT_EQ(::memmem(program.data(), program.size(), name, std::strlen(name)) != nullptr, GLORP_DEBUG_TOOLS != 0) << name;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the release form: a glorp built without the developer tools (a
 # Release build, where GLORP_DEBUG_TOOLS is off) sends no remote-log request
-# to a collector it is given, refuses every test scene asked for by name and
+# to a collector it is given, its tutorial demonstration neither (nor prints
+# any), refuses every test scene asked for by name and
 # carries no hack. The program tests built in that tree take the release
 # form's side of each of those checks; the asan run takes the debug side.
 # It reuses the release tree that compilers_agree.sh builds, so it adds only
@@ -20,4 +21,4 @@ if ! grep -q '^GLORP_DEBUG_TOOLS:BOOL=OFF$' "$dir/CMakeCache.txt"; then
 fi
 cmake --build "$dir" --target glorp program_tests -j "$(./scripts/build_jobs.sh)"
 ctest --test-dir "$dir" --output-on-failure --timeout 300 \
-  -R '^Program\.(TheRemoteLogSendsOnlyFromADebugBuild|TestScenesAnswerOnlyInADebugBuild|TheHacksAndTestScenesAreInTheProgramOnlyOfADebugBuild)$'
+  -R '^Program\.(TheRemoteLogSendsOnlyFromADebugBuild|TheTutorialDemoPrintsItsRemoteLogOnlyInADebugBuild|TestScenesAnswerOnlyInADebugBuild|TheHacksAndTestScenesAreInTheProgramOnlyOfADebugBuild)$'

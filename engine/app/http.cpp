@@ -123,7 +123,7 @@ void HttpRequest::Perform() {
     api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Write);
     api.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     api.easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
-    api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, options_.followRedirects ? 1L : 0L);
     api.easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     api.easy_setopt(curl, CURLOPT_TIMEOUT, options_.timeoutSeconds);
     api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);

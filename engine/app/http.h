@@ -25,6 +25,8 @@ class HttpRequest final : public AsyncOperation {
     std::size_t maxBodyBytes = 8 * 1024 * 1024;  // larger bodies fail
     // Refuse anything but https, redirects included.
     bool httpsOnly = false;
+    // Follow up to five redirects; off, a redirect is the answer.
+    bool followRedirects = true;
   };
 
   // Starts a GET of url.

@@ -45,8 +45,9 @@ void GameSparksManager::SignInAgain(std::function<void(bool)> done) {
     GameSparksManager* m = self.Get();
     if (m && m->_playerAuthenticated && !reply.HasErrors() && !userId.empty() && reply.UserId() == userId)
       return done(true);
-    engine::Log::Warning("GameSparksManager: signing in again after the backend ended the session failed: " +
-                         reply.JSONString());
+    // The raw reply: another account's name and token, when it gave one.
+    engine::Log::PrivateWarning("GameSparksManager: signing in again after the backend ended the session failed: " +
+                                reply.JSONString());
     // Signed out: the player is asked to sign in as after any lost session.
     if (m) m->LogoutPlayer();
     done(false);

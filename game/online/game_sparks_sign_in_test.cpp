@@ -2,7 +2,10 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <vector>
 
+#include "engine/app/log.h"
 #include "engine/time/time.h"
 #include "framework/core/notifications.h"
 #include "game/online/game_sparks_manager.h"
@@ -269,10 +272,16 @@ TEST_F(SignInTest, WhenTheBackendEndsTheSessionTheClientSignsInAgainAndSendsTheR
 
 // Signing in again that fails, or that gives another account, signs the
 // player out; the request is answered with the backend's refusal, not sent
-// again in someone else's session.
+// again in someone else's session. The reply is logged private: it may hold
+// the other account's name and token.
 TEST_F(SignInTest, WhenSigningInAgainFailsThePlayerIsSignedOutAndTheRequestRefused) {
   int loggedOut = 0;
   auto heard = Zelvo::Notifications<>::Connect("OnNetLoggedOut", Zelvo::Callback<>([&] { ++loggedOut; }));
+  std::vector<engine::LogPrivacy> failures;
+  engine::LogListener listener = engine::Log::Listen([&](const engine::LogMessage& m) {
+    if (m.text.find("signing in again after the backend ended the session failed") != std::string_view::npos)
+      failures.push_back(m.privacy);
+  });
   const Json cases[] = {Json{{"error", {{"deviceId", "UNRECOGNISED"}}}}, SignedIn("Other", "user-2")};
   for (const Json& reply : cases) {
     SCOPED_TRACE(reply.dump());
@@ -283,7 +292,9 @@ TEST_F(SignInTest, WhenSigningInAgainFailsThePlayerIsSignedOutAndTheRequestRefus
     AnswerError(Json{{"authentication", "NOTAUTHORIZED"}});
     ASSERT_EQ(LastSent()["@class"], "DeviceAuthenticationRequest");
     const std::size_t sent = SentCount();
+    failures.clear();
     Answer(reply);
+    EXPECT_EQ(failures, std::vector<engine::LogPrivacy>{engine::LogPrivacy::Private});
     EXPECT_EQ(answer_, false);
     EXPECT_FALSE(manager_->IsPlayerAuthenticated());
     EXPECT_EQ(loggedOut, 1);

@@ -34,6 +34,7 @@ struct Shared {
   std::size_t dropped = 0;
   bool isEnable = false;
   RemoteLogger* instance = nullptr;  // main thread only
+  bool inFlight = false;             // main thread only
   bool addressLogged = false;
 };
 
@@ -107,6 +108,7 @@ void RemoteLogger::Disable() {
     self->listener_.Reset();
     self->StopAllRoutines();
     self->sending_ = false;
+    s.inFlight = false;  // a request stopped on its way is not waited for
   }
   Own(engine::LogLevel::Info, "Remote Logger - Disabled");
 }
@@ -164,6 +166,28 @@ std::string RemoteLogger::Encode(std::string_view entry, std::size_t maxBytes) {
   return out;
 }
 
+std::string RemoteLogger::Decode(std::string_view encoded) {
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    const char c = encoded[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%' && i + 2 < encoded.size() && hex(encoded[i + 1]) >= 0 && hex(encoded[i + 2]) >= 0) {
+      out += static_cast<char>(hex(encoded[i + 1]) * 16 + hex(encoded[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string RemoteLogger::LoadOrCreateLogId(const std::filesystem::path& folder) {
   const std::filesystem::path file = folder / "remote_log_id";
   {
@@ -196,6 +220,12 @@ std::size_t RemoteLogger::Queued() {
   return s.logs.size();
 }
 
+bool RemoteLogger::Idle() {
+  Shared& s = TheShared();
+  std::lock_guard lock(s.mutex);
+  return s.logs.empty() && !s.inFlight;
+}
+
 void RemoteLogger::ResetShared() {
   Shared& s = TheShared();
   std::lock_guard lock(s.mutex);
@@ -203,6 +233,7 @@ void RemoteLogger::ResetShared() {
   s.dropped = 0;
   s.isEnable = false;
   s.addressLogged = false;
+  s.inFlight = false;
 }
 
 void RemoteLogger::Awake() {
@@ -241,6 +272,7 @@ void RemoteLogger::OnDestroy() {
   listener_.Reset();
   s.instance = nullptr;
   s.isEnable = false;
+  s.inFlight = false;
 }
 
 void RemoteLogger::StartCapture() {
@@ -284,10 +316,15 @@ engine::Routine RemoteLogger::Send(bool separator) {
   options.timeoutSeconds = 10;
   options.maxBodyBytes = 64 * 1024;  // the answer is not read
   options.httpsOnly = engine::AbsoluteUrlScheme(googleScriptUrl) == "https";
+  // The answer is ignored, and a redirect would take plain http off the
+  // loopback address it was allowed for.
+  options.followRedirects = false;
   Shared& s = TheShared();
   if (separator) {
     auto request = engine::HttpRequest::Get(RequestStart() + "&addSeparator=true", options);
+    s.inFlight = true;
     co_await engine::WaitFor{request};
+    s.inFlight = false;
     co_await engine::NextFrame{};
   }
   for (;;) {
@@ -296,6 +333,7 @@ engine::Routine RemoteLogger::Send(bool separator) {
     std::size_t dropped = 0;
     {
       std::lock_guard lock(s.mutex);
+      s.inFlight = false;
       while (batch.size() < kMaxParams && !s.logs.empty()) {
         const std::string piece = "&p" + std::to_string(batch.size()) + "=" + s.logs.front().encoded;
         if (url.size() + piece.size() > kMaxRequestBytes) break;
@@ -303,6 +341,8 @@ engine::Routine RemoteLogger::Send(bool separator) {
         batch.push_back(std::move(s.logs.front()));
         s.logs.pop_front();
       }
+      // Taken off the queue and not yet answered: still to be sent.
+      s.inFlight = !batch.empty();
       dropped = std::exchange(s.dropped, 0);
     }
     if (dropped > 0)

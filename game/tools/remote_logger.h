@@ -7,7 +7,7 @@
 // Safe by construction:
 // - the collector address is a setting with no default (BuildSettings::
 //   remoteLogUrl): https, or http to a loopback address; any other, or none,
-//   sends nothing and is logged once;
+//   sends nothing and is logged once; a redirect is never followed;
 // - "deviceId" is a random id made for the log and kept in the data folder,
 //   never the id the device signs in with;
 // - lines marked private (other players' data, secrets) are never queued,
@@ -58,11 +58,16 @@ class RemoteLogger : public engine::Component {
   // kept, a space "+", every other byte "%" and two lower-case hex digits;
   // cut to whole characters within maxBytes.
   static std::string Encode(std::string_view entry, std::size_t maxBytes = kMaxEntryBytes);
+  // An encoded entry read back ("+" a space, "%hh" its byte); a stray "%"
+  // is kept as it is.
+  static std::string Decode(std::string_view encoded);
   // The id "deviceId" carries, made and kept in folder on first use.
   static std::string LoadOrCreateLogId(const std::filesystem::path& folder);
 
   // What tests read and reset of the shared queue.
   static std::size_t Queued();
+  // Nothing queued and no request on its way: all heard so far was sent.
+  static bool Idle();
   static void ResetShared();
 
  protected:

@@ -17,13 +17,13 @@
 #include "engine/objects/world.h"
 #include "engine/testing/log_capture.h"
 #include "framework/services/testing/frame_test_support.h"
-#include "game/tools/testing/loopback_collector.h"
+#include "game/tools/loopback_collector.h"
 #include "platform/device_id.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Tools::Testing::LoopbackCollector;
+using Tools::LoopbackCollector;
 
 // The values of one request's "p0", "p1", ... in order, still encoded.
 std::vector<std::string> Params(const std::string& target) {
@@ -96,6 +96,18 @@ TEST(RemoteLogEncoding, EntriesArePercentEncodedAsUtf8BytesWithinTheirBound) {
   for (const auto& c : cases) EXPECT_EQ(RemoteLogger::Encode(c.entry, c.bound), c.encoded) << c.entry.substr(0, 20);
 }
 
+// A collector's reader gets the entries back: the encoded ones whole, a
+// stray "%" as it is.
+TEST(RemoteLogEncoding, EncodedEntriesReadBack) {
+  for (const std::string entry : {"Hello World 42", "a&b=c?d+e%f", "caf\xc3\xa9 \xe2\x82\xac", "-_.~\nnext line", ""})
+    EXPECT_EQ(RemoteLogger::Decode(RemoteLogger::Encode(entry)), entry) << entry;
+  const struct {
+    const char* encoded;
+    const char* entry;
+  } cases[] = {{"100%25", "100%"}, {"%C3%A9", "\xc3\xa9"}, {"50%", "50%"}, {"%zz%4", "%zz%4"}, {"a+b", "a b"}};
+  for (const auto& c : cases) EXPECT_EQ(RemoteLogger::Decode(c.encoded), c.entry) << c.encoded;
+}
+
 TEST(RemoteLogAddress, HttpsAnywhereOrHttpToALoopbackAddressOnly) {
   const struct {
     const char* url;
@@ -114,6 +126,9 @@ TEST(RemoteLogAddress, HttpsAnywhereOrHttpToALoopbackAddressOnly) {
       {"https://logs.example/exec?key=1", false},
       {"file:///tmp/log", false},
       {"logs.example/exec", false},
+      // No header can ride in on the address.
+      {"http://127.0.0.1/log\r\nHost: logs.example", false},
+      {"http://127.0.0.1/a log", false},
   };
   for (const auto& c : cases) EXPECT_EQ(RemoteLogger::UsableAddress(c.url), c.usable) << c.url;
 }
@@ -182,6 +197,49 @@ TEST_F(RemoteLoggerTest, AFailedBatchIsQueuedAgainOnceThenDropped) {
   requests = collector.Requests();
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_EQ(Params(requests[3]), (std::vector<std::string>{"third"}));
+}
+
+// Idle: all heard so far has been sent and answered, a failed batch's one
+// retry included; what the tutorial demonstration waits for before it prints.
+TEST_F(RemoteLoggerTest, IdleOnlyOnceEverythingHeardWasAnswered) {
+  RemoteLogger::Create(collector.Url());
+  const auto untilIdle = [&] {
+    for (int i = 0; i < 1000 && !RemoteLogger::Idle(); ++i) {
+      Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return RemoteLogger::Idle();
+  };
+  engine::Log::Info("one");
+  EXPECT_FALSE(RemoteLogger::Idle()) << "queued";
+  ASSERT_TRUE(untilIdle());
+  std::vector<std::string> requests = collector.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(Params(requests[1]), (std::vector<std::string>{"one"}));
+  collector.SetFailing(true);
+  engine::Log::Info("two");
+  Frame();
+  EXPECT_FALSE(RemoteLogger::Idle()) << "on its way";
+  ASSERT_TRUE(untilIdle());
+  requests = collector.Requests();
+  ASSERT_EQ(requests.size(), 4u) << "sent, and sent again once";
+  EXPECT_EQ(Params(requests[3]), (std::vector<std::string>{"two"}));
+  EXPECT_EQ(RemoteLogger::Queued(), 0u);
+}
+
+// Plain http is allowed to a loopback address only: a collector there that
+// points elsewhere is not followed, the separator's answer nor a batch's.
+TEST_F(RemoteLoggerTest, ARedirectIsNeverFollowed) {
+  LoopbackCollector elsewhere;
+  ASSERT_TRUE(elsewhere.Ok());
+  collector.SetRedirect(elsewhere.Url());
+  RemoteLogger::Create(collector.Url());
+  engine::Log::Info("one");
+  ASSERT_TRUE(FramesUntil(2));
+  Settle();
+  EXPECT_EQ(collector.Count(), 2u);
+  EXPECT_EQ(elsewhere.Count(), 0u) << elsewhere.Requests().front();
+  EXPECT_EQ(RemoteLogger::Queued(), 0u) << "a redirect is an answer, not a failure";
 }
 
 TEST_F(RemoteLoggerTest, TheQueueKeepsTheNewest200AndRequestsStayWithin8KiB) {

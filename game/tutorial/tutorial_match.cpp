@@ -184,6 +184,9 @@ void TutorialMatchScripter::SetUpRivals() {
                                ? &dogList->list[static_cast<std::size_t>(id)]
                                : nullptr;
     if (breed) rival->SetName(Localised(breed->defaultName));
+    // A rival stands where another player would: its name is logged private.
+    engine::Log::PrivateInfo("TutorialMatch: rival " + std::to_string(number) + " is \"" + rival->Name() + "\" (dog " +
+                             std::to_string(id) + ")");
     if (auto* touch = rival->GetComponent<OneHandMovement>()) engine::World::Get().DestroyImmediate(touch);
     if (auto* ai = rival->GetComponent<AI_Controller>()) {
       ai->isOwner = true;

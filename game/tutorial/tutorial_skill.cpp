@@ -47,12 +47,18 @@ const SkillSetScriptable* Tutorial_Skill_Scripter::Catalogue() {
 void Tutorial_Skill_Scripter::Type(const engine::Ref<engine::Text>& label, const std::string& message,
                                    const engine::Ref<engine::GameObject>& endObject, bool canMoveAtTheEnd) {
   PrintMessage(label.Get(), message, endObject.Get());
-  if (canMoveAtTheEnd) StartRoutine(InputOnWhenTyped(label, message));
+  if (canMoveAtTheEnd) StartRoutine(InputOnWhenTyped(label, message, _activeScreen));
 }
 
-engine::Routine Tutorial_Skill_Scripter::InputOnWhenTyped(engine::Ref<engine::Text> label, std::string message) {
-  for (engine::Text* text = label.Get(); text && text->text != message; text = label.Get()) co_await engine::NextFrame{};
-  SetPlayerInput(true);
+// The typing's end gives the input back only while its screen is still the
+// one up: a screen left before its prompt is typed (screen 5's skill used
+// early) has handed the input to the screens after it, and the prompt,
+// still typing behind them, must not turn it on under screens 6 to 9.
+engine::Routine Tutorial_Skill_Scripter::InputOnWhenTyped(engine::Ref<engine::Text> label, std::string message,
+                                                          int screen) {
+  for (engine::Text* text = label.Get(); text && text->text != message && _activeScreen == screen; text = label.Get())
+    co_await engine::NextFrame{};
+  if (_activeScreen == screen) SetPlayerInput(true);
 }
 
 // --- The start's differences ---

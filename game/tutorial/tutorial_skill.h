@@ -101,12 +101,13 @@ class Tutorial_Skill_Scripter : public TutorialMatchScripter {
 
  private:
   // Types the prompt into the label; the end object shows when it is
-  // typed, and the player's input comes back on then when canMoveAtTheEnd.
+  // typed, and the player's input comes back on then when canMoveAtTheEnd
+  // and the screen that typed it is still up.
   void Type(const engine::Ref<engine::Text>& label, const std::string& message,
             const engine::Ref<engine::GameObject>& endObject, bool canMoveAtTheEnd = false);
   // Runs beside the typewriter, after it in each frame: the input on in
-  // the frame the label holds the whole message.
-  engine::Routine InputOnWhenTyped(engine::Ref<engine::Text> label, std::string message);
+  // the frame the label holds the whole message, if screen is still up.
+  engine::Routine InputOnWhenTyped(engine::Ref<engine::Text> label, std::string message, int screen);
   engine::Routine RivalsCountdown();
   // The screen's step begins: it is the active one.
   void Begin(int screen);

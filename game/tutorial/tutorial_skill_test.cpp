@@ -166,6 +166,26 @@ TEST_F(SkillTutorialTest, TheFifthScreensPromptGivesTheInputBackWhenTyped) {
   EXPECT_EQ(s_->textScreen4->text, WithName(English("TUTORIAL_044")));
 }
 
+// The fifth prompt still types behind the sixth screen when the skill is
+// used early; its end leaves the input off, and only the match gives it back.
+TEST_F(SkillTutorialTest, TheSkillUsedBeforeTheFifthPromptIsTypedKeepsTheInputOffUntilTheMatch) {
+  UpToScreen5();
+  const std::string fifth = WithName(English("TUTORIAL_045"));
+  ASSERT_NE(s_->textScreen5->text, fifth) << "still typing";
+  ASSERT_TRUE(UiDriver::Click("DogSkillButton"));
+  ASSERT_EQ(s_->_activeScreen, 6);
+  ASSERT_TRUE(Until([&] { return s_->textScreen5->text == fifth; }));
+  Frames(2);
+  EXPECT_FALSE(InputOn()) << "the fifth prompt typed with screen 6 up";
+  for (const char* control : {"Screen6Button", "Screen7Button", "Screen8Button"}) {
+    ASSERT_TRUE(Tap(control)) << control;
+    Frames(2);
+    EXPECT_FALSE(InputOn()) << "after " << control << ", screen " << s_->_activeScreen;
+  }
+  ASSERT_TRUE(Tap("Screen9Button"));
+  EXPECT_TRUE(InputOn()) << "the match starts with the input on";
+}
+
 // A scene left mid-tutorial reports nothing, so the play button brings the
 // tutorial back; nothing the scripter started reaches it once it is gone.
 TEST_F(SkillTutorialTest, ASceneLeftMidTutorialReportsNothing) {

@@ -265,7 +265,8 @@ engine::Routine PlayerMovement::SetOnValidPosition(engine::Ref<GridGenerator> gr
   if (IsPositionValidObstacles(transform()->position())) co_return;
   GridGenerator* g = grid.Get();
   if (!g) {
-    engine::Log::Warning("PlayerMovement: " + gameObject()->Name() + " has no grid to settle on");
+    // A match dog bears its player's name: lines naming it are private.
+    engine::Log::PrivateWarning("PlayerMovement: " + gameObject()->Name() + " has no grid to settle on");
     co_return;
   }
   // The nearest nodes from where the dog stopped, tried in turn; a spot
@@ -280,5 +281,5 @@ engine::Routine PlayerMovement::SetOnValidPosition(engine::Ref<GridGenerator> gr
     co_await engine::NextFrame{};
     if (IsPositionValidObstacles(transform()->position())) co_return;
   }
-  engine::Log::Warning("PlayerMovement: " + gameObject()->Name() + " found no free grid node nearby");
+  engine::Log::PrivateWarning("PlayerMovement: " + gameObject()->Name() + " found no free grid node nearby");
 }

@@ -89,7 +89,8 @@ void PlayerGlorp::CanDrink(bool enabled) {
   } else if (_drinkBlocks > 0) {
     --_drinkBlocks;
   } else {
-    engine::Log::Warning("PlayerGlorp: " + gameObject()->Name() + " lifted a drinking block it did not have");
+    // A match dog bears its player's name: lines naming it are private.
+    engine::Log::PrivateWarning("PlayerGlorp: " + gameObject()->Name() + " lifted a drinking block it did not have");
   }
   _canDrink = _drinkBlocks == 0;
 }
@@ -98,13 +99,13 @@ void PlayerGlorp::ReleaseSkillPee() {
   if (_skillPeeHolds > 0) {
     --_skillPeeHolds;
   } else {
-    engine::Log::Warning("PlayerGlorp: " + gameObject()->Name() + " released a skill's pee it did not have");
+    engine::Log::PrivateWarning("PlayerGlorp: " + gameObject()->Name() + " released a skill's pee it did not have");
   }
 }
 
 void PlayerGlorp::RefreshDogData(int level) {
   if (!dogProperties) {
-    engine::Log::Error("PlayerGlorp: " + gameObject()->Name() + " has no breed; its tank values stay");
+    engine::Log::PrivateError("PlayerGlorp: " + gameObject()->Name() + " has no breed; its tank values stay");
     return;
   }
   const DogInfo& d = *dogProperties;
@@ -119,7 +120,7 @@ void PlayerGlorp::RefreshDogData(int level) {
 
 void PlayerGlorp::RefreshDogData() {
   if (!dogProperties) {
-    engine::Log::Error("PlayerGlorp: " + gameObject()->Name() + " has no breed; its tank values stay");
+    engine::Log::PrivateError("PlayerGlorp: " + gameObject()->Name() + " has no breed; its tank values stay");
     return;
   }
   RefreshDogData(DogLevel::LevelOf(*dogProperties, netPlayer.Get(), level));

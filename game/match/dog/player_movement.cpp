@@ -52,7 +52,8 @@ void PlayerMovement::Start() {
       _weight = dogProperties->weight;
     }
   } else {
-    engine::Log::Error("PlayerMovement: " + gameObject()->Name() + " has no breed; it keeps its speeds");
+    // A match dog bears its player's name: lines naming it are private.
+    engine::Log::PrivateError("PlayerMovement: " + gameObject()->Name() + " has no breed; it keeps its speeds");
   }
   _charSphereCollider = gameObject()->GetComponent<engine::SphereCollider>();
   detectedCollisions.fill(nullptr);
@@ -82,7 +83,7 @@ void PlayerMovement::Start() {
 
 void PlayerMovement::RefreshDogData(int level) {
   if (!dogProperties) {
-    engine::Log::Error("PlayerMovement: " + gameObject()->Name() + " has no breed; it keeps its speeds");
+    engine::Log::PrivateError("PlayerMovement: " + gameObject()->Name() + " has no breed; it keeps its speeds");
     return;
   }
   const DogInfo& d = *dogProperties;
@@ -94,7 +95,7 @@ void PlayerMovement::RefreshDogData(int level) {
 
 void PlayerMovement::RefreshDogData() {
   if (!dogProperties) {
-    engine::Log::Error("PlayerMovement: " + gameObject()->Name() + " has no breed; it keeps its speeds");
+    engine::Log::PrivateError("PlayerMovement: " + gameObject()->Name() + " has no breed; it keeps its speeds");
     return;
   }
   if (!_netPlayer) _netPlayer = gameObject()->GetComponent<NetPlayerController>();
@@ -186,7 +187,7 @@ void PlayerMovement::MovementAffectedBySkill(bool enabled) {
   } else if (_roots > 0) {
     --_roots;
   } else {
-    engine::Log::Warning("PlayerMovement: " + gameObject()->Name() + " released a root it did not hold");
+    engine::Log::PrivateWarning("PlayerMovement: " + gameObject()->Name() + " released a root it did not hold");
   }
   _skillDoesntAllowMovement = _roots > 0;
   if (IsLocalHuman()) {
@@ -206,7 +207,8 @@ void PlayerMovement::HitTurboChargeStart(engine::Transform* targetFollow, float 
 
 void PlayerMovement::HitTurboChargeEnd(GridGenerator* grid) {
   if (_holds == 0) {
-    engine::Log::Warning("PlayerMovement: " + gameObject()->Name() + " released from a charge that did not hold it");
+    engine::Log::PrivateWarning("PlayerMovement: " + gameObject()->Name() +
+                                " released from a charge that did not hold it");
     return;
   }
   if (--_holds > 0) return;

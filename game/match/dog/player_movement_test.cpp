@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/render/camera.h"
 #include "engine/app/log.h"
@@ -349,6 +352,51 @@ TEST_F(PlayerMovementTest, ADogWithoutInputOrBreedStaysAndLogs) {
   Frames(3, kFrame);
   EXPECT_EQ(Pos(dog), Vector3(0, 0, 0));
   EXPECT_GE(log.Count(engine::LogLevel::Error), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A match dog bears its player's name, another player's on a rival: each
+// line naming it is logged private, so no listener sends it off the device.
+TEST_F(PlayerMovementTest, LinesNamingADogAreLoggedPrivate) {
+  engine::LogCapture log;
+  MatchDog::Parts dog = Dog(Breed(), {0, 0, 0}, 0, 1);
+  dog.object->SetName("Rival Ann");
+  engine::World::Get().Step(0);
+  struct Heard {
+    std::string text;
+    engine::LogPrivacy privacy;
+  };
+  std::vector<Heard> heard;
+  engine::LogListener listener =
+      engine::Log::Listen([&](const engine::LogMessage& m) { heard.push_back({std::string(m.text), m.privacy}); });
+  const struct {
+    const char* line;
+    std::function<void()> cause;
+  } cases[] = {
+      {"lifted a drinking block it did not have", [&] { dog.glorp->CanDrink(true); }},
+      {"released a skill's pee it did not have", [&] { dog.glorp->ReleaseSkillPee(); }},
+      {"released a root it did not hold", [&] { dog.movement->MovementAffectedBySkill(false); }},
+      {"released from a charge that did not hold it", [&] { dog.movement->HitTurboChargeEnd(nullptr); }},
+      {"has no breed; its tank values stay", [&] {
+         dog.glorp->dogProperties = nullptr;
+         dog.glorp->RefreshDogData(1);
+       }},
+      {"has no breed; it keeps its speeds", [&] {
+         dog.movement->dogProperties = nullptr;
+         dog.movement->RefreshDogData(1);
+       }},
+  };
+  for (const auto& c : cases) {
+    heard.clear();
+    c.cause();
+    ASSERT_EQ(heard.size(), 1u) << c.line;
+    EXPECT_NE(heard[0].text.find("Rival Ann"), std::string::npos) << heard[0].text;
+    EXPECT_NE(heard[0].text.find(c.line), std::string::npos) << heard[0].text;
+    EXPECT_EQ(heard[0].privacy, engine::LogPrivacy::Private) << heard[0].text;
+  }
 }
 
 }  // namespace

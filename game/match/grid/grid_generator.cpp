@@ -58,7 +58,9 @@ std::vector<PlayerGlorp*> GridGenerator::FindPainters() const {
   std::vector<PlayerGlorp*> found = engine::World::Get().FindObjectsOfType<PlayerGlorp>();
   for (PlayerGlorp* glorp : found)
     if (!glorp->gameObject()->GetComponent<DogSelector>())
-      engine::Log::Warning("GridGenerator: " + glorp->gameObject()->Name() + " has no DogSelector and does not paint");
+      // A dog bears its player's name, so the line is private.
+      engine::Log::PrivateWarning("GridGenerator: " + glorp->gameObject()->Name() +
+                                  " has no DogSelector and does not paint");
   return found;
 }
 

@@ -61,7 +61,7 @@ std::string Percent(float share) {
 // summary. A run builds its scene and plays its own screens.
 class TutorialRun {
  public:
-  explicit TutorialRun(std::ostream& out) : out_(out) {}
+  TutorialRun(std::ostream& out, const Hooks& hooks) : out_(out), hooks_(hooks) {}
   virtual ~TutorialRun() = default;
 
  protected:
@@ -131,6 +131,7 @@ class TutorialRun {
   bool Start() {
     Zelvo::Demo::EnsureRoot();
     backend_.EnterFolder("glorp-tutorial-demo");
+    if (hooks_.start) hooks_.start(out_);
     const std::string error = backend_.Open("TutorialDemo", [this](const std::string& text) { Line(text); },
                                             [this] { Settle(); });
     if (!error.empty()) return Fail(error);
@@ -161,6 +162,7 @@ class TutorialRun {
     for (std::size_t i = 0; i < tutorial_->iaPlayers.size(); ++i) {
       engine::GameObject* rival = tutorial_->iaPlayers[i].Get();
       const auto* selector = rival->GetComponent<DogSelector>();
+      rivals_.push_back(rival->Name());
       Line("rival    " + std::to_string(i + 1) + ": \"" + rival->Name() + "\" (dog " +
            std::to_string(selector ? selector->DogID() : -1) + "), waiting off the field");
     }
@@ -231,6 +233,9 @@ class TutorialRun {
     return true;
   }
 
+  // The end hook, told the rivals the run showed (home took their objects).
+  bool Ended() { return !hooks_.end || hooks_.end(out_, rivals_); }
+
   // prompts: what was typed; the tutorial reported by its id.
   void Summary(bool ok, const std::string& prompts, int tutorial) {
     const auto* online = dynamic_cast<const Net::GameSparksManager*>(Comp::MainGame::gamesparksManager);
@@ -263,6 +268,7 @@ class TutorialRun {
   }
 
   std::ostream& out_;
+  const Hooks& hooks_;
   CareDemo::DemoBackend backend_;
   // Set by Build: the tutorial's scripter and match.
   TutorialMatchScripter* tutorial_ = nullptr;
@@ -273,6 +279,7 @@ class TutorialRun {
   SceneLoader* loaderBefore_ = nullptr;
   engine::Connection onLoad_;
   std::string loaded_;
+  std::vector<std::string> rivals_;
   std::shared_ptr<engine::Log::Sink> previousSink_;
   float time_ = 0, tapped_ = 0;
   int frames_ = 0, screens_ = 0, warnings_ = 0, errors_ = 0;
@@ -286,8 +293,9 @@ class GameplayRun : public TutorialRun {
     CountWarnings();
     out_ << "glorp: the gameplay tutorial, headless, on a backend of its own in this process (" << kFrame * 1000
          << " ms frames, seed " << kSeed << ")\n";
-    const bool ok = Start() && Screens() && Fountain() && Glorp() && Match() && Results() &&
-                    EndScreen("GameplayTutorial_Finished");
+    bool ok = Start() && Screens() && Fountain() && Glorp() && Match() && Results() &&
+              EndScreen("GameplayTutorial_Finished");
+    ok = Ended() && ok;
     Summary(ok, "the seven screens and the action screen", 1);
     Stop();
     return ok ? 0 : 1;
@@ -405,8 +413,9 @@ class SkillsRun : public TutorialRun {
     CountWarnings();
     out_ << "glorp: the skills tutorial, headless, on a backend of its own in this process (" << kFrame * 1000
          << " ms frames, seed " << kSeed << ")\n";
-    const bool ok = Start() && FirstStick() && OwnSkill() && Buttons() && Match() && Results() &&
-                    EndScreen("SkillTutorial_Finished");
+    bool ok = Start() && FirstStick() && OwnSkill() && Buttons() && Match() && Results() &&
+              EndScreen("SkillTutorial_Finished");
+    ok = Ended() && ok;
     Summary(ok, "the nine screens", 2);
     Stop();
     return ok ? 0 : 1;
@@ -528,25 +537,25 @@ const std::vector<Kind>& Kinds() {
   return kinds;
 }
 
-int RunTutorialDemo(std::string_view kind, std::ostream& out) {
+int RunTutorialDemo(std::string_view kind, std::ostream& out, const Hooks& hooks) {
   for (const Kind& k : Kinds())
-    if (k.name == kind) return k.run(out);
+    if (k.name == kind) return k.run(out, hooks);
   out << "--tutorial-demo: no kind \"" << kind << "\"; the kinds are:";
   for (const Kind& k : Kinds()) out << " " << k.name;
   out << "\n";
   return 2;
 }
 
-int RunGameplayDemo(std::ostream& out) {
+int RunGameplayDemo(std::ostream& out, const Hooks& hooks) {
   engine::World world;
   auto current = world.MakeCurrent();
-  return GameplayRun(out).Run();
+  return GameplayRun(out, hooks).Run();
 }
 
-int RunSkillsDemo(std::ostream& out) {
+int RunSkillsDemo(std::ostream& out, const Hooks& hooks) {
   engine::World world;
   auto current = world.MakeCurrent();
-  return SkillsRun(out).Run();
+  return SkillsRun(out, hooks).Run();
 }
 
 }  // namespace TutorialDemo

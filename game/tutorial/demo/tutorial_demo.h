@@ -6,27 +6,40 @@
 // the end screen) and what was sent to the backend and answered, then a
 // summary. Seeded and clocked by frames: two runs print the same.
 
+#include <functional>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace TutorialDemo {
 
+// What a layer above adds to a run (the tools' remote log of debug builds),
+// each called in the run's own world and data folder. Without them a run
+// prints exactly what it always does.
+struct Hooks {
+  // Once the run's data folder is entered, before its backend opens.
+  std::function<void(std::ostream& out)> start;
+  // After the end screen (or the step that failed), before the summary;
+  // rivals are the other players' names the run showed. False fails the run.
+  std::function<bool(std::ostream& out, const std::vector<std::string>& rivals)> end;
+};
+
 struct Kind {
   std::string_view name;
   std::string_view about;
-  int (*run)(std::ostream& out);
+  int (*run)(std::ostream& out, const Hooks& hooks);
 };
 
 // The kinds --tutorial-demo plays, in the order the help lists them.
 const std::vector<Kind>& Kinds();
 
 // 0 done, 1 failed, 2 no such kind (the kinds are printed).
-int RunTutorialDemo(std::string_view kind, std::ostream& out);
+int RunTutorialDemo(std::string_view kind, std::ostream& out, const Hooks& hooks = {});
 
 // The gameplay tutorial.
-int RunGameplayDemo(std::ostream& out);
+int RunGameplayDemo(std::ostream& out, const Hooks& hooks = {});
 // The skills tutorial.
-int RunSkillsDemo(std::ostream& out);
+int RunSkillsDemo(std::ostream& out, const Hooks& hooks = {});
 
 }  // namespace TutorialDemo

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/testing/data_folder.h"
 #include "engine/testing/log_capture.h"
@@ -73,6 +74,36 @@ TEST_F(TutorialDemoRuns, TwoSkillsRunsPrintTheSame) {
   Zelvo::RandomHelper::Seed(2);
   ASSERT_EQ(TutorialDemo::RunTutorialDemo("skills", second), 0) << second.str();
   EXPECT_EQ(first.str(), second.str());
+}
+
+// A layer above adds to a run through the hooks: the start's lines come
+// before the backend opens, the end is told the rivals the run showed, and
+// an end that fails stops the run, its summary saying so.
+TEST_F(TutorialDemoRuns, TheHooksRunAtTheStartAndEndAndAFailingEndFailsTheRun) {
+  for (const bool endOk : {true, false}) {
+    std::vector<std::string> told;
+    TutorialDemo::Hooks hooks;
+    hooks.start = [](std::ostream& out) { out << "hook     start\n"; };
+    hooks.end = [&](std::ostream& out, const std::vector<std::string>& rivals) {
+      told = rivals;
+      out << "hook     end\n";
+      return endOk;
+    };
+    std::ostringstream out;
+    EXPECT_EQ(TutorialDemo::RunTutorialDemo("gameplay", out, hooks), endOk ? 0 : 1) << out.str();
+    const std::string text = out.str();
+    const std::size_t start = text.find("hook     start"), player = text.find("player   \"Ann\"");
+    const std::size_t home = text.find("scene    \"MainMenu\" loaded"), end = text.find("hook     end");
+    const std::size_t summary = text.find(endOk ? "summary: played to the end" : "summary: stopped");
+    ASSERT_NE(start, std::string::npos) << text;
+    ASSERT_NE(end, std::string::npos) << text;
+    EXPECT_LT(start, player) << text;
+    EXPECT_LT(home, end) << text;
+    EXPECT_LT(end, summary) << text;
+    ASSERT_EQ(told.size(), 3u);
+    for (const std::string& rival : told)
+      EXPECT_NE(text.find(": \"" + rival + "\" (dog "), std::string::npos) << rival << "\n" << text;
+  }
 }
 
 TEST(TutorialDemo, AnUnknownKindListsTheKinds) {

@@ -1,4 +1,6 @@
-#include "game/tools/testing/loopback_collector.h"
+#include "game/tools/loopback_collector.h"
+
+#if GLORP_DEBUG_TOOLS || GLORP_LOOPBACK_COLLECTOR
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -6,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace Tools::Testing {
+#include <utility>
+
+namespace Tools {
 
 LoopbackCollector::LoopbackCollector() {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -34,6 +38,11 @@ LoopbackCollector::~LoopbackCollector() {
 }
 
 std::string LoopbackCollector::Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/log"; }
+
+void LoopbackCollector::SetRedirect(std::string location) {
+  std::lock_guard lock(mutex_);
+  redirect_ = std::move(location);
+}
 
 std::vector<std::string> LoopbackCollector::Requests() const {
   std::lock_guard lock(mutex_);
@@ -66,15 +75,21 @@ void LoopbackCollector::Serve() {
     // "GET <target> HTTP/1.1"
     const std::size_t first = line.find(' ');
     const std::size_t last = line.rfind(' ');
-    if (first != std::string::npos && last > first) {
+    std::string redirect;
+    {
       std::lock_guard lock(mutex_);
-      requests_.push_back(line.substr(first + 1, last - first - 1));
+      if (first != std::string::npos && last > first) requests_.push_back(line.substr(first + 1, last - first - 1));
+      redirect = redirect_;
     }
-    const std::string answer = failing_ ? "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
-                                        : "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    const std::string answer =
+        !redirect.empty() ? "HTTP/1.1 302 Found\r\nLocation: " + redirect + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+        : failing_        ? "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+                          : "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     (void)::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
     ::close(client);
   }
 }
 
-}  // namespace Tools::Testing
+}  // namespace Tools
+
+#endif  // GLORP_DEBUG_TOOLS || GLORP_LOOPBACK_COLLECTOR
