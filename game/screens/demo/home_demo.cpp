@@ -195,6 +195,10 @@ bool EnsureAdoptedDog(Run& run) {
 bool OpenHome(Run& run) {
   run.Step("Home");
   run.loader->LoadScene(ScenesNames::MainMenu, 0);
+  return AttachHome(run);
+}
+
+bool AttachHome(Run& run) {
   if (!run.Until([&] { return engine::World::Get().FindObjectOfType<HUD_MainMenu>() != nullptr; })) {
     run.Fail("the home scene did not load");
     return false;

@@ -64,6 +64,9 @@ bool SignIn(Run& run);
 bool EnsureAdoptedDog(Run& run);
 // The home scene loaded through the scene loader, and its first frames.
 bool OpenHome(Run& run);
+// The home screen of the scene being loaded (by OpenHome, or by the game's
+// own flow): its parts found once it is there, and its first frames.
+bool AttachHome(Run& run);
 // What the home screen shows.
 void PrintHeader(Run& run);
 void PrintDogPanel(Run& run);
