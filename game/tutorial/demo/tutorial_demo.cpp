@@ -9,6 +9,7 @@
 #include "engine/app/log.h"
 #include "engine/math/random.h"
 #include "engine/objects/world.h"
+#include "engine/time/time.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_driver.h"
 #include "framework/core/game.h"
@@ -164,6 +165,7 @@ class TutorialRun {
   // On the game's own services: the tutorial scene its play button loaded.
   bool Attach() {
     hosted_ = true;
+    time_ = static_cast<float>(engine::Time::GameTime());  // the lines keep the game's time
     onLoad_ = engine::World::Get().SceneLoaded().Connect([this](const engine::Scene& scene) {
       loaded_ = scene.name();
       Line("scene    \"" + loaded_ + "\" loaded");
