@@ -45,7 +45,7 @@
 #include "game/online/demo/shop_demo.h"
 #include "game/screens/demo/home_demo.h"
 #include "game/screens/demo/shelter_demo.h"
-#include "game/screens/demo/upgrade_demo.h"
+#include "game/tutorial/demo/upgrade_demo.h"
 #include "game/screens/demo/shop_screen_demo.h"
 #include "game/tutorial/demo/intro_demo.h"
 #include "game/tutorial/demo/tutorial_demo.h"

@@ -194,12 +194,20 @@ bool EnsureAdoptedDog(Run& run) {
 
 bool OpenHome(Run& run) {
   run.Step("Home");
+  // A load again replaces the home scene open: its screen is not the new one.
+  const engine::Ref<HUD_MainMenu> before = engine::World::Get().FindObjectOfType<HUD_MainMenu>();
+  run.home = {};
   run.loader->LoadScene(ScenesNames::MainMenu, 0);
-  return AttachHome(run);
+  return AttachHome(run, before.Get());
 }
 
-bool AttachHome(Run& run) {
-  if (!run.Until([&] { return engine::World::Get().FindObjectOfType<HUD_MainMenu>() != nullptr; })) {
+bool AttachHome(Run& run, HUD_MainMenu* replaced) {
+  const engine::Ref<HUD_MainMenu> before = replaced;
+  const auto loaded = [&] {
+    const HUD_MainMenu* found = engine::World::Get().FindObjectOfType<HUD_MainMenu>();
+    return found && found != before.Get();
+  };
+  if (!run.Until(loaded)) {
     run.Fail("the home scene did not load");
     return false;
   }

@@ -10,6 +10,7 @@
 #include "engine/objects/world.h"
 #include "engine/testing/log_capture.h"
 #include "framework/services/testing/frame_test_support.h"
+#include "game/tutorial/testing/lines_in_order.h"
 
 namespace {
 
@@ -30,16 +31,7 @@ struct IntroDemoTest : Zelvo::Testing::FrameTest {
   }
 };
 
-// The lines in this order, others between them allowed; the first missing one.
-std::string MissingInOrder(const std::string& out, std::initializer_list<std::string_view> lines) {
-  std::size_t at = 0;
-  for (std::string_view line : lines) {
-    const std::size_t found = out.find(line, at);
-    if (found == std::string::npos) return std::string(line);
-    at = found + line.size();
-  }
-  return "";
-}
+using TutorialTesting::MissingInOrder;
 
 TEST_F(IntroDemoTest, ANewPlayerIsScriptedHomeWithLuna) {
   IntroDemo::UseFreshFolder();
