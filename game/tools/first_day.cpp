@@ -18,9 +18,7 @@
 #include "engine/ui/ui_driver.h"
 #include "framework/core/notifications.h"
 #include "framework/core/random_helper.h"
-#include "framework/services/input/input_manager.h"
 #include "game/care/demo/demo_backend.h"
-#include "game/care/gift_activity.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/scenes_names.h"
@@ -37,11 +35,10 @@
 #include "game/screens/demo/home_demo.h"
 #include "game/screens/hud_game_over_panel.h"
 #include "game/screens/hud_main_menu.h"
-#include "game/screens/upgrade_panels.h"
 #include "game/tools/game_scenes.h"
+#include "game/tutorial/demo/gift_tutorial_walk.h"
 #include "game/tutorial/demo/intro_demo.h"
 #include "game/tutorial/demo/tutorial_demo.h"
-#include "game/tutorial/tutorial_gift_upgrade.h"
 #include "game/tutorial/tutorial_intro.h"
 #include "platform/backend_client.h"
 #include "platform/games_services.h"
@@ -270,124 +267,32 @@ class Day {
     return !Stopped();
   }
 
-  // ---- the gift tutorial over home ----
-
-  bool Shown(std::string_view path) {
-    const engine::GameObject* go = tree::Find(day_.home.root, path);
-    return go && go->activeInHierarchy();
-  }
-  std::string TextAt(std::string_view path) {
-    const engine::Text* t = tree::Find<engine::Text>(day_.home.root, path);
-    return t ? t->text : std::string("(none)");
-  }
-  bool Tap(const std::string& path) {
-    engine::Button* button = tree::Find<engine::Button>(day_.home.root, path);
-    if (!day_.Until([&] { return engine::UiDriver::IsClickable(button); }, 30 * 30))
-      return Fail("the control " + path + " never became reachable");
-    out_ << "tap " << path << "\n";
-    engine::UiDriver::Click(button);
-    day_.Frames(1);
-    return true;
-  }
-  // A screen of the tutorial once typed, with its continue button.
-  bool Screen(int number, bool tapContinue) {
-    const std::string at = "Tutorial_GiftAndUpgrade/Screen" + std::to_string(number);
-    if (!day_.Until([&] { return Shown(at); }, 30 * 30)) return Fail("the gift tutorial's screen " + std::to_string(number) + " never came");
-    if (tapContinue && !day_.Until([&] { return Shown(at + "/Continue"); }, 30 * 30))
-      return Fail("screen " + std::to_string(number) + " was never typed out");
-    // Typed out: the hidden rest of the text gone.
-    day_.Until([&] {
-      const std::string text = TextAt(at + "/Text");
-      return !text.empty() && text.find(TutorialPrompts::kHiddenOpen) == std::string::npos;
-    }, 30 * 30);
-    out_ << "screen " << number << ": \"" << TextAt(at + "/Text") << "\"" << (tapContinue ? " [continue]" : "") << "\n";
-    return !tapContinue || Tap(at + "/Continue");
-  }
-  bool EndScreen(const std::string& parts) {
-    const std::string exit = "Tutorial_GiftAndUpgrade/EndScreen/Exit/Button";
-    if (!day_.Until([&] { return engine::UiDriver::IsClickable(tree::Find<engine::Button>(day_.home.root, exit)); }, 30 * 30))
-      return Fail("the gift tutorial's end screen never came");
-    const std::string shown = TextAt("Tutorial_GiftAndUpgrade/EndScreen/Parts");
-    out_ << "end screen: \"" << shown << "\", exit\n";
-    if (shown != parts) return Fail("the end screen said \"" + shown + "\", not \"" + parts + "\"");
-    return Tap(exit);
-  }
-  const Data::PlayerDogData& SelectedDog() {
-    return GameData().DogsData.at(static_cast<std::size_t>(GameData().SelectedDog));
-  }
-
+  // The gift tutorial home offered once both match tutorials were reported,
+  // walked as a person would.
   bool Gift() {
-    day_.Step("The gift and an upgrade: the gift tutorial home offers");
-    gift_ = engine::World::Get().FindObjectOfType<Tutorial_GiftAndUpgrade_Scripter>();
-    if (!gift_ || !day_.Until([this] { return gift_->Running(); }, 30 * 5))
-      return Fail("home did not offer the gift tutorial");
+    day_.Step("The gift and an upgrade: the victories the gift tutorial asked for");
     Settle();
+    const Data::PlayerDogData& dog = GameData().DogsData.at(static_cast<std::size_t>(GameData().SelectedDog));
     // The victories that open the gift are the tutorial's: no match was won yet.
-    out_ << "The gift tutorial runs: it asked the backend for " << transport_->Count("ADD_VICTORY") << " victories of \""
-         << SelectedDog().name << "\" (ADD_VICTORY above, no match won), and the backend holds "
-         << SelectedDog().victories << "; they open the gift\n";
-    if (!Screen(1, false)) return false;
-    out_ << "Gift button: " << HomeDemo::ButtonState(tree::Find<engine::Button>(day_.home.root, "Home/Activities/Gift")) << "\n";
-    bool opened = false;
-    engine::Connection heard = Zelvo::Connect(UsedEvents::Tutorial_Gift_Opened, [&opened] { opened = true; });
-    if (!Tap("Home/Activities/Gift")) return false;
-    GiftActivity* activity = engine::World::Get().FindObjectOfType<GiftActivity>();
-    if (!activity) return Fail("the gift activity is missing");
-    // The items of the box, one per touch, as the gift demonstration shows them.
-    for (int i = 0; i < 30 * 60 && !opened; ++i) {
-      day_.Frames(1);
-      if (!activity->giftContentPanel || !activity->giftContentPanel->activeInHierarchy() ||
-          activity->ShownKind().empty() || activity->ContentAnimationActive())
-        continue;
-      if (!activity->SentText().empty() && drawn_.empty()) {
-        drawn_ = activity->SentText();
-        out_ << "drawn " << drawn_ << "\n";
-      }
-      out_ << "item " << activity->ShownKind() << ": \"" << Text(activity, "GiftContent/Name") << "\" "
-           << Text(activity, "GiftContent/Quantity") << "; touch\n";
-      activity->NextScreen();
-    }
-    heard.Disconnect();
-    if (!opened) return Fail("the gift was never opened to its last item");
-    Settle();
-    out_ << "Gift opened: bones " << GameData().SoftCurrency << ", coins " << GameData().HardCurrency << "\n";
-    if (!Screen(2, true) || !EndScreen("4/5")) return false;
-    Settle();
-    out_ << "For the next level: bones " << GameData().SoftCurrency << ", cards " << SelectedDog().cards
-         << " (the gift part tops up what is short)\n";
-    // The upgrade part, through the dog centre of the shelter tab.
-    if (!Tap("Navigation/ShelterTab")) return false;
-    for (int screen : {4, 5, 6})
-      if (!Screen(screen, true)) return false;
-    if (!Screen(7, false) || !Tap("Shelter/Content/DogUpgrades/DogRow") || !Screen(8, true) || !Screen(9, false))
-      return false;
-    const int level = SelectedDog().level;
-    if (!Tap("DogUpgrade/Upgrade")) return false;
-    Settle();
-    if (SelectedDog().level != level + 1) return Fail("the backend did not upgrade the dog");
-    out_ << "Upgraded by the backend: \"" << SelectedDog().name << "\" level " << SelectedDog().level << ", bones "
-         << GameData().SoftCurrency << "\n";
-    if (!day_.Until([this] { return day_.home.upgradeDone && day_.home.upgradeDone->Finished(); }, 30 * 30))
-      return Fail("the upgrade-done panel never finished counting");
-    out_ << "touch (the upgrade-done panel)\n";
-    Zelvo::Raise(Zelvo::In::InputManager::kTouchStartEvent, std::make_shared<Zelvo::In::TouchEx>(0, 10.0f, 10.0f));
-    day_.Frames(1);
-    Settle();
-    for (int screen : {10, 11, 12, 13, 14})
-      if (!Screen(screen, true)) return false;
-    if (!EndScreen("5/5")) return false;
-    Settle();
+    out_ << "As home opened, the gift tutorial asked the backend for " << transport_->Count("ADD_VICTORY")
+         << " victories of \"" << dog.name << "\" (ADD_VICTORY above) before any match was won: the gift's "
+         << "victories come from the tutorial\n";
+    GiftTutorialWalk::Options walk;
+    walk.transport = backend_->Transport();  // the walk prints the tutorial's own requests
+    GiftTutorialWalk::Result result;
+    const bool walked = GiftTutorialWalk::Walk(day_, out_, walk, &result);
+    platform::BackendClient::Instance().SetTransport(transport_);
+    giftRequests_ = result.requests;
+    giftRefused_ = result.refused;
+    if (!walked) return false;
     Online()->RefreshPlayerData({});
     Settle();
     // The backend marks the gift tutorial done with the account's first box.
     if (!Online()->Tutorial_Gift()) return Fail("the backend does not hold the gift tutorial as done");
-    out_ << "Gift tutorial done, as the backend holds it (marked with the first gift); tutorial over: "
-         << (gift_->Running() ? "no" : "yes") << "\n";
+    out_ << "Gift tutorial done, as the backend holds it (marked with the first gift); the end screens said";
+    for (const std::string& parts : result.parts) out_ << " \"" << parts << "\"";
+    out_ << "\n";
     return !Stopped();
-  }
-  static std::string Text(GiftActivity* activity, std::string_view path) {
-    const engine::Text* t = tree::Find<engine::Text>(activity->gameObject(), path);
-    return t ? t->text : std::string("(none)");
   }
 
   bool Feed() {
@@ -503,8 +408,10 @@ class Day {
 
   void Summary(bool ok) {
     day_.Step("Summary");
-    out_ << (ok ? "The first day played to its end" : "The first day stopped") << "; " << (transport_ ? transport_->sent : 0)
-         << " requests (" << (transport_ ? transport_->refused : 0) << " refused); " << day_.steps - 1 << " steps; "
+    const int sent = (transport_ ? transport_->sent : 0) + giftRequests_;
+    const int refused = (transport_ ? transport_->refused : 0) + giftRefused_;
+    out_ << (ok ? "The first day played to its end" : "The first day stopped") << "; " << sent << " requests ("
+         << refused << " refused); " << day_.steps - 1 << " steps; "
          << warnings_ << " warnings, " << errors_ << " errors\n";
   }
 
@@ -528,8 +435,8 @@ class Day {
   engine::LogListener heard_;
   engine::Connection onLoad_;
   std::optional<Zelvo::Subscriptions> on_;
-  std::string loaded_, drawn_;
-  Tutorial_GiftAndUpgrade_Scripter* gift_ = nullptr;
+  std::string loaded_;
+  int giftRequests_ = 0, giftRefused_ = 0;  // sent through the walk's own trace
   bool quiet_ = false;
   std::atomic<int> warnings_ = 0, errors_ = 0;
   std::int64_t eloBefore_ = 0;

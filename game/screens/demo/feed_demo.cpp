@@ -69,6 +69,7 @@ class FeedDemo {
     screen_ = run_.home.screen;
     if (!screen_) return Fail("no home screen");
     Listen();
+    run_.Step("The care buttons");
     *run_.out << "Bones " << TextAt("Currencies/Bones/Number") << "\n";
     PrintCareButtons();
     const bool ok = Feed() && CloseOffer() && Badges();
