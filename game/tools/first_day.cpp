@@ -147,7 +147,6 @@ class Day {
     if (!ec) std::filesystem::create_directories(folder, ec);
     if (!ec) std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
     if (ec) return Fail("the folder " + folder.string() + " cannot be made afresh: " + ec.message());
-    previousData_ = engine::Application::DataPath();
     engine::Application::SetDataPath(folder);
     engine::Time::SetClock(std::make_shared<DayClock>());
     out_ << "A fresh data folder \"first-day\"; the device's clock at 15:00 local (one hour east of UTC)\n";
@@ -431,7 +430,6 @@ class Day {
   HomeDemo::Run day_;  // the steps, the frames and the home screen in view
   Net::EmbeddedBackend* backend_ = nullptr;
   std::shared_ptr<DayTransport> transport_;
-  std::filesystem::path previousData_;
   engine::LogListener heard_;
   engine::Connection onLoad_;
   std::optional<Zelvo::Subscriptions> on_;
