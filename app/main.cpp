@@ -25,6 +25,7 @@
 #include "framework/services/demo/sound_demo.h"
 #include "framework/services/demo/touch_script.h"
 #include "game/tools/arena_bake.h"
+#include "game/tools/first_day.h"
 #include "game/tools/match_run.h"
 #include "game/tools/program_options.h"
 #include "game/tools/game_scenes.h"
@@ -204,6 +205,16 @@ int main(int argc, char** argv) {
     game.summary = &std::cout;
     StopOnSignals();
     return Finish(GameRun::RunGame(game));
+  }
+  if (options.firstDay) {
+    // A new player's first session through the game's own scenes.
+    FirstDay::Options day;
+    if (options.seed) day.seed = *options.seed;
+    day.stop = &g_stop;
+    StopOnSignals();
+    const int rc = FirstDay::Run(day, std::cout);
+    world.Quit();
+    return Finish(rc);
   }
   engine::Log::Info("glorp: data folder " + engine::Application::DataPath().string());
   if (options.accountDemo) return Net::RunAccountDemo(std::cout);

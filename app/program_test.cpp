@@ -195,11 +195,31 @@ TEST_F(Program, CleanRunsOfTheSeededModesLogNoWarningOrError) {
       {"--feed-demo", "water"},
       {"--tutorial-demo", "gameplay"},
       {"--tutorial-demo", "skills"},
+      {"--first-day", "--seed", "5"},
   };
   for (int skill = 0; skill < 8; ++skill) modes.push_back({"--skill-demo", std::to_string(skill)});
   for (const char* kind : {"wash", "exercise", "pet", "love", "bone", "stick", "whistle", "feelings"})
     modes.push_back({"--care-demo", kind});
   for (const auto& mode : modes) ExpectClean(mode);
+}
+
+// A new player's first day is seeded and clocked by frames: two runs with
+// one seed, each in a fresh data folder of its own, end done and print the
+// same, and neither logs a warning or an error.
+TEST_F(Program, TheFirstDayPrintsTheSameTwiceWithOneSeed) {
+  std::string first;
+  for (const char* data : {"data-1", "data-2"}) {
+    Process p({GLORP_BIN, "--data-dir", (folder_ / data).string(), "--first-day", "--seed", "5"}, folder_ / "out",
+              folder_ / "err");
+    ASSERT_EQ(p.Wait(300s), 0) << data << "\n" << p.Out() << p.Err();
+    EXPECT_EQ(Complaints(p.Err()), std::vector<std::string>{}) << data;
+    EXPECT_NE(p.Out().find("The first day played to its end"), std::string::npos) << p.Out();
+    EXPECT_NE(p.Out().find("0 warnings, 0 errors"), std::string::npos) << p.Out();
+    if (first.empty())
+      first = p.Out();
+    else
+      EXPECT_EQ(p.Out(), first);
+  }
 }
 
 // The boot run with a collector set: a build with the developer tools sends

@@ -69,6 +69,8 @@ run tutorial-demo-skills --tutorial-demo skills
 run upgrade-demo --upgrade-demo
 # The shop screen's demonstration fixes its clocks and its rotation's seed.
 run shop-screen-demo --shop-screen-demo
+# A new player's first day runs on the day's own clock, moved by frames, and is seeded.
+run first-day-5 --first-day --seed 5
 
 # What each picture shows, decoded (8-bit, not interlaced, as glorp writes them).
 python3 - "$out"/*.png <<'PY'

@@ -68,12 +68,15 @@ void Pace(Clock::time_point& paced) {
   std::this_thread::sleep_until(paced);
 }
 
-// The local dog's touch control goes for the driver the run was given, so
-// the movement and the tank both read it. Nothing while the roster has not
-// made the dog.
 engine::Ref<PlayerInput> TakeLocalDog(const MatchScene::Scene& scene, LocalDog driver) {
-  if (!scene.roster) return {};
-  for (const auto& p : scene.roster->Players()) {
+  return TakeLocalDog(scene.roster, scene.match, driver);
+}
+
+}  // namespace
+
+engine::Ref<PlayerInput> TakeLocalDog(const NetPlayersController* roster, const LevelMatch* match, LocalDog driver) {
+  if (!roster) return {};
+  for (const auto& p : roster->Players()) {
     NetPlayerController* net = p.Get();
     if (!net || !net->IsPlayer() || net->IsAI()) continue;
     engine::GameObject* dog = net->gameObject();
@@ -90,7 +93,7 @@ engine::Ref<PlayerInput> TakeLocalDog(const MatchScene::Scene& scene, LocalDog d
     // The match has started by now, so the controller is told itself.
     if (ai) {
       ai->SetFirstOwner(net->PlayerNumber());
-      if (scene.match && scene.match->MatchStarted()) ai->MatchStarted();
+      if (match && match->MatchStarted()) ai->MatchStarted();
     }
     if (PlayerGlorp* glorp = dog->GetComponent<PlayerGlorp>()) glorp->_input = taken;
     // What a rival's controller asks when it starts; it also makes the
@@ -100,6 +103,8 @@ engine::Ref<PlayerInput> TakeLocalDog(const MatchScene::Scene& scene, LocalDog d
   }
   return {};
 }
+
+namespace {
 
 Outcome PlayOnline(const Options& o, Mode& mode) {
   Outcome outcome;

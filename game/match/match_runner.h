@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/object.h"
 #include "game/match/match_scene.h"
 #include "game/online/network_backend.h"
 
@@ -33,6 +34,7 @@ class GameSparksManager;
 namespace platform {
 class AuthenticationResponse;
 }
+class PlayerInput;
 
 namespace MatchRunner {
 
@@ -107,6 +109,11 @@ class Mode {
   // this process still up).
   virtual void Finished() {}
 };
+
+// The local dog's touch control goes for the driver given (not Control), so
+// the movement and the tank both read it. Nothing while the roster has not
+// made the dog. The match, when it has started, is told the controller.
+engine::Ref<PlayerInput> TakeLocalDog(const NetPlayersController* roster, const LevelMatch* match, LocalDog driver);
 
 struct Outcome {
   bool built = false;  // the scene was built, and the mode took it

@@ -54,7 +54,7 @@ struct OptionRow {
 };
 const std::vector<OptionRow>& OptionTable() {
   static const std::vector<OptionRow> table = {
-      {"--seed", {"--match", "--rivals-match"}},
+      {"--seed", {"--match", "--rivals-match", "--first-day"}},
       {"--fast", {"--match", "--rivals-match"}},
       {"--picture", {"--match", "--rivals-match"}},
       {"--autoplay", {"--match", "--rivals-match"}},
@@ -114,6 +114,7 @@ constexpr ModeRow kModes[] = {
     {"--shop-screen-demo", [](const ProgramOptions& o) { return o.shopScreenDemo; }},
     {"--care-demo", [](const ProgramOptions& o) { return o.careDemo.has_value(); }},
     {"--tutorial-demo", [](const ProgramOptions& o) { return o.tutorialDemo.has_value(); }},
+    {"--first-day", [](const ProgramOptions& o) { return o.firstDay; }},
     {"--bake-arena", [](const ProgramOptions& o) { return !o.bakeArena.empty(); }},
     {"--arena-view", [](const ProgramOptions& o) { return !o.viewArena.empty(); }},
 };
@@ -260,6 +261,8 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string_view>& args) {
       o.feedDemo = std::string(text ? *text : "food");
     } else if (arg == "--gift-demo") {
       o.giftDemo = true;
+    } else if (arg == "--first-day") {
+      o.firstDay = true;
     } else if (arg == "--care-demo") {
       const auto text = value();
       if (!text || text->empty()) return missing();
@@ -350,7 +353,7 @@ const char* UsageText() {
          "  --match        the main job; every step is printed, then the ranking with each team's\n"
          "                 share and the rewards; the match's files go to the data folder's\n"
          "                 \"match\" folder, made afresh for every match\n"
-         "  --seed N       with --match or --rivals-match, the seed of every draw (0 to 4294967295;\n"
+         "  --seed N       with --match, --rivals-match or --first-day, the seed of every draw (0 to 4294967295;\n"
          "                 the same seed, the same match; without it one is drawn and printed)\n"
          "  --fast         with --match or --rivals-match, as fast as the machine allows (the default)\n"
          "  --realtime     pace the match, or the frames of --boot, to 30 frames a second\n"
@@ -413,6 +416,10 @@ const char* UsageText() {
          "                 minigame or the feelings tutorial on the home yard by script: its phases, bubbles,\n"
          "                 strokes or throws, feelings changed, popups, grants and the backend's answers\n") +
       TutorialDemoLines() +
+      "  --first-day    a new player's first session by script on the backend and relay in this\n"
+      "                 process, in a fresh \"first-day\" folder: the intro, home, the two tutorial matches,\n"
+      "                 the gift and an upgrade, feeding, a match against three computer rivals, and the\n"
+      "                 record and balances the backend holds (seeded: --seed N, default 1)\n"
       "  --version      the version\n"
       "  --help         this text\n";
   return text.c_str();

@@ -55,6 +55,7 @@ struct ProgramOptions {
   std::string bakeArena;  // rebake this arena's cells from its shapes
   std::string viewArena;  // print this arena's debug views
   bool shopDemo = false;
+  bool firstDay = false;  // a new player's first session, by script
   bool homeDemo = false;  // the home screen, step by step
   std::optional<std::string> feedDemo;  // "food" or "water": the feeding demonstration
   bool giftDemo = false;

@@ -40,7 +40,7 @@ TEST(ProgramOptions, BadLimitsAreRefusedWithTheReason) {
       {{"--skill-demo", "05x"}, "not \"05x\""},
       {{"--skill-demo", "100"}, "not \"100\""},
       {{"--skill-demo", ""}, "not \"\""},
-      {{"--skill-demo", "CAT", "--seed", "3"}, "--seed goes with --match or --rivals-match"},
+      {{"--skill-demo", "CAT", "--seed", "3"}, "--seed goes with --match, --rivals-match or --first-day"},
   };
   for (const auto& c : cases) {
     const ParsedOptions parsed = Parse(c.args);
@@ -198,7 +198,7 @@ TEST(ProgramOptions, TheMainJobUnlessAModeIsNamed) {
     std::vector<std::string_view> args;
     std::string error;
   } refused[] = {
-      {{"--boot", "--seed", "1"}, "--seed goes with --match or --rivals-match"},
+      {{"--boot", "--seed", "1"}, "--seed goes with --match, --rivals-match or --first-day"},
       {{"--record", "--fast"}, "--fast goes with --match or --rivals-match"},
       {{"--boot", "--picture", "m.png"}, "--picture goes with --match or --rivals-match"},
       {{"--rivals-match", "--walk"}, "--walk goes with --match"},
@@ -233,12 +233,13 @@ TEST(ProgramOptions, AnOptionOutsideItsModesIsRefusedByName) {
       {{"--arena-demo", "--trace-input"}, "--trace-input goes with --touch-script, not with --arena-demo"},
       {{"--dog-demo", "--server", "127.0.0.1:9"}, "--server goes with --match, --boot or --match-demo, not with --dog-demo"},
       {{"--rivals-match", "--seconds", "3"}, "--seconds goes with --match or --boot, not with --rivals-match"},
-      {{"--match-demo", "--seed", "3"}, "--seed goes with --match or --rivals-match, not with --match-demo"},
+      {{"--match-demo", "--seed", "3"}, "--seed goes with --match, --rivals-match or --first-day, not with --match-demo"},
       {{"--skill-demo", "CAT", "--realtime"}, "--realtime goes with --match, --rivals-match or --boot, not with --skill-demo"},
       {{"--record", "--trace"}, "--trace goes with --boot, not with --record"},
       {{"--match", "--scene", "MainMenu"}, "--scene goes with --boot, not with --match"},
       {{"--shop-demo", "--autoplay"}, "--autoplay goes with --match or --rivals-match, not with --shop-demo"},
       {{"--sound-demo", "--dog-demo"}, "two modes at once: --sound-demo and --dog-demo; give one"},
+      {{"--first-day", "--walk"}, "--walk goes with --match, not with --first-day"},
       {{"--record", "--touch-script", "t.txt"},
        "--touch-script goes with --touch-script or --arena-demo, not with --record"},
   };
@@ -257,6 +258,7 @@ TEST(ProgramOptions, AnOptionOutsideItsModesIsRefusedByName) {
            {"--arena-demo", "--touch-script", "t.txt", "--data-dir", "/tmp/d"},
            {"--touch-script", "t.txt", "--trace-input"},
            {"--sound-demo", "--data-dir", "/tmp/d"},
+           {"--first-day", "--seed", "5", "--data-dir", "/tmp/d"},
        }) {
     const ParsedOptions parsed = Parse(args);
     EXPECT_TRUE(parsed.options) << args[0] << ": " << parsed.error;

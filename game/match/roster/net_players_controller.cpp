@@ -66,6 +66,11 @@ void NetPlayersController::Start() {
   Keep(Notifications<int, bool>::Connect(UsedEvents::OnNetIsPeeingUpdated,
                                          Callback<int, bool>::Bind<&C::UpdateOpponentPeeingState>(this)));
   if (!ai_NamesData) ai_NamesData = AI_Names::Load("AI_Names/AI_Names");
+  // The scene the play button loads comes after the loading screen: the
+  // session may have been ready, and said so, before this heard it.
+  if (const Net::GameSparksManager* online = MatchOnline::Manager())
+    if (const platform::RTSession* session = online->Session(); session && session->Ready() && _myPeerId < 0)
+      OnNetSessionStarted(session->PeerId(), session->ActivePeers());
 }
 
 void NetPlayersController::OnDestroy() {

@@ -62,6 +62,22 @@ TEST_F(RosterTest, EveryPlaceGetsADogOnItsSpotThatStaysThereUntilItsFirstPacket)
   EXPECT_FALSE(Roster().GetPlayer(1)->gameObject()->GetComponent<NetPlayerController>()->IsPlayer());
 }
 
+// The play button's match scene comes after the loading screen, when the
+// session has already said it is ready: the roster still knows this
+// player's peer and makes its dog.
+TEST_F(RosterTest, ASessionReadyBeforeTheSceneWasBuiltIsStillThisPlayers) {
+  FoundMatch(1);
+  scene_ = BuildScene();
+  Frame();
+  MatchFixture::Roster({0, 1, 2, 3});
+  Rivals({{2, 1, 4, 5}, {3, 1, 6, 7}, {4, 1, 8, 9}});
+  ASSERT_EQ(Roster().Players().size(), 4u);
+  ASSERT_NE(Roster().GetPlayer(0), nullptr);
+  const auto* me = Roster().GetPlayer(0)->gameObject()->GetComponent<NetPlayerController>();
+  EXPECT_TRUE(me->IsPlayer());
+  EXPECT_FALSE(me->IsAI());
+}
+
 TEST_F(RosterTest, APoseMovesADogOnlyWhenItsDriverSendsIt) {
   Build(2);
   MatchFixture::Roster({0, 1, 2, 3});

@@ -58,6 +58,24 @@ std::string Pixel(engine::Vector3 v) {
 class FeedDemo {
  public:
   FeedDemo(bool water, std::ostream& out) : water_(water), out_(out) { run_.out = &out; }
+  // On a home screen the game loaded, on its services.
+  FeedDemo(bool water, std::ostream& out, const MainMenuScene::Scene& home, int steps) : FeedDemo(water, out) {
+    run_.home = home;
+    run_.steps = steps;
+  }
+  int Steps() const { return run_.steps; }
+
+  bool OnHome() {
+    screen_ = run_.home.screen;
+    if (!screen_) return Fail("no home screen");
+    Listen();
+    run_.Step("The care buttons");
+    *run_.out << "Bones " << TextAt("Currencies/Bones/Number") << "\n";
+    PrintCareButtons();
+    const bool ok = Feed() && CloseOffer() && Badges();
+    keep_.clear();
+    return ok;
+  }
 
   int Go() {
     folder_.EnterFolder("glorp-feed-demo");
@@ -75,6 +93,7 @@ class FeedDemo {
     return false;
   }
   Data::GameData& Record() { return Comp::MainGame::dataManager->GameData(); }
+  Data::PlayerDogData& Dog() { return Record().DogsData.at(static_cast<std::size_t>(Record().SelectedDog)); }
   engine::GameObject* Root() { return run_.home.root; }
   const char* Kind() const { return water_ ? "water" : "food"; }
   std::string ButtonPath() const { return water_ ? "Home/Activities/Water" : "Home/Activities/Food"; }
@@ -309,7 +328,7 @@ class FeedDemo {
     std::snprintf(values, sizeof values, "Care values: minDragTime %.2f s, dog radius %.2f, bowl radius %.2f\n",
                   draggable ? draggable->minDragTime : 0.0f, activity->DogRadius(), activity->bowlRadius);
     *run_.out << values;
-    timerBefore_ = water_ ? Record().DogsData.at(0).healthState.lastDrink : Record().DogsData.at(0).healthState.lastFeed;
+    timerBefore_ = water_ ? Dog().healthState.lastDrink : Dog().healthState.lastFeed;
 
     run_.Step("The bowl dragged");
     engine::GameObject* bowl = activity->CurrentBowl();
@@ -374,12 +393,31 @@ class FeedDemo {
     return true;
   }
 
+  // The offer let go without a video.
+  bool CloseOffer() {
+    run_.Step("The bonus offer");
+    if (!FramesUntil([this] { return Shown("BonusOffer/Close"); }, 200)) return Fail("the bonus offer never came");
+    Frames(10);
+    *run_.out << "Offer: \"" << TextAt("BonusOffer/Bones") << "\" beside \"" << TextAt("BonusOffer/Factor")
+              << "\"; watch " << ButtonState("BonusOffer/Watch") << "\n";
+    engine::Button* close = tree::Find<engine::Button>(Root(), "BonusOffer/Close/Button");
+    if (!FramesUntil([close] { return engine::UiDriver::IsClickable(close); }, 200))
+      return Fail("the offer's close never became reachable");
+    *run_.out << "Close tapped: no video\n";
+    engine::UiDriver::Click(close);
+    Settle();
+    Frames(60);  // the counter counts up
+    *run_.out << "Back home: home view " << (Shown("Home") ? "shown" : "hidden") << ", bones "
+              << TextAt("Currencies/Bones/Number") << ", offer " << (Shown("BonusOffer") ? "shown" : "gone") << "\n";
+    return true;
+  }
+
   bool Badges() {
     run_.Step("The care buttons after the " + std::string(Kind()));
     Frames(30);  // the home view fades in
     PrintCareButtons();
     const Zelvo::DateTime booked =
-        water_ ? Record().DogsData.at(0).healthState.lastDrink : Record().DogsData.at(0).healthState.lastFeed;
+        water_ ? Dog().healthState.lastDrink : Dog().healthState.lastFeed;
     *run_.out << "The dog's " << Kind() << " timer " << (booked > timerBefore_ ? "booked at the server's time" : "NOT booked")
               << "\n";
     return true;
@@ -452,6 +490,13 @@ class FeedDemo {
 };
 
 }  // namespace
+
+bool FeedOnHome(const MainMenuScene::Scene& home, std::ostream& out, int& steps) {
+  FeedDemo feed(false, out, home, steps);
+  const bool ok = feed.OnHome();
+  steps = feed.Steps();
+  return ok;
+}
 
 int RunFeedDemo(std::string_view kind, std::ostream& out) {
   if (kind != "food" && kind != "water") {

@@ -11,9 +11,16 @@
 #include <ostream>
 #include <string_view>
 
+#include "game/screens/main_menu_scene.h"
+
 namespace HomeDemo {
 
 // kind: "food" or "water". 0 done, 1 failed (the printout says what).
 int RunFeedDemo(std::string_view kind, std::ostream& out);
+
+// The same feeding on a home screen the game loaded, on its own services:
+// the care button, the drag, the meal and its grant, the offer closed, the
+// badges. Its step headings number on from steps. True when the dog ate.
+bool FeedOnHome(const MainMenuScene::Scene& home, std::ostream& out, int& steps);
 
 }  // namespace HomeDemo

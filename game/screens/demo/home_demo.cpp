@@ -198,6 +198,11 @@ bool OpenHome(Run& run) {
   const engine::Ref<HUD_MainMenu> before = engine::World::Get().FindObjectOfType<HUD_MainMenu>();
   run.home = {};
   run.loader->LoadScene(ScenesNames::MainMenu, 0);
+  return AttachHome(run, before.Get());
+}
+
+bool AttachHome(Run& run, HUD_MainMenu* replaced) {
+  const engine::Ref<HUD_MainMenu> before = replaced;
   const auto loaded = [&] {
     const HUD_MainMenu* found = engine::World::Get().FindObjectOfType<HUD_MainMenu>();
     return found && found != before.Get();

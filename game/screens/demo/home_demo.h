@@ -21,6 +21,7 @@
 #include "game/screens/main_menu_scene.h"
 
 class DogList;
+class HUD_MainMenu;
 class SceneLoader;
 
 namespace engine {
@@ -64,6 +65,10 @@ bool SignIn(Run& run);
 bool EnsureAdoptedDog(Run& run);
 // The home scene loaded through the scene loader, and its first frames.
 bool OpenHome(Run& run);
+// The home screen of the scene being loaded (by OpenHome, or by the game's
+// own flow): its parts found once it is there (a screen other than the one
+// the load replaces), and its first frames.
+bool AttachHome(Run& run, HUD_MainMenu* replaced = nullptr);
 // What the home screen shows.
 void PrintHeader(Run& run);
 void PrintDogPanel(Run& run);

@@ -46,10 +46,10 @@ class Walker {
       : run_(run), out_(out), options_(options), result_(result) {}
 
   bool Go() {
-    if (!run_.services || !run_.home.root || !Comp::MainGame::dataManager)
+    if (!run_.home.root || !Comp::MainGame::dataManager || !Manager())
       return Fail("no home scene or backend to walk the tutorial on");
     std::shared_ptr<platform::Transport> inner = options_.transport;
-    if (!inner && run_.services->Backend()) inner = run_.services->Backend()->Transport();
+    if (!inner && run_.services && run_.services->Backend()) inner = run_.services->Backend()->Transport();
     if (!inner) return Fail("no transport to the backend");
     trace_ = std::make_shared<CareDemo::TracedTransport>(
         inner, [this](const std::string& line) { out_ << "  " << line << "\n"; }, Described);
@@ -68,7 +68,12 @@ class Walker {
 
  private:
   Data::GameData& Record() { return Comp::MainGame::dataManager->GameData(); }
-  Net::GameSparksManager& Online() { return run_.services->Manager(); }
+  // The run's own services', or the game's when the run walks the game's home.
+  Net::GameSparksManager* Manager() {
+    if (run_.services) return &run_.services->Manager();
+    return dynamic_cast<Net::GameSparksManager*>(Comp::MainGame::gamesparksManager);
+  }
+  Net::GameSparksManager& Online() { return *Manager(); }
   engine::GameObject* Root() { return run_.home.root; }
   const Data::PlayerDogData& Dog() { return Record().DogsData.at(static_cast<std::size_t>(Record().SelectedDog)); }
 

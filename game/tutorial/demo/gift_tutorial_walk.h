@@ -9,7 +9,7 @@
 // the top-up, the upgrade) with the backend's answer.
 //
 // Any demonstration built on HomeDemo::Run can call it once the home scene
-// is open; the tutorial is attached to the scene when the scene's builder
+// is open (on the run's services, or the game's own when it has none); the tutorial is attached to the scene when the scene's builder
 // did not, and offered as the home screen's start offers it.
 
 #include <cstdint>

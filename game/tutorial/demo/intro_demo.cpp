@@ -147,6 +147,32 @@ class Player {
   std::ostream& out_;
 };
 
+// The script, each prompt printed as it stands once typed.
+bool Script(Player& player, Tutorial_Intro* intro, std::ostream& out, const std::function<bool()>& homeLoaded) {
+  player.PrintPrompt(intro->screen1Text, "1");
+  if (!player.Tap("LookAroundButton") || !player.PickDog(2)) return false;
+  player.PrintPrompt(intro->screen2Text, "2");
+  if (!player.Tap("AdoptButton")) return false;
+  player.PrintPrompt(intro->screenGenderText, "3");
+  if (!player.Tap("GirlButton")) return false;
+  player.PrintPrompt(intro->screen3TextDogPresentation, "4");
+  if (!player.Name("DogNameInput", "Lu<na", "DogNameConfirm")) return false;
+  if (auto* error = intro->dogNameError.Get()) out << "refused: " << error->text << "\n";
+  if (!player.Name("DogNameInput", "Luna", "DogNameConfirm")) return false;
+  player.PrintPrompt(intro->screen4PlayerName, "5");
+  if (!player.Name("PlayerNameInput", "Ann", "PlayerNameConfirm")) return false;
+  player.PrintPrompt(intro->screen5DogNameSettedText, "6");
+  if (!player.Tap("ConfirmButton")) return false;
+  player.PrintPrompt(intro->screen6FinalText, "7");
+  if (!player.Tap("Screen6Button")) return false;
+  player.PrintPrompt(intro->screen7Text, "8");
+  if (!player.Tap("Screen7Button")) return false;
+  player.PrintPrompt(intro->screen8Text, "9");
+  if (!player.Tap("Screen8Button") || !player.Tap("ExitButton")) return false;
+  player.Until(homeLoaded);
+  return true;
+}
+
 }  // namespace
 
 void UseFreshFolder() {
@@ -155,6 +181,12 @@ void UseFreshFolder() {
   std::filesystem::remove_all(folder, ignored);
   std::filesystem::create_directories(folder, ignored);
   engine::Application::SetDataPath(folder);
+}
+
+bool PlayIntro(Tutorial_Intro* intro, std::ostream& out, const std::function<bool()>& homeLoaded) {
+  if (!intro) return false;
+  Player player(intro, out);
+  return Script(player, intro, out, homeLoaded);
 }
 
 int RunAndPrint(std::ostream& out) {
@@ -210,31 +242,7 @@ int RunAndPrint(std::ostream& out) {
   Player player(intro, out);
   player.Until([&] { return online.IsPlayerAuthenticated() && platform::BackendClient::Instance().Outstanding() == 0; });
 
-  // The script, each prompt printed as it stands once typed.
-  const bool played = [&] {
-    player.PrintPrompt(intro->screen1Text, "1");
-    if (!player.Tap("LookAroundButton") || !player.PickDog(2)) return false;
-    player.PrintPrompt(intro->screen2Text, "2");
-    if (!player.Tap("AdoptButton")) return false;
-    player.PrintPrompt(intro->screenGenderText, "3");
-    if (!player.Tap("GirlButton")) return false;
-    player.PrintPrompt(intro->screen3TextDogPresentation, "4");
-    if (!player.Name("DogNameInput", "Lu<na", "DogNameConfirm")) return false;
-    if (auto* error = intro->dogNameError.Get()) out << "refused: " << error->text << "\n";
-    if (!player.Name("DogNameInput", "Luna", "DogNameConfirm")) return false;
-    player.PrintPrompt(intro->screen4PlayerName, "5");
-    if (!player.Name("PlayerNameInput", "Ann", "PlayerNameConfirm")) return false;
-    player.PrintPrompt(intro->screen5DogNameSettedText, "6");
-    if (!player.Tap("ConfirmButton")) return false;
-    player.PrintPrompt(intro->screen6FinalText, "7");
-    if (!player.Tap("Screen6Button")) return false;
-    player.PrintPrompt(intro->screen7Text, "8");
-    if (!player.Tap("Screen7Button")) return false;
-    player.PrintPrompt(intro->screen8Text, "9");
-    if (!player.Tap("Screen8Button") || !player.Tap("ExitButton")) return false;
-    player.Until([&] { return !loaded.empty(); });
-    return true;
-  }();
+  const bool played = Script(player, intro, out, [&] { return !loaded.empty(); });
   player.Until([] { return platform::BackendClient::Instance().Outstanding() == 0; });
 
   const Data::PlayerDogData* dog = record.SelectedDog >= 0 && record.SelectedDog < static_cast<int>(record.DogsData.size())

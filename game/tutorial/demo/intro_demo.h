@@ -6,7 +6,10 @@
 // order, the scene loaded, and a summary. The account and the record stay in
 // the application-data folder, so what follows (the home) signs in to them.
 
+#include <functional>
 #include <ostream>
+
+class Tutorial_Intro;
 
 namespace IntroDemo {
 
@@ -17,5 +20,9 @@ void UseFreshFolder();
 // 0 when home was reached with the dog adopted; 1 otherwise (why is printed).
 // Needs the game's root and "MainMenu" in the scene build.
 int RunAndPrint(std::ostream& out);
+
+// The same script on an intro scene the game itself loaded, on its own
+// services: true once homeLoaded says the home scene came.
+bool PlayIntro(Tutorial_Intro* intro, std::ostream& out, const std::function<bool()>& homeLoaded);
 
 }  // namespace IntroDemo

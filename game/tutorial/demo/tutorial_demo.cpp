@@ -9,6 +9,7 @@
 #include "engine/app/log.h"
 #include "engine/math/random.h"
 #include "engine/objects/world.h"
+#include "engine/time/time.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_driver.h"
 #include "framework/core/game.h"
@@ -65,8 +66,10 @@ class TutorialRun {
   virtual ~TutorialRun() = default;
 
  protected:
-  // The scene built, tutorial_ and match_ set; false when it cannot be.
+  // The scene built, tutorial_, match_ and results_ set; false when it cannot be.
   virtual bool Build() = 0;
+  // tutorial_ and results_ found on the scene the game loaded; false when not there.
+  virtual bool Find() = 0;
   // The prompt in the label typed out, hurried by taps.
   virtual bool Typed(const engine::Ref<engine::Text>& label) {
     for (int i = 0; i < kMaxFramesPerStep && label && label->text.find(TutorialPrompts::kHiddenOpen) != std::string::npos;
@@ -157,6 +160,22 @@ class TutorialRun {
     backend_.transport_->traced = true;
 
     if (!Build()) return false;
+    return Begin();
+  }
+
+  // On the game's own services: the tutorial scene its play button loaded.
+  bool Attach() {
+    hosted_ = true;
+    time_ = static_cast<float>(engine::Time::GameTime());  // the lines keep the game's time
+    onLoad_ = engine::World::Get().SceneLoaded().Connect([this](const engine::Scene& scene) {
+      loaded_ = scene.name();
+      Line("scene    \"" + loaded_ + "\" loaded");
+    });
+    return Find() && Begin();
+  }
+
+  // The tutorial's start, and the rivals waiting.
+  bool Begin() {
     if (!Until([&] { return tutorial_->SetUp(); })) return Fail("the tutorial's start never ended");
     Line("start    the player's dog \"" + tutorial_->player->Name() + "\" at slot 0; its tank empty; the fountain's water on");
     for (std::size_t i = 0; i < tutorial_->iaPlayers.size(); ++i) {
@@ -196,7 +215,7 @@ class TutorialRun {
   }
 
   bool Results() {
-    HUD_GameOverPanel* results = match_->results;
+    HUD_GameOverPanel* results = results_;
     GlorpCounter* counter = tutorial_->glorpManager.Get();
     if (!Until([&] { return counter && !counter->IsCounting() && results->PlayersPositions().size() == 4; }))
       return Fail("the count never reached the podiums");
@@ -242,8 +261,12 @@ class TutorialRun {
     const CareDemo::TracedTransport* traced = backend_.transport_.get();
     out_ << "summary: " << (ok ? "played to the end" : "stopped") << "; " << screens_
          << " prompts typed (" << prompts << "); tutorial " << tutorial << " "
-         << (online && online->IsTutorialReported(tutorial) ? "reported" : "not reported")
-         << "; sent " << (traced ? traced->sent : 0) << " (TUTORIAL_COMPLETED "
+         << (online && online->IsTutorialReported(tutorial) ? "reported" : "not reported");
+    if (hosted_) {
+      out_ << "; scene " << (loaded_.empty() ? "none" : loaded_) << "; " << frames_ << " frames\n";
+      return;
+    }
+    out_ << "; sent " << (traced ? traced->sent : 0) << " (TUTORIAL_COMPLETED "
          << (traced ? traced->Count("TUTORIAL_COMPLETED") : 0) << ", GRANT_SOFTCOIN "
          << (traced ? traced->Count("GRANT_SOFTCOIN") : 0) << "), refused " << (traced ? traced->refused : 0)
          << "; scene " << (loaded_.empty() ? "none" : loaded_) << "; " << frames_ << " frames; " << warnings_
@@ -252,6 +275,7 @@ class TutorialRun {
 
   void Stop() {
     onLoad_.Disconnect();
+    if (hosted_) return;  // the game's services and scenes stay the game's
     // Home took the scene's objects with it; a run stopped before is cleared here.
     if (match_ && loaded_.empty()) MatchScene::Destroy(match_->match);
     if (l10n_) {
@@ -273,6 +297,8 @@ class TutorialRun {
   // Set by Build: the tutorial's scripter and match.
   TutorialMatchScripter* tutorial_ = nullptr;
   Tutorial_Match::Scene* match_ = nullptr;
+  HUD_GameOverPanel* results_ = nullptr;
+  bool hosted_ = false;  // on the game's services, not a backend of its own
   Zelvo::I18n::LocalizationManager* l10n_ = nullptr;
   Zelvo::I18n::LocalizationManager* i18nBefore_ = nullptr;
   SceneLoader* loader_ = nullptr;
@@ -293,15 +319,22 @@ class GameplayRun : public TutorialRun {
     CountWarnings();
     out_ << "glorp: the gameplay tutorial, headless, on a backend of its own in this process (" << kFrame * 1000
          << " ms frames, seed " << kSeed << ")\n";
-    bool ok = Start() && Screens() && Fountain() && Glorp() && Match() && Results() &&
+    return Play(Start()) ? 0 : 1;
+  }
+
+  bool PlayLoaded() { return Play(Attach()); }
+
+ private:
+  // The script once started, to its summary.
+  bool Play(bool started) {
+    bool ok = started && Screens() && Fountain() && Glorp() && Match() && Results() &&
               EndScreen("GameplayTutorial_Finished");
     ok = Ended() && ok;
     Summary(ok, "the seven screens and the action screen", 1);
     Stop();
-    return ok ? 0 : 1;
+    return ok;
   }
 
- private:
   bool Build() override {
     scene_ = BuildTutorialGameplay();
     if (!scene_) return Fail("the scene \"Tutorial_Gameplay\" could not be built");
@@ -314,7 +347,18 @@ class GameplayRun : public TutorialRun {
     };
     tutorial_ = s_;
     match_ = &scene_->match;
+    results_ = match_->results;
     return true;
+  }
+  bool Find() override {
+    s_ = engine::World::Get().FindObjectOfType<Tutorial_Gameplay_Scripter>();
+    if (!s_) return Fail("no scene \"Tutorial_Gameplay\" is loaded");
+    s_->onScreen = [](int screen, const std::string&) {
+      if (screen == 1) engine::Random::InitState(kSeed);
+    };
+    tutorial_ = s_;
+    results_ = engine::World::Get().FindObjectOfType<HUD_GameOverPanel>(true);
+    return results_ || Fail("the tutorial's results screen is missing");
   }
   bool Typed(const engine::Ref<engine::Text>&) override {
     for (int i = 0; i < kMaxFramesPerStep && s_->_printingMessage; ++i) TapScreen();
@@ -413,15 +457,22 @@ class SkillsRun : public TutorialRun {
     CountWarnings();
     out_ << "glorp: the skills tutorial, headless, on a backend of its own in this process (" << kFrame * 1000
          << " ms frames, seed " << kSeed << ")\n";
-    bool ok = Start() && FirstStick() && OwnSkill() && Buttons() && Match() && Results() &&
+    return Play(Start()) ? 0 : 1;
+  }
+
+  bool PlayLoaded() { return Play(Attach()); }
+
+ private:
+  // The script once started, to its summary.
+  bool Play(bool started) {
+    bool ok = started && FirstStick() && OwnSkill() && Buttons() && Match() && Results() &&
               EndScreen("SkillTutorial_Finished");
     ok = Ended() && ok;
     Summary(ok, "the nine screens", 2);
     Stop();
-    return ok ? 0 : 1;
+    return ok;
   }
 
- private:
   bool Build() override {
     scene_ = BuildTutorialSkill();
     if (!scene_) return Fail("the scene \"Tutorial_Gameplay_Skills\" could not be built");
@@ -436,7 +487,24 @@ class SkillsRun : public TutorialRun {
     };
     tutorial_ = s_;
     match_ = &scene_->match;
+    results_ = match_->results;
+    points_ = scene_->matchPoints;
     return true;
+  }
+  bool Find() override {
+    s_ = engine::World::Get().FindObjectOfType<Tutorial_Skill_Scripter>();
+    if (!s_) return Fail("no scene \"Tutorial_Gameplay_Skills\" is loaded");
+    s_->onScreen = [](int screen) {
+      if (screen != 1) return;
+      engine::Random::InitState(kSeed);
+      Zelvo::RandomHelper::Seed(kSeed);
+    };
+    tutorial_ = s_;
+    results_ = engine::World::Get().FindObjectOfType<HUD_GameOverPanel>(true);
+    // The match's points: every point but the first stick's.
+    for (Tutorial_Spawner_Bonesticks* point : engine::World::Get().FindObjectsOfType<Tutorial_Spawner_Bonesticks>(true))
+      if (point->gameObject() != s_->initialBonestickSpawner.Get()) points_.push_back(point);
+    return results_ || Fail("the tutorial's results screen is missing");
   }
 
   std::string Bonesticks() const {
@@ -507,12 +575,12 @@ class SkillsRun : public TutorialRun {
     for (const auto& rival : s_->iaPlayers) active += rival->activeSelf() ? 1 : 0;
     Line("match    starts; " + Seconds(length) + " on the clock; " + std::to_string(active) +
          " rivals on the field, driven here; the first stick's point off, the match's " +
-         std::to_string(scene_->matchPoints.size()) + " points on");
+         std::to_string(points_.size()) + " points on");
     Frame(3);
     Line("skills   " + Participants() + " (two frames after the countdown)");
     const float from = time_;
     if (!Until([&] {
-          return std::all_of(scene_->matchPoints.begin(), scene_->matchPoints.end(),
+          return std::all_of(points_.begin(), points_.end(),
                              [](const Tutorial_Spawner_Bonesticks* p) { return p->BonestickEnabled(); });
         }))
       return Fail("the match's sticks never grew");
@@ -522,6 +590,7 @@ class SkillsRun : public TutorialRun {
 
   std::optional<TutorialSkillScene> scene_;
   Tutorial_Skill_Scripter* s_ = nullptr;
+  std::vector<Tutorial_Spawner_Bonesticks*> points_;
   engine::Connection heard_;
 };
 
@@ -557,5 +626,9 @@ int RunSkillsDemo(std::ostream& out, const Hooks& hooks) {
   auto current = world.MakeCurrent();
   return SkillsRun(out, hooks).Run();
 }
+
+bool PlayLoadedGameplay(std::ostream& out) { return GameplayRun(out).PlayLoaded(); }
+
+bool PlayLoadedSkills(std::ostream& out) { return SkillsRun(out).PlayLoaded(); }
 
 }  // namespace TutorialDemo

@@ -42,4 +42,10 @@ int RunGameplayDemo(std::ostream& out, const Hooks& hooks = {});
 // The skills tutorial.
 int RunSkillsDemo(std::ostream& out, const Hooks& hooks = {});
 
+// The same scripts on the tutorial scene the game itself loaded (the home
+// screen's play button), on the game's own services: true once played to
+// the end screen and home loaded again.
+bool PlayLoadedGameplay(std::ostream& out);
+bool PlayLoadedSkills(std::ostream& out);
+
 }  // namespace TutorialDemo
