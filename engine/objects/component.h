@@ -154,7 +154,9 @@ class Component : public Object {
   bool started_ = false;
   bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since
   bool destroyed_ = false;     // OnDestroy ran
-  std::map<std::string, Method, std::less<>> methods_;
+  // Shared, so a call holds its operation alive without copying it: the
+  // call may register or remove operations, or destroy the component.
+  std::map<std::string, std::shared_ptr<const Method>, std::less<>> methods_;
   std::vector<Connection> connections_;
 };
 

@@ -178,6 +178,21 @@ TEST(NamedCalls, AnOperationMayReplaceItselfWhileRunning) {
   EXPECT_EQ(second, 1);
 }
 
+// Called outside any frame, so the component goes at once: the running
+// operation and what it holds stay until it returns.
+TEST(NamedCalls, AnOperationMayDestroyItsComponentWhileRunning) {
+  auto* c = GameObject::Create("a")->AddComponent<Silent>();
+  const ObjectId id = c->Id();
+  std::vector<int> seen;
+  c->RegisterMethod("Go", [c, &seen, kept = std::vector<int>{1, 2, 3}] {
+    World::Get().DestroyImmediate(c);
+    seen = kept;
+  });
+  EXPECT_TRUE(c->CallMethod("Go"));
+  EXPECT_FALSE(Object::IsAlive(id));
+  EXPECT_EQ(seen, std::vector<int>({1, 2, 3}));
+}
+
 TEST(Messages, SendMessageReachesEveryComponentOfTheObjectOnly) {
   GameObject* go = GameObject::Create("a");
   auto* a = go->AddComponent<Pinger>();
