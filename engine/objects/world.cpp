@@ -79,6 +79,7 @@ GameObject* World::NewObject(std::string name) {
 }
 
 void World::Register(Component* c) {
+  c->registeredOrder_ = ++registrations_;
   objects_.AddComponent(c);
   fixedUpdates_.Add(c);
   updates_.Add(c);

@@ -199,6 +199,7 @@ class World {
   Signal<> postRender_;
 
   int holds_ = 0;
+  std::uint64_t registrations_ = 0;  // components registered so far
   std::vector<GameObject*> destroyedObjects_;                 // freed when no hold is left
   std::vector<std::unique_ptr<Component>> destroyedComponents_;
 

@@ -232,8 +232,7 @@ std::span<const engine::Ref<NetPlayerController>> AI_Controller::Participants() 
 void AI_Controller::GatherSceneParticipants() {
   _sceneParticipants.clear();
   if (NetPlayers()) return;
-  for (NetPlayerController* p : engine::World::Get().FindObjectsOfType<NetPlayerController>())
-    _sceneParticipants.emplace_back(p);
+  NetPlayerController::All().ForEachActive([this](NetPlayerController* p) { _sceneParticipants.emplace_back(p); });
 }
 
 const Net::RTSessionInfo* AI_Controller::FoundMatch() const {
