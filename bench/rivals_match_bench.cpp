@@ -15,6 +15,11 @@
 
 namespace {
 
+// What the bench counted a frame before the animators' events, the trigger
+// states, the participants' lookup and the world's batches stopped
+// allocating (main at 3801e14, the same seeds): 1.37-1.42.
+constexpr double kAllocsPerFrameBefore = 1.40;
+
 void BM_RivalsMatch(benchmark::State& state) {
   engine::Log::SetMinimumLevel(engine::LogLevel::Error);
   RivalsMatch::Options options;
@@ -26,6 +31,7 @@ void BM_RivalsMatch(benchmark::State& state) {
   long allocations = 0, countedFrames = 0, mark = 0;
   options.afterFrame = [&](int frame) {
     const long now = bench::g_allocations.load();
+    if (frame == kSettled) bench::StartTrace();
     if (frame > kSettled) {
       allocations += now - mark;
       ++countedFrames;
@@ -36,6 +42,7 @@ void BM_RivalsMatch(benchmark::State& state) {
     options.seed = seed++;
     std::string error;
     const std::optional<RivalsMatch::Result> result = RivalsMatch::Play(options, error);
+    bench::StopTrace();
     if (!result) {
       state.SkipWithError(error.c_str());
       return;
@@ -58,6 +65,8 @@ void BM_RivalsMatch(benchmark::State& state) {
   state.counters["pct_painting"] = share(phases.painting);
   state.counters["pct_late"] = share(phases.lateAndRoutines);
   state.counters["allocs_per_frame"] = countedFrames > 0 ? static_cast<double>(allocations) / countedFrames : 0;
+  state.counters["allocs_per_frame_before"] = kAllocsPerFrameBefore;
+  bench::PrintTrace();
 }
 BENCHMARK(BM_RivalsMatch)->Unit(benchmark::kMillisecond)->MinTime(2);
 

@@ -205,6 +205,38 @@ TEST_F(AnimatorTest, EventsFireAtTheirNormalisedTimesAndAgainOnEveryLoop) {
   EXPECT_EQ(animator->EventsFired()[0].state, "Idle");
 }
 
+// Listeners of one event, in component order: the first destroys the
+// second and then itself; the second is not reached, the third is.
+class Sweeper : public Component {
+ public:
+  Component* victim = nullptr;
+
+ protected:
+  void Awake() override {
+    RegisterMethod("Ping", [this](const std::any&) {
+      World::Get().DestroyImmediate(victim);
+      World::Get().DestroyImmediate(this);
+    });
+  }
+};
+
+TEST_F(AnimatorTest, AnEventReachesNoListenerAnEarlierOneDestroyed) {
+  GameObject* other = GameObject::Create("other");
+  auto* own = other->AddComponent<Animator>();
+  own->SetController(animator->controller());
+  auto* sweeper = other->AddComponent<Sweeper>();
+  auto* doomed = other->AddComponent<Pinger>();
+  auto* last = other->AddComponent<Pinger>();
+  sweeper->victim = doomed;
+  const ObjectId sweeperId = sweeper->Id(), doomedId = doomed->Id();
+  Frames(1);  // Idle entered: its event at 0 fires
+  EXPECT_FALSE(Object::IsAlive(sweeperId));
+  EXPECT_FALSE(Object::IsAlive(doomedId));
+  EXPECT_EQ(last->calls, std::vector<std::string>({"idle"}));
+  Frames(5);  // 0.5: the event again, now for the last listener only
+  EXPECT_EQ(last->calls, std::vector<std::string>({"idle", "5"}));
+}
+
 TEST_F(AnimatorTest, TheSpeedParameterScalesTheStatesTime) {
   Frames(1);
   animator->SetFloat("Speed", 1);

@@ -63,11 +63,12 @@ void Component::StopAllRoutines() {
 }
 
 void Component::RegisterMethod(std::string name, Method method) {
-  methods_[std::move(name)] = std::move(method);
+  methods_[std::move(name)] = std::make_shared<const Method>(std::move(method));
 }
 
 void Component::RegisterMethod(std::string name, std::function<void()> method) {
-  methods_[std::move(name)] = [m = std::move(method)](const std::any&) { m(); };
+  methods_[std::move(name)] =
+      std::make_shared<const Method>([m = std::move(method)](const std::any&) { m(); });
 }
 
 bool Component::HasMethod(std::string_view name) const { return methods_.find(name) != methods_.end(); }
@@ -75,8 +76,8 @@ bool Component::HasMethod(std::string_view name) const { return methods_.find(na
 bool Component::CallMethod(std::string_view name, const std::any& argument) {
   auto it = methods_.find(name);
   if (it == methods_.end()) return false;
-  Method m = it->second;  // the call may register or remove operations
-  m(argument);
+  const std::shared_ptr<const Method> m = it->second;  // kept through the call
+  (*m)(argument);
   return true;
 }
 

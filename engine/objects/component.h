@@ -64,6 +64,9 @@ class Component : public Object {
   bool IsActiveAndEnabled() const;
   // The order its type was added with (kExecutionOrder of that type).
   int executionOrder() const { return executionOrder_; }
+  // When it was registered with its world (larger is later): among equal
+  // execution orders, the world's lookups by type meet components in this order.
+  std::uint64_t RegisteredOrder() const { return registeredOrder_; }
   // False once its OnPostRender was found to be Component's own.
   bool MayPostRender() const { return !(emptyHooks_ & kEmptyPostRender); }
 
@@ -141,6 +144,7 @@ class Component : public Object {
   static constexpr std::uint32_t kNoSlot = 0xffffffffu;
 
   GameObject* gameObject_ = nullptr;
+  std::uint64_t registeredOrder_ = 0;
   int executionOrder_ = ExecutionOrder::Default;
   std::uint32_t phaseSlots_[kPhaseLists] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
   // Phases whose hook is Component's own (bit per phase list), and kEmptyPostRender.
@@ -154,7 +158,9 @@ class Component : public Object {
   bool started_ = false;
   bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since
   bool destroyed_ = false;     // OnDestroy ran
-  std::map<std::string, Method, std::less<>> methods_;
+  // Shared, so a call holds its operation alive without copying it: the
+  // call may register or remove operations, or destroy the component.
+  std::map<std::string, std::shared_ptr<const Method>, std::less<>> methods_;
   std::vector<Connection> connections_;
 };
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/objects/component_index.h"
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
 #include "engine/objects/world.h"
@@ -176,6 +177,57 @@ TEST(NamedCalls, AnOperationMayReplaceItselfWhileRunning) {
   c->CallMethod("Step");
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 1);
+}
+
+// Called outside any frame, so the component goes at once: the running
+// operation and what it holds stay until it returns.
+TEST(NamedCalls, AnOperationMayDestroyItsComponentWhileRunning) {
+  auto* c = GameObject::Create("a")->AddComponent<Silent>();
+  const ObjectId id = c->Id();
+  std::vector<int> seen;
+  c->RegisterMethod("Go", [c, &seen, kept = std::vector<int>{1, 2, 3}] {
+    World::Get().DestroyImmediate(c);
+    seen = kept;
+  });
+  EXPECT_TRUE(c->CallMethod("Go"));
+  EXPECT_FALSE(Object::IsAlive(id));
+  EXPECT_EQ(seen, std::vector<int>({1, 2, 3}));
+}
+
+class Indexed : public Component {
+ public:
+  static ComponentIndex<Indexed>& Index() {
+    static ComponentIndex<Indexed> index;
+    return index;
+  }
+
+ protected:
+  void Awake() override { Index().Add(this); }
+  void OnDestroy() override { Index().Remove(this); }
+};
+
+std::vector<Indexed*> FromTheIndex() {
+  std::vector<Indexed*> out;
+  Indexed::Index().ForEachActive([&](Indexed* c) { out.push_back(c); });
+  return out;
+}
+
+// One that wakes late (its object was inactive) still comes in the world's
+// order, and one switched off or destroyed is left out, as the scan does.
+TEST(ComponentIndex, FindsWhatTheWorldsLookupByTypeFinds) {
+  GameObject* sleeper = GameObject::Create("sleeper");
+  sleeper->SetActive(false);
+  auto* first = GameObject::Create("first")->AddComponent<Indexed>();
+  auto* late = sleeper->AddComponent<Indexed>();
+  auto* third = GameObject::Create("third")->AddComponent<Indexed>();
+  EXPECT_EQ(FromTheIndex(), World::Get().FindObjectsOfType<Indexed>());
+  sleeper->SetActive(true);
+  EXPECT_EQ(FromTheIndex(), (std::vector<Indexed*>{first, late, third}));
+  EXPECT_EQ(FromTheIndex(), World::Get().FindObjectsOfType<Indexed>());
+  third->SetEnabled(false);
+  World::Get().DestroyImmediate(first);
+  EXPECT_EQ(FromTheIndex(), std::vector<Indexed*>{late});
+  EXPECT_EQ(FromTheIndex(), World::Get().FindObjectsOfType<Indexed>());
 }
 
 TEST(Messages, SendMessageReachesEveryComponentOfTheObjectOnly) {

@@ -79,6 +79,7 @@ GameObject* World::NewObject(std::string name) {
 }
 
 void World::Register(Component* c) {
+  c->registeredOrder_ = ++registrations_;
   objects_.AddComponent(c);
   fixedUpdates_.Add(c);
   updates_.Add(c);
@@ -92,14 +93,17 @@ void World::QueueStart(Component* c) {
 void World::RunPendingStarts() {
   // Start may add components that need starting too: loop until settled.
   while (!pendingStart_.empty()) {
-    std::vector<std::pair<ObjectId, Component*>> batch = std::move(pendingStart_);
-    pendingStart_.clear();
+    std::vector<std::pair<ObjectId, Component*>> batch = spareStarts_.Take();
+    batch.swap(pendingStart_);
     std::erase_if(batch, [](const auto& entry) { return !Object::IsAlive(entry.first); });
-    std::stable_sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) {
-      return a.second->executionOrder_ < b.second->executionOrder_;
-    });
+    // By execution order, keeping the order queued among equals: an
+    // insertion sort, as a batch is short and std::stable_sort takes a buffer.
+    for (std::size_t i = 1; i < batch.size(); ++i)
+      for (std::size_t j = i; j > 0 && batch[j].second->executionOrder_ < batch[j - 1].second->executionOrder_; --j)
+        std::swap(batch[j], batch[j - 1]);
     for (const auto& [id, c] : batch)
       if (Object::IsAlive(id)) Lifecycle::RunStart(*c);
+    spareStarts_.Give(std::move(batch));
   }
 }
 
@@ -256,10 +260,11 @@ void World::ProcessDestroys() {
   std::erase_if(timedDestroys_, [](const TimedDestroy& t) { return !t.target; });
   // OnDestroy handlers may destroy more; keep going until none is left.
   while (!deferredDestroys_.empty()) {
-    std::vector<ObjectId> batch;
+    std::vector<ObjectId> batch = spareDestroys_.Take();
     batch.swap(deferredDestroys_);
     for (ObjectId id : batch)
       if (Object* o = Object::Resolve(id)) DestroyImmediate(o);
+    spareDestroys_.Give(std::move(batch));
   }
 }
 
@@ -270,8 +275,9 @@ void World::ProcessDestroys() {
 void World::DestroyObjectNow(GameObject* go) {
   if (go->destroying_) return;
   Hold hold(*this);
-  std::vector<GameObject*> tree;
-  std::vector<GameObject*> stack{go};
+  std::vector<GameObject*> tree = spareTree_.Take();
+  std::vector<GameObject*> stack = spareStack_.Take();
+  stack.push_back(go);
   while (!stack.empty()) {
     GameObject* o = stack.back();
     stack.pop_back();
@@ -282,6 +288,7 @@ void World::DestroyObjectNow(GameObject* go) {
     const auto& kids = o->transform_->children_;
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back((*it)->gameObject());
   }
+  spareStack_.Give(std::move(stack));
   // By index: hooks may add components to an object being destroyed.
   for (GameObject* o : tree)
     for (std::size_t i = 0; i < o->components_.size(); ++i) Lifecycle::Disable(*o->components_[i]);
@@ -301,6 +308,7 @@ void World::DestroyObjectNow(GameObject* go) {
     go->transform_->MarkWorldStale();  // its pose is its own now
   }
   destroyedObjects_.insert(destroyedObjects_.end(), tree.begin(), tree.end());
+  spareTree_.Give(std::move(tree));
 }
 
 void World::DestroyComponentNow(Component* c) {
@@ -344,15 +352,17 @@ void World::Retire(GameObject* go) {
 void World::FreeDestroyed() {
   // Destructors are user code: what they destroy waits for the next round.
   while (!destroyedObjects_.empty() || !destroyedComponents_.empty()) {
-    std::vector<GameObject*> objects = std::move(destroyedObjects_);
-    std::vector<std::unique_ptr<Component>> components = std::move(destroyedComponents_);
-    destroyedObjects_.clear();
-    destroyedComponents_.clear();
+    std::vector<GameObject*> objects = spareFreed_.Take();
+    std::vector<std::unique_ptr<Component>> components = spareFreedComponents_.Take();
+    objects.swap(destroyedObjects_);
+    components.swap(destroyedComponents_);
     ++holds_;
     components.clear();
     for (GameObject* o : objects) objects_.Free(o);
     --holds_;
     compactNeeded_ = true;
+    spareFreed_.Give(std::move(objects));
+    spareFreedComponents_.Give(std::move(components));
   }
 }
 

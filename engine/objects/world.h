@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/objects/game_object.h"
@@ -198,8 +199,25 @@ class World {
   Signal<> postRender_;
 
   int holds_ = 0;
+  std::uint64_t registrations_ = 0;  // components registered so far
   std::vector<GameObject*> destroyedObjects_;                 // freed when no hold is left
   std::vector<std::unique_ptr<Component>> destroyedComponents_;
+
+  // An emptied vector kept for the next batch of its kind, so the frame's
+  // batches reuse their memory; a batch inside a batch takes a new one.
+  template <class T>
+  struct Spare {
+    std::vector<T> kept;
+    std::vector<T> Take() { return std::exchange(kept, {}); }
+    void Give(std::vector<T>&& used) {
+      used.clear();
+      if (used.capacity() > kept.capacity()) kept = std::move(used);
+    }
+  };
+  Spare<std::pair<ObjectId, Component*>> spareStarts_;
+  Spare<ObjectId> spareDestroys_;
+  Spare<GameObject*> spareTree_, spareStack_, spareFreed_;
+  Spare<std::unique_ptr<Component>> spareFreedComponents_;
 
   double fixedAccumulator_ = 0;
   bool paused_ = false;

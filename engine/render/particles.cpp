@@ -64,6 +64,7 @@ void ParticleSystem::Clear(bool withChildren) {
 
 void ParticleSystem::ClearSelf() {
   batches_.clear();
+  batchesHead_ = 0;
   alive_ = 0;
   if (!emitting_) playing_ = false;
 }
@@ -74,10 +75,18 @@ void ParticleSystem::Spawn(int count) {
   count = std::min(count, std::max(0, main.maxParticles - alive_));
   if (count <= 0) return;
   const double diesAt = clock_ + std::max(0.0f, main.startLifetime);
-  if (!batches_.empty() && batches_.back().diesAt == diesAt)
+  if (batchesHead_ < batches_.size() && batches_.back().diesAt == diesAt) {
     batches_.back().count += count;
-  else
+  } else {
+    // The dead ones' room is taken back before the list would grow.
+    if (batchesHead_ > 0 && batches_.size() == batches_.capacity()) {
+      batches_.erase(batches_.begin(), batches_.begin() + static_cast<std::ptrdiff_t>(batchesHead_));
+      batchesHead_ = 0;
+    }
+    // Room for a second of batches at 30 frames a second in one go.
+    if (batches_.capacity() == 0) batches_.reserve(32);
     batches_.push_back({diesAt, count});
+  }
   alive_ += count;
   emitted_ += count;
 }
@@ -98,9 +107,13 @@ void ParticleSystem::Simulate(float dt) {
   clock_ += step;
 
   // The oldest batches die first.
-  while (!batches_.empty() && batches_.front().diesAt <= clock_) {
-    alive_ -= batches_.front().count;
-    batches_.pop_front();
+  while (batchesHead_ < batches_.size() && batches_[batchesHead_].diesAt <= clock_) {
+    alive_ -= batches_[batchesHead_].count;
+    ++batchesHead_;
+  }
+  if (batchesHead_ == batches_.size()) {
+    batches_.clear();
+    batchesHead_ = 0;
   }
 
   if (playing_ && emitting_) {

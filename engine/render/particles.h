@@ -14,7 +14,6 @@
 // `playOnAwake` is set. "With children" covers every system below the
 // object as well.
 
-#include <deque>
 #include <vector>
 
 #include "engine/animation/animation_curve.h"
@@ -138,7 +137,10 @@ class ParticleSystem final : public Cloneable<ParticleSystem> {
   double carry_ = 0;    // fraction of a particle owed by the rate
   int alive_ = 0;
   int emitted_ = 0;
-  std::deque<Batch> batches_;  // oldest first
+  // Oldest first from batchesHead_; those before it are dead. A vector
+  // kept with its room, so emitting allocates nothing once it has grown.
+  std::vector<Batch> batches_;
+  std::size_t batchesHead_ = 0;
   std::vector<Ref<Collider>> triggerColliders_;
   Signal<Collider*> triggerStay_;
   // Heard from the world's physics step while enabled with a list; a copy

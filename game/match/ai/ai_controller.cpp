@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <typeinfo>
 
 #include "engine/objects/game_object.h"
 #include "engine/app/log.h"
@@ -47,6 +48,7 @@ AI_Controller::AI_Controller() : maxTimeOnPoint(GlobalVariables::maxTimeOnPoint)
 AI_Controller::~AI_Controller() = default;
 
 void AI_Controller::Awake() {
+  AIStates::AddSpareTriggers(_spareTriggers);
   _netPlayers = engine::World::Get().FindObjectOfType<NetPlayersController>();
   glorpComponent = gameObject()->GetComponent<PlayerGlorp>();
   _skills = gameObject()->GetComponent<PlayerSkills>();
@@ -232,8 +234,7 @@ std::span<const engine::Ref<NetPlayerController>> AI_Controller::Participants() 
 void AI_Controller::GatherSceneParticipants() {
   _sceneParticipants.clear();
   if (NetPlayers()) return;
-  for (NetPlayerController* p : engine::World::Get().FindObjectsOfType<NetPlayerController>())
-    _sceneParticipants.emplace_back(p);
+  NetPlayerController::All().ForEachActive([this](NetPlayerController* p) { _sceneParticipants.emplace_back(p); });
 }
 
 const Net::RTSessionInfo* AI_Controller::FoundMatch() const {
@@ -349,15 +350,25 @@ void AI_Controller::SkillLogic() {
     engine::Log::Error("AI Error: State behaviour not found");
     return;
   }
-  std::unique_ptr<AI_State_Trigger_Skill> trigger = AIStates::CreateTrigger(name);
+  std::unique_ptr<AI_State_Trigger_Skill> trigger = AIStates::CreateTrigger(name, _spareTriggers);
   if (!trigger) {
     // Logged by the registry, once: the slot is drawn afresh next frame.
     _unusableSkills.push_back(_desiredSkill);
     _desiredSkill = nullptr;
     return;
   }
-  if (_triggerSkillState) _triggerSkillState->Destroy();
-  Retire(_triggerSkillState);
+  if (_triggerSkillState) {
+    _triggerSkillState->Destroy();
+    // Kept for a later use of a skill (a frame later at the soonest), one of each type.
+    const auto& old = *_triggerSkillState;
+    const bool spare = std::none_of(_spareTriggers.begin(), _spareTriggers.end(),
+                                    [&](const auto& s) {
+                                      const AI_State_Trigger_Skill& kept = *s;
+                                      return typeid(kept) == typeid(old);
+                                    });
+    if (spare) _spareTriggers.push_back(std::move(_triggerSkillState));
+    else Retire(_triggerSkillState);
+  }
   _triggerSkillState = std::move(trigger);
   GatherSceneParticipants();
   _triggerSkillState->Start(this, transform());

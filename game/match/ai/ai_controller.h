@@ -157,6 +157,8 @@ class AI_Controller : public PlayerInput, public MatchAIControl {
   std::unique_ptr<AI_State_Trigger_Skill> _triggerSkillState;
   std::unique_ptr<AI_State_Skill> _skillState;
   std::vector<std::unique_ptr<AI_State>> _retired;
+  // Trigger states replaced earlier, reused by the next skill use of their type.
+  std::vector<std::unique_ptr<AI_State_Trigger_Skill>> _spareTriggers;
 
   float _lockElapsedTime = 0;
   bool _matchStarted = false;

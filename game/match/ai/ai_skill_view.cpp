@@ -19,11 +19,9 @@ const std::string& TriggerStateName(const Skill& skill) { return skill.ai_State_
 const std::string& FollowUpStateName(const Skill& skill) { return skill.ai_State_Skill; }
 
 std::optional<float> RadiusAtLevel1(const Skill& skill) {
-  const auto isRadius = [](const std::optional<std::string>& name) {
-    return name && *name == GlobalVariables::Skill_Param_Name_Radius;
-  };
-  if (isRadius(skill.param1_Name())) return skill.GetParam1Value(1);
-  if (isRadius(skill.param2_Name())) return skill.GetParam2Value(1);
+  const std::string_view radius = GlobalVariables::Skill_Param_Name_Radius;
+  if (skill.ParamIsNamed(1, radius)) return skill.GetParam1Value(1);
+  if (skill.ParamIsNamed(2, radius)) return skill.GetParam2Value(1);
   return std::nullopt;
 }
 

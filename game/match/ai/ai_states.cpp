@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <typeinfo>
 
 #include "engine/objects/game_object.h"
 #include "engine/objects/layers.h"
@@ -523,9 +524,25 @@ engine::Transform* AI_State_Trigger_Skill_Area::EvaluateRival() const {
 namespace AIStates {
 namespace {
 
+using Spares = std::vector<std::unique_ptr<AI_State_Trigger_Skill>>;
+
+// A spare of that very type set back to a new one's state, else a new one.
+template <class T>
+std::unique_ptr<AI_State_Trigger_Skill> Renew(Spares& spares) {
+  for (auto it = spares.begin(); it != spares.end(); ++it) {
+    const AI_State_Trigger_Skill& kept = **it;
+    if (typeid(kept) != typeid(T)) continue;
+    std::unique_ptr<AI_State_Trigger_Skill> state = std::move(*it);
+    spares.erase(it);
+    static_cast<T&>(*state) = T();
+    return state;
+  }
+  return std::make_unique<T>();
+}
+
 struct Entry {
   std::string_view name;
-  std::function<std::unique_ptr<AI_State_Trigger_Skill>()> trigger;
+  std::unique_ptr<AI_State_Trigger_Skill> (*trigger)(Spares&);
   std::function<std::unique_ptr<AI_State_Skill>()> followUp;
 };
 
@@ -533,10 +550,8 @@ const std::vector<Entry>& Table() {
   static const std::vector<Entry> table = {
       {AI_State_Splash::kName, nullptr, nullptr},
       {AI_State_LookingForWater::kName, nullptr, nullptr},
-      {AI_State_Trigger_Skill::kName, [] { return std::make_unique<AI_State_Trigger_Skill>(); }, nullptr},
-      {AI_State_Trigger_Skill_Area::kName,
-       []() -> std::unique_ptr<AI_State_Trigger_Skill> { return std::make_unique<AI_State_Trigger_Skill_Area>(); },
-       nullptr},
+      {AI_State_Trigger_Skill::kName, &Renew<AI_State_Trigger_Skill>, nullptr},
+      {AI_State_Trigger_Skill_Area::kName, &Renew<AI_State_Trigger_Skill_Area>, nullptr},
   };
   return table;
 }
@@ -550,11 +565,24 @@ const Entry* Find(std::string_view name) {
 }  // namespace
 
 std::unique_ptr<AI_State_Trigger_Skill> CreateTrigger(std::string_view name) {
+  Spares none;
+  return CreateTrigger(name, none);
+}
+
+std::unique_ptr<AI_State_Trigger_Skill> CreateTrigger(std::string_view name, Spares& spares) {
   const Entry* e = Find(name);
-  if (e && e->trigger) return e->trigger();
+  if (e && e->trigger) return e->trigger(spares);
   engine::Log::Error("AI Error: \"" + std::string(name) + "\" is " + (e ? "not a skill trigger state" : "no AI state") +
                      "; the skill is not used");
   return nullptr;
+}
+
+void AddSpareTriggers(Spares& spares) {
+  for (const Entry& e : Table()) {
+    if (!e.trigger) continue;
+    Spares none;
+    spares.push_back(e.trigger(none));
+  }
 }
 
 std::unique_ptr<AI_State_Skill> CreateFollowUp(std::string_view name) {

@@ -31,6 +31,10 @@ class Skill;
 
 class AI_State {
  public:
+  AI_State() = default;
+  // Copied only to set a kept state back to a new one's (AIStates::CreateTrigger).
+  AI_State(const AI_State&) = default;
+  AI_State& operator=(const AI_State&) = default;
   virtual ~AI_State() = default;
   virtual void Start(AI_Controller* controller, engine::Transform* transform);
   virtual void Destroy() {}
@@ -187,6 +191,12 @@ namespace AIStates {
 // A trigger state by the name a skill gives; nothing (logged) for a name
 // the game has no trigger state of.
 std::unique_ptr<AI_State_Trigger_Skill> CreateTrigger(std::string_view name);
+// The same, taking a state of that type out of `spares` when there is one,
+// set back to a new one's state, instead of making one.
+std::unique_ptr<AI_State_Trigger_Skill> CreateTrigger(std::string_view name,
+                                                      std::vector<std::unique_ptr<AI_State_Trigger_Skill>>& spares);
+// One new state of each trigger type, for CreateTrigger to take from.
+void AddSpareTriggers(std::vector<std::unique_ptr<AI_State_Trigger_Skill>>& spares);
 // A follow-up state by name; nothing (logged) for a name the game has no
 // follow-up state of.
 std::unique_ptr<AI_State_Skill> CreateFollowUp(std::string_view name);

@@ -46,6 +46,17 @@ Face* FaceOn(engine::GameObject* go) {
 
 }  // namespace
 
+engine::ComponentIndex<NetPlayerController>& NetPlayerController::Index() {
+  static engine::ComponentIndex<NetPlayerController> index;
+  return index;
+}
+
+const engine::ComponentIndex<NetPlayerController>& NetPlayerController::All() { return Index(); }
+
+void NetPlayerController::Awake() { Index().Add(this); }
+
+void NetPlayerController::OnDestroy() { Index().Remove(this); }
+
 void NetPlayerController::FindParts() {
   if (!_glorp) _glorp = gameObject()->GetComponent<PlayerGlorp>();
   if (!_movement) _movement = gameObject()->GetComponent<PlayerMovement>();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/objects/component.h"
+#include "engine/objects/component_index.h"
 #include "engine/math/vector.h"
 #include "engine/objects/object.h"
 #include "game/foundation/match_player.h"
@@ -78,6 +79,10 @@ class NetPlayerController : public engine::Component, public MatchPlayerInfo {
   // places and the rival's rank among those this client was given.
   static LevelRange AILevelRange(int localLevel, float averagePosition, int aiCountNumber);
 
+  // Every participant that woke and is not destroyed, for finding them
+  // during play without looking at every component.
+  static const engine::ComponentIndex<NetPlayerController>& All();
+
   // Scene values.
   float _updateRate = 0.1f;
   engine::Ref<engine::Component> ingameObjectHUD;  // the name tag (a MatchNameTag)
@@ -87,9 +92,12 @@ class NetPlayerController : public engine::Component, public MatchPlayerInfo {
   int aiCountNumber = 0;
 
  protected:
+  void Awake() override;
   void LateUpdate() override;
+  void OnDestroy() override;
 
  private:
+  static engine::ComponentIndex<NetPlayerController>& Index();
   void FindParts();
   void WireAI(bool owned);
   void RemoveAIController();

@@ -90,6 +90,11 @@ std::optional<std::string> Skill::ParamName(int n) const {
   return std::nullopt;
 }
 
+bool Skill::ParamIsNamed(int n, std::string_view name) const {
+  const auto p = Param(n);
+  return p && *p->name == name;
+}
+
 float Skill::ParamValueMin(int n) const {
   auto p = Param(n);
   return p ? p->min : 0.0f;
@@ -125,9 +130,9 @@ float Skill::GetParamValue(int level, float min, float max) {
 }
 
 float Skill::GetRange(int level) const {
-  const std::string radius = GlobalVariables::Skill_Param_Name_Radius;
-  if (param1_Name() == radius) return GetParam1Value(level);
-  if (param2_Name() == radius) return GetParam2Value(level);
+  const std::string_view radius = GlobalVariables::Skill_Param_Name_Radius;
+  if (ParamIsNamed(1, radius)) return GetParam1Value(level);
+  if (ParamIsNamed(2, radius)) return GetParam2Value(level);
   return -1;
 }
 

@@ -64,6 +64,8 @@ class Skill {
   // ("{0:0.##}" when none or empty) and its unit's text id (none for NONE or
   // an unknown unit; "NONE" for a parameter the kind does not have).
   std::optional<std::string> ParamName(int n) const;
+  // Whether parameter n has that text id (no copy of it is made).
+  bool ParamIsNamed(int n, std::string_view name) const;
   float ParamValueMin(int n) const;
   float ParamValueMax(int n) const;
   std::string ParamFormat(int n) const;
