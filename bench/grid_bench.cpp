@@ -56,28 +56,9 @@ Match& Backyard() {
 // 128 x 96 cells of one unit with scattered boxes, twelve zones of 4 x 3.
 Match& Large() {
   static Match match = [] {
-    GridTesting::Picture p = GridTesting::Open(128, 96);
-    p.zone.assign(96, std::string(128, '0'));
-    p.targetable.assign(96, std::string(128, '.'));
     engine::RandomGenerator random(2);
-    for (int y = 0; y < 96; ++y) {
-      for (int x = 0; x < 128; ++x) {
-        p.zone[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = static_cast<char>('0' + (x / 32) + 4 * (y / 32));
-        if (x % 3 == 1 && y % 3 == 1) p.targetable[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = 'x';
-      }
-    }
-    for (int b = 0; b < 90; ++b) {
-      const int bx = random.Range(2, 120), by = random.Range(2, 90), w = random.Range(1, 6), h = random.Range(1, 6);
-      for (int y = by; y < by + h; ++y)
-        for (int x = bx; x < bx + w; ++x) {
-          p.floor[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '#';
-          p.targetable[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '.';
-        }
-    }
     Match m;
-    m.arena = GridTesting::ArenaFrom(p);
-    for (Arena::Cell& c : m.arena.cells)
-      if (c.floor == AStar::GridNode::FloorType::NON_WALKABLE) c.cost = AStar::GridNode::kNeverDestination;
+    m.arena = GridTesting::BoxedArena(random);
     m.grid = Arena::Build(m.arena).grid;
     for (int team = 0; team < 4; ++team)
       m.dogs.push_back(GridTesting::MakeDog({10.0f + 100 * (team % 2), 0, -10.0f - 70 * (team / 2)}, team, 1.75f));
