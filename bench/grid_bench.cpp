@@ -1,11 +1,12 @@
 // The arena grid on the frame's hot path: path requests of computer dogs on
 // the authored arena and on a 128 x 96 arena, the worst failed search, one
 // painting period of four dogs, and the per-team and per-zone counts.
-// Goals: a path request on the authored arena under 20 µs; a painting
-// period under 2 µs.
+// Goals: a path request on the authored arena under 10 µs, a fountain
+// request no dearer than one search; a painting period under 2 µs.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -17,6 +18,7 @@
 #include "game/match/grid/grid_generator.h"
 #include "game/match/match_events.h"
 #include "game/match/testing/grid_test_support.h"
+#include "grid_search_baseline.h"
 
 namespace {
 
@@ -143,6 +145,87 @@ BENCHMARK(BM_RandomPath_Backyard);
 BENCHMARK(BM_FountainPath_Backyard);
 BENCHMARK(BM_ZonePath_128x96);
 BENCHMARK(BM_RandomPath_128x96);
+
+// The searches of 64 zone requests alone, taken from the requests as above
+// and run again by the grid's search and by the baseline (the search before
+// its open list became a ring of buckets), alternating in batches in the
+// same run. The dogs stay put, so the cells blocked around them are those
+// the requests had.
+struct ZoneSearch {
+  AStar::GridNode* start = nullptr;
+  AStar::GridNode* goal = nullptr;
+  int player = 0, rival = 0;
+  Cost table = Cost::GlorpNormal;
+};
+
+void BM_ZoneSearch_Backyard_AgainstBaseline(benchmark::State& state) {
+  Match& m = Backyard();
+  std::vector<ZoneSearch> searches;
+  {
+    Listener listener;
+    const int zones = static_cast<int>(m.grid->AreasID().size());
+    for (int i = 0; i < 64; ++i) {
+      const int player = i % 4;
+      ZoneSearch s{nullptr, nullptr, player, (player + 1) % 4, i % 2 ? Cost::GlorpNormal : Cost::GlorpRush};
+      GridGenerator::GlorpPathRequestData r{player, s.table, m.dogs[static_cast<std::size_t>(player)]->transform()->position(),
+                                            m.grid->AreasID()[static_cast<std::size_t>((i * 7) % zones)], s.rival};
+      AStar::GridPath path;
+      m.grid->GenerateNewPathArea(r, path);
+      s.start = path.front();
+      s.goal = m.grid->astar->goal;
+      searches.push_back(s);
+    }
+  }
+  AStar::AStar& search = *m.grid->astar;
+  AStar::NodeHeap open(1024, false);
+  std::vector<AStar::GridNode*> closed, touched, path;
+  // Clears the fields either search left, as the grid does before a request.
+  auto clear = [&] {
+    for (auto* nodes : {&search.Touched(), static_cast<const std::vector<AStar::GridNode*>*>(&touched)})
+      for (AStar::GridNode* node : *nodes) {
+        node->isOpenList = node->isClosedList = false;
+        node->SetParent(nullptr);
+      }
+    search.ForgetTouched();
+    touched.clear();
+  };
+  auto ours = [&](const ZoneSearch& s) {
+    clear();
+    m.grid->SetCost(s.table);
+    search.Reset(s.start, s.goal);
+    search.Run(s.player, s.rival);
+    search.GetPath(path);
+  };
+  auto baseline = [&](const ZoneSearch& s) {
+    clear();
+    m.grid->SetCost(s.table);
+    GridBaseline::Search(*m.grid, s.start, s.goal, s.player, s.rival, open, closed, touched, path);
+  };
+  for (const ZoneSearch& s : searches) {
+    ours(s);
+    const std::vector<AStar::GridNode*> mine = path;
+    baseline(s);
+    if (mine != path) state.SkipWithError("the baseline found another path");
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration oursTime{}, baselineTime{};
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    for (const ZoneSearch& s : searches) ours(s);
+    const Clock::time_point t1 = Clock::now();
+    for (const ZoneSearch& s : searches) baseline(s);
+    oursTime += t1 - t0;
+    baselineTime += Clock::now() - t1;
+  }
+  clear();
+  const double n = static_cast<double>(state.iterations() * static_cast<std::int64_t>(searches.size()));
+  const double oursUs = std::chrono::duration<double, std::micro>(oursTime).count() / n;
+  const double baselineUs = std::chrono::duration<double, std::micro>(baselineTime).count() / n;
+  state.counters["search_us"] = oursUs;
+  state.counters["baseline_us"] = baselineUs;
+  state.counters["ratio"] = oursUs / baselineUs;
+}
+BENCHMARK(BM_ZoneSearch_Backyard_AgainstBaseline);
 
 // The worst case: the only target of a zone is walled in, so the search
 // expands every reachable node before it fails.
