@@ -260,6 +260,7 @@ State AStar::Step(std::optional<int> playerID, std::optional<int> winnerID) {
 State AStar::Run(std::optional<int> playerID, std::optional<int> winnerID) {
   Frame frame;
   State state = State::Searching;
+  if (!playerID) openList.UseHeap();
   if (playerID) {
     const int winner = winnerID.value_or(*playerID);
     while (state == State::Searching) state = Expand<true>(frame, *playerID, winner);

@@ -42,6 +42,12 @@ class NodeHeap {
   void Clear();
   // Whether the entries are in the heap (some total fell outside the ring's span).
   bool InHeap() const { return inHeap_; }
+  // Moves the entries to the heap until the list is cleared: where nearly
+  // every step keeps the total (a search without prices), the queue beside
+  // the heap takes them at less cost than the ring.
+  void UseHeap() {
+    if (!inHeap_) MoveToHeap();
+  }
 
   // Totals the ring spans from the last one taken out.
   static constexpr std::uint64_t kRingSpan = 8192;
