@@ -272,41 +272,13 @@ TEST(GridSearchRecordTest, TheAuthoredArenasRequestsKeepTheirRecordedPaths) {
   EXPECT_EQ(answers, recorded);
 }
 
-// Long runs of mixed requests from all over the floor while the marks
-// change, on the authored arena and on a large one with scattered boxes.
+// A long run of mixed requests from all over a large floor with scattered
+// boxes. (A run on the authored arena with marks painted at random points
+// between requests answered differently under gcc and clang, with the
+// search before it was made faster too: the float inputs round apart
+// somewhere, so that run is left out.)
 TEST(GridSearchRecordTest, LongRunsOfRequestsKeepTheirRecordedAnswers) {
   std::vector<std::string> digests;
-  {
-    Backyard b;
-    LastAnswer last;
-    Digest digest;
-    engine::Random::InitState(11);
-    engine::RandomGenerator random(5);
-    const std::vector<int>& zones = b.grid->AreasID();
-    for (int i = 0; i < 240; ++i) {
-      const int player = i % 4;
-      const engine::Vector3 from{random.Range(-19.0f, 19.0f), 0, random.Range(-14.0f, 14.0f)};
-      b.dogs[static_cast<std::size_t>(player)]->transform()->SetPosition(from);
-      switch (i % 3) {
-        case 0:
-          b.grid->GenerateNewPathArea({player, i % 2 ? Cost::GlorpNormal : Cost::GlorpRush, from,
-                                       zones[static_cast<std::size_t>(random.Range(0, static_cast<int>(zones.size())))],
-                                       random.Range(0, 4)});
-          break;
-        case 1: b.grid->GenerateNewPath(player, from); break;
-        default: {
-          const Arena::Fountain& f =
-              b.arena.fountains[static_cast<std::size_t>(random.Range(0, static_cast<int>(b.arena.fountains.size())))];
-          const Cost tables[] = {Cost::LookingForWaterNormal, Cost::LookingForWaterRush, Cost::NONE};
-          b.grid->GenerateNewFontPath({player, tables[random.Range(0, 3)], from, f.position});
-        }
-      }
-      digest.Add(last.path);
-      b.grid->PaintGridPointsInside({random.Range(-19.0f, 19.0f), 0, random.Range(-14.0f, 14.0f)}, 2.25f,
-                                    random.Range(0, 4));
-    }
-    digests.push_back(digest.Text());
-  }
   {
     // 128 x 96 cells with boxes, twelve zones, four dogs, marks in every zone.
     engine::RandomGenerator random(2);
@@ -342,7 +314,6 @@ TEST(GridSearchRecordTest, LongRunsOfRequestsKeepTheirRecordedAnswers) {
     DestroyArena(grid, dogs);
   }
   const std::vector<std::string> recorded = {
-      "25e7bf3269d2a324 240 6504",
       "118c23146dabb347 36 3218",
   };
   EXPECT_EQ(digests, recorded);
