@@ -1,11 +1,12 @@
 // The arena grid on the frame's hot path: path requests of computer dogs on
 // the authored arena and on a 128 x 96 arena, the worst failed search, one
 // painting period of four dogs, and the per-team and per-zone counts.
-// Goals: a path request on the authored arena under 20 µs; a painting
-// period under 2 µs.
+// Goals: a path request on the authored arena under 10 µs, a fountain
+// request no dearer than one search; a painting period under 2 µs.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -17,6 +18,7 @@
 #include "game/match/grid/grid_generator.h"
 #include "game/match/match_events.h"
 #include "game/match/testing/grid_test_support.h"
+#include "grid_search_baseline.h"
 
 namespace {
 
@@ -56,28 +58,9 @@ Match& Backyard() {
 // 128 x 96 cells of one unit with scattered boxes, twelve zones of 4 x 3.
 Match& Large() {
   static Match match = [] {
-    GridTesting::Picture p = GridTesting::Open(128, 96);
-    p.zone.assign(96, std::string(128, '0'));
-    p.targetable.assign(96, std::string(128, '.'));
     engine::RandomGenerator random(2);
-    for (int y = 0; y < 96; ++y) {
-      for (int x = 0; x < 128; ++x) {
-        p.zone[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = static_cast<char>('0' + (x / 32) + 4 * (y / 32));
-        if (x % 3 == 1 && y % 3 == 1) p.targetable[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = 'x';
-      }
-    }
-    for (int b = 0; b < 90; ++b) {
-      const int bx = random.Range(2, 120), by = random.Range(2, 90), w = random.Range(1, 6), h = random.Range(1, 6);
-      for (int y = by; y < by + h; ++y)
-        for (int x = bx; x < bx + w; ++x) {
-          p.floor[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '#';
-          p.targetable[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '.';
-        }
-    }
     Match m;
-    m.arena = GridTesting::ArenaFrom(p);
-    for (Arena::Cell& c : m.arena.cells)
-      if (c.floor == AStar::GridNode::FloorType::NON_WALKABLE) c.cost = AStar::GridNode::kNeverDestination;
+    m.arena = GridTesting::BoxedArena(random);
     m.grid = Arena::Build(m.arena).grid;
     for (int team = 0; team < 4; ++team)
       m.dogs.push_back(GridTesting::MakeDog({10.0f + 100 * (team % 2), 0, -10.0f - 70 * (team / 2)}, team, 1.75f));
@@ -162,6 +145,87 @@ BENCHMARK(BM_RandomPath_Backyard);
 BENCHMARK(BM_FountainPath_Backyard);
 BENCHMARK(BM_ZonePath_128x96);
 BENCHMARK(BM_RandomPath_128x96);
+
+// The searches of 64 zone requests alone, taken from the requests as above
+// and run again by the grid's search and by the baseline (the search before
+// its open list became a ring of buckets), alternating in batches in the
+// same run. The dogs stay put, so the cells blocked around them are those
+// the requests had.
+struct ZoneSearch {
+  AStar::GridNode* start = nullptr;
+  AStar::GridNode* goal = nullptr;
+  int player = 0, rival = 0;
+  Cost table = Cost::GlorpNormal;
+};
+
+void BM_ZoneSearch_Backyard_AgainstBaseline(benchmark::State& state) {
+  Match& m = Backyard();
+  std::vector<ZoneSearch> searches;
+  {
+    Listener listener;
+    const int zones = static_cast<int>(m.grid->AreasID().size());
+    for (int i = 0; i < 64; ++i) {
+      const int player = i % 4;
+      ZoneSearch s{nullptr, nullptr, player, (player + 1) % 4, i % 2 ? Cost::GlorpNormal : Cost::GlorpRush};
+      GridGenerator::GlorpPathRequestData r{player, s.table, m.dogs[static_cast<std::size_t>(player)]->transform()->position(),
+                                            m.grid->AreasID()[static_cast<std::size_t>((i * 7) % zones)], s.rival};
+      AStar::GridPath path;
+      m.grid->GenerateNewPathArea(r, path);
+      s.start = path.front();
+      s.goal = m.grid->astar->goal;
+      searches.push_back(s);
+    }
+  }
+  AStar::AStar& search = *m.grid->astar;
+  AStar::NodeHeap open(1024, false);
+  std::vector<AStar::GridNode*> closed, touched, path;
+  // Clears the fields either search left, as the grid does before a request.
+  auto clear = [&] {
+    for (auto* nodes : {&search.Touched(), static_cast<const std::vector<AStar::GridNode*>*>(&touched)})
+      for (AStar::GridNode* node : *nodes) {
+        node->isOpenList = node->isClosedList = false;
+        node->SetParent(nullptr);
+      }
+    search.ForgetTouched();
+    touched.clear();
+  };
+  auto ours = [&](const ZoneSearch& s) {
+    clear();
+    m.grid->SetCost(s.table);
+    search.Reset(s.start, s.goal);
+    search.Run(s.player, s.rival);
+    search.GetPath(path);
+  };
+  auto baseline = [&](const ZoneSearch& s) {
+    clear();
+    m.grid->SetCost(s.table);
+    GridBaseline::Search(*m.grid, s.start, s.goal, s.player, s.rival, open, closed, touched, path);
+  };
+  for (const ZoneSearch& s : searches) {
+    ours(s);
+    const std::vector<AStar::GridNode*> mine = path;
+    baseline(s);
+    if (mine != path) state.SkipWithError("the baseline found another path");
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration oursTime{}, baselineTime{};
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    for (const ZoneSearch& s : searches) ours(s);
+    const Clock::time_point t1 = Clock::now();
+    for (const ZoneSearch& s : searches) baseline(s);
+    oursTime += t1 - t0;
+    baselineTime += Clock::now() - t1;
+  }
+  clear();
+  const double n = static_cast<double>(state.iterations() * static_cast<std::int64_t>(searches.size()));
+  const double oursUs = std::chrono::duration<double, std::micro>(oursTime).count() / n;
+  const double baselineUs = std::chrono::duration<double, std::micro>(baselineTime).count() / n;
+  state.counters["search_us"] = oursUs;
+  state.counters["baseline_us"] = baselineUs;
+  state.counters["ratio"] = oursUs / baselineUs;
+}
+BENCHMARK(BM_ZoneSearch_Backyard_AgainstBaseline);
 
 // The worst case: the only target of a zone is walled in, so the search
 // expands every reachable node before it fails.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -9,9 +10,123 @@
 
 namespace AStar {
 
-// Keys are unique (the insertion number is), so the order is total.
+NodeHeap::NodeHeap(std::size_t room, bool ring) : ring_(ring), inHeap_(!ring), entries_(room) {
+  ringNodes_.reserve(room);
+  next_.reserve(room);
+}
+
+void NodeHeap::Clear() {
+  for (std::size_t s = 0; s < kSummaryWords; ++s) {
+    for (std::uint64_t words = usedWords_[s]; words != 0; words &= words - 1)
+      used_[s * 64 + static_cast<std::size_t>(std::countr_zero(words))] = 0;
+    usedWords_[s] = 0;
+  }
+  inHeap_ = !ring_;
+  ringed_ = 0;
+  floor_ = 0;
+  ringNodes_.clear();
+  next_.clear();
+  size_ = 0;
+  added_ = 0;
+  queue_.clear();
+  queueHead_ = 0;
+  lastTotal_ = kNoTotal;
+}
+
 void NodeHeap::Add(GridNode* node) {
   const auto total = static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::max(node->TotalCost(), 0)));
+  if (!inHeap_) {
+    // An empty ring moves to a total outside its span; the floor stays the
+    // last total taken otherwise, so the entries of one expansion fit.
+    if (ringed_ == 0 && total - floor_ >= kRingSpan) floor_ = total;
+    if (total - floor_ < kRingSpan) {  // below the floor wraps round to far above
+      const auto number = static_cast<std::uint32_t>(ringNodes_.size());
+      ringNodes_.push_back(node);
+      next_.push_back(0);
+      const std::size_t slot = total & (kRingSpan - 1);
+      std::uint64_t& word = used_[slot / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+      if (word & bit) {
+        next_[tail_[slot]] = number;
+      } else {
+        head_[slot] = number;
+        word |= bit;
+        usedWords_[slot / 4096] |= std::uint64_t{1} << (slot / 64 % 64);
+      }
+      tail_[slot] = number;
+      ++ringed_;
+      return;
+    }
+    MoveToHeap();
+  }
+  AddToHeap(node, total);
+}
+
+std::size_t NodeHeap::NextBucket(std::size_t slot) const {
+  const std::size_t w = slot / 64;
+  if (const std::uint64_t here = used_[w] & (~std::uint64_t{0} << (slot % 64)); here != 0)
+    return w * 64 + static_cast<std::size_t>(std::countr_zero(here));
+  // The first word in use after w, else from the ring's start (which may be
+  // w itself, below the slot).
+  auto firstWord = [this](std::size_t from) -> std::size_t {
+    for (std::size_t s = from / 64; s < kSummaryWords; ++s) {
+      const std::uint64_t mask = s == from / 64 ? ~std::uint64_t{0} << (from % 64) : ~std::uint64_t{0};
+      if (const std::uint64_t words = usedWords_[s] & mask; words != 0)
+        return s * 64 + static_cast<std::size_t>(std::countr_zero(words));
+    }
+    return kWords;
+  };
+  std::size_t word = w + 1 < kWords ? firstWord(w + 1) : kWords;
+  if (word == kWords) word = firstWord(0);
+  return word * 64 + static_cast<std::size_t>(std::countr_zero(used_[word]));
+}
+
+GridNode* NodeHeap::PopRing() {
+  const std::size_t from = floor_ & (kRingSpan - 1);
+  const std::size_t slot = NextBucket(from);
+  floor_ += (slot - from) & (kRingSpan - 1);
+  const std::uint32_t number = head_[slot];
+  if (number == tail_[slot]) {
+    std::uint64_t& word = used_[slot / 64];
+    word &= ~(std::uint64_t{1} << (slot % 64));
+    if (word == 0) usedWords_[slot / 4096] &= ~(std::uint64_t{1} << (slot / 64 % 64));
+  } else {
+    head_[slot] = next_[number];
+  }
+  --ringed_;
+  lastTotal_ = floor_;
+  return ringNodes_[number];
+}
+
+void NodeHeap::MoveToHeap() {
+  // Taken out in order and added in order, so the insertion numbers keep
+  // it; the total last taken stays the one a search took.
+  const std::uint64_t lastTaken = lastTotal_;
+  lastTotal_ = kNoTotal;
+  while (ringed_ > 0) {
+    GridNode* node = PopRing();
+    lastTotal_ = kNoTotal;
+    AddToHeap(node, floor_);
+  }
+  lastTotal_ = lastTaken;
+  inHeap_ = true;
+}
+
+GridNode* NodeHeap::Pop() {
+  if (!inHeap_) return ringed_ > 0 ? PopRing() : nullptr;
+  const bool queued = queueHead_ < queue_.size();
+  if (queued && (size_ == 0 || queue_[queueHead_].key < entries_[0].key)) {
+    const Entry& front = queue_[queueHead_++];
+    lastTotal_ = front.key >> 32;
+    return front.node;
+  }
+  if (size_ == 0) return nullptr;
+  lastTotal_ = entries_[0].key >> 32;
+  return PopHeap();
+}
+
+// Keys are unique (the insertion number is), so the order is total.
+void NodeHeap::AddToHeap(GridNode* node, std::uint64_t total) {
   const Entry entry{total << 32 | added_++, node};
   if (total == lastTotal_ && (queueHead_ == queue_.size() || queue_.back().key >> 32 == total)) {
     if (queueHead_ == queue_.size()) {
@@ -31,18 +146,6 @@ void NodeHeap::Add(GridNode* node) {
     i = parent;
   }
   entries_[i] = entry;
-}
-
-GridNode* NodeHeap::Pop() {
-  const bool queued = queueHead_ < queue_.size();
-  if (queued && (size_ == 0 || queue_[queueHead_].key < entries_[0].key)) {
-    const Entry& front = queue_[queueHead_++];
-    lastTotal_ = front.key >> 32;
-    return front.node;
-  }
-  if (size_ == 0) return nullptr;
-  lastTotal_ = entries_[0].key >> 32;
-  return PopHeap();
 }
 
 GridNode* NodeHeap::PopHeap() {
@@ -157,6 +260,7 @@ State AStar::Step(std::optional<int> playerID, std::optional<int> winnerID) {
 State AStar::Run(std::optional<int> playerID, std::optional<int> winnerID) {
   Frame frame;
   State state = State::Searching;
+  if (!playerID) openList.UseHeap();
   if (playerID) {
     const int winner = winnerID.value_or(*playerID);
     while (state == State::Searching) state = Expand<true>(frame, *playerID, winner);

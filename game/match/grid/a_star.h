@@ -4,6 +4,7 @@
 // order): the lowest total comes first, and equal totals leave in the order
 // they came in. A node keeps the parent and price it was first reached with.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -14,27 +15,42 @@ namespace AStar {
 
 enum class State { Searching = 0, GoalFound = 1, Failed = 2 };
 
-// The nodes waiting to be expanded, lowest total first. A binary heap, and
-// beside it a queue for the entries whose total equals that of the last one
-// taken out: on even ground most steps keep the total, and those entries,
-// later than any in the heap with that total, leave first in first out
-// without going through the heap. The queue holds one total only, so it
-// stays in key order and the lower of the two fronts is always the first.
+// The nodes waiting to be expanded, lowest total first; equal totals leave
+// in the order they came in.
+//
+// A search's totals never fall below the last one taken out (every price is
+// at least one cell of the estimate), and the open list never spans more
+// than the dearest step, so the list starts as a ring of buckets, one total
+// each, first in first out inside a bucket, with a bitmap to find the next
+// bucket in use. An entry outside the ring's span (a total below the last
+// taken, or too far above it) moves every entry, in order, into a binary
+// heap, which serves until the list is cleared. Beside the heap a queue
+// takes the entries whose total equals that of the last one taken out: on
+// even ground most steps keep the total, and those entries, later than any
+// in the heap with that total, leave first in first out without going
+// through the heap. Both give the same order.
 class NodeHeap {
  public:
-  explicit NodeHeap(std::size_t room = 10000) : entries_(room) {}
+  // ring false: every entry goes to the heap, as before the ring was added
+  // (the benchmark's baseline).
+  explicit NodeHeap(std::size_t room = 1024, bool ring = true);
   void Add(GridNode* node);
   // The first entry, taken out; nullptr when there is none.
   GridNode* Pop();
-  bool IsEmpty() const { return size_ == 0 && queueHead_ == queue_.size(); }
-  std::size_t size() const { return size_ + (queue_.size() - queueHead_); }
-  void Clear() {
-    size_ = 0;
-    added_ = 0;
-    queue_.clear();
-    queueHead_ = 0;
-    lastTotal_ = kNoTotal;
+  bool IsEmpty() const { return size() == 0; }
+  std::size_t size() const { return ringed_ + size_ + (queue_.size() - queueHead_); }
+  void Clear();
+  // Whether the entries are in the heap (some total fell outside the ring's span).
+  bool InHeap() const { return inHeap_; }
+  // Moves the entries to the heap until the list is cleared: where nearly
+  // every step keeps the total (a search without prices), the queue beside
+  // the heap takes them at less cost than the ring.
+  void UseHeap() {
+    if (!inHeap_) MoveToHeap();
   }
+
+  // Totals the ring spans from the last one taken out.
+  static constexpr std::uint64_t kRingSpan = 8192;
 
  private:
   struct Entry {
@@ -42,7 +58,27 @@ class NodeHeap {
     GridNode* node = nullptr;
   };
   static constexpr std::uint64_t kNoTotal = UINT64_MAX;
+  static constexpr std::size_t kWords = kRingSpan / 64;
+  static constexpr std::size_t kSummaryWords = (kWords + 63) / 64;
+  void AddToHeap(GridNode* node, std::uint64_t total);
   GridNode* PopHeap();
+  // The ring's first bucket in use at or after slot (the ring holds some).
+  std::size_t NextBucket(std::size_t slot) const;
+  GridNode* PopRing();
+  void MoveToHeap();
+
+  // The ring: a bucket's entries are chained through next_ by insertion number.
+  bool ring_ = true;
+  bool inHeap_ = false;
+  std::size_t ringed_ = 0;
+  std::uint64_t floor_ = 0;  // the ring holds totals floor_ .. floor_ + kRingSpan - 1
+  std::vector<GridNode*> ringNodes_;  // by insertion number
+  std::vector<std::uint32_t> next_;   // by insertion number
+  std::array<std::uint32_t, kRingSpan> head_{}, tail_{};
+  std::array<std::uint64_t, kWords> used_{};
+  std::array<std::uint64_t, kSummaryWords> usedWords_{};
+
+  // The heap and its queue.
   std::vector<Entry> entries_;  // the first size_ are the heap
   std::size_t size_ = 0;
   std::uint32_t added_ = 0;
@@ -95,7 +131,7 @@ class AStar {
   GridNode* CurrentNode() const { return current; }
   int Steps() const { return steps_; }
 
-  NodeHeap openList;
+  NodeHeap openList;  // large: one per grid
   std::vector<GridNode*> closedList;  // filled and cleared, never searched
   GridNode* current = nullptr;
   GridNode* goal = nullptr;

@@ -182,6 +182,66 @@ TEST(AStarTest, EntriesOfTheTotalLastTakenKeepTheirPlaceAmongTheOthers) {
   EXPECT_EQ(heap.Pop(), nullptr);
 }
 
+TEST(AStarTest, TheOpenListKeepsItsOrderWhetherItsTotalsStayInTheRingOrLeaveIt) {
+  // Totals drawn from the last one taken: within the ring's span the ring
+  // serves throughout; one far above it or below the last taken moves
+  // every entry to the heap, in order.
+  struct Case {
+    const char* name;
+    int below, above;  // a new total lies in last - below .. last + above
+    int farEvery;      // every farEvery-th add jumps past the span (0: never)
+    bool inHeap;
+  };
+  const int span = static_cast<int>(AStar::NodeHeap::kRingSpan);
+  const Case cases[] = {
+      {"even ground", 0, 0, 0, false},
+      {"priced steps", 0, 5001, 0, false},
+      {"the widest steps", 0, span - 1, 0, false},
+      {"a total below the last taken", 2, 3, 0, true},
+      {"a total past the span", 0, 40, 97, true},
+  };
+  GridGenerator* grid = MakeGrid(Open(64, 64));
+  for (const Case& c : cases) {
+    AStar::NodeHeap heap;
+    std::set<std::pair<int, int>> reference;  // (total, order added)
+    std::vector<GridNode*> byOrder;
+    std::mt19937 draw(9);
+    int last = 100000;
+    for (int op = 0; op < 3000; ++op) {
+      if (!reference.empty() && draw() % 5 < 2) {
+        const auto first = *reference.begin();
+        reference.erase(reference.begin());
+        ASSERT_EQ(heap.Pop(), byOrder[static_cast<std::size_t>(first.second)]) << c.name << ", operation " << op;
+        last = first.first;
+        continue;
+      }
+      if (byOrder.size() == grid->Nodes().size()) break;
+      GridNode* node = &grid->Nodes()[byOrder.size()];
+      const bool far = c.farEvery > 0 && op % c.farEvery == c.farEvery - 1;
+      // The first is the search's start, at the last total.
+      node->MovementCost = byOrder.empty() ? last
+                           : far ? last + span + static_cast<int>(draw() % 100)
+                                 : last - c.below + static_cast<int>(draw() % static_cast<unsigned>(c.below + c.above + 1));
+      node->EstimatedCost = 0;
+      reference.insert({node->TotalCost(), static_cast<int>(byOrder.size())});
+      byOrder.push_back(node);
+      heap.Add(node);
+    }
+    EXPECT_EQ(heap.InHeap(), c.inHeap) << c.name;
+    while (!reference.empty()) {
+      ASSERT_EQ(heap.Pop(), byOrder[static_cast<std::size_t>(reference.begin()->second)]) << c.name;
+      reference.erase(reference.begin());
+    }
+    EXPECT_TRUE(heap.IsEmpty()) << c.name;
+    // Cleared, the list starts again in the ring.
+    heap.Clear();
+    grid->Nodes()[0].MovementCost = 7;
+    heap.Add(&grid->Nodes()[0]);
+    EXPECT_FALSE(heap.InHeap()) << c.name;
+    EXPECT_EQ(heap.Pop(), &grid->Nodes()[0]) << c.name;
+  }
+}
+
 TEST(AStarTest, PrintMarksWallsStartGoalAndPath) {
   GridGenerator* grid = MakeGrid(Open(4, 1));
   GridNode* s = grid->Node(0, 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/objects/game_object.h"
+#include "engine/math/random.h"
 #include "engine/objects/world.h"
 #include "game/match/arena/arena.h"
 #include "game/match/dog/player_glorp.h"
@@ -68,6 +69,33 @@ inline GridGenerator* MakeGrid(const Picture& p) {
 // Rows of open floor.
 inline Picture Open(int h, int v) {
   return Picture(std::vector<std::string>(static_cast<std::size_t>(v), std::string(static_cast<std::size_t>(h), '.')));
+}
+
+// 128 x 96 cells of one unit in twelve zones of 32 x 32, a targetable point
+// every third cell, and 90 boxes that are not walkable (nor destinations),
+// placed by the draw.
+inline Arena::ArenaData BoxedArena(engine::RandomGenerator& random) {
+  Picture p = Open(128, 96);
+  p.zone.assign(96, std::string(128, '0'));
+  p.targetable.assign(96, std::string(128, '.'));
+  for (int y = 0; y < 96; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      p.zone[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = static_cast<char>('0' + (x / 32) + 4 * (y / 32));
+      if (x % 3 == 1 && y % 3 == 1) p.targetable[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = 'x';
+    }
+  }
+  for (int b = 0; b < 90; ++b) {
+    const int bx = random.Range(2, 120), by = random.Range(2, 90), w = random.Range(1, 6), h = random.Range(1, 6);
+    for (int y = by; y < by + h; ++y)
+      for (int x = bx; x < bx + w; ++x) {
+        p.floor[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '#';
+        p.targetable[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '.';
+      }
+  }
+  Arena::ArenaData arena = ArenaFrom(p);
+  for (Arena::Cell& c : arena.cells)
+    if (c.floor == AStar::GridNode::FloorType::NON_WALKABLE) c.cost = AStar::GridNode::kNeverDestination;
+  return arena;
 }
 
 // A match dog of a team with a pee mark of the given radius, at a position.
