@@ -627,8 +627,15 @@ int RunSkillsDemo(std::ostream& out, const Hooks& hooks) {
   return SkillsRun(out, hooks).Run();
 }
 
-bool PlayLoadedGameplay(std::ostream& out) { return GameplayRun(out).PlayLoaded(); }
+// The first day's tutorials run on the game's services, with no hooks.
+bool PlayLoadedGameplay(std::ostream& out) {
+  const Hooks none;
+  return GameplayRun(out, none).PlayLoaded();
+}
 
-bool PlayLoadedSkills(std::ostream& out) { return SkillsRun(out).PlayLoaded(); }
+bool PlayLoadedSkills(std::ostream& out) {
+  const Hooks none;
+  return SkillsRun(out, none).PlayLoaded();
+}
 
 }  // namespace TutorialDemo
