@@ -34,7 +34,7 @@ class HomeSceneFixture : public ::testing::Test, protected HomeTesting::HomeRig 
 
   // The rig's parts under the names the fixture's tests use.
   engine::World& world_ = world;
-  std::filesystem::path& folder_ = folder;
+  const std::filesystem::path& folder_ = folder;
   std::shared_ptr<engine::ManualClock>& clock_ = clock;
   std::shared_ptr<server::ManualClock> serverClock_ = std::make_shared<server::ManualClock>(kStartMs);
   std::ostringstream& out_ = out;

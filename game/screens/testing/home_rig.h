@@ -1,10 +1,10 @@
 #pragma once
 // The one test rig of the home scene as the game builds it, on the backend in
 // this process, for the tests of the screens on it and of the tutorials over
-// it: a world of its own, a fresh data folder with the store restarted into
-// it, the device clock fixed, and a player who signed in by device and
-// adopted the free first dog; then the home scene loaded through the scene
-// loader as the game loads it. HomeSceneFixture (home_fixture.h) is this rig
+// it: a world of its own, a fresh data folder (made with the rig) with the
+// store restarted into it, the device clock fixed, and a player who signed in
+// by device and adopted the free first dog; then the home scene loaded
+// through the scene loader as the game loads it. HomeSceneFixture (home_fixture.h) is this rig
 // as a GoogleTest fixture that opens the home in SetUp.
 
 #include <gtest/gtest.h>
@@ -13,12 +13,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
 
-#include "engine/app/application.h"
+#include "engine/testing/data_folder.h"
 #include "engine/objects/world.h"
 #include "engine/time/time.h"
 #include "engine/ui/tree.h"
@@ -50,11 +49,7 @@ class HomeRig {
   // The device's clock at utcMs, offsetMinutes east of UTC. A step that
   // fails is a fatal failure of the test.
   void Open(std::int64_t utcMs, int offsetMinutes) {
-    std::random_device rd;
-    folder = std::filesystem::temp_directory_path() / ("home_test_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(folder);
     // The preference store and the store's ledger take the folder in use.
-    engine::Application::SetDataPath(folder);
     Zelvo::PlayerPrefs::DeleteAll();
     platform::Store::Get().Restart();
     clock = std::make_shared<engine::ManualClock>(utcMs, offsetMinutes);
@@ -78,8 +73,6 @@ class HomeRig {
     platform::Store::Get().Restart();
     Zelvo::PlayerPrefs::DeleteAll();
     engine::Time::SetClock(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
   HUD_MainMenu* OpenHome() {
     EXPECT_TRUE(HomeDemo::OpenHome(run)) << out.str();
@@ -125,9 +118,11 @@ class HomeRig {
     ReadBack();
   }
 
+  // The data folder outlives the world, whose objects may still write to it.
+  engine::ScopedDataFolder dataFolder{"home_test_"};
+  const std::filesystem::path& folder = dataFolder.path();
   engine::World world;
   engine::World::Current current = world.MakeCurrent();
-  std::filesystem::path folder;
   std::shared_ptr<engine::ManualClock> clock;
   std::ostringstream out;
   HomeDemo::Run run;
