@@ -66,9 +66,8 @@ class Demo {
 
   int Run() {
     out_ << "glorp: the shop on the home screen, headless, on a backend in this process\n";
-    const bool ok = Start() && HomeDemo::SignIn(run_) && HomeDemo::EnsureAdoptedDog(run_) && HomeDemo::PastTheGift(run_) &&
-                    HomeDemo::OpenHome(run_) && Fund() && Open() && BonePack() && CoinPack() && CardOffer() &&
-                    AtTheCap() && ShortOfCoins();
+    const bool ok = Start() && HomeDemo::OpenHomePastTheGift(run_) && Fund() && Open() && BonePack() && CoinPack() &&
+                    CardOffer() && AtTheCap() && ShortOfCoins();
     if (!ok && !run_.failed) run_.Fail("a step did not go as the backend decided");
     Summary();
     const int code = HomeDemo::Finish(run_);

@@ -58,8 +58,7 @@ class Demo {
 
   int Run() {
     out_ << "glorp: dog and skill upgrades on the home screen, headless, on a backend in this process\n";
-    const bool ok = Start() && HomeDemo::SignIn(run_) && HomeDemo::EnsureAdoptedDog(run_) &&
-                    HomeDemo::PastTheGift(run_) && HomeDemo::OpenHome(run_) && Fund() && Rows() && DogUpgrade() &&
+    const bool ok = Start() && HomeDemo::OpenHomePastTheGift(run_) && Fund() && Rows() && DogUpgrade() &&
                     SkillUpgrade() && RefusedForBones() && TopLevel();
     if (!ok && !run_.failed) run_.Fail("a step did not go as the backend decided");
     Summary();
