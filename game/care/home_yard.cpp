@@ -18,6 +18,7 @@
 #include "game/care/ai_dog_activities.h"
 #include "game/care/dog_touchable_zones.h"
 #include "game/care/gain_soft_coin.h"
+#include "game/foundation/json_fields.h"
 #include "game/match/arena/arena.h"
 
 namespace {
@@ -25,43 +26,13 @@ namespace {
 using Json = nlohmann::json;
 constexpr const char* kAsset = "Care/HomeYard";
 
-engine::Vector3 Vec(const Json& j, std::string_view key, engine::Vector3 fallback) {
-  const auto it = j.find(key);
-  if (it == j.end() || !it->is_array() || it->size() != 3 || !(*it)[0].is_number() || !(*it)[1].is_number() ||
-      !(*it)[2].is_number()) {
-    engine::Log::Warning("HomeYard: '" + std::string(key) + "' is not three numbers; the default is used");
-    return fallback;
-  }
-  return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
-}
+// Each field of the asset read, or its default with a warning naming the key.
+const JsonFields::Reader kFields("HomeYard");
 
-float Num(const Json& j, std::string_view key, float fallback) {
-  const auto it = j.find(key);
-  if (it == j.end() || !it->is_number()) {
-    engine::Log::Warning("HomeYard: '" + std::string(key) + "' is not a number; " + std::to_string(fallback) + " is used");
-    return fallback;
-  }
-  return it->get<float>();
-}
-
-bool Flag(const Json& j, std::string_view key, bool fallback) {
-  const auto it = j.find(key);
-  if (it == j.end() || !it->is_boolean()) {
-    engine::Log::Warning("HomeYard: '" + std::string(key) + "' is not true or false; the default is used");
-    return fallback;
-  }
-  return it->get<bool>();
-}
-
-const Json& Object(const Json& j, std::string_view key) {
-  static const Json empty = Json::object();
-  const auto it = j.find(key);
-  if (it == j.end() || !it->is_object()) {
-    engine::Log::Warning("HomeYard: '" + std::string(key) + "' is missing; its defaults are used");
-    return empty;
-  }
-  return *it;
-}
+engine::Vector3 Vec(const Json& j, std::string_view key, engine::Vector3 fallback) { return kFields.Vec(j, key, fallback); }
+float Num(const Json& j, std::string_view key, float fallback) { return kFields.Number(j, key, fallback); }
+bool Flag(const Json& j, std::string_view key, bool fallback) { return kFields.Flag(j, key, fallback); }
+const Json& Object(const Json& j, std::string_view key) { return kFields.Object(j, key); }
 
 std::optional<Json> LoadAsset() {
   std::optional<Json> json = engine::Assets::LoadJson(kAsset);

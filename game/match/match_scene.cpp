@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <stdexcept>
 #include <type_traits>
 
@@ -19,6 +18,7 @@
 #include "game/foundation/color_info.h"
 #include "game/foundation/dog_list.h"
 #include "game/foundation/dog_model.h"
+#include "game/foundation/json_fields.h"
 #include "game/foundation/sound_asset.h"
 #include "game/match/ai/ai_controller.h"
 #include "game/match/camera_movement.h"
@@ -43,32 +43,18 @@ using Json = nlohmann::json;
 
 bool Positive(float v) { return v > 0 && v < 1e6f; }
 
-// The settings' numbers are read only when they fit their type: converting
-// 1e20 to an int or a float is undefined. Each refusal names the key.
-double NumberAt(const Json& json, const char* key) {
-  const Json& v = json.at(key);
-  if (!v.is_number()) throw std::out_of_range(std::string(key) + " is not a number");
-  const double d = v.get<double>();
-  if (!std::isfinite(d)) throw std::out_of_range(std::string(key) + " is not a finite number");
-  return d;
-}
-
+// The settings' numbers are read only when they fit their type; each refusal
+// names the key.
 float FloatAt(const Json& json, const char* key) {
-  const double d = NumberAt(json, key);
-  if (std::fabs(d) > std::numeric_limits<float>::max())
-    throw std::out_of_range(std::string(key) + " " + std::to_string(d) + " is past the range of a float");
-  return static_cast<float>(d);
+  const JsonFields::Read<float> f = JsonFields::Float(json.at(key));
+  if (!f) throw std::out_of_range(std::string(key) + " " + f.problem);
+  return *f.value;
 }
 
 int IntAt(const Json& json, const char* key) {
-  const Json& v = json.at(key);
-  const double d = NumberAt(json, key);
-  const bool whole = v.is_number_integer() || std::trunc(d) == d;
-  if (!whole || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
-    throw std::out_of_range(std::string(key) + " " + v.dump() + " is not a whole number in the range of an int");
-  if (v.is_number_unsigned()) return static_cast<int>(v.get<std::uint64_t>());
-  if (v.is_number_integer()) return static_cast<int>(v.get<std::int64_t>());
-  return static_cast<int>(d);
+  const JsonFields::Read<int> i = JsonFields::Int(json.at(key));
+  if (!i) throw std::out_of_range(std::string(key) + " " + i.problem);
+  return *i.value;
 }
 
 template <typename T>

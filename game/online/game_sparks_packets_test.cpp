@@ -28,21 +28,8 @@ Fields Make(std::function<void(Fields&)> fill) {
   return f;
 }
 
-// A session that is ready as peer 1 of a match with peer 2, the relay played by the test.
-class PacketsTest : public ScriptedFixture {
+class PacketsTest : public RelayMatchFixture {
  protected:
-  void SetUp() override {
-    ScriptedFixture::SetUp();
-    relay_.Install();
-    SignInByDevice();
-    transport_->Push(Json{{"@class", "MatchFoundMessage"}, {"port", 1}, {"accessToken", "t"}, {"matchId", "m"},
-                          {"participants", Json::array()}}
-                         .dump());
-    Frame();
-    relay_.Accept(1, {1, 2});
-    Frame();
-    Forget();
-  }
   void Receive(int opCode, int sender, Fields fields) {
     relay_.Packet(opCode, sender, fields);
     Frame();
@@ -62,8 +49,6 @@ class PacketsTest : public ScriptedFixture {
       f.SetVector4(3, 0, 0, 0, 1);
     });
   }
-
-  FakeRelay relay_;
 };
 
 TEST_F(PacketsTest, PlayerPacketsRaiseTheirEventsWithPeerIds) {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 #include "engine/app/application.h"
+#include "engine/testing/data_folder.h"
 #include "engine/objects/game_object.h"
 #include "engine/objects/world.h"
 #include "framework/core/game.h"
@@ -22,16 +22,7 @@ class Root final : public Zelvo::Game {
 
 class OnlineServicesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    folder_ = std::filesystem::temp_directory_path() / ("online_services_" + std::to_string(rd()) + std::to_string(rd()));
-    engine::Application::SetDataPath(folder_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  std::filesystem::path folder_;
+  engine::ScopedDataFolder folder_{"online_services_"};
 };
 
 TEST_F(OnlineServicesTest, NothingWithoutARoot) { EXPECT_EQ(AddEmbeddedGameSparksManager(), nullptr); }
@@ -42,7 +33,7 @@ TEST_F(OnlineServicesTest, TheRootGetsAClientOfTheEmbeddedBackend) {
   ASSERT_NE(client, nullptr);
   EXPECT_EQ(Zelvo::Game::GetManager<GameSparksManager>(), client);
   EXPECT_TRUE(client->Initialized());
-  EXPECT_TRUE(std::filesystem::exists(folder_ / "backend.sqlite"));
+  EXPECT_TRUE(std::filesystem::exists(folder_.path() / "backend.sqlite"));
 
   bool signedIn = false;
   client->DeviceLoginPlayer("", GameSparksClient::AuthenticationCallback(

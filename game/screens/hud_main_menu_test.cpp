@@ -88,19 +88,13 @@ TEST(HomeFlags, TheLastMatchingLineWinsAndAnUnlistedNameShowsTheDefault) {
 
 // The home scene as the game builds it, on the backend in this process, for
 // a player who signed in by device and adopted the free first dog.
-class HomeTest : public ::testing::Test {
+class HomeTest : public ::testing::Test, protected HomeTesting::HomeRig {
  protected:
-  void SetUp() override { rig_.Open(LocalMs(2026, 12, 27, 15), kOffset); }
-  void TearDown() override { rig_.Close(); }
+  void SetUp() override { HomeRig::Open(LocalMs(2026, 12, 27, 15), kOffset); }
+  void TearDown() override { Close(); }
 
-  HUD_MainMenu* Open() { return rig_.OpenHome(); }
-  Data::GameData& Record() { return Comp::MainGame::dataManager->GameData(); }
-  engine::GameObject* Root() { return run_.home.root; }
+  HUD_MainMenu* Open() { return OpenHome(); }
   engine::Button* ButtonAt(std::string_view path) { return tree::Find<engine::Button>(Root(), path); }
-  std::string TextAt(std::string_view path) {
-    const engine::Text* t = tree::Find<engine::Text>(Root(), path);
-    return t ? t->text : "(none)";
-  }
   std::string SpriteAt(std::string_view path) {
     const engine::Image* i = tree::Find<engine::Image>(Root(), path);
     return i ? std::string(i->sprite) : "(none)";
@@ -108,11 +102,10 @@ class HomeTest : public ::testing::Test {
   void SetLocal(int day, int hour, int minute = 0) { clock_->SetUtcNowUnixMs(LocalMs(2026, 12, day, hour, minute)); }
   void TapDog(float offsetX = 0) { HomeDemo::TapDog(run_, offsetX); }
 
-  HomeTesting::HomeRig rig_;
-  engine::World& world_ = rig_.world;
-  std::shared_ptr<engine::ManualClock>& clock_ = rig_.clock;
-  std::ostringstream& out_ = rig_.out;
-  HomeDemo::Run& run_ = rig_.run;
+  engine::World& world_ = world;
+  std::shared_ptr<engine::ManualClock>& clock_ = clock;
+  std::ostringstream& out_ = out;
+  HomeDemo::Run& run_ = run;
 };
 
 TEST_F(HomeTest, OneAdoptedDogFillsTheHeaderAndThePanelAndTheCarouselStaysOnIt) {

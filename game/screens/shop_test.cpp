@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/math/random.h"
 #include "engine/objects/world.h"
 #include "engine/testing/log_capture.h"
 #include "engine/ui/tree.h"
@@ -26,6 +27,7 @@
 #include "game/screens/hud_main_menu.h"
 #include "game/screens/shop.h"
 #include "game/screens/shortage_popups.h"
+#include "game/screens/testing/home_fixture.h"
 #include "platform/store.h"
 
 namespace {
@@ -33,8 +35,6 @@ namespace {
 namespace tree = engine::tree;
 using engine::UiDriver;
 using Offer = ShopItem::ShopItemData;
-
-constexpr std::int64_t kStartMs = 1798380000000;  // 2026-12-27 14:00 UTC
 
 TEST(ShopOrder, GoodsGoByOrderAndEqualOrdersKeepTheListing) {
   const auto offer = [](std::string id, int order) {
@@ -80,17 +80,13 @@ TEST(ShopCountdown, ThePartsOfTheTimeLeftEvenPastZero) {
   EXPECT_EQ(ShopController::Countdown(TimeSpan::FromSeconds(-5)), "00:00:-05");
 }
 
-class ShopTest : public ::testing::Test {
+class ShopTest : public HomeSceneFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(stage_.Open(run_, out_,
-                            {"shop_test", {}, kStartMs, 60,
-                             [this](Net::GameServices::Options& options) { options.backend.clock = serverClock_; }, {}}))
-        << out_.str();
-    ASSERT_TRUE(HomeDemo::SignIn(run_)) << out_.str();
-    ASSERT_TRUE(HomeDemo::EnsureAdoptedDog(run_)) << out_.str();
-    ASSERT_TRUE(HomeDemo::PastTheGift(run_)) << out_.str();
-    ASSERT_TRUE(HomeDemo::OpenHome(run_)) << out_.str();
+    engine::Random::InitState(7);
+    pastTheGift_ = true;
+    HomeSceneFixture::SetUp();
+    if (HasFatalFailure()) return;
     heard_.push_back(Zelvo::Notifications<int>::Connect(UsedEvents::AddSoftCoins,
                                                         Zelvo::Callback<int>([this](int n) { softRaised_.push_back(n); })));
     heard_.push_back(Zelvo::Notifications<int>::Connect(UsedEvents::AddHardCoins,
@@ -100,37 +96,17 @@ class ShopTest : public ::testing::Test {
   }
   void TearDown() override {
     heard_.clear();
-    HomeDemo::Finish(run_);
-    stage_.Close();
-    Zelvo::PlayerPrefs::DeleteAll();
+    HomeSceneFixture::TearDown();
   }
+  void ServicesStarted() override { ShelterDemo::StartPurchases(run_); }
 
-  Data::GameData& Record() { return Comp::MainGame::dataManager->GameData(); }
-  Net::GameSparksManager& Online() { return run_.services->Manager(); }
-  engine::GameObject* Root() { return run_.home.root; }
   ShopController* Shop() { return run_.home.shop ? run_.home.shop : tree::Find<ShopController>(Root(), "Shop"); }
   HUD_Shop_CardConfirmationPanel* CardPanel() { return tree::Find<HUD_Shop_CardConfirmationPanel>(Root(), "Shop/BuyCards"); }
   HUD_ShopItem_Card* DogTile() { return Shop()->dogCardButton.Get(); }
   HUD_NotEnoughBones* Bones() { return tree::Find<HUD_NotEnoughBones>(Root(), "NotEnoughBones"); }
-  bool Shown(std::string_view path) {
-    const engine::GameObject* go = tree::Find(Root(), path);
-    return go && UiDriver::IsShown(go);
-  }
   std::string TextAt(const engine::Ref<engine::Text>& label) { return label.Get() ? label.Get()->text : "(none)"; }
   std::string Refusal() { return TextAt(Shop()->refusalText); }
-  void Settle() { ShelterDemo::Settle(run_); }
-  void Click(std::string_view path) {
-    engine::Button* button = tree::Find<engine::Button>(Root(), path);
-    ASSERT_TRUE(button) << path;
-    ASSERT_TRUE(UiDriver::Click(button)) << path;
-    Settle();
-  }
   void Grant(int bones, int coins) { ASSERT_TRUE(ShelterDemo::Grant(run_, bones, coins)); }
-  // The backend's balances, read again.
-  void ReadBack() {
-    Online().RefreshPlayerData({});
-    Settle();
-  }
   void OpenShop() {
     Click("Navigation/ShopTab");
     run_.Frames(30);  // the reveal
@@ -148,10 +124,6 @@ class ShopTest : public ::testing::Test {
   }
   std::string DogCardName() { return "DOG_000" + std::to_string(Record().ShopCurrentDogCardID); }
 
-  std::ostringstream out_;
-  std::shared_ptr<server::ManualClock> serverClock_ = std::make_shared<server::ManualClock>(kStartMs);
-  HomeDemo::Run run_;
-  ShelterDemo::Stage stage_;
   std::vector<engine::Connection> heard_;
   std::vector<int> softRaised_, hardRaised_;
   int listings_ = 0;

@@ -9,6 +9,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/tree.h"
+#include "game/foundation/json_fields.h"
 #include "game/foundation/main_game.h"
 #include "game/foundation/sound_asset.h"
 
@@ -23,10 +24,7 @@ constexpr const char* kSounds = "Sounds/Tutorial/Intro";
 constexpr int kNameFieldLimit = 16;
 
 engine::Vector3 Vec(const nlohmann::json& json, engine::Vector3 fallback = {}) {
-  if (!json.is_array() || json.size() != 3) return fallback;
-  for (const auto& v : json)
-    if (!v.is_number()) return fallback;
-  return {json[0].get<float>(), json[1].get<float>(), json[2].get<float>()};
+  return JsonFields::Vector3(json).value_or(fallback);
 }
 
 HUD_PanelFade* Screen(GameObject* canvas, const char* name) {

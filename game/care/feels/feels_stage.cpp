@@ -14,6 +14,7 @@
 #include "game/care/feels/feels_panel.h"
 #include "game/care/feels/gain_feel.h"
 #include "game/foundation/dog_animator.h"
+#include "game/foundation/json_fields.h"
 
 FeelMinigame* FeelsStageHost::PlayFeelsMinigame(int minigameType) {
   calls.push_back("play " + std::to_string(minigameType));
@@ -44,11 +45,7 @@ engine::Vector3 Vec(const Json& j, const char* key, engine::Vector3 fallback) {
   return v.size() == 3 ? engine::Vector3{v[0], v[1], v[2]} : fallback;
 }
 
-const Json& Part(const Json& j, const char* key) {
-  static const Json empty = Json::object();
-  const auto it = j.find(key);
-  return it != j.end() && it->is_object() ? *it : empty;
-}
+const Json& Part(const Json& j, const char* key) { return JsonFields::ObjectAt(j, key); }
 
 engine::GameObject* PropTemplate(engine::GameObject* parent, const char* name, const Json& prop) {
   engine::GameObject* p = engine::tree::Child(parent, name);

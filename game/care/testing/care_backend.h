@@ -12,13 +12,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/app/application.h"
 #include "engine/objects/game_object.h"
 #include "engine/objects/world.h"
+#include "engine/testing/data_folder.h"
 #include "framework/core/game.h"
 #include "framework/core/notifications.h"
 #include "framework/services/sound/sound_manager.h"
@@ -63,7 +63,7 @@ class SentLog : public platform::Transport {
 };
 
 struct HomeAccount {
-  std::filesystem::path folder;
+  std::optional<engine::ScopedDataFolder> dataFolder;
   std::optional<Net::GameServices> backend;
   std::shared_ptr<SentLog> transport;
   std::optional<Net::GameServices> services;
@@ -77,9 +77,7 @@ struct HomeAccount {
   // the sign-in, dog 0 adopted as "Rex", the server's clock read. The
   // keys sent on the way are forgotten.
   void Open(bool backendClock = false) {
-    std::random_device rd;
-    folder = std::filesystem::temp_directory_path() / ("care_" + std::to_string(rd()) + std::to_string(rd()));
-    engine::Application::SetDataPath(folder);
+    dataFolder.emplace("care_");
     if (!Zelvo::Game::Instance()) engine::GameObject::Create("Root")->AddComponent<Zelvo::Testing::BareGame>();
     Net::GameServices::Options server;
     server.backend.hashStrength = server::HashStrength::Minimum;
@@ -112,8 +110,7 @@ struct HomeAccount {
     platform::BackendClient::Instance().Reset();
     services.reset();
     backend.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    dataFolder.reset();
   }
 
   // Frames until no request waits for its reply (at least five).

@@ -1,7 +1,5 @@
 #include "game/match/arena/arena.h"
 
-#include <climits>
-#include <cmath>
 #include <memory>
 
 #include "engine/files/assets.h"
@@ -9,6 +7,7 @@
 #include "engine/app/log.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/tree.h"
+#include "game/foundation/json_fields.h"
 #include "game/match/grid/grid_editor_helper.h"
 #include "game/match/grid/grid_geometry.h"
 
@@ -45,20 +44,22 @@ class Reader {
   float Float(const Json& object, const char* key, float fallback = 0, bool required = true) {
     const Json* v = Member(object, key, required);
     if (!v) return fallback;
-    if (!v->is_number() || !std::isfinite(v->get<double>())) {
+    const JsonFields::Read<float> f = JsonFields::Float(*v);
+    if (!f) {
       Fail(std::string("'") + key + "' is not a finite number");
       return fallback;
     }
-    return v->get<float>();
+    return *f.value;
   }
   int Int(const Json& object, const char* key, int fallback = 0, bool required = true) {
     const Json* v = Member(object, key, required);
     if (!v) return fallback;
-    if (!v->is_number_integer() || v->get<long long>() < INT_MIN || v->get<long long>() > INT_MAX) {
+    const JsonFields::Read<int> i = JsonFields::Int(*v);
+    if (!v->is_number_integer() || !i) {
       Fail(std::string("'") + key + "' is not a whole number");
       return fallback;
     }
-    return v->get<int>();
+    return *i.value;
   }
   std::string String(const Json& object, const char* key, std::string fallback = {}, bool required = true) {
     const Json* v = Member(object, key, required);
@@ -76,11 +77,12 @@ class Reader {
     }
     float c[3] = {};
     for (std::size_t i = 0; i < 3; ++i) {
-      if (!value[i].is_number() || !std::isfinite(value[i].get<double>())) {
+      const JsonFields::Read<float> f = JsonFields::Float(value[i]);
+      if (!f) {
         Fail(what + " is not three finite numbers");
         return {};
       }
-      c[i] = value[i].get<float>();
+      c[i] = *f.value;
     }
     return {c[0], c[1], c[2]};
   }

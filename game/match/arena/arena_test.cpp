@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 
 #include "engine/app/application.h"
@@ -184,6 +186,9 @@ TEST(ArenaTest, DamagedShapesAreRefusedWithTheReason) {
       {"/grid/resolutionHorizontal", 1.5, "not a whole number"},
       {"/grid/referenceUpperLeft", Json::array({0, 0}), "three numbers"},
       {"/grid/obstaclesMargin", "wide", "not a finite number"},
+      {"/grid/obstaclesMargin", 1e300, "not a finite number"},
+      {"/grid/referenceUpperLeft", Json::array({0, 1e300, 0}), "three finite numbers"},
+      {"/bonestickGroups/0/biscuits_max", std::numeric_limits<std::uint64_t>::max(), "not a whole number"},
       {"/areas/0/areaID", 2, "listed by id from 0"},
       {"/zones/0/zoneID", 4, "zone 4 has no area data"},
       {"/obstacles/0/size", Json::array({1, -1, 1}), "negative size"},

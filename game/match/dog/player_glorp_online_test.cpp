@@ -14,19 +14,10 @@
 namespace Net::testing {
 namespace {
 
-class DogPacketsTest : public ScriptedFixture {
+class DogPacketsTest : public RelayMatchFixture {
  protected:
   void SetUp() override {
-    ScriptedFixture::SetUp();
-    relay_.Install();
-    SignInByDevice();
-    transport_->Push(Json{{"@class", "MatchFoundMessage"}, {"port", 1}, {"accessToken", "t"}, {"matchId", "m"},
-                          {"participants", Json::array()}}
-                         .dump());
-    Frame();
-    relay_.Accept(1, {1, 2});
-    Frame();
-    Forget();
+    RelayMatchFixture::SetUp();
     breed_.peeTankTimeMin = breed_.peeTankTimeMax = 10;
     breed_.speedMovementMin = breed_.speedMovementMax = 5;
   }
@@ -36,7 +27,6 @@ class DogPacketsTest : public ScriptedFixture {
     return n;
   }
 
-  FakeRelay relay_;
   DogInfo breed_;
 };
 

@@ -7,12 +7,12 @@
 
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 
 #include "engine/app/application.h"
 #include "engine/objects/game_object.h"
 #include "engine/objects/world.h"
+#include "engine/testing/data_folder.h"
 #include "framework/core/player_prefs.h"
 #include "game/foundation/data_manager.h"
 #include "game/foundation/dog_list.h"
@@ -50,18 +50,15 @@ class OnlineFixture : public ::testing::Test {
     // well: their replies would reach the next test.
     platform::BackendClient::Instance().AbandonRequests();
     Zelvo::PlayerPrefs::DeleteAll();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    dataFolder_.reset();
   }
 
   // A fresh folder, then the record and the backend client's manager on
   // "Root", the client's requests going to the transport given (none: the
   // client keeps what it has).
   void Open(std::shared_ptr<platform::Transport> transport) {
-    std::random_device rd;
-    folder_ = std::filesystem::temp_directory_path() / ("online_test_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(folder_);
-    engine::Application::SetDataPath(folder_);
+    dataFolder_.emplace("online_test_");
+    folder_ = dataFolder_->path();
     // The preference store is process-wide: the record starts from nothing.
     Zelvo::PlayerPrefs::DeleteAll();
     GameServices::Options options;
@@ -86,6 +83,7 @@ class OnlineFixture : public ::testing::Test {
     for (int i = 0; i < frames; ++i) engine::World::Get().Step(1.0f / 30.0f);
   }
 
+  std::optional<engine::ScopedDataFolder> dataFolder_;
   std::filesystem::path folder_;
   std::optional<GameServices> services_;
   engine::GameObject* root_ = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // Test rig of the real-time session: a relay played by the test. The
 // session's connection records what it sends; the test raises the relay's
-// events through it. And a listener that keeps every payload of a bus event.
+// events through it. A fixture whose session is in a match the relay
+// admitted it to. And a listener that keeps every payload of a bus event.
 
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "framework/core/notifications.h"
 #include "game/online/game_services.h"
+#include "game/online/testing/online_test_support.h"
 #include "platform/rt_session.h"
 
 namespace Net::testing {
@@ -99,5 +101,25 @@ template <class... Args>
 Heard<Args...> Listen(std::string_view event) {
   return Heard<Args...>(event);
 }
+
+// A session that is ready as peer 1 of a match with peer 2, the relay played
+// by the test; what was sent up to there is forgotten.
+class RelayMatchFixture : public ScriptedFixture {
+ protected:
+  void SetUp() override {
+    ScriptedFixture::SetUp();
+    relay_.Install();
+    SignInByDevice();
+    transport_->Push(Json{{"@class", "MatchFoundMessage"}, {"port", 1}, {"accessToken", "t"}, {"matchId", "m"},
+                          {"participants", Json::array()}}
+                         .dump());
+    Frame();
+    relay_.Accept(1, {1, 2});
+    Frame();
+    Forget();
+  }
+
+  FakeRelay relay_;
+};
 
 }  // namespace Net::testing

@@ -339,6 +339,10 @@ bool PastTheGift(Run& run) {
   return true;
 }
 
+bool OpenHomePastTheGift(Run& run) {
+  return SignIn(run) && EnsureAdoptedDog(run) && PastTheGift(run) && OpenHome(run);
+}
+
 bool PastTheTutorials(Run& run) {
   run.Step("The tutorials");
   Net::GameSparksManager& online = run.services->Manager();

@@ -88,6 +88,9 @@ bool PastTheTutorials(Run& run);
 // the home screen opens with its shop and shelter tabs unlocked (call it
 // before OpenHome).
 bool PastTheGift(Run& run);
+// Signed in, the first dog adopted, past the gift tutorial, then the home
+// scene loaded: where the shelter, shop and upgrade demonstrations start.
+bool OpenHomePastTheGift(Run& run);
 // A search started and cancelled.
 void CancelledSearch(Run& run);
 // The play button finding a match, and the match scene loading.

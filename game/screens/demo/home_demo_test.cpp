@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <sstream>
 #include <string>
 
-#include "engine/app/application.h"
+#include "engine/testing/data_folder.h"
 #include "engine/testing/log_capture.h"
 #include "framework/core/player_prefs.h"
 #include "game/foundation/main_game.h"
@@ -16,19 +15,10 @@ namespace {
 
 class HomeDemoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    folder_ = std::filesystem::temp_directory_path() / ("home_demo_" + std::to_string(rd()) + std::to_string(rd()));
-    // The preference store takes the folder in use when first touched.
-    engine::Application::SetDataPath(folder_);
-    Zelvo::PlayerPrefs::DeleteAll();
-  }
-  void TearDown() override {
-    Zelvo::PlayerPrefs::DeleteAll();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  std::filesystem::path folder_;
+  // The preference store takes the folder in use when first touched.
+  void SetUp() override { Zelvo::PlayerPrefs::DeleteAll(); }
+  void TearDown() override { Zelvo::PlayerPrefs::DeleteAll(); }
+  engine::ScopedDataFolder folder_{"home_demo_"};
 };
 
 TEST_F(HomeDemoTest, ACleanRunShowsEveryScreenStepAndLogsNoWarning) {

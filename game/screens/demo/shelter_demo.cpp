@@ -75,8 +75,7 @@ class Demo {
 
   int Run() {
     out_ << "glorp: the dog shelter and adoption on the home screen, headless, on a backend in this process\n";
-    bool ok = Start() && HomeDemo::SignIn(run_) && HomeDemo::EnsureAdoptedDog(run_) && HomeDemo::PastTheGift(run_) &&
-              HomeDemo::OpenHome(run_) && Fund() && ListCards() && AdoptBoth() && NoGood();
+    bool ok = Start() && HomeDemo::OpenHomePastTheGift(run_) && Fund() && ListCards() && AdoptBoth() && NoGood();
     if (!ok && !run_.failed) run_.Fail("a step did not go as the backend decided");
     Summary();
     const int code = HomeDemo::Finish(run_);

@@ -281,8 +281,7 @@ class Demo {
 
   int Run() {
     out_ << "glorp: the shop on the home screen, headless, on a backend in this process\n";
-    const bool ok = Start() && HomeDemo::SignIn(run_) && HomeDemo::EnsureAdoptedDog(run_) &&
-                    HomeDemo::PastTheGift(run_) && HomeDemo::OpenHome(run_) && Fund() && steps_->Open() &&
+    const bool ok = Start() && HomeDemo::OpenHomePastTheGift(run_) && Fund() && steps_->Open() &&
                     steps_->BonePack() && steps_->CoinPack() && steps_->CardOffer() && steps_->AtTheCap() &&
                     steps_->ShortOfCoins();
     if (!ok && !run_.failed) run_.Fail("a step did not go as the backend decided");

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <sstream>
 #include <string>
 
-#include "engine/app/application.h"
+#include "engine/testing/data_folder.h"
 #include "engine/testing/log_capture.h"
 
 namespace {
@@ -16,19 +15,7 @@ namespace {
 // a data folder of its own, so tests run side by side never share it.
 class ShopScreenDemoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    folder_ = std::filesystem::temp_directory_path() / ("shop_screen_demo_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(folder_);
-    previous_ = engine::Application::DataPath();
-    engine::Application::SetDataPath(folder_);
-  }
-  void TearDown() override {
-    engine::Application::SetDataPath(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  std::filesystem::path folder_, previous_;
+  engine::ScopedDataFolder folder_{"shop_screen_demo_"};
 };
 
 TEST_F(ShopScreenDemoTest, ACleanRunBuysWhatTheBackendSellsAndShowsWhatItRefuses) {
