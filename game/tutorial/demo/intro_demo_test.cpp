@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "engine/app/application.h"
 #include "engine/objects/world.h"
+#include "engine/testing/data_folder.h"
 #include "engine/testing/log_capture.h"
 #include "framework/services/testing/frame_test_support.h"
 #include "game/tutorial/testing/lines_in_order.h"
@@ -15,18 +17,17 @@
 namespace {
 
 struct IntroDemoTest : Zelvo::Testing::FrameTest {
+  // A folder of its own: tests run side by side in processes whose
+  // objects may sit at the same address.
+  std::optional<engine::ScopedDataFolder> data;
   std::filesystem::path folder;
   void SetUp() override {
     FrameTest::SetUp();
-    folder = std::filesystem::temp_directory_path() /
-             ("intro_demo_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::remove_all(folder);
-    engine::Application::SetDataPath(folder);
+    folder = data.emplace("intro_demo_").path();
     engine::World::Get().AddSceneToBuild("MainMenu", nullptr);
   }
   void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    data.reset();
     FrameTest::TearDown();
   }
 };

@@ -18,6 +18,7 @@
 
 #include "engine/app/application.h"
 #include "engine/objects/world.h"
+#include "engine/testing/data_folder.h"
 #include "engine/input/pointer_event.h"
 #include "engine/ui/tree.h"
 #include "engine/ui/ui_driver.h"
@@ -71,12 +72,9 @@ class BackendRig : public Zelvo::Testing::FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("tutorial_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    engine::Application::SetDataPath(folder_);
+    // A folder of its own: tests run side by side in processes that may
+    // share a time-drawn seed and this object's address.
+    folder_.emplace("tutorial_test_");
     Net::GameServices::Options backend;
     backend.backend.hashStrength = server::HashStrength::Minimum;
     backend.record = backend.manager = Net::GameServices::Make::No;
@@ -116,8 +114,7 @@ class BackendRig : public Zelvo::Testing::FrameTest {
     // The record the tutorial saved lives in the process's preference store,
     // where the next test would load it as its own.
     Zelvo::PlayerPrefs::DeleteAll();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    folder_.reset();
     FrameTest::TearDown();
   }
 
@@ -160,7 +157,7 @@ class BackendRig : public Zelvo::Testing::FrameTest {
     return done();
   }
 
-  std::filesystem::path folder_;
+  std::optional<engine::ScopedDataFolder> folder_;
   std::optional<Net::GameServices> backend_, services_;
   std::shared_ptr<RefusingTransport> transport_;
   std::shared_ptr<const DogList> breeds_;
