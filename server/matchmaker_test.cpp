@@ -170,7 +170,9 @@ class MatchmakingRequestTest : public testing::BackendFixture {
   json Matchmaking(const std::string& token, json fields) {
     fields["@class"] = "MatchmakingRequest";
     fields["authToken"] = token;
-    return Call(fields, CallerContext{"", "10.1.2.3"});
+    // The host the caller reached us at, passed on as the relay's: a loopback
+    // address, but not the usual one, so a default could not pass for it.
+    return Call(fields, CallerContext{"", "127.0.0.2"});
   }
 
   std::unique_ptr<OnlineHost> host_;
@@ -193,7 +195,7 @@ TEST_F(MatchmakingRequestTest, AStartedPlayerIsFoundAMatchShowingTheAccountsOwnR
   host_->Tick();
   ASSERT_EQ(pushed_[id].size(), 1u);
   const json& found = pushed_[id][0];
-  EXPECT_EQ(found["host"], "10.1.2.3");
+  EXPECT_EQ(found["host"], "127.0.0.2");
   EXPECT_EQ(found["port"], 9000);
   EXPECT_EQ(found["participants"][0]["scriptData"]["ELO"], 20);  // not the 5000 it asked with
   EXPECT_EQ(host_->Relay().MatchCount(), 1u);
